@@ -1,0 +1,135 @@
+#include "app/core/json.h"
+
+#include <QtCore/QJsonDocument>
+#include <cmath>
+
+namespace {
+
+const char* kindName(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::Null: return "null";
+    case QJsonValue::Bool: return "bool";
+    case QJsonValue::Double: return "number";
+    case QJsonValue::String: return "text";
+    case QJsonValue::Array: return "list";
+    case QJsonValue::Object: return "map";
+    default: return "undefined";
+  }
+}
+
+bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+
+}  // namespace
+
+JsonTypeError::JsonTypeError(const QString& key, const char* expected, const QJsonValue& got)
+    : std::runtime_error(QStringLiteral("type '%1' is not a subtype of type '%2' (key %3)")
+                             .arg(QLatin1String(kindName(got)), QLatin1String(expected), key)
+                             .toStdString()) {}
+
+JsonTypeError::JsonTypeError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+namespace json {
+
+QString text(const QJsonObject& o, const QString& key, const QString& def) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return def;
+  if (!v.isString()) throw JsonTypeError(key, "text", v);
+  return v.toString();
+}
+
+qint64 integer(const QJsonObject& o, const QString& key, qint64 def) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return def;
+  if (!v.isDouble()) throw JsonTypeError(key, "int", v);
+  const double d = v.toDouble();
+  if (d != std::floor(d)) throw JsonTypeError(key, "int", v);
+  return qint64(d);
+}
+
+double number(const QJsonObject& o, const QString& key, double def) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return def;
+  if (!v.isDouble()) throw JsonTypeError(key, "double", v);
+  return v.toDouble();
+}
+
+bool boolean(const QJsonObject& o, const QString& key, bool def) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return def;
+  if (!v.isBool()) throw JsonTypeError(key, "bool", v);
+  return v.toBool();
+}
+
+QJsonObject object(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return {};
+  if (!v.isObject()) throw JsonTypeError(key, "map", v);
+  return v.toObject();
+}
+
+QJsonArray array(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return {};
+  if (!v.isArray()) throw JsonTypeError(key, "list", v);
+  return v.toArray();
+}
+
+QString numberText(double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.007199254740992e15)
+    return QString::number(qint64(v));
+  return QString::number(v, 'g', 17);
+}
+
+QString textLoose(const QJsonObject& o, const QString& key, const QString& def) {
+  const QJsonValue v = o.value(key);
+  if (v.isString()) return v.toString();
+  if (v.isDouble()) return numberText(v.toDouble());
+  if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  return def;
+}
+
+qint64 integerLoose(const QJsonObject& o, const QString& key, qint64 def) {
+  const QJsonValue v = o.value(key);
+  if (v.isDouble()) {
+    const double d = v.toDouble();
+    return d == std::floor(d) ? qint64(d) : def;
+  }
+  if (v.isString()) {
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    return ok ? n : def;
+  }
+  return def;
+}
+
+double numberLoose(const QJsonObject& o, const QString& key, double def) {
+  const QJsonValue v = o.value(key);
+  if (v.isDouble()) return v.toDouble();
+  if (v.isString()) {
+    bool ok = false;
+    const double n = v.toString().trimmed().toDouble(&ok);
+    return ok ? n : def;
+  }
+  return def;
+}
+
+std::optional<QJsonValue> parse(const QByteArray& bytes) {
+  QJsonParseError err{};
+  // Wrap so that a bare value ("12", "\"x\"") parses too.
+  const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &err);
+  if (err.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
+  const QJsonArray a = doc.array();
+  if (a.size() != 1) return std::nullopt;
+  return a.at(0);
+}
+
+QByteArray compact(const QJsonValue& v) {
+  if (v.isObject()) return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+  if (v.isArray()) return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+  QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+  return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QByteArray compact(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+}  // namespace json

@@ -1,0 +1,42 @@
+#pragma once
+// Tolerant JSON readers: a missing or null key gives the default; a present value of the
+// wrong type raises JsonTypeError (which the fetch guard catches and logs). The *Loose
+// readers also accept a number written as text and the other way round, for fields the
+// back end sends either way.
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QString>
+#include <optional>
+#include <stdexcept>
+
+class JsonTypeError : public std::runtime_error {
+ public:
+  JsonTypeError(const QString& key, const char* expected, const QJsonValue& got);
+  explicit JsonTypeError(const QString& message);
+};
+
+namespace json {
+
+QString text(const QJsonObject& o, const QString& key, const QString& def = {});
+qint64 integer(const QJsonObject& o, const QString& key, qint64 def = 0);
+double number(const QJsonObject& o, const QString& key, double def = 0);
+bool boolean(const QJsonObject& o, const QString& key, bool def = false);
+QJsonObject object(const QJsonObject& o, const QString& key);
+QJsonArray array(const QJsonObject& o, const QString& key);
+
+// Text, or a number/bool written as text ("12", "true"); other kinds give `def`.
+QString textLoose(const QJsonObject& o, const QString& key, const QString& def = {});
+// A number, or text holding a whole number; anything else gives `def`.
+qint64 integerLoose(const QJsonObject& o, const QString& key, qint64 def = 0);
+double numberLoose(const QJsonObject& o, const QString& key, double def = 0);
+
+// The text of a JSON number as the back end writes it: whole numbers without ".0".
+QString numberText(double v);
+// Parses a JSON document; nullopt when it is not JSON.
+std::optional<QJsonValue> parse(const QByteArray& bytes);
+QByteArray compact(const QJsonValue& v);
+QByteArray compact(const QJsonObject& o);
+
+}  // namespace json

@@ -1,0 +1,73 @@
+#include "app/core/log.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QVariant>
+#include <cstdio>
+
+namespace {
+LogCapture* g_capture = nullptr;
+}
+
+bool logEnabled() {
+  if (g_capture) return true;
+  static const bool enabled = [] {
+    const QByteArray v = qgetenv("TAVRIN_LOG");
+#ifdef NDEBUG
+    return v == "1";
+#else
+    return v != "0";
+#endif
+  }();
+  return enabled;
+}
+
+void logLine(const QString& line) {
+  if (g_capture) {
+    g_capture->lines_.append(line);
+    return;
+  }
+  const QByteArray utf8 = line.toUtf8();
+  std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+QString maskSecret(const QString& secret) {
+  if (secret.isEmpty()) return QStringLiteral("<empty>");
+  return secret.left(4) + QStringLiteral("…(") + QString::number(secret.size()) + QLatin1Char(')');
+}
+
+LogCapture::LogCapture() : previous_(g_capture) { g_capture = this; }
+LogCapture::~LogCapture() { g_capture = previous_; }
+
+bool LogCapture::contains(const QString& fragment) const {
+  for (const QString& l : lines_)
+    if (l.contains(fragment)) return true;
+  return false;
+}
+
+namespace logdetail {
+QString piece(const QVariant& v) {
+  if (v.canConvert<QString>() && v.typeId() != QMetaType::QVariantMap &&
+      v.typeId() != QMetaType::QVariantList)
+    return v.toString();
+  return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
+}
+QString piece(const QJsonObject& v) {
+  return QString::fromUtf8(QJsonDocument(v).toJson(QJsonDocument::Compact));
+}
+QString piece(const QJsonArray& v) {
+  return QString::fromUtf8(QJsonDocument(v).toJson(QJsonDocument::Compact));
+}
+QString piece(const QJsonValue& v) {
+  if (v.isObject()) return piece(v.toObject());
+  if (v.isArray()) return piece(v.toArray());
+  if (v.isString()) return v.toString();
+  if (v.isBool()) return piece(v.toBool());
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
+  return QStringLiteral("null");
+}
+}  // namespace logdetail

@@ -1,0 +1,50 @@
+#pragma once
+// Plain log lines: "<Prefix> <step> <value>". Debug builds print them; release builds only
+// when TAVRIN_LOG=1. Never pass a secret (token, key, salt, imei, pre-signed address).
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+bool logEnabled();
+void logLine(const QString& line);
+
+namespace logdetail {
+inline QString piece(const QString& s) { return s; }
+inline QString piece(const char* s) { return QString::fromUtf8(s); }
+inline QString piece(QStringView s) { return s.toString(); }
+inline QString piece(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString piece(const class QVariant& v);
+QString piece(const class QJsonValue& v);
+QString piece(const class QJsonObject& v);
+QString piece(const class QJsonArray& v);
+template <typename T>
+  requires std::is_arithmetic_v<T>
+QString piece(T v) { return QString::number(v); }
+}  // namespace logdetail
+
+// log("SplashLogic offNamed ", route): pieces are joined as they stand.
+template <typename... Args>
+void log(const Args&... args) {
+  if (!logEnabled()) return;
+  QString line;
+  ((line += logdetail::piece(args)), ...);
+  logLine(line);
+}
+
+// Masks a secret for log lines that must mention it: first 4 characters and the length.
+QString maskSecret(const QString& secret);
+
+// Collects log lines instead of printing them while alive (tests).
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  const QStringList& lines() const { return lines_; }
+  bool contains(const QString& fragment) const;
+  void clear() { lines_.clear(); }
+
+ private:
+  friend void logLine(const QString&);
+  QStringList lines_;
+  LogCapture* previous_;
+};

@@ -1,0 +1,146 @@
+#include "tavrin/channels.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMap>
+
+namespace tavrin {
+
+ChannelReply ChannelReply::success(QVariant v) {
+  ChannelReply r;
+  r.ok = true;
+  r.value = std::move(v);
+  return r;
+}
+
+ChannelReply ChannelReply::error(QString code, QString message) {
+  ChannelReply r;
+  r.errorCode = std::move(code);
+  r.errorMessage = std::move(message);
+  return r;
+}
+
+ChannelReply ChannelReply::notImplemented() {
+  return error(QStringLiteral("not_implemented"), QStringLiteral("not implemented"));
+}
+
+namespace {
+
+class Sink final : public EventSink {
+ public:
+  explicit Sink(std::function<void(const EventMessage&)> fn) : fn_(std::move(fn)) {}
+  void success(const QVariant& value) override {
+    if (fn_) fn_(EventMessage{EventMessage::Data, value, {}, {}});
+  }
+  void error(const QString& code, const QString& message) override {
+    if (fn_) fn_(EventMessage{EventMessage::Error, {}, code, message});
+  }
+  void endOfStream() override {
+    if (!fn_) return;
+    auto fn = std::move(fn_);
+    fn_ = nullptr;
+    fn(EventMessage{EventMessage::End, {}, {}, {}});
+  }
+  bool isActive() const override { return bool(fn_); }
+  void deactivate() { fn_ = nullptr; }
+
+ private:
+  std::function<void(const EventMessage&)> fn_;
+};
+
+struct Listener {
+  QString channel;
+  QVariant args;
+  std::shared_ptr<Sink> sink;
+};
+
+}  // namespace
+
+struct ChannelRegistry::Impl {
+  QHash<QString, MethodHandler> methods;
+  QHash<QString, StreamHandler> streams;
+  QMap<ListenId, Listener> listeners;
+  ListenId nextId = 1;
+};
+
+ChannelRegistry::ChannelRegistry() : d(std::make_unique<Impl>()) {}
+
+ChannelRegistry& ChannelRegistry::instance() {
+  static ChannelRegistry registry;
+  return registry;
+}
+
+void ChannelRegistry::setMethodHandler(const QString& channel, MethodHandler handler) {
+  if (handler)
+    d->methods.insert(channel, std::move(handler));
+  else
+    d->methods.remove(channel);
+}
+
+bool ChannelRegistry::hasMethodHandler(const QString& channel) const {
+  return d->methods.contains(channel);
+}
+
+void ChannelRegistry::invoke(const QString& channel, const QString& method, const QVariant& args,
+                             MethodResult result) {
+  auto it = d->methods.constFind(channel);
+  if (it == d->methods.constEnd()) {
+    if (result) result(ChannelReply::notImplemented());
+    return;
+  }
+  // Copy: the handler may replace itself while it runs.
+  MethodHandler handler = it.value();
+  auto answered = std::make_shared<bool>(false);
+  handler(method, args, [answered, result = std::move(result)](ChannelReply reply) {
+    if (*answered) return;  // a handler answers once
+    *answered = true;
+    if (result) result(std::move(reply));
+  });
+}
+
+void ChannelRegistry::setStreamHandler(const QString& channel, StreamHandler handler) {
+  if (handler.onListen)
+    d->streams.insert(channel, std::move(handler));
+  else
+    d->streams.remove(channel);
+}
+
+bool ChannelRegistry::hasStreamHandler(const QString& channel) const {
+  return d->streams.contains(channel);
+}
+
+ChannelRegistry::ListenId ChannelRegistry::listen(
+    const QString& channel, const QVariant& args,
+    std::function<void(const EventMessage&)> onEvent) {
+  const ListenId id = d->nextId++;
+  auto it = d->streams.constFind(channel);
+  if (it == d->streams.constEnd()) {
+    if (onEvent)
+      onEvent(EventMessage{EventMessage::Error, {}, QStringLiteral("not_implemented"),
+                           QStringLiteral("not implemented")});
+    return id;
+  }
+  auto sink = std::make_shared<Sink>(std::move(onEvent));
+  d->listeners.insert(id, Listener{channel, args, sink});
+  StreamHandler handler = it.value();
+  handler.onListen(args, sink);
+  return id;
+}
+
+void ChannelRegistry::cancel(ListenId id) {
+  auto it = d->listeners.find(id);
+  if (it == d->listeners.end()) return;
+  Listener l = it.value();
+  d->listeners.erase(it);
+  l.sink->deactivate();
+  auto h = d->streams.constFind(l.channel);
+  if (h != d->streams.constEnd() && h->onCancel) h->onCancel(l.args);
+}
+
+void ChannelRegistry::clear() {
+  for (auto& l : d->listeners) l.sink->deactivate();
+  d->listeners.clear();
+  d->methods.clear();
+  d->streams.clear();
+}
+
+}  // namespace tavrin
