@@ -157,13 +157,15 @@ class Task<void> {
 // ---- Awaitables
 
 // Completes after `ms` milliseconds on the clock in force.
+// Awaiters have constructors on purpose: GCC 12 destroys an awaited aggregate temporary twice.
 struct DelayAwaiter {
+  explicit DelayAwaiter(int delayMs) : ms(delayMs) {}
   int ms;
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> h);
   void await_resume() const noexcept {}
 };
-inline DelayAwaiter delay(int ms) { return DelayAwaiter{ms}; }
+inline DelayAwaiter delay(int ms) { return DelayAwaiter(ms); }
 
 // A one-shot completion that plain callbacks can fulfil and a coroutine can await:
 //   Completer<int> c; someApi([c](int v) mutable { c.complete(v); }); int v = co_await c.task();
@@ -188,6 +190,7 @@ class Completer {
     Task<T> task;
   };
   struct Wait {
+    explicit Wait(std::shared_ptr<Shared> shared) : s(std::move(shared)) {}
     std::shared_ptr<Shared> s;
     bool await_ready() const noexcept { return s->completed; }
     void await_suspend(std::coroutine_handle<> h) { s->handle = h; }
@@ -195,7 +198,9 @@ class Completer {
   };
   static Task<T> start(std::shared_ptr<Shared> s) {
     // A completer that is never completed keeps this waiting frame until the process ends.
-    co_return co_await Wait{s};
+    Wait wait(s);
+    T value = co_await wait;
+    co_return value;
   }
   std::shared_ptr<Shared> state_;
 };

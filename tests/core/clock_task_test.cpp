@@ -158,3 +158,24 @@ TEST(ObsTest, ListenerRemovedWhileNotifyingIsSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// GCC 12 destroyed the completer's awaited temporary twice, freeing its state under its owner.
+TEST(TaskTest, CompleterReleasesWhatItHeldExactlyOnce) {
+  auto payload = std::make_shared<int>(7);
+  {
+    Completer<std::shared_ptr<int>> c;
+    auto waiter = [&]() -> Task<int> {
+      auto p = co_await c.task();
+      co_return *p;
+    };
+    Task<int> t = waiter();
+    c.complete(payload);
+    ASSERT_TRUE(t.isDone());
+    EXPECT_EQ(t.result(), 7);
+  }
+  EXPECT_EQ(payload.use_count(), 1);
+}
+
+}  // namespace

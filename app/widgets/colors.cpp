@@ -1,0 +1,18 @@
+#include "app/widgets/colors.h"
+
+#include <stdexcept>
+
+namespace {
+bool darkTheme = false;
+}  // namespace
+
+bool isDarkTheme() { return darkTheme; }
+
+void setDarkTheme(bool dark) { darkTheme = dark; }
+
+QColor pickThemeColor(const ColorPair& pair) { return darkTheme ? pair.dark : pair.light; }
+
+QColor pickThemeColor(const QList<QColor>& colors) {
+  if (colors.isEmpty()) throw std::invalid_argument("pickThemeColor: empty colour list");
+  return darkTheme ? colors.last() : colors.first();
+}

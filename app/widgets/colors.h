@@ -1,0 +1,39 @@
+#pragma once
+// Theme colours. Every colour a view shows comes as a light / dark pair and is picked by the
+// app's one dark flag, so switching the theme changes the next pick everywhere.
+
+#include <QtCore/QList>
+#include <QtGui/QColor>
+
+// The app's dark flag (false at start). Only the shell's theme-mode switch writes it.
+bool isDarkTheme();
+void setDarkTheme(bool dark);
+
+// A colour written as 0xAARRGGBB.
+constexpr QColor argb(quint32 v) {
+  return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(v >> 24));
+}
+
+struct ColorPair {
+  QColor light;
+  QColor dark;
+};
+
+// The dark colour while the dark theme is on, else the light one.
+QColor pickThemeColor(const ColorPair& pair);
+// The list form: the last entry while dark, else the first. An empty list is a programming
+// error and throws std::invalid_argument.
+QColor pickThemeColor(const QList<QColor>& colors);
+
+// Theme colours (the same in both themes).
+inline constexpr QColor kPrimaryColor = argb(0xFF1973F9);
+inline constexpr QColor kCursorColor = argb(0xFF1973F9);
+inline constexpr QColor kSelectionHandleColor = argb(0xFF1973F9);
+inline constexpr QColor kTextSelectionColor = argb(0x801973F9);
+inline constexpr QColor kButtonOverlayColor = argb(0x0F1973F9);
+inline constexpr QColor kCupertinoPrimaryColor = argb(0xFF1973F9);
+// Font families tried, in order, before the system's own.
+inline constexpr const char* kFontFallback[] = {"PingFang SC", "Heiti SC"};
+
+inline constexpr ColorPair colorPageBackground{argb(0xFFFFFFFF), argb(0xFF121212)};
+inline constexpr ColorPair colorBodyText{argb(0xFF222222), argb(0xFFEEEEEE)};

@@ -1,0 +1,562 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/backend/backend_config.h"
+#include "tests/backend/local_backend.h"
+#include "tests/backend/peer_crypto.h"
+#include "tests/backend/server_tests/test_signer.h"
+
+using localbackend::LocalBackend;
+using localbackend::Reply;
+
+namespace {
+
+const QJsonObject kDeviceLogin{
+    {"device", QJsonObject{{"app_name", "Tavrin"}, {"platform", "android"}, {"imei", "0f1e"}}},
+    {"login", QJsonObject{{"login_type", "device"}}}};
+
+QJsonObject parse(const std::string& text) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+class LocalBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(backend.start()) << backend.lastError();
+    signer = TestSigner{backend.config().bodyKey, backend.config().signSalt};
+    client = std::make_unique<httplib::Client>("127.0.0.1", backend.port());
+    client->set_read_timeout(5, 0);
+  }
+
+  struct Call {
+    std::string bodyText = "{}";
+    std::string token;
+    std::string haha = "1";
+    // Changes the signed form and headers before they are sent.
+    std::function<void(std::string& form, httplib::Headers& headers)> tamper;
+  };
+
+  httplib::Result post(const std::string& path, const Call& call) {
+    TestSigner::Form form = signer.sign(call.bodyText, call.haha);
+    httplib::Headers headers{{"Api-Security", form.signature}};
+    if (!call.haha.empty()) headers.emplace("Api-HaHa", call.haha);
+    if (!call.token.empty()) headers.emplace("Authorization", "Bearer " + call.token);
+    if (call.tamper) call.tamper(form.body, headers);
+    std::string contentType = "application/x-www-form-urlencoded";
+    if (auto it = headers.find("Content-Type"); it != headers.end()) {
+      contentType = it->second;
+      headers.erase(it);
+    }
+    return client->Post(path.c_str(), headers, form.body, contentType.c_str());
+  }
+
+  httplib::Result post(const std::string& path, const QJsonObject& body, const std::string& token = {}) {
+    Call call;
+    call.bodyText = TestSigner::json(body);
+    call.token = token;
+    return post(path, call);
+  }
+
+  // The answer's data, deciphered when the server says it enciphered it.
+  QJsonValue dataOf(const httplib::Result& res) {
+    QJsonObject envelope = parse(res->body);
+    if (!res->has_header("api-haha")) return envelope.value("data");
+    const std::string plain = signer.decryptHex(envelope.value("data").toString().toStdString());
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(plain));
+    return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+  }
+
+  std::string login() {
+    auto res = post("/client/loginByDevice", kDeviceLogin);
+    EXPECT_TRUE(res) << "login failed";
+    if (!res) return {};
+    return dataOf(res).toObject().value("token").toObject().value("access_token").toString().toStdString();
+  }
+
+  LocalBackend backend;
+  TestSigner signer;
+  std::unique_ptr<httplib::Client> client;
+};
+
+// --- settings and crypto ----------------------------------------------------------------
+
+TEST(BackendConfigTest, ShippedSettingsDecipherToTheKeyAndSalt) {
+  QFile file(QString::fromStdString(localbackend::sourceConfigPath()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+  const std::string configKey = o.value("config_key").toString().toStdString();
+  const std::string bodyEnc = o.value("body_key_enc").toString().toStdString();
+  const std::string saltEnc = o.value("sign_salt_enc").toString().toStdString();
+  const QString prefix = o.value("upload_token_prefix").toString();
+  EXPECT_EQ(configKey.size(), 16u);
+  EXPECT_EQ(bodyEnc.size(), 64u);
+  EXPECT_EQ(saltEnc.size(), 96u);
+  EXPECT_TRUE(QString(o.value("api_base").toString()).endsWith('/'));
+  EXPECT_EQ(prefix.size(), 6);
+  for (QChar c : prefix) EXPECT_TRUE(c >= 'A' && c <= 'Z') << "prefix holds " << static_cast<int>(c.unicode());
+
+  std::string error;
+  auto config = localbackend::loadBackendConfig(localbackend::sourceConfigPath(), &error);
+  ASSERT_TRUE(config) << error;
+  EXPECT_EQ(config->bodyKey, TestSigner::aes(TestSigner::unhex(bodyEnc), configKey, false));
+  EXPECT_EQ(config->signSalt, TestSigner::aes(TestSigner::unhex(saltEnc), configKey, false));
+  EXPECT_EQ(config->bodyKey.size(), 16u) << "the body key selects AES-128";
+  EXPECT_GE(config->signSalt.size(), 32u);
+}
+
+TEST(BackendConfigTest, UnusableSettingsAreNamed) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {"not JSON", "{", "is not a JSON object"},
+      {"short key", R"({"config_key":"short","body_key_enc":"00","sign_salt_enc":"00"})",
+       "config_key must be 16 characters"},
+      {"wrong key",
+       R"({"config_key":"0123456789abcdef","body_key_enc":"2984E13B4F5CFE13AF81437C5905689CEC0D070D5B1AD2EB62DD8AFDE572C77F","sign_salt_enc":"00","upload_token_prefix":"ABCDEF"})",
+       "body_key_enc does not decipher"},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.filePath(c.name);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.json);
+    f.close();
+    std::string error;
+    EXPECT_FALSE(localbackend::loadBackendConfig(path.toStdString(), &error)) << c.name;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+  }
+  std::string error;
+  EXPECT_FALSE(localbackend::loadBackendConfig(dir.filePath("absent").toStdString(), &error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+TEST(PeerCryptoTest, KnownAnswers) {
+  using namespace localbackend;
+  auto bytes = [](const char* hex) { return *fromHex(hex); };
+  // FIPS-197 C.1 and C.3: the first block; PKCS7 adds a full second block.
+  auto aes128 = aesEncryptHex(bytes("00112233445566778899aabbccddeeff"), bytes("000102030405060708090a0b0c0d0e0f"));
+  ASSERT_TRUE(aes128);
+  EXPECT_EQ(aes128->substr(0, 32), "69C4E0D86A7B0430D8CDB78070B4C55A");
+  EXPECT_EQ(aes128->size(), 64u);
+  auto aes256 = aesEncryptHex(bytes("00112233445566778899aabbccddeeff"),
+                              bytes("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"));
+  ASSERT_TRUE(aes256);
+  EXPECT_EQ(aes256->substr(0, 32), "8EA2B7CA516745BFEAFC49904B496089");
+  // RFC 1321 suite.
+  EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(md5Hex("message digest"), "f96b697d7cb7938d525a2f31aaf161d0");
+
+  const std::string key = "k3y-of-16-bytes!";
+  auto empty = aesEncryptHex("", key);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->size(), 32u);
+  std::string lower = *aesEncryptHex("创作", key);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(aesDecryptHex(lower, key).value_or(""), "创作");
+  EXPECT_FALSE(aesDecryptHex(*empty, "another-16-bytes")) << "a wrong key fails the padding";
+  EXPECT_FALSE(aesDecryptHex("ABC", key));
+  EXPECT_FALSE(aesDecryptHex("ZZ" + empty->substr(2), key));
+  EXPECT_FALSE(aesEncryptHex("x", "fifteen-bytes!!"));
+}
+
+// --- the envelope -----------------------------------------------------------------------
+
+TEST_F(LocalBackendTest, SignedRequestsRoundTrip) {
+  auto res = post("/client/loginByDevice", kDeviceLogin);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(parse(res->body).value("code").toInt(), 10000);
+  ASSERT_TRUE(res->has_header("api-haha")) << "Api-HaHa 1 asks for enciphered data";
+  EXPECT_TRUE(parse(res->body).value("data").isString());
+  const long long serverTime = std::stoll(res->get_header_value("server-time"));
+  const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_LE(std::llabs(serverTime - now), 2);
+
+  const QJsonObject token = dataOf(res).toObject().value("token").toObject();
+  EXPECT_EQ(token.value("expires_in").toInt(), 7200);
+  EXPECT_FALSE(token.value("refresh_token").toString().isEmpty());
+  EXPECT_EQ(dataOf(res).toObject().value("is_audit").toInt(-1), 0);
+
+  auto recorded = backend.lastRequest("/client/loginByDevice");
+  ASSERT_TRUE(recorded);
+  EXPECT_TRUE(recorded->signatureOk);
+  EXPECT_TRUE(recorded->wantsCipher);
+  EXPECT_EQ(recorded->bodyObject(), kDeviceLogin);
+  EXPECT_EQ(recorded->form.at("_s"), "0a1b2c3d");
+  EXPECT_EQ(recorded->answeredCode, 10000);
+
+  auto profile = post("/account/profile", QJsonObject{},
+                      token.value("access_token").toString().toStdString());
+  ASSERT_TRUE(profile);
+  const QJsonObject data = dataOf(profile).toObject();
+  EXPECT_EQ(data, backend.cannedData("account/profile").toObject());
+  EXPECT_EQ(data.value("account_info").toObject().value("credits").toString(), "520");
+  // The nested speech settings travel enciphered under the body key.
+  const QJsonObject speech = parse(signer.decryptHex(data.value("speech").toString().toStdString()));
+  EXPECT_TRUE(speech.value("azure").isObject());
+}
+
+TEST_F(LocalBackendTest, FormsThatDoNotCheckOutAreRefused) {
+  const std::string token = login();
+  struct Case {
+    const char* name;
+    std::function<void(Call&)> change;
+    int code;
+  } cases[] = {
+      {"as signed", [](Call&) {}, 10000},
+      {"signed without Api-HaHa", [](Call& c) { c.haha = ""; }, 10000},
+      {"wrong salt", [](Call& c) {
+         c.tamper = [](std::string&, httplib::Headers& h) {
+           h.find("Api-Security")->second = TestSigner::md5("x");
+         };
+       }, 10002},
+      {"no signature", [](Call& c) {
+         c.tamper = [](std::string&, httplib::Headers& h) { h.erase("Api-Security"); };
+       }, 10002},
+      {"body changed after signing", [](Call& c) {
+         c.tamper = [](std::string& form, httplib::Headers&) { form[5] = form[5] == 'A' ? 'B' : 'A'; };
+       }, 10002},
+      {"Api-HaHa dropped after signing", [](Call& c) {
+         c.tamper = [](std::string&, httplib::Headers& h) { h.erase("Api-HaHa"); };
+       }, 10002},
+      {"field repeated", [](Call& c) {
+         c.tamper = [](std::string& form, httplib::Headers&) { form += "&_s=0a1b2c3d"; };
+       }, 10002},
+      {"not a form", [](Call& c) {
+         c.tamper = [](std::string&, httplib::Headers& h) { h.emplace("Content-Type", "application/json"); };
+       }, 10002},
+      {"body not enciphered", [this](Call& c) {
+         c.tamper = [this](std::string& form, httplib::Headers& h) {
+           // Correctly signed over a plain body: the signature holds, the body does not.
+           const std::string t = "1700000000";
+           form = "body=%7B%7D&_t=" + t + "&_s=0a1b2c3d";
+           h.find("Api-Security")->second =
+               TestSigner::md5(signer.salt + TestSigner::md5("1&_s=0a1b2c3d&_t=" + t + "&body={}"));
+         };
+       }, 10003},
+  };
+  for (const Case& c : cases) {
+    Call call;
+    call.token = token;
+    c.change(call);
+    auto res = post("/account/profile", call);
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, 200) << c.name;
+    EXPECT_EQ(parse(res->body).value("code").toInt(), c.code) << c.name << ": " << res->body;
+  }
+  const auto records = backend.requestsTo("/account/profile");
+  ASSERT_EQ(records.size(), std::size(cases));
+  EXPECT_TRUE(records[1].signatureOk) << "a signature without the Api-HaHa prefix is valid";
+  EXPECT_FALSE(records[2].signatureOk);
+}
+
+TEST_F(LocalBackendTest, BearerTokensAreCheckedExpiredAndRefreshed) {
+  auto codeOf = [&](const httplib::Result& res) { return parse(res->body).value("code").toInt(); };
+  auto msgOf = [&](const httplib::Result& res) { return parse(res->body).value("msg").toString(); };
+
+  auto none = post("/account/profile", QJsonObject{});
+  EXPECT_EQ(codeOf(none), 10001);
+  EXPECT_EQ(msgOf(none), "Access token error");
+  EXPECT_EQ(codeOf(post("/account/profile", QJsonObject{}, "forged")), 10001);
+
+  LocalBackend::Tokens first = backend.issueTokens();
+  EXPECT_EQ(codeOf(post("/account/profile", QJsonObject{}, first.accessToken)), 10000);
+  backend.expireAccessTokens();
+  EXPECT_EQ(codeOf(post("/account/profile", QJsonObject{}, first.accessToken)), 10004);
+
+  const QJsonObject refresh{{"device", QJsonObject{}},
+                            {"refresh", QString::fromStdString(first.refreshToken)}};
+  auto renewed = post("/client/refreshToken", refresh);
+  ASSERT_EQ(codeOf(renewed), 10000);
+  const std::string access =
+      dataOf(renewed).toObject().value("token").toObject().value("access_token").toString().toStdString();
+  EXPECT_EQ(codeOf(post("/account/profile", QJsonObject{}, access)), 10000);
+
+  auto reused = post("/client/refreshToken", refresh);
+  EXPECT_EQ(codeOf(reused), 10001) << "a refresh token works once";
+  EXPECT_EQ(msgOf(reused), "refresh_token 错误");
+
+  backend.setTokenCheck(false);
+  EXPECT_EQ(codeOf(post("/account/profile", QJsonObject{})), 10000);
+}
+
+TEST_F(LocalBackendTest, DataIsEncipheredAsAskedOrAsTheHandlerSays) {
+  backend.setTokenCheck(false);
+  const QJsonObject payload{{"answer", "你好"}};
+  struct Case {
+    const char* name;
+    std::string haha;
+    Reply::Cipher cipher;
+    bool enciphered;
+  } cases[] = {
+      {"asked", "1", Reply::Cipher::AsAsked, true},
+      {"not asked", "", Reply::Cipher::AsAsked, false},
+      {"never", "1", Reply::Cipher::Never, false},
+      {"always", "", Reply::Cipher::Always, true},
+  };
+  for (const Case& c : cases) {
+    backend.on("/test/cipher", [&](const localbackend::Request&) {
+      Reply r = Reply::ok(payload);
+      r.cipher = c.cipher;
+      return r;
+    });
+    Call call;
+    call.haha = c.haha;
+    auto res = post("/test/cipher", call);
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->has_header("api-haha"), c.enciphered) << c.name;
+    EXPECT_EQ(parse(res->body).value("data").isString(), c.enciphered) << c.name;
+    EXPECT_EQ(dataOf(res), payload) << c.name;
+  }
+}
+
+TEST_F(LocalBackendTest, CannedPathsAnswerAndUnknownPathsAre404) {
+  const std::string token = login();
+  struct Case {
+    const char* path;
+    QJsonObject body;
+  } cases[] = {
+      {"/account/profile", {}},
+      {"/client/checkAppVersion", {{"device", QJsonObject{}}}},
+      {"activity/popup", {}},
+      {"/track/event", {{"page_id", "splash"}, {"event_id", "show_splash_page"}}},
+      {"/upload/checkTextSafety", {{"scene", "tweet"}, {"text", "一只猫"}}},
+      {"/upload/checkImageSafety", {{"scene", "tweet"}, {"image_url", "http://127.0.0.1/x.png"}}},
+  };
+  for (const Case& c : cases) {
+    auto res = post(localbackend::normalisePath(c.path), c.body, token);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(parse(res->body).value("code").toInt(), 10000) << c.path << ": " << res->body;
+    EXPECT_EQ(dataOf(res), backend.cannedData(c.path)) << c.path;
+    EXPECT_FALSE(backend.cannedData(c.path).isUndefined()) << c.path;
+  }
+  auto incomplete = post("/track/event", QJsonObject{{"page_id", "splash"}}, token);
+  EXPECT_EQ(parse(incomplete->body).value("code").toInt(), 10003);
+  auto unknown = post("/no/such", QJsonObject{}, token);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  auto doubled = post("//account/profile", QJsonObject{}, token);
+  EXPECT_EQ(doubled->status, 404) << "a path is matched as sent";
+}
+
+TEST(CannedDataTest, TemplatesExpandAtStart) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath("demo"));
+  QFile f(dir.filePath("demo/item.json"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(R"({"cover":"{{base}}static/a.png","list":["{{base}}x"],"secret":{"$enciphered":{"k":"v"}}})");
+  f.close();
+  LocalBackend::Options options;
+  options.dataDir = dir.path().toStdString();
+  LocalBackend backend(options);
+  ASSERT_TRUE(backend.start()) << backend.lastError();
+  const QJsonObject data = backend.cannedData("/demo/item").toObject();
+  EXPECT_EQ(data.value("cover").toString().toStdString(), backend.baseUrl() + "static/a.png");
+  EXPECT_EQ(data.value("list").toArray().first().toString().toStdString(), backend.baseUrl() + "x");
+  TestSigner signer{backend.config().bodyKey, backend.config().signSalt};
+  EXPECT_EQ(signer.decryptHex(data.value("secret").toString().toStdString()), R"({"k":"v"})");
+
+  QFile bad(dir.filePath("demo/broken.json"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("{");
+  bad.close();
+  LocalBackend broken(options);
+  EXPECT_FALSE(broken.start());
+  EXPECT_NE(broken.lastError().find("broken.json"), std::string::npos) << broken.lastError();
+}
+
+// --- holding, dropping and streaming ---------------------------------------------------
+
+TEST_F(LocalBackendTest, HeldRepliesWaitForTheirGateAndStopReleasesThem) {
+  backend.setTokenCheck(false);
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/test/gated", [gate](const localbackend::Request&) {
+    Reply r = Reply::ok(QJsonObject{{"n", 1}});
+    r.gate = gate;
+    return r;
+  });
+  std::thread opener([&] {
+    while (backend.requestCount("/test/gated") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(backend.lastRequest("/test/gated")->answeredStatus, 0) << "still held";
+    gate->open();
+  });
+  auto released = post("/test/gated", Call{});
+  opener.join();
+  ASSERT_TRUE(released);
+  EXPECT_EQ(parse(released->body).value("code").toInt(), 10000);
+
+  backend.on("/test/held", [](const localbackend::Request&) {
+    Reply r = Reply::ok();
+    r.delayMs = Reply::kHoldUntilStop;
+    return r;
+  });
+  client->set_read_timeout(0, 200 * 1000);
+  EXPECT_FALSE(post("/test/held", Call{})) << "the client's receive time-out fires";
+  const auto before = std::chrono::steady_clock::now();
+  backend.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+}
+
+TEST_F(LocalBackendTest, DroppedConnectionsGiveNoCompleteReply) {
+  backend.setTokenCheck(false);
+  struct Case {
+    const char* name;
+    Reply reply;
+  } cases[] = {
+      {"before the reply", [] { Reply r = Reply::ok(); r.drop = Reply::Drop::BeforeReply; return r; }()},
+      {"mid reply", [] { Reply r = Reply::ok(QJsonObject{{"long", QString(400, 'x')}}); r.drop = Reply::Drop::MidReply; return r; }()},
+      {"mid stream", [] { Reply r = Reply::eventStream({"部分"}, Reply::ok()); r.stream.pop_back(); r.drop = Reply::Drop::MidReply; return r; }()},
+  };
+  for (const Case& c : cases) {
+    backend.on("/test/drop", [&](const localbackend::Request&) { return c.reply; });
+    auto res = post("/test/drop", Call{});
+    EXPECT_FALSE(res) << c.name;
+  }
+  Reply fine = Reply::ok();
+  backend.on("/test/drop", [&](const localbackend::Request&) { return fine; });
+  EXPECT_TRUE(post("/test/drop", Call{})) << "the server goes on after a drop";
+}
+
+TEST_F(LocalBackendTest, EventStreamPiecesAreSeparateWrites) {
+  backend.setTokenCheck(false);
+  auto secondPiece = std::make_shared<localbackend::Gate>();
+  backend.on("/chatV2/send", [secondPiece](const localbackend::Request&) {
+    Reply r = Reply::eventStream({"你好", "，世界"}, Reply::ok(QJsonObject{{"answer", "你好，世界"}}));
+    r.stream[1].gate = secondPiece;
+    return r;
+  });
+
+  TestSigner::Form form = signer.sign("{}");
+  httplib::Request req;
+  req.method = "POST";
+  req.path = "/chatV2/send";
+  req.headers = {{"Api-Security", form.signature}, {"Api-HaHa", "1"},
+                 {"Accept-Encoding", "gzip, deflate, br"},
+                 {"Content-Type", "application/x-www-form-urlencoded"}};
+  req.body = form.body;
+  std::vector<std::string> pieces;
+  req.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
+    pieces.emplace_back(data, length);
+    if (pieces.size() == 1) secondPiece->open();  // the server waits until we have the first
+    return true;
+  };
+  auto res = client->send(req);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "text/event-stream");
+  EXPECT_EQ(res->get_header_value("api-code"), "10000");
+  EXPECT_TRUE(res->has_header("api-haha"));
+  EXPECT_FALSE(res->has_header("Content-Encoding")) << "a compressed stream would merge pieces";
+  ASSERT_GE(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0], "你好");
+
+  std::string all;
+  for (const auto& p : pieces) all += p;
+  const size_t marker = all.find("[DONE]");
+  ASSERT_NE(marker, std::string::npos);
+  EXPECT_EQ(all.substr(0, marker), "你好，世界");
+  EXPECT_EQ(all.back(), '}') << "the final object's brace is the last character";
+  const QJsonObject final = parse(all.substr(marker + 6));
+  EXPECT_EQ(final.value("code").toInt(), 10000);
+  EXPECT_EQ(parse(signer.decryptHex(final.value("data").toString().toStdString())).value("answer").toString(),
+            "你好，世界");
+}
+
+// --- uploads ------------------------------------------------------------------------------
+
+TEST_F(LocalBackendTest, PreSignedPutsAreCheckedAndAnsweredWithTheirMd5) {
+  const std::string token = login();
+  const long long timestamp = 1767225600123;
+  auto preSign = [&](const char* filename) {
+    auto res = post("/upload/preSign",
+                    QJsonObject{{"scene", "lips_video"}, {"type", "image"},
+                                {"timestamp", timestamp}, {"filename", filename}},
+                    token);
+    EXPECT_EQ(parse(res->body).value("code").toInt(), 10000) << res->body;
+    return dataOf(res).toObject();
+  };
+  const QJsonObject signedUpload = preSign("头像 1.PNG");
+  const std::string uploadUrl = signedUpload.value("upload_url").toString().toStdString();
+  const std::string submitUrl = signedUpload.value("submit_url").toString().toStdString();
+  const std::string cosPrefix = backend.baseUrl() + "cos/";
+  ASSERT_EQ(uploadUrl.rfind(cosPrefix, 0), 0u) << uploadUrl;
+  ASSERT_EQ(uploadUrl.rfind(submitUrl + "?", 0), 0u) << "the upload address is the object plus its signature";
+  EXPECT_EQ(submitUrl.substr(submitUrl.size() - 4), ".png");
+  const std::string target = uploadUrl.substr(backend.baseUrl().size() - 1);
+  const std::string key = submitUrl.substr(cosPrefix.size());
+
+  const std::string uploadToken = TestSigner::md5(backend.config().uploadTokenPrefix + "lips_video" + "image" +
+                                                  std::to_string(timestamp) + backend.config().signSalt);
+  const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, '\7');
+  const std::string etag = "\"" + TestSigner::md5(bytes) + "\"";
+  auto put = [&](const std::string& path, const std::string& tokenHeader) {
+    return client->Put(path.c_str(), httplib::Headers{{"x-cos-upload-token", tokenHeader}}, bytes, "image/png");
+  };
+
+  auto stored = put(target, uploadToken);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->status, 200);
+  EXPECT_EQ(stored->get_header_value("ETag"), etag);
+  ASSERT_TRUE(backend.storedObject(key));
+  EXPECT_EQ(backend.storedObject(key)->bytes, bytes);
+  auto fetched = client->Get(submitUrl.substr(backend.baseUrl().size() - 1).c_str());
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(fetched->body, bytes);
+  EXPECT_EQ(fetched->get_header_value("Content-Type"), "image/png");
+
+  EXPECT_EQ(put(target, uploadToken + "0")->status, 403) << "wrong upload token";
+  EXPECT_EQ(put(target.substr(0, target.find('?')), uploadToken)->status, 403) << "unsigned address";
+
+  using Mode = LocalBackend::UploadMode;
+  struct Case {
+    const char* name;
+    Mode mode;
+    bool answered;
+    int status;
+    bool etagMatches;
+  } cases[] = {
+      {"refuse", Mode::Refuse, true, 403, false},
+      {"wrong etag", Mode::WrongEtag, true, 200, false},
+      {"no etag", Mode::NoEtag, true, 200, false},
+      {"drop", Mode::Drop, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    backend.setUploadMode(c.mode);
+    auto res = put(target, uploadToken);
+    ASSERT_EQ(static_cast<bool>(res), c.answered) << c.name;
+    if (!res) continue;
+    EXPECT_EQ(res->status, c.status) << c.name;
+    EXPECT_EQ(res->get_header_value("ETag") == etag, c.etagMatches) << c.name;
+  }
+
+  backend.setUploadMode(Mode::Stall);
+  const size_t before = backend.requestCount();
+  std::thread release([&] {
+    while (backend.requestCount() == before) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(backend.requests().back().answeredStatus, 0) << "held";
+    backend.setUploadMode(Mode::Accept);
+  });
+  auto stalled = put(target, uploadToken);
+  release.join();
+  ASSERT_TRUE(stalled);
+  EXPECT_EQ(stalled->get_header_value("ETag"), etag) << "a stalled PUT completes once released";
+}
+
+}  // namespace
