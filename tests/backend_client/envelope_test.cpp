@@ -1,0 +1,403 @@
+// The request envelope and ApiResult against the local back end over loopback HTTP.
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+#include "app/backend/backend_settings.h"
+#include "app/backend/crypto.h"
+#include "app/backend/dio_api.h"
+#include "app/backend/http_client.h"
+#include "app/backend/sign_interceptor.h"
+#include "app/backend/token_store.h"
+#include "app/core/clock.h"
+#include "app/core/log.h"
+#include "app/core/translations.h"
+#include "tests/backend_client/test_support.h"
+
+using localbackend::Gate;
+using localbackend::Reply;
+
+namespace {
+
+class EnvelopeTest : public BackendFixture {
+ protected:
+  void SetUp() override {
+    BackendFixture::SetUp();
+    backend.setTokenCheck(false);
+  }
+  ApiResult call(const QString& path, QJsonValue data = QJsonValue(), RequestOptions options = {}) {
+    return waitFor(DioApi::instance()->request(path, data, options));
+  }
+  void answer(const std::string& path, Reply reply) {
+    backend.on(path, [reply](const localbackend::Request&) { return reply; });
+  }
+};
+
+QString serverError(const QString& detail) {
+  return tr_("global_server_error") + QLatin1Char('(') + detail + QLatin1Char(')');
+}
+
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+Reply withStatus(int status) {
+  Reply r;
+  r.status = status;
+  return r;
+}
+
+Reply withoutData(int code, std::string msg) {
+  Reply r = Reply::failure(code, std::move(msg));
+  return r;  // data stays Undefined: the envelope has no `data`
+}
+
+Reply dropped() {
+  Reply r;
+  r.drop = Reply::Drop::BeforeReply;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(EnvelopeTest, ApiResultTable) {
+  struct Row {
+    const char* name;
+    Reply reply;
+    bool success;
+    QString message;
+    QJsonValue data;
+    qint64 code;
+    int busyDismissed;
+  };
+  const Row rows[] = {
+      {"200, code 10000 with data", Reply::ok(QJsonObject{{"a", 1}}), true, "success",
+       QJsonObject{{"a", 1}}, 10000, 0},
+      {"200, code 10000 without data gives the whole reply", withoutData(10000, "ok"), true, "ok",
+       object(R"({"code":10000,"msg":"ok"})"), 10000, 0},
+      {"200, another code", Reply::failure(20001, "余额不足"), false, "余额不足",
+       object(R"({"code":20001,"msg":"余额不足"})"), 20001, 0},
+      {"status 204", withStatus(204), false, serverError("204"), QString(), -1, 0},
+      {"status 500 is a bad response", withStatus(500), false, serverError("status 500"),
+       "badResponse", -1, 1},
+      {"connection closed before a byte", dropped(), false, tr_("global_network_error"),
+       "connectionError", -1, 1},
+      {"unparsable body under a JSON content type",
+       Reply::raw(R"({"code":10000,"msg":)", "application/json"), false, "", QString(), -1, 0},
+      {"code as text", Reply::raw(R"({"code":"10000","msg":"ok"})", "application/json"), false, "",
+       QString(), -1, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    hooks.busyDismissed = 0;
+    answer("/t/row", row.reply);
+    const ApiResult r = call(QStringLiteral("/t/row"), QJsonObject{{"q", 1}});
+    EXPECT_EQ(r.success, row.success);
+    EXPECT_EQ(r.message, row.message);
+    EXPECT_EQ(r.data, row.data);
+    EXPECT_EQ(r.code, row.code);
+    EXPECT_EQ(hooks.busyDismissed, row.busyDismissed) << "transfer failures close the busy indicator";
+  }
+}
+
+TEST_F(EnvelopeTest, ConnectionRefusedIsANetworkError) {
+  const int port = backend.port();
+  backend.stop();
+  ASSERT_GT(port, 0);
+  const ApiResult r = call(QStringLiteral("/t/row"));
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, tr_("global_network_error"));
+  EXPECT_EQ(r.data, QJsonValue("connectionError"));
+}
+
+TEST_F(EnvelopeTest, CancelledAndTimedOutRequestsAreServerErrors) {
+  FakeClock clock;
+  auto gate = std::make_shared<Gate>();
+  Reply held = Reply::ok();
+  held.gate = gate;
+  answer("/t/held", held);
+
+  CancelToken token;
+  RequestOptions cancelOptions;
+  cancelOptions.cancelToken = token;
+  Task<ApiResult> cancelled = DioApi::instance()->request(QStringLiteral("/t/held"), {}, cancelOptions);
+  Task<ApiResult> timedOut = DioApi::instance()->request(QStringLiteral("/t/held"));
+  RequestOptions longWait;
+  longWait.receiveTimeoutMs = 240'000;
+  Task<ApiResult> patient = DioApi::instance()->request(QStringLiteral("/t/held"), {}, longWait);
+  // Three requests are waiting at the server and each runs its receive time-out.
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/t/held") == 3 && clock.pendingTimers() >= 3; }));
+
+  token.cancel();
+  const ApiResult c = waitFor(std::move(cancelled));
+  EXPECT_EQ(c.data, QJsonValue("cancel"));
+  EXPECT_EQ(c.message, serverError("the request was cancelled"));
+
+  clock.advance(19'999);
+  pumpFor(30);
+  EXPECT_FALSE(timedOut.isDone());
+  clock.advance(1);
+  const ApiResult t = waitFor(std::move(timedOut));
+  EXPECT_EQ(t.data, QJsonValue("receiveTimeout"));
+  EXPECT_EQ(t.message, serverError("receive timeout 20000 ms"));
+  EXPECT_FALSE(patient.isDone()) << "a per-request receive time-out replaces the 20 s";
+
+  gate->open();
+  EXPECT_TRUE(waitFor(std::move(patient)).success);
+}
+
+TEST_F(EnvelopeTest, PathsJoinTheBaseAddressKeepingItsOwnPath) {
+  struct Case {
+    const char* base;
+    const char* path;
+    const char* url;
+  } cases[] = {
+      {"http://h:1/", "/client/x", "http://h:1/client/x"},
+      {"http://h:1/api/v2/", "/client/x", "http://h:1/api/v2/client/x"},
+      {"http://h:1/api/", "activity/popup", "http://h:1/api/activity/popup"},
+      {"http://h:1/api/", "//a///b", "http://h:1/api/a/b"},
+      {"http://h:1/", "https://other/x//y", "https://other/x//y"},
+      {"http://h:1/", "/r?next=http://z//w", "http://h:1//r?next=http://z//w"},  // two ":/": as joined
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(joinUrl(QLatin1String(c.base), QLatin1String(c.path)), QLatin1String(c.url)) << c.path;
+
+  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl() + "api/"));
+  reloadBackendSettings();
+  DioApi::instance(true);
+  call(QStringLiteral("/track/event"), QJsonObject{{"page_id", "p"}, {"event_id", "e"}});
+  ASSERT_EQ(backend.requests().size(), 1u);
+  EXPECT_EQ(backend.requests()[0].path, "/api/track/event");
+}
+
+TEST_F(EnvelopeTest, TheServerRecomputesTheSignatureAndDeciphersTheBody) {
+  answer("/t/echo", Reply::ok(QJsonObject{{"ok", true}}));
+  const QJsonObject body{{"prompt", "一只猫 & a dog"}, {"n", 2}};
+  EXPECT_TRUE(call(QStringLiteral("/t/echo"), body).success);
+  EXPECT_TRUE(call(QStringLiteral("/t/echo")).success);
+  const QString preEnciphered = aesEncryptHex(QStringLiteral(R"({"x":1})"), *state->bodyKey);
+  EXPECT_TRUE(call(QStringLiteral("/t/echo"), preEnciphered).success);
+
+  const auto seen = backend.requestsTo("/t/echo");
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& r : seen) {
+    EXPECT_TRUE(r.signatureOk);
+    EXPECT_TRUE(r.bodyDeciphered);
+    EXPECT_EQ(r.header("Api-HaHa"), "1");
+    EXPECT_EQ(r.form.at("_s").size(), 8u);
+  }
+  EXPECT_EQ(seen[0].bodyObject(), body);
+  EXPECT_EQ(seen[1].bodyText, "{}") << "a call with only a path sends an enciphered {}";
+  EXPECT_EQ(seen[2].form.at("body"), preEnciphered.toStdString()) << "a text body is not enciphered again";
+  EXPECT_EQ(seen[2].bodyObject(), QJsonObject({{"x", 1}}));
+
+  state->signSalt = QStringLiteral("not the salt");
+  DioApi::instance(true);
+  EXPECT_EQ(call(QStringLiteral("/t/echo")).code, 10002) << "a wrong salt is refused by the peer";
+}
+
+TEST_F(EnvelopeTest, MissingSigningMaterialIsLoggedAndTheRequestStillGoes) {
+  answer("/t/echo", Reply::ok());
+  state->bodyKey.reset();
+  DioApi::instance(true);
+  LogCapture logs;
+  const ApiResult r = call(QStringLiteral("/t/echo"), QJsonObject{{"a", 1}});
+  EXPECT_TRUE(logs.contains(QStringLiteral("SignInterceptor Error -- the body key is not set")));
+  EXPECT_EQ(r.code, 10002) << "unsigned: the peer refuses it";
+}
+
+TEST(SignTimeTest, TimeFieldRoundsUpAfterTheOffset) {
+  EXPECT_EQ(SignInterceptor::timeField(10'000, 4'200), QStringLiteral("6"));
+  EXPECT_EQ(SignInterceptor::timeField(5'000, 0), QStringLiteral("5"));
+  EXPECT_EQ(SignInterceptor::timeField(5'001, 0), QStringLiteral("6"));
+  EXPECT_EQ(SignInterceptor::timeField(0, 1'500), QStringLiteral("-1"));
+}
+
+TEST(SignTimeTest, ServerTimeSetsTheOffsetAndBadValuesSkipDeciphering) {
+  FakeClock clock(10'500);
+  SignInterceptor signer(std::make_shared<AppState>());
+  ApiReply reply;
+  reply.status = 200;
+  reply.headers.add("Server-Time", "7");
+  signer.readReply(reply);
+  EXPECT_EQ(signer.serverOffsetMs(), 3'500);
+  ApiReply later;
+  later.status = 200;
+  signer.readReply(later);
+  EXPECT_EQ(signer.serverOffsetMs(), 3'500) << "a reply without server-time leaves the offset";
+
+  auto state = std::make_shared<AppState>();
+  state->bodyKey = QStringLiteral("0123456789abcdef");
+  SignInterceptor keyed(state);
+  const QString enciphered = aesEncryptHex(QStringLiteral("[1]"), *state->bodyKey);
+  ApiReply bad;
+  bad.status = 200;
+  bad.headers.add("server-time", "soon");
+  bad.headers.add("api-haha", "1");
+  bad.data = QJsonObject{{"code", 10000}, {"msg", ""}, {"data", enciphered}};
+  LogCapture logs;
+  keyed.readReply(bad);
+  EXPECT_TRUE(logs.contains(QStringLiteral("SignInterceptor onResponse error")));
+  EXPECT_EQ(bad.data.toObject().value("data"), QJsonValue(enciphered));
+  EXPECT_EQ(keyed.serverOffsetMs(), 0);
+
+  bad.headers = HeaderList();
+  bad.headers.add("API-HAHA", "1");  // names ignore case
+  keyed.readReply(bad);
+  EXPECT_EQ(bad.data.toObject().value("data"), QJsonValue(QJsonArray{1}));
+}
+
+TEST_F(EnvelopeTest, TimeFollowsTheServerClockLearntFromReplies) {
+  FakeClock clock(1'700'000'000'000);
+  backend.setServerClock([] { return int64_t(1'699'999'990'000); });  // 10 s behind
+  answer("/t/echo", Reply::ok());
+  call(QStringLiteral("/t/echo"));
+  call(QStringLiteral("/t/echo"));
+  clock.advance(1);
+  call(QStringLiteral("/t/echo"));
+  const auto seen = backend.requestsTo("/t/echo");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].form.at("_t"), "1700000000") << "local clock until a server-time arrives";
+  EXPECT_EQ(seen[1].form.at("_t"), "1699999990");
+  EXPECT_EQ(seen[2].form.at("_t"), "1699999991") << "one millisecond later rounds up";
+
+  // A refresh client's signer starts at offset 0 again.
+  waitFor(createRefreshClient()->post(QStringLiteral("/t/echo"), {}));
+  EXPECT_EQ(backend.requestsTo("/t/echo").back().form.at("_t"), "1700000001");
+}
+
+TEST_F(EnvelopeTest, EncipheredDataIsDecipheredOrLeftAsItIs) {
+  const QJsonObject payload{{"list", QJsonArray{1, "二"}}};
+  answer("/t/asked", Reply::ok(payload));
+  Reply plain = Reply::ok(payload);
+  plain.cipher = Reply::Cipher::Never;
+  answer("/t/plain", plain);
+  answer("/t/badhex", [] {
+    Reply r = Reply::raw(R"({"code":10000,"msg":"ok","data":"XYZ1"})", "application/json");
+    r.headers = {{"api-haha", "1"}};
+    return r;
+  }());
+  answer("/t/wrongkey", [] {
+    Reply r = Reply::raw(R"({"code":10000,"msg":"ok","data":")" +
+                             aesEncryptHex("{}", QStringLiteral("fedcba9876543210")).toStdString() + "\"}",
+                         "application/json");
+    r.headers = {{"api-haha", "1"}};
+    return r;
+  }());
+
+  EXPECT_EQ(call(QStringLiteral("/t/asked")).data, QJsonValue(payload));
+  EXPECT_EQ(backend.lastRequest("/t/asked")->wantsCipher, true);
+  EXPECT_EQ(call(QStringLiteral("/t/plain")).data, QJsonValue(payload));
+  LogCapture logs;
+  EXPECT_EQ(call(QStringLiteral("/t/badhex")).data, QJsonValue("XYZ1"));
+  EXPECT_TRUE(logs.contains(QStringLiteral("SignInterceptor onResponse decrypt error")));
+  const ApiResult wrong = call(QStringLiteral("/t/wrongkey"));
+  EXPECT_TRUE(wrong.success);
+  EXPECT_TRUE(wrong.data.isString()) << "undecipherable data stays enciphered";
+}
+
+TEST_F(EnvelopeTest, BadInputGivesItsDefinedResultAndNeverCrashes) {
+  const QString big(5 * 1024 * 1024, QLatin1Char('z'));
+  auto raw = [](std::string body, std::string type = "application/json") {
+    return Reply::raw(std::move(body), std::move(type));
+  };
+  auto plainData = [](QJsonValue data) {
+    Reply r = Reply::ok(std::move(data));
+    r.cipher = Reply::Cipher::Never;
+    return r;
+  };
+  Reply badServerTime = Reply::ok(QJsonObject{{"a", 1}});
+  badServerTime.cipher = Reply::Cipher::Always;
+  badServerTime.headers = {{"server-time", "twelve"}};
+  Reply badHex = raw(R"({"code":10000,"msg":"ok","data":"0G"})");
+  badHex.headers = {{"api-haha", "1"}};
+
+  struct Row {
+    const char* name;
+    Reply reply;
+    std::function<void(const ApiResult&)> check;
+  };
+  auto unreadable = [](const ApiResult& r) {
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(r.data, QJsonValue(""));
+    EXPECT_EQ(r.code, -1);
+  };
+  auto dataIs = [](QJsonValue expected) {
+    return [expected](const ApiResult& r) {
+      EXPECT_TRUE(r.success);
+      EXPECT_EQ(r.data, expected);
+    };
+  };
+  const Row rows[] = {
+      {"not JSON", raw("<html>502 Bad Gateway</html>", "text/html"), unreadable},
+      {"JSON text under a text content type", raw(R"({"code":10000,"msg":"ok"})", "text/plain"), unreadable},
+      {"truncated JSON", raw(R"({"code":10000,"msg":"ok","data":{"a")"), unreadable},
+      {"a JSON list", raw("[1,2]"), unreadable},
+      {"a JSON text", raw(R"("hello")"), unreadable},
+      {"code as text", raw(R"({"code":"10000","msg":"ok"})"), unreadable},
+      {"code as a fraction", raw(R"({"code":10000.5,"msg":"ok"})"), unreadable},
+      {"msg missing", raw(R"({"code":10000})"), unreadable},
+      {"msg as a number", raw(R"({"code":10000,"msg":1})"), unreadable},
+      {"data null", raw(R"({"code":10000,"msg":"ok","data":null})"),
+       dataIs(object(R"({"code":10000,"msg":"ok","data":null})"))},
+      {"data number", plainData(5), dataIs(5)},
+      {"data text", plainData("文本"), dataIs("文本")},
+      {"data bool", plainData(false), dataIs(false)},
+      {"data list", plainData(QJsonArray{1, 2}), dataIs(QJsonArray{1, 2})},
+      {"data map", plainData(QJsonObject{{"k", "v"}}), dataIs(QJsonObject{{"k", "v"}})},
+      {"a 5 MB reply", Reply::ok(QJsonObject{{"big", big}}), dataIs(QJsonObject{{"big", big}})},
+      {"server-time not a number leaves data enciphered", badServerTime,
+       [](const ApiResult& r) {
+         EXPECT_TRUE(r.success);
+         EXPECT_TRUE(r.data.isString());
+       }},
+      {"invalid hex in enciphered data", badHex, dataIs("0G")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    answer("/t/bad", row.reply);
+    row.check(call(QStringLiteral("/t/bad"), {}, {}));
+  }
+}
+
+TEST_F(EnvelopeTest, HundredConcurrentRequestsAllComplete) {
+  answer("/t/many", Reply::ok(QJsonObject{{"n", 1}}));
+  std::vector<Task<ApiResult>> tasks;
+  for (int i = 0; i < 100; ++i)
+    tasks.push_back(DioApi::instance()->request(QStringLiteral("/t/many"), QJsonObject{{"i", i}}));
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::all_of(tasks.begin(), tasks.end(), [](const auto& t) { return t.isDone(); });
+  }, 30000));
+  for (auto& t : tasks) {
+    EXPECT_TRUE(t.result().success) << t.result().message.toStdString();
+    EXPECT_EQ(t.result().data, QJsonValue(QJsonObject{{"n", 1}}));
+  }
+  const auto seen = backend.requestsTo("/t/many");
+  ASSERT_EQ(seen.size(), 100u);
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& r) { return r.signatureOk; }));
+}
+
+TEST_F(EnvelopeTest, RequestsUnderWaySurviveAReset) {
+  auto gate = std::make_shared<Gate>();
+  Reply held = Reply::ok(QJsonObject{{"late", true}});
+  held.gate = gate;
+  answer("/t/held", held);
+  answer("/t/now", Reply::ok());
+  Task<ApiResult> underWay = DioApi::instance()->request(QStringLiteral("/t/held"));
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/t/held") == 1; }));
+
+  AppModel model = buildAppModel();
+  model.os_version = QStringLiteral("12 (bookworm)");
+  const auto first = DioApi::instance(true, model);
+  const auto second = DioApi::instance(true, model);
+  EXPECT_NE(first, second) << "each reset builds a new client";
+  EXPECT_EQ(DioApi::instance(), second);
+  EXPECT_TRUE(call(QStringLiteral("/t/now")).success);
+  // The new client carries the model's facts (the peer's parser decodes the percent-encoding).
+  EXPECT_NE(backend.lastRequest("/t/now")->header("user-agent").find(";android;12 (bookworm)"),
+            std::string::npos);
+
+  gate->open();
+  const ApiResult r = waitFor(std::move(underWay));
+  EXPECT_TRUE(r.success);
+  EXPECT_EQ(r.data, QJsonValue(QJsonObject{{"late", true}}));
+}
