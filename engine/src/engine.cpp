@@ -1,0 +1,340 @@
+// The engine behind the C embedding interface: one view, the plugin registrars, the
+// delegates for top-level window messages, and the application library with its entry point.
+
+#include "tavrin/engine.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLibrary>
+#include <QtCore/QPointer>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_view.h"
+#include "tavrin/channels.h"
+#include "tavrin/engine_host.h"
+#include "tavrin/plugin_registrar.h"
+#include "tavrin/process_clock.h"
+#include "tavrin/texture_registry.h"
+#include "tavrin/window_proc_delegate.h"
+
+namespace tavrin::detail {
+namespace {
+
+bool logEnabled() {
+#ifdef NDEBUG
+  return qgetenv("TAVRIN_LOG") == "1";
+#else
+  return true;
+#endif
+}
+
+void logLine(const QString& line) {
+  if (!logEnabled()) return;
+  std::fputs(line.toUtf8().append('\n').constData(), stdout);
+  std::fflush(stdout);
+}
+
+// Errors always print: they are what a user sees when the data folder is broken.
+void errorLine(const QString& line) {
+  std::fputs(line.toUtf8().append('\n').constData(), stderr);
+  std::fflush(stderr);
+}
+
+QString fromWide(const wchar_t* s) { return s ? QString::fromWCharArray(s) : QString(); }
+
+// Relative paths count from the program's folder, whatever the working folder is.
+QString resolvePath(const QString& path) {
+  QString p = path;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (p.isEmpty()) return p;
+  if (QDir::isRelativePath(p)) p = QDir(QCoreApplication::applicationDirPath()).filePath(p);
+  return QDir::cleanPath(p);
+}
+
+}  // namespace
+
+class Engine;
+
+class Registrar final : public PluginRegistrar {
+ public:
+  Registrar(Engine& engine, QString name) : engine_(engine), name_(std::move(name)) {}
+  QWidget* view() const override;
+  TextureRegistry& textures() const override { return TextureRegistry::instance(); }
+  QString name() const override { return name_; }
+  Engine& engine() const { return engine_; }
+
+ private:
+  Engine& engine_;
+  QString name_;
+};
+
+// Logs the time from process start to the first paint of the view or anything in it; an
+// application filter because the application's widgets may cover the view entirely.
+class FirstPaintWatcher final : public QObject {
+ public:
+  FirstPaintWatcher(QWidget* view, QObject* parent) : QObject(parent), view_(view) {
+    qApp->installEventFilter(this);
+  }
+  ~FirstPaintWatcher() override {
+    if (qApp) qApp->removeEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || done_ || !view_ || !watched->isWidgetType())
+      return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w != view_ && !view_->isAncestorOf(w)) return false;
+    done_ = true;
+    logLine(QStringLiteral("engine first paint %1 ms").arg(msSinceProcessStart()));
+    qApp->removeEventFilter(this);
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> view_;
+  bool done_ = false;
+};
+
+class Engine final : public QObject {
+ public:
+  Engine(int width, int height, const TavrinEngineProperties& p) {
+    assetsDir_ = resolvePath(fromWide(p.assets_path));
+    appLibrary_ = resolvePath(fromWide(p.app_library_path));
+    entryPoint_ = (p.entry_point && *p.entry_point) ? QString::fromUtf8(p.entry_point)
+                                                     : QStringLiteral(TAVRIN_APP_ENTRY_POINT);
+    for (int i = 0; i < p.entry_point_argc; ++i)
+      args_.emplace_back(p.entry_point_argv && p.entry_point_argv[i] ? p.entry_point_argv[i] : "");
+    for (std::string& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+
+    view_ = new EngineView;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
+    view_->resize(qMax(1, qRound(width / dpr)), qMax(1, qRound(height / dpr)));
+    new FirstPaintWatcher(view_, this);
+
+    live().push_back(this);
+    // The first turn of the message loop: after the runner registered the plugins, so the
+    // entry point's first channel call finds its plugin.
+    QMetaObject::invokeMethod(this, &Engine::runEntryPoint, Qt::QueuedConnection);
+  }
+
+  ~Engine() override {
+    auto& engines = live();
+    engines.erase(std::remove(engines.begin(), engines.end(), this), engines.end());
+    delegates_.clear();
+    // Handlers go before the view: widgets torn down with it may still cancel a stream, and
+    // the plugin behind that handler may already be gone.
+    if (engines.empty()) ChannelRegistry::instance().clear();
+    delete view_.data();
+    registrars_.clear();
+  }
+
+  static std::vector<Engine*>& live() {
+    static std::vector<Engine*> engines;
+    return engines;
+  }
+
+  QWidget* view() const { return view_; }
+  const QString& assetsDirectory() const { return assetsDir_; }
+  QString dataDirectory() const { return QFileInfo(appLibrary_).absolutePath(); }
+
+  Registrar* registrar(const QString& name) {
+    auto it = registrars_.find(name);
+    if (it == registrars_.end())
+      it = registrars_.emplace(name, std::make_unique<Registrar>(*this, name)).first;
+    return it->second.get();
+  }
+
+  int addDelegate(TopLevelWindowProcDelegate delegate) {
+    const int id = nextDelegateId_++;
+    delegates_.emplace(id, std::move(delegate));
+    return id;
+  }
+  void removeDelegate(int id) { delegates_.erase(id); }
+
+  std::optional<intptr_t> handleTopLevelWindowProc(void* window, uint32_t message,
+                                                   uintptr_t wparam, intptr_t lparam) {
+    // A copy: a delegate may unregister itself or another while it runs.
+    const auto delegates = delegates_;
+    for (const auto& [id, delegate] : delegates) {
+      if (!delegates_.count(id)) continue;
+      if (std::optional<intptr_t> r = delegate(window, message, wparam, lparam)) return r;
+    }
+    return std::nullopt;
+  }
+
+  void reloadSystemFonts() {
+    if (!view_) return;
+    QList<QWidget*> widgets = view_->findChildren<QWidget*>();
+    widgets.prepend(view_);
+    for (QWidget* w : widgets) {
+      QEvent e(QEvent::ApplicationFontChange);
+      QCoreApplication::sendEvent(w, &e);
+    }
+    view_->update();
+  }
+
+ private:
+  void runEntryPoint() {
+    if (!QFileInfo::exists(appLibrary_)) {
+      errorLine(QStringLiteral("Engine app library missing: %1").arg(appLibrary_));
+      return;
+    }
+    app_ = std::make_unique<QLibrary>(appLibrary_);
+    // Never unloaded: the application's objects and static data live until the process ends.
+    if (!app_->load()) {
+      errorLine(QStringLiteral("Engine app library failed to load: %1").arg(app_->errorString()));
+      return;
+    }
+    auto entry = reinterpret_cast<TavrinAppMainFunction>(app_->resolve(entryPoint_.toUtf8()));
+    if (!entry) {
+      errorLine(QStringLiteral("Engine entry point %1 missing in %2").arg(entryPoint_, appLibrary_));
+      return;
+    }
+    const int rc = entry(static_cast<int>(args_.size()), argv_.data(), view_.data());
+    if (rc != 0) errorLine(QStringLiteral("Engine entry point %1 returned %2").arg(entryPoint_).arg(rc));
+  }
+
+  QString assetsDir_;
+  QString appLibrary_;
+  QString entryPoint_;
+  std::vector<std::string> args_;
+  std::vector<char*> argv_;
+  QPointer<QWidget> view_;  // QWidget: plugins may ask for it while it is being destroyed
+  std::map<QString, std::unique_ptr<Registrar>> registrars_;
+  std::map<int, TopLevelWindowProcDelegate> delegates_;
+  int nextDelegateId_ = 1;
+  std::unique_ptr<QLibrary> app_;
+};
+
+QWidget* Registrar::view() const { return engine_.view(); }
+
+namespace {
+
+Engine* fromController(TavrinViewControllerRef ref) { return reinterpret_cast<Engine*>(ref); }
+Engine* fromEngine(TavrinEngineRef ref) { return reinterpret_cast<Engine*>(ref); }
+Engine* fromView(TavrinViewRef ref) { return reinterpret_cast<Engine*>(ref); }
+
+Engine* engineOf(PluginRegistrar& registrar) {
+  auto* r = dynamic_cast<Registrar*>(&registrar);
+  if (!r) return nullptr;
+  const auto& engines = Engine::live();
+  Engine* e = &r->engine();
+  return std::find(engines.begin(), engines.end(), e) != engines.end() ? e : nullptr;
+}
+
+}  // namespace
+}  // namespace tavrin::detail
+
+using tavrin::detail::Engine;
+
+namespace tavrin {
+
+PluginRegistrar* PluginRegistrar::fromRef(TavrinPluginRegistrarRef ref) {
+  return reinterpret_cast<PluginRegistrar*>(ref);
+}
+
+int registerTopLevelWindowProcDelegate(PluginRegistrar& registrar,
+                                       TopLevelWindowProcDelegate delegate) {
+  Engine* e = detail::engineOf(registrar);
+  return e && delegate ? e->addDelegate(std::move(delegate)) : 0;
+}
+
+void unregisterTopLevelWindowProcDelegate(PluginRegistrar& registrar, int id) {
+  if (Engine* e = detail::engineOf(registrar)) e->removeDelegate(id);
+}
+
+QString assetsDirectory() {
+  const auto& engines = Engine::live();
+  if (!engines.empty()) return engines.back()->assetsDirectory();
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
+}
+
+QString dataDirectory() {
+  const auto& engines = Engine::live();
+  if (!engines.empty()) return engines.back()->dataDirectory();
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+}
+
+}  // namespace tavrin
+
+extern "C" {
+
+TavrinViewControllerRef TavrinViewControllerCreate(int width, int height,
+                                                   const TavrinEngineProperties* properties) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    tavrin::detail::errorLine(QStringLiteral("Engine needs the application object to start"));
+    return nullptr;
+  }
+  if (!properties) return nullptr;
+  return reinterpret_cast<TavrinViewControllerRef>(new Engine(width, height, *properties));
+}
+
+void TavrinViewControllerRelease(TavrinViewControllerRef controller) {
+  delete tavrin::detail::fromController(controller);
+}
+
+TavrinEngineRef TavrinViewControllerGetEngine(TavrinViewControllerRef controller) {
+  return reinterpret_cast<TavrinEngineRef>(tavrin::detail::fromController(controller));
+}
+
+TavrinViewRef TavrinViewControllerGetView(TavrinViewControllerRef controller) {
+  Engine* e = tavrin::detail::fromController(controller);
+  return e && e->view() ? reinterpret_cast<TavrinViewRef>(e) : nullptr;
+}
+
+bool TavrinViewControllerHandleTopLevelWindowProc(TavrinViewControllerRef controller,
+                                                  void* window, uint32_t message,
+                                                  uintptr_t wparam, intptr_t lparam,
+                                                  intptr_t* result) {
+  Engine* e = tavrin::detail::fromController(controller);
+  if (!e) return false;
+  const std::optional<intptr_t> r = e->handleTopLevelWindowProc(window, message, wparam, lparam);
+  if (!r) return false;
+  if (result) *result = *r;
+  return true;
+}
+
+void* TavrinViewGetNativeWindow(TavrinViewRef view) {
+  Engine* e = tavrin::detail::fromView(view);
+  return e ? static_cast<void*>(e->view()) : nullptr;
+}
+
+void TavrinEngineReloadSystemFonts(TavrinEngineRef engine) {
+  if (Engine* e = tavrin::detail::fromEngine(engine)) e->reloadSystemFonts();
+}
+
+TavrinPluginRegistrarRef TavrinEngineGetPluginRegistrar(TavrinEngineRef engine,
+                                                        const char* plugin_name) {
+  Engine* e = tavrin::detail::fromEngine(engine);
+  if (!e) return nullptr;
+  tavrin::PluginRegistrar* r = e->registrar(QString::fromUtf8(plugin_name ? plugin_name : ""));
+  return reinterpret_cast<TavrinPluginRegistrarRef>(r);
+}
+
+unsigned int TavrinGetDpiForMonitor(void* monitor) {
+  if (!QGuiApplication::instance()) return 96;
+  QScreen* screen = nullptr;
+  for (QScreen* s : QGuiApplication::screens())
+    if (static_cast<void*>(s) == monitor) screen = s;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? static_cast<unsigned int>(qRound(96.0 * screen->devicePixelRatio())) : 96u;
+}
+
+void TavrinResyncOutputStreams(void) {
+  // One C runtime in the process here: flushing is all that is left to do.
+  std::fflush(nullptr);
+}
+
+}  // extern "C"

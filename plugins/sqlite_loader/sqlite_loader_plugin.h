@@ -1,0 +1,33 @@
+#pragma once
+// Finds the SQLite library for the app's SQLite binding: the copy the program ships in its
+// lib folder first, then the system's.
+
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+
+namespace tavrin::plugins {
+
+struct SqliteLibrary {
+  bool ok = false;
+  QString path;     // the file that was loaded
+  QString version;  // sqlite3_libversion()
+  QString error;
+};
+
+// Tries each candidate (a file path or a bare library name) in order.
+SqliteLibrary locateSqlite(const QStringList& candidates);
+// The program's own lib folder, then the system library names.
+QStringList defaultSqliteCandidates();
+
+class SqliteLoaderPlugin : public QObject {
+ public:
+  static const QString kChannel;  // "sqlite_loader"
+  explicit SqliteLoaderPlugin(QStringList candidates = defaultSqliteCandidates(),
+                              QObject* parent = nullptr);
+  ~SqliteLoaderPlugin() override;
+
+ private:
+  QStringList candidates_;
+};
+
+}  // namespace tavrin::plugins

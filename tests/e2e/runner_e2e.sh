@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# The program under Xvfb with openbox, as a user meets it:
+#   one 1200 x 800 window titled "Tavrin", centred in the work area;
+#   a resize below 990 x 680 stops at 990 x 680 (when the window manager plugin and the
+#   application's entry point exist);
+#   a second start ends with 1 and brings the first back from minimised and from maximised;
+#   closing the window through the window manager ends the program with 0.
+# Usage: runner_e2e.sh <dist folder> <window manager plugin built: 0|1>
+set -u  # no pipefail: "| grep -q" may end its writer early
+
+dist="$1"
+wm_plugin="${2:-0}"
+program="$dist/Tavrin"
+class='^TAVRIN_RUNNER_WINDOW$'
+
+for tool in Xvfb openbox xdotool wmctrl xprop xwininfo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+done
+[ -x "$program" ] || { echo "FAIL: $program is not built"; exit 1; }
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Until "$@" succeeds, for at most $1 tenths of a second.
+poll() {
+  local tenths="$1"; shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# A display of its own: Xvfb picks a free number and tells it. Tried a few times, since a
+# display that another run is just giving up can be handed out again.
+start_display() {
+  local xvfb wm
+  rm -f "$work/display"
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  if ! poll 100 test -s "$work/display"; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; return 1; fi
+  export DISPLAY=":$(head -n1 "$work/display")"
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  if poll 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
+    pids+=("$xvfb" "$wm")
+    return 0
+  fi
+  kill "$wm" "$xvfb" 2>/dev/null
+  wait "$wm" "$xvfb" 2>/dev/null
+  return 1
+}
+started=0
+for _ in 1 2 3; do
+  if start_display; then started=1; break; fi
+done
+if [ "$started" != 1 ]; then
+  echo "FAIL: no display with openbox"
+  cat "$work/xvfb.log" "$work/openbox.log" 2>/dev/null
+  exit 1
+fi
+echo "display $DISPLAY"
+
+windows() { xdotool search --class "$class" 2>/dev/null; }
+window() { windows | head -n1; }
+count_windows() { windows | wc -l; }
+prop() { xprop -id "$1" "$2" 2>/dev/null; }
+geometry() {  # client x y width height
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /^  Width/{w=$2} /^  Height/{h=$2} END{print x, y, w, h}'
+}
+frame_extents() {  # left right top bottom
+  prop "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ','
+}
+is_state() { prop "$1" _NET_WM_STATE | grep -q "$2"; }
+wm_state() { prop "$1" WM_STATE | awk '/window state/{print $3}'; }
+geometry_is() { [ "$(geometry "$(window)" | cut -d' ' -f3-4)" = "$1" ]; }
+
+# The geometry has stopped changing (the application sizes and styles its window at start).
+settle() {
+  local last="" now
+  for _ in $(seq 30); do
+    now="$(geometry "$(window)") $(frame_extents "$(window)")"
+    [ -n "$last" ] && [ "$now" = "$last" ] && return 0
+    last="$now"
+    sleep 0.2
+  done
+}
+
+"$program" >"$work/first.log" 2>&1 &
+first=$!
+pids+=("$first")
+poll 200 sh -c "xdotool search --onlyvisible --class '$class' >/dev/null 2>&1" ||
+  { fail "no window appeared"; cat "$work/first.log"; exit 1; }
+settle
+w="$(window)"
+
+# One window, its title, its size, centred in the work area.
+[ "$(count_windows)" = 1 ] && pass "one window" || fail "$(count_windows) windows"
+title="$(prop "$w" _NET_WM_NAME | sed -n 's/.*= "\(.*\)"/\1/p')"
+[ "$title" = "Tavrin" ] && pass "title Tavrin" || fail "title '$title'"
+read -r cx cy cw ch <<<"$(geometry "$w")"
+[ "$cw x $ch" = "1200 x 800" ] && pass "size 1200 x 800" || fail "size $cw x $ch"
+read -r _ _ wa_w wa_h <<<"$(xprop -root _NET_WORKAREA | sed -n 's/.*= //p' | tr -d ',' | cut -d' ' -f1-4)"
+read -r left _ top _ <<<"$(frame_extents "$w")"
+fx=$((cx - ${left:-0}))
+fy=$((cy - ${top:-0}))
+ex=$(((wa_w - 1200) / 2))
+ey=$(((wa_h - 800) / 2))
+[ "$fx,$fy" = "$ex,$ey" ] && pass "centred at $ex,$ey" || fail "window at $fx,$fy, expected $ex,$ey"
+
+# The minimum size holds against the window manager.
+if [ "$wm_plugin" = 1 ] && nm -D --defined-only "$dist/data/app.so" 2>/dev/null | grep -q ' TavrinAppMain$'; then
+  xdotool windowsize "$w" 800 500
+  if poll 50 geometry_is "990 680"; then pass "resize stops at 990 x 680"
+  else fail "resized to $(geometry "$w" | cut -d' ' -f3-4) below 990 x 680"; fi
+  xdotool windowsize "$w" 1200 800
+  poll 50 geometry_is "1200 800" || true
+  settle
+else
+  echo "skipped: minimum size check (needs the window manager plugin and the application's entry point)"
+fi
+
+# A second start brings the first window back and ends with 1.
+second_start() {
+  local rc
+  timeout 20 "$program" >"$work/second.log" 2>&1
+  rc=$?
+  [ "$rc" = 1 ] && pass "second start ($1) ends with 1" || fail "second start ($1) ended with $rc"
+}
+w="$(window)"
+read -r _ _ normal_w normal_h <<<"$(geometry "$w")"
+
+xdotool windowminimize "$w"
+poll 50 sh -c "xprop -id $w WM_STATE | grep -q Iconic" || fail "could not minimise"
+second_start minimised
+if poll 50 sh -c "xprop -id $w WM_STATE | grep -q Normal"; then pass "restored from minimised"
+else fail "still $(wm_state "$w") after a second start"; fi
+active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$w")"; }
+poll 30 active && pass "brought to the front" || fail "not the active window"
+
+wmctrl -ir "$w" -b add,maximized_vert,maximized_horz
+poll 50 is_state "$w" _NET_WM_STATE_MAXIMIZED_HORZ || fail "could not maximise"
+second_start maximised
+if poll 50 sh -c "! xprop -id $w _NET_WM_STATE | grep -q MAXIMIZED"; then pass "restored from maximised"
+else fail "still maximised after a second start"; fi
+poll 50 geometry_is "$normal_w $normal_h" && pass "normal size again" ||
+  fail "size $(geometry "$w" | cut -d' ' -f3-4) after restoring"
+[ "$(count_windows)" = 1 ] && pass "still one window" || fail "$(count_windows) windows"
+
+# Closing through the window manager ends the program with 0.
+wmctrl -ic "$w"
+ended=0
+for _ in $(seq 100); do
+  if ! kill -0 "$first" 2>/dev/null; then ended=1; break; fi
+  sleep 0.1
+done
+if [ "$ended" = 1 ]; then
+  wait "$first"
+  rc=$?
+  [ "$rc" = 0 ] && pass "closing ends the program with 0" || fail "program ended with $rc"
+else
+  fail "program still running after its window was closed"
+fi
+
+if [ "$failures" != 0 ]; then
+  echo "--- program output"
+  cat "$work/first.log"
+  exit 1
+fi
+echo "runner end-to-end: all checks passed"

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <sys/stat.h>
+
+#include "plugin_test_support.h"
+#include "secure_storage/file_secure_store.h"
+#include "secure_storage/secure_storage_plugin.h"
+
+using plugin_test::call;
+using namespace tavrin::plugins;
+
+namespace {
+
+const QString kStore = QStringLiteral("secure_storage");
+
+QVariant ok(const QString& method, const QVariantMap& args = {}) {
+  auto reply = call(kStore, method, args);
+  EXPECT_TRUE(reply && reply->ok) << method.toStdString();
+  return reply ? reply->value : QVariant();
+}
+
+int modeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return st.st_mode & 0777;
+}
+
+class SecureStorageFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    path = dir.filePath("nested/secure.json");  // the folder does not exist yet
+    qputenv("TAVRIN_SECURE_STORAGE_FILE", path.toLocal8Bit());
+    plugin = std::make_unique<SecureStoragePlugin>();
+  }
+  void TearDown() override {
+    plugin.reset();
+    qunsetenv("TAVRIN_SECURE_STORAGE_FILE");
+  }
+  QTemporaryDir dir;
+  QString path;
+  std::unique_ptr<SecureStoragePlugin> plugin;
+};
+
+TEST_F(SecureStorageFileTest, EnvironmentForcesTheFileAndRoundTripsOwnerOnly) {
+  ASSERT_NE(plugin->store(), nullptr);
+  EXPECT_EQ(plugin->store()->backendName(), "file");
+  EXPECT_TRUE(ok("read", {{"key", "TOKEN_CACHE"}}).isNull()) << "an absent key reads as null";
+
+  const QString token = QStringLiteral("{\"access_token\":\"a.b.c\",\"备注\":\"令牌\"}");
+  ok("write", {{"key", "TOKEN_CACHE"}, {"value", token}});
+  ok("write", {{"key", "other"}, {"value", "x"}});
+  EXPECT_EQ(modeOf(path), 0600);
+  EXPECT_EQ(ok("read", {{"key", "TOKEN_CACHE"}}).toString(), token);
+  EXPECT_EQ(ok("containsKey", {{"key", "other"}}), QVariant(true));
+  EXPECT_EQ(ok("readAll").toMap().size(), 2);
+
+  // A fresh plugin over the same file sees the same secrets.
+  plugin.reset();
+  plugin = std::make_unique<SecureStoragePlugin>();
+  EXPECT_EQ(ok("read", {{"key", "TOKEN_CACHE"}}).toString(), token);
+
+  ok("delete", {{"key", "other"}});
+  EXPECT_EQ(ok("containsKey", {{"key", "other"}}), QVariant(false));
+  ok("write", {{"key", "TOKEN_CACHE"}, {"value", QVariant()}});
+  EXPECT_TRUE(ok("read", {{"key", "TOKEN_CACHE"}}).isNull()) << "writing null deletes";
+
+  ok("write", {{"key", "a"}, {"value", "1"}});
+  ok("deleteAll");
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(ok("readAll").toMap().isEmpty());
+}
+
+TEST_F(SecureStorageFileTest, TightensAFileOthersCouldReadAndReplacesADamagedOne) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not json");
+  f.close();
+  ::chmod(QFile::encodeName(path).constData(), 0644);
+
+  EXPECT_TRUE(ok("read", {{"key", "k"}}).isNull());
+  ok("write", {{"key", "k"}, {"value", "v"}});
+  EXPECT_EQ(modeOf(path), 0600);
+  EXPECT_EQ(ok("read", {{"key", "k"}}).toString(), "v");
+}
+
+TEST_F(SecureStorageFileTest, KeyIsRequired) {
+  auto reply = call(kStore, "write", QVariantMap{{"value", "v"}});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->errorCode, "bad_args");
+}
+
+// A keyring answers later; the plugin must still run calls one at a time, in call order.
+class SlowStore final : public SecureStore {
+ public:
+  QString backendName() const override { return "slow"; }
+  void read(const QString& key, Done done) override {
+    later([this, key] { return StoreResult{true, data.contains(key) ? QVariant(data[key]) : QVariant(), {}}; }, done);
+  }
+  void write(const QString& key, const QString& value, Done done) override {
+    later([this, key, value] { data[key] = value; return StoreResult{}; }, done);
+  }
+  void remove(const QString& key, Done done) override {
+    later([this, key] { data.remove(key); return StoreResult{}; }, done);
+  }
+  void removeAll(Done done) override { later([this] { data.clear(); return StoreResult{}; }, done); }
+  void readAll(Done done) override { later([] { return StoreResult{}; }, done); }
+
+  int inFlight = 0, maxInFlight = 0;
+  QHash<QString, QString> data;
+
+ private:
+  void later(std::function<StoreResult()> apply, Done done) {
+    maxInFlight = std::max(maxInFlight, ++inFlight);
+    QTimer::singleShot(5, [this, apply, done] {
+      --inFlight;
+      done(apply());
+    });
+  }
+};
+
+TEST(SecureStorageQueue, CallsBeforeTheBackendIsChosenAndSlowAnswersKeepTheirOrder) {
+  StoreReady pendingReady;
+  SlowStore* slow = new SlowStore;
+  SecureStoragePlugin plugin([&](StoreReady ready) { pendingReady = ready; });
+
+  QStringList answers;
+  auto& channels = tavrin::ChannelRegistry::instance();
+  auto record = [&](QString tag) {
+    return [&answers, tag](tavrin::ChannelReply r) { answers << tag + "=" + r.value.toString(); };
+  };
+  channels.invoke(kStore, "write", QVariantMap{{"key", "k"}, {"value", "1"}}, record("w1"));
+  channels.invoke(kStore, "read", QVariantMap{{"key", "k"}}, record("r1"));
+  channels.invoke(kStore, "write", QVariantMap{{"key", "k"}, {"value", "2"}}, record("w2"));
+  channels.invoke(kStore, "read", QVariantMap{{"key", "k"}}, record("r2"));
+  EXPECT_TRUE(answers.isEmpty()) << "nothing runs before the backend is known";
+
+  pendingReady(std::unique_ptr<SecureStore>(slow));
+  plugin_test::settle(200);
+  EXPECT_EQ(answers, (QStringList{"w1=", "r1=1", "w2=", "r2=2"}));
+  EXPECT_EQ(slow->maxInFlight, 1);
+}
+
+}  // namespace

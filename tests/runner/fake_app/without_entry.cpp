@@ -1,0 +1,2 @@
+// An application library that lacks the entry point.
+extern "C" __attribute__((visibility("default"))) int SomethingElse() { return 7; }
