@@ -588,6 +588,24 @@ struct LocalBackend::Impl {
         state->pieces.push_back(std::move(piece));
       }
       state->dropAtEnd = reply.drop == Reply::Drop::MidReply;
+      if (state->dropAtEnd) {
+        // A declared length the pieces never reach: a clean close after a whole chunk could
+        // pass for the end of a chunked body, a short fixed-length body cannot.
+        size_t total = 0;
+        for (const auto& piece : state->pieces) total += piece.text.size();
+        res.set_content_provider(
+            total + 1024, reply.contentType,
+            [this, state](size_t, size_t, httplib::DataSink& sink) {
+              if (state->next >= state->pieces.size()) return false;
+              const StreamPiece& piece = state->pieces[state->next++];
+              if (!pause(piece.waitMs)) return false;
+              if (piece.gate && !piece.gate->wait(stopping)) return false;
+              if (!piece.text.empty() && !sink.write(piece.text.data(), piece.text.size()))
+                return false;
+              return true;
+            });
+        return;
+      }
       res.set_chunked_content_provider(
           reply.contentType, [this, state](size_t, httplib::DataSink& sink) {
             if (state->next >= state->pieces.size()) {
