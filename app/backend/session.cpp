@@ -17,7 +17,8 @@ Task<> clearSession() {
   } catch (const std::exception& e) {
     log("Get Token Error ", e.what());
   }
-  if (!co_await securestorage::remove(QString::fromLatin1(kTokenCacheKey)))
+  const bool removed = co_await securestorage::remove(QString::fromLatin1(kTokenCacheKey));
+  if (!removed)
     log("Get Token Error ", "the stored token could not be deleted");
 }
 

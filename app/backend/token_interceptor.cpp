@@ -20,7 +20,8 @@ Task<ApiRequest> TokenInterceptor::onRequest(ApiRequest request) {
   co_await requests_.acquire();
   AsyncQueue::Turn turn(requests_);
   if (request.baseUrl == backendSettings().apiBase) {
-    if (const auto token = co_await loadToken())
+    const auto token = co_await loadToken();
+    if (token)
       request.headers.set("Authorization", "Bearer " + token->access_token.toUtf8());
   }
   co_return request;

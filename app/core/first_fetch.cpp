@@ -27,11 +27,12 @@ Task<bool> guardedFetch(QString prefix, QString fetchName, std::function<Task<bo
 }
 
 Task<bool> guardedFetch(QString prefix, QString fetchName, std::function<Task<>()> fetch) {
-  co_return co_await guardedFetch(std::move(prefix), std::move(fetchName),
-                                  [fetch = std::move(fetch)]() -> Task<bool> {
-                                    co_await fetch();
-                                    co_return true;
-                                  });
+  std::function<Task<bool>()> asBool = [fetch = std::move(fetch)]() -> Task<bool> {
+    co_await fetch();
+    co_return true;
+  };
+  const bool ok = co_await guardedFetch(std::move(prefix), std::move(fetchName), std::move(asBool));
+  co_return ok;
 }
 
 Task<bool> firstFetch(QString prefix, QString fetchName, int delayMs,
