@@ -502,7 +502,7 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-// ---- Plain look (the shell sets its finished look through setOverlayLook)
+// ---- The look of the toast, the busy indicator and the loading overlay (one place)
 
 namespace {
 
@@ -559,21 +559,27 @@ class RoundedBox final : public QWidget {
   double radius_;
 };
 
+// The toast: white text of 30 font units on an opaque black box padded by 25 on every side.
 QWidget* plainToast(const QString& text) {
   auto* label = new QLabel(text);
+  label->setObjectName(QStringLiteral("toast"));
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
   label->setMaximumWidth(px(640));
   QFont font = label->font();
-  font.setPixelSize(px(30));
+  font.setPixelSize(std::max(1, int(std::lround(sp(30)))));
   label->setFont(font);
-  label->setStyleSheet(QStringLiteral("QLabel { background: #000000; color: #FFFFFF; padding: %1px; }")
-                           .arg(px(25)));
+  label->setStyleSheet(
+      QStringLiteral("QLabel { background: #000000; color: #FFFFFF; padding: %1px; border-radius: %2px; }")
+          .arg(px(25))
+          .arg(px(10)));
   return label;
 }
 
+// The busy indicator: a white ring turning once in 1.2 s on a dimmed rounded box, no text.
 QWidget* plainBusyIndicator() {
   auto* box = new RoundedBox(QColor(0, 0, 0, 153), 24);
+  box->setObjectName(QStringLiteral("busy_indicator"));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(px(32), px(32), px(32), px(32));
   row->addWidget(new RingSpinner(60, 6, 1200, Qt::white));
@@ -673,6 +679,15 @@ void dismissBusyIndicator(bool animate) {
     if (o.group() == kBusyGroup) o.close({}, animate);
 }
 
+namespace {
+QColor& loadingMaskColor() {
+  static QColor color(0, 0, 0, 0);
+  return color;
+}
+}  // namespace
+
+void setLoadingMaskColor(const QColor& color) { loadingMaskColor() = color; }
+
 std::function<void()> showLoading() {
   OverlayHost* host = hostOrLog("loading");
   if (!host) return [] {};
@@ -682,6 +697,7 @@ std::function<void()> showLoading() {
   OverlayOptions o;
   o.layer = OverlayLayer::Loading;
   o.back = BackBehavior::Ignore;
+  o.maskColor = loadingMaskColor();
   rememberedLoading() = host->open(look().loading ? look().loading() : plainLoading(), o);
   return rememberedLoading().closer();
 }

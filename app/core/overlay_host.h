@@ -189,3 +189,5 @@ struct OverlayLook {
   std::function<QWidget*()> loading;
 };
 void setOverlayLook(OverlayLook look);
+// The mask behind the loading overlay (none until the root sets it).
+void setLoadingMaskColor(const QColor& color);

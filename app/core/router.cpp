@@ -268,7 +268,9 @@ Task<QVariant> Router::finishPush(std::unique_ptr<Route> route, const RouteInfo&
   w->hide();
   w->setParent(host_);
   stack_.push_back(std::move(route));
-  r->anim = std::make_unique<AnimationController>(kRouteTransitionMs);
+  const int duration =
+      r->modal && r->options.durationMs > 0 ? r->options.durationMs : kRouteTransitionMs;
+  r->anim = std::make_unique<AnimationController>(duration);
   r->anim->onValue(r->life, [this] { applyFrames(); });
   r->anim->onStatus(r->life, [this, r](AnimationStatus s) { onStatus(r, s); });
 
@@ -508,13 +510,15 @@ RouteFrame Router::frameOf(RouteId id) const {
 RouteFrame Router::computeFrame(const Route* r) const {
   RouteFrame f;
   if (!r->anim) return f;
-  const double v = r->anim->value();
   if (r->modal) {
+    const double v = r->options.curve ? r->anim->curvedValue(*r->options.curve, *r->options.curve)
+                                      : r->anim->value();
     // The mask fades; dy is the sheet's slide, in fractions of the sheet's own height.
     f.opacity = v;
     if (r->options.placement == ModalOptions::Placement::bottom) f.dy = 1 - v;
     return f;
   }
+  const double v = r->anim->value();
   switch (r->transition) {
     case Transition::fade:
       f.opacity = v;

@@ -16,6 +16,7 @@
 #include <QtCore/QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/core/animation.h"
@@ -89,6 +90,8 @@ struct ModalOptions {
   quint32 maskArgb = 0x99000000;
   Placement placement = Placement::bottom;
   RouteArgs args;
+  int durationMs = 0;           // 0: the routes' 260 ms
+  std::optional<Curve> curve;   // the sheet's slide and the mask's fade; linear when absent
 };
 
 // Where a route is drawn: opacity, and offsets in fractions of the page area's size.

@@ -1,10 +1,17 @@
 #include "app/shell/app_logic.h"
 
+#include "app/shell/rating_prompt.h"
+
+#include "app/backend/api_result.h"
 #include "app/backend/app_state_access.h"
 #include "app/backend/backend_settings.h"
 #include "app/backend/crypto.h"
+#include "app/backend/dio_api.h"
+#include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
+#include "app/shell/profile.h"
+#include "app/state/events.h"
 
 namespace {
 
@@ -35,8 +42,41 @@ std::shared_ptr<AppLogic> AppLogic::ensureRegistered() {
 
 void AppLogic::onInit() {
   installSigningMaterial(backendSettings());
+  subscribeGlobalEvents();
   Logic::onInit();
 }
+
+void AppLogic::subscribeGlobalEvents() {
+  appEventBus().on<GlobalEvent>(
+      lifetime(), [this](const GlobalEvent& e) { onGlobalEvent(e); },
+      QStringLiteral("AppLogic eventbus global"));
+}
+
+void AppLogic::onGlobalEvent(const GlobalEvent& event) {
+  log("AppLogic eventbus global ", globalEventTypeName(event.type));
+}
+
+void AppLogic::updateAccountInfo(std::optional<QString> credits) {
+  if (credits)
+    state.accountInfo.mutate([&credits](AccountInfo& a) { a.credits = *credits; });
+  else
+    state.accountInfo.refresh();
+}
+
+Task<QJsonValue> AppLogic::fetchAccountProfile() {
+  auto self = guard();
+  try {
+    const ApiResult result = co_await DioApi::instance()->request(QStringLiteral("/account/profile"));
+    co_return applyAccountProfile(state, result);
+  } catch (const std::exception& e) {
+    log("AppLogic fetchAccountProfile error ", e.what());
+  }
+  co_return QJsonValue(QJsonObject());
+}
+
+void AppLogic::checkRevel() { ::checkRevel(state); }
+
+bool AppLogic::isGuest() const { return state.accountInfo.get().account_id.isEmpty(); }
 
 bool AppLogic::installSigningMaterial(const BackendSettings& settings) {
   if (!settings.isComplete()) {
@@ -66,3 +106,5 @@ bool AppLogic::installSigningMaterial(const BackendSettings& settings) {
   state.signSalt = salt;
   return true;
 }
+
+void AppLogic::countChatForRating() { ::countChatForRating(state); }

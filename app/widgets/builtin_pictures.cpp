@@ -141,3 +141,10 @@ QString navItemPicturePurpose(int index, bool selected, bool dark) {
 QString chromeIconPurpose(const QString& iconName, bool dark) {
   return iconName + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
 }
+
+// ---- The upgrade dialog's header pictures
+
+QString upgradeHeaderPicturePurpose(bool band, bool dark) {
+  return QStringLiteral("vindera_upgrade_bg") + (band ? QStringLiteral("1") : QString()) +
+         (dark ? QStringLiteral("_dark") : QString());
+}

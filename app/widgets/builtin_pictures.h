@@ -40,3 +40,8 @@ QString navItemPicturePurpose(int index, bool selected, bool dark);
 // A title-bar caption icon by its icon name ("icon_chrome_minimize", "icon_chrome_maximize",
 // "icon_chrome_unmaximize", "icon_chrome_close") for the light or the dark title bar.
 QString chromeIconPurpose(const QString& iconName, bool dark);
+
+// ---- The upgrade dialog's header pictures
+// The band across the card's top (`band` true, "vindera_upgrade_bg1") or the picture laid
+// over its upper right ("vindera_upgrade_bg"), for the light or the dark theme.
+QString upgradeHeaderPicturePurpose(bool band, bool dark);

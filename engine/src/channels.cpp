@@ -28,11 +28,12 @@ namespace {
 class Sink final : public EventSink {
  public:
   explicit Sink(std::function<void(const EventMessage&)> fn) : fn_(std::move(fn)) {}
+  // Called through a copy: a listener may cancel itself from its own event.
   void success(const QVariant& value) override {
-    if (fn_) fn_(EventMessage{EventMessage::Data, value, {}, {}});
+    if (auto fn = fn_) fn(EventMessage{EventMessage::Data, value, {}, {}});
   }
   void error(const QString& code, const QString& message) override {
-    if (fn_) fn_(EventMessage{EventMessage::Error, {}, code, message});
+    if (auto fn = fn_) fn(EventMessage{EventMessage::Error, {}, code, message});
   }
   void endOfStream() override {
     if (!fn_) return;

@@ -1,9 +1,8 @@
+#include "audioplayers/audio_players_plugin.h"
 #include "common/attach.h"
 #include "common/plugin_export.h"
-#include "common/stub_plugin.h"
 
-// The channel exists from the start; its methods come with the features that use them.
 extern "C" TAVRIN_PLUGIN_EXPORT void AudioplayersPluginRegisterWithRegistrar(TavrinPluginRegistrarRef ref) {
   using namespace tavrin::plugins;
-  attachToView(new StubPlugin({QStringLiteral("audioplayers")}), registrarFrom(ref));
+  attachToView(new AudioPlayersPlugin(), registrarFrom(ref));
 }

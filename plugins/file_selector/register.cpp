@@ -1,9 +1,10 @@
 #include "common/attach.h"
 #include "common/plugin_export.h"
-#include "common/stub_plugin.h"
+#include "file_selector/file_selector_plugin.h"
+#include "tavrin/plugin_registrar.h"
 
-// The channel exists from the start; its methods come with the features that use them.
 extern "C" TAVRIN_PLUGIN_EXPORT void FileSelectorPluginRegisterWithRegistrar(TavrinPluginRegistrarRef ref) {
   using namespace tavrin::plugins;
-  attachToView(new StubPlugin({QStringLiteral("file_selector")}), registrarFrom(ref));
+  tavrin::PluginRegistrar* registrar = registrarFrom(ref);
+  attachToView(new FileSelectorPlugin(qtFileDialogs(registrar ? registrar->view() : nullptr)), registrar);
 }

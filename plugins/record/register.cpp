@@ -1,9 +1,8 @@
 #include "common/attach.h"
 #include "common/plugin_export.h"
-#include "common/stub_plugin.h"
+#include "record/record_plugin.h"
 
-// The channel exists from the start; its methods come with the features that use them.
 extern "C" TAVRIN_PLUGIN_EXPORT void RecordPluginRegisterWithRegistrar(TavrinPluginRegistrarRef ref) {
   using namespace tavrin::plugins;
-  attachToView(new StubPlugin({QStringLiteral("record")}), registrarFrom(ref));
+  attachToView(new RecordPlugin(), registrarFrom(ref));
 }

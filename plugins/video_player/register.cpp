@@ -1,9 +1,12 @@
 #include "common/attach.h"
 #include "common/plugin_export.h"
-#include "common/stub_plugin.h"
+#include "tavrin/texture_registry.h"
+#include "video_player/video_player_plugin.h"
 
-// The channel exists from the start; its methods come with the features that use them.
 extern "C" TAVRIN_PLUGIN_EXPORT void VideoPlayerPluginRegisterWithRegistrar(TavrinPluginRegistrarRef ref) {
   using namespace tavrin::plugins;
-  attachToView(new StubPlugin({QStringLiteral("video_player")}), registrarFrom(ref));
+  tavrin::PluginRegistrar* registrar = registrarFrom(ref);
+  tavrin::TextureRegistry& textures =
+      registrar ? registrar->textures() : tavrin::TextureRegistry::instance();
+  attachToView(new VideoPlayerPlugin(textures), registrar);
 }

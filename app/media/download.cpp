@@ -1,0 +1,49 @@
+#include "app/media/download.h"
+
+#include "app/backend/backend_hooks.h"
+#include "app/core/clock.h"
+#include "app/core/log.h"
+#include "app/media/file_cache_manager.h"
+#include "app/media/media_source.h"
+
+namespace {
+
+// The address without its query: a signed query is a secret of its own.
+QString loggable(const QString& url) {
+  const qsizetype q = url.indexOf(u'?');
+  return q < 0 ? url : url.left(q) + QStringLiteral("?…");
+}
+
+}  // namespace
+
+Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions options) {
+  switch (mediaTextKind(address)) {
+    case MediaTextKind::TempFile:
+      co_return LocalFile::own(address);
+    case MediaTextKind::Asset:
+      co_return LocalFile::own(*assetFilePath(address));
+    case MediaTextKind::Refused:
+      log("downloadFile refused ", address.left(200));
+      co_return std::nullopt;
+    case MediaTextKind::Remote:
+      break;
+  }
+
+  Clock* clock = &appClock();
+  TimerId busyTimer = 0;
+  if (options.showLoading)
+    busyTimer = clock->startTimer(kDownloadBusyDelayMs, false, [] { hooks::showBusyIndicator(); });
+  log("downloadFile listen memKey ", loggable(address));
+  const FileCacheManager::Fetch fetch = co_await FileCacheManager::instance().getFile(
+      address, options.headers, options.onProgress);
+  if (options.showLoading) {
+    clock->stopTimer(busyTimer);
+    hooks::dismissBusyIndicator();
+  }
+  if (!fetch.file) {
+    log("downloadFile ", fetch.error);
+    co_return std::nullopt;
+  }
+  log("downloadFile listen success ", *fetch.file);
+  co_return LocalFile::own(*fetch.file);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Downloads of media addresses through the file cache.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QString>
+#include <functional>
+#include <optional>
+
+#include "app/core/task.h"
+#include "app/media/local_file.h"
+
+struct DownloadOptions {
+  // Bytes received so far and the total, or 1 when the total is not known.
+  std::function<void(qint64 received, qint64 total)> onProgress;
+  // Shows the busy indicator when the download takes longer than 500 ms.
+  bool showLoading = false;
+  QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+inline constexpr int kDownloadBusyDelayMs = 500;
+
+// The one entry for media texts from the back end and renew data: an http(s) address is
+// fetched through the file cache (the address is the key), an "assets/" path is the asset's
+// file, and a path inside the app's temporary folder is that file at once. Any other text is
+// refused: nothing is read. Nothing on failure (logged "downloadFile ").
+Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions options = {});

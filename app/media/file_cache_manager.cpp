@@ -1,0 +1,252 @@
+#include "app/media/file_cache_manager.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
+#include <QtCore/QUrl>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <algorithm>
+
+#include "app/backend/network_transport.h"
+#include "app/core/clock.h"
+#include "app/media/media_cache.h"
+
+namespace {
+
+const QString kIndexName = QStringLiteral("libCachedImageData.json");
+
+bool isPlainName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(u'/') && !name.contains(u'\\');
+}
+
+// A name of our own making: the address's digest and, when the address shows a short
+// alphanumeric extension, that extension.
+QString fileNameFor(const QString& url) {
+  const QString digest = QString::fromLatin1(
+      QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex());
+  const QString suffix = QFileInfo(QUrl(url).path()).suffix();
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,5}$"));
+  return plain.match(suffix).hasMatch() ? digest + u'.' + suffix.toLower() : digest;
+}
+
+// One GET into a part file; deletes itself when the transfer is over.
+class DownloadCall : public QObject {
+ public:
+  DownloadCall(QString url, FileCacheManager::Headers headers, QString partPath,
+               FileCacheManager::ProgressFn onProgress, Completer<QString> done)
+      : part_(partPath), onProgress_(std::move(onProgress)), done_(std::move(done)) {
+    if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      finish(QStringLiteral("cannot write ") + partPath + QStringLiteral(": ") + part_.errorString());
+      return;
+    }
+    QNetworkRequest request{QUrl(url)};
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    reply_ = networkAccessManager().get(request);
+    reply_->setParent(this);
+    connect(reply_, &QNetworkReply::readyRead, this, [this] { writeAvailable(); });
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+      // Without a length the transfer reports its received bytes as the total at the end.
+      const bool known = reply_->header(QNetworkRequest::ContentLengthHeader).isValid();
+      if (onProgress_) onProgress_(received, known && total > 0 ? total : 1);
+    });
+    connect(reply_, &QNetworkReply::finished, this, [this] { onFinished(); });
+  }
+
+ private:
+  void writeAvailable() {
+    const QByteArray bytes = reply_->readAll();
+    if (!bytes.isEmpty() && part_.write(bytes) != bytes.size()) {
+      reply_->abort();
+      writeFailed_ = true;
+    }
+  }
+  void onFinished() {
+    writeAvailable();
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (writeFailed_)
+      finish(QStringLiteral("cannot write ") + part_.fileName());
+    else if (status >= 300)
+      finish(QStringLiteral("HTTP status ") + QString::number(status));
+    else if (reply_->error() != QNetworkReply::NoError)
+      finish(reply_->errorString());
+    else if (status < 200)
+      finish(QStringLiteral("HTTP status ") + QString::number(status));
+    else
+      finish({});
+  }
+  void finish(const QString& error) {
+    part_.close();
+    if (!error.isEmpty()) part_.remove();
+    done_.complete(error);
+    deleteLater();
+  }
+
+  QFile part_;
+  QNetworkReply* reply_ = nullptr;
+  FileCacheManager::ProgressFn onProgress_;
+  Completer<QString> done_;
+  bool writeFailed_ = false;
+};
+
+}  // namespace
+
+FileCacheManager& FileCacheManager::instance() {
+  static FileCacheManager manager;
+  return manager;
+}
+
+void FileCacheManager::ensureLoaded() {
+  const QString dir = imageCacheDir();
+  if (dir == dir_) return;
+  dir_ = dir;
+  entries_.clear();
+  QFile file(QDir(dir_).filePath(kIndexName));
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QJsonObject index = QJsonDocument::fromJson(file.readAll()).object();
+  for (auto it = index.begin(); it != index.end(); ++it) {
+    const QJsonObject o = it.value().toObject();
+    Entry e{o.value(QLatin1String("file")).toString(),
+            qint64(o.value(QLatin1String("fetched")).toDouble()),
+            qint64(o.value(QLatin1String("touched")).toDouble())};
+    if (isPlainName(e.file)) entries_.insert(it.key(), e);
+  }
+}
+
+void FileCacheManager::save() {
+  QJsonObject index;
+  for (auto it = entries_.begin(); it != entries_.end(); ++it)
+    index.insert(it.key(), QJsonObject{{QStringLiteral("file"), it->file},
+                                       {QStringLiteral("fetched"), double(it->fetchedMs)},
+                                       {QStringLiteral("touched"), double(it->touchedMs)}});
+  QSaveFile file(QDir(dir_).filePath(kIndexName));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(QJsonDocument(index).toJson(QJsonDocument::Compact));
+    file.commit();
+  }
+}
+
+void FileCacheManager::removeEntryFile(const Entry& entry) {
+  if (isPlainName(entry.file)) QFile::remove(QDir(dir_).filePath(entry.file));
+}
+
+int FileCacheManager::entryCount() {
+  ensureLoaded();
+  return int(entries_.size());
+}
+
+std::optional<QString> FileCacheManager::cachedFile(const QString& url) {
+  ensureLoaded();
+  auto it = entries_.find(url);
+  if (it == entries_.end()) return std::nullopt;
+  return QDir(dir_).filePath(it->file);
+}
+
+void FileCacheManager::forgetAll() {
+  ensureLoaded();
+  entries_.clear();
+  QFile::remove(QDir(dir_).filePath(kIndexName));
+}
+
+void FileCacheManager::evict() {
+  ensureLoaded();
+  const qint64 now = appClock().wallMs();
+  bool changed = false;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (now - it->fetchedMs >= kStalePeriodMs) {
+      removeEntryFile(*it);
+      it = entries_.erase(it);
+      changed = true;
+    } else {
+      ++it;
+    }
+  }
+  if (entries_.size() > kMaxEntries) {
+    QList<QPair<qint64, QString>> byUse;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) byUse.append({it->touchedMs, it.key()});
+    std::sort(byUse.begin(), byUse.end());
+    for (qsizetype i = 0; i < byUse.size() - kMaxEntries; ++i) {
+      removeEntryFile(entries_.value(byUse[i].second));
+      entries_.remove(byUse[i].second);
+    }
+    changed = true;
+  }
+  if (changed) save();
+}
+
+Task<bool> FileCacheManager::acquireSlot() {
+  if (running_ < kMaxConcurrentDownloads) {
+    ++running_;
+    co_return true;
+  }
+  Completer<bool> turn;
+  waiting_.push_back(turn);
+  const bool got = co_await turn.task();
+  co_return got;
+}
+
+void FileCacheManager::releaseSlot() {
+  if (!waiting_.empty()) {
+    Completer<bool> next = waiting_.front();
+    waiting_.pop_front();
+    next.complete(true);  // the slot passes on; running_ stays
+    return;
+  }
+  --running_;
+}
+
+Task<FileCacheManager::Fetch> FileCacheManager::getFile(QString url, Headers headers,
+                                                         ProgressFn onProgress) {
+  ensureLoaded();
+  if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
+    co_return Fetch{std::nullopt, QStringLiteral("not a web address")};
+  const qint64 now = appClock().wallMs();
+  if (auto it = entries_.find(url); it != entries_.end()) {
+    const QString path = QDir(dir_).filePath(it->file);
+    const QFileInfo info(path);
+    if (now - it->fetchedMs < kStalePeriodMs && info.isFile() && !info.isSymLink()) {
+      it->touchedMs = now;
+      save();
+      co_return Fetch{path, {}};
+    }
+  }
+  Fetch fetch = co_await download(url, std::move(headers), std::move(onProgress));
+  co_return fetch;
+}
+
+Task<FileCacheManager::Fetch> FileCacheManager::download(QString url, Headers headers,
+                                                          ProgressFn onProgress) {
+  co_await acquireSlot();
+  const QString dir = dir_;
+  const QString name = fileNameFor(url);
+  const QString part = QDir(dir).filePath(name + u'.' + QString::number(nextPart_++) + QStringLiteral(".part"));
+  Completer<QString> done;
+  new DownloadCall(url, std::move(headers), part, std::move(onProgress), done);
+  const QString error = co_await done.task();
+  releaseSlot();
+  if (!error.isEmpty()) co_return Fetch{std::nullopt, error};
+
+  const QString path = QDir(dir).filePath(name);
+  QFile::remove(path);
+  if (!QFile::rename(part, path)) {
+    QFile::remove(part);
+    co_return Fetch{std::nullopt, QStringLiteral("cannot store ") + path};
+  }
+  ensureLoaded();
+  if (dir_ != dir) co_return Fetch{path, {}};  // the folder moved meanwhile (tests)
+  const qint64 now = appClock().wallMs();
+  entries_.insert(url, Entry{name, now, now});
+  evict();
+  save();
+  co_return Fetch{path, {}};
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The shared picture operations: format by first bytes, decoding, scaling and JPEG encoding
+// before an upload, cropping, storing a crop, writing bytes to a file.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QRect>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+#include <optional>
+
+#include "app/core/task.h"
+#include "app/media/picked_image.h"
+
+enum class ImageType { unknown, png, jpg, gif, webp };
+// "png", "jpg", ... ("unknown"): also the file extension used for the type.
+QString imageTypeName(ImageType type);
+// "ImageType.png", as log lines print a value.
+QString imageTypeText(ImageType type);
+ImageType detectImageType(const QByteArray& bytes);
+
+inline constexpr int kJpegSideLimit = 1024;
+// The encoded size: the shorter side at most `limit`, the other in proportion (integer
+// division); pictures within the limit keep their size.
+QSize jpegTargetSize(QSize size, int limit = kJpegSideLimit);
+
+// Decodes picture bytes on a worker; nothing when they are not a picture.
+Task<std::optional<QImage>> decodeUiImage(QByteArray bytes);
+// Scales to jpegTargetSize and encodes as JPEG on a worker; nothing on failure (logged
+// "压缩图片失败 ").
+Task<std::optional<QByteArray>> imageToJpeg(QImage image, int quality = 90, int limit = kJpegSideLimit);
+Task<std::optional<QByteArray>> compressImage(QImage image, int quality = 90);
+
+// The part of `image` inside `rect` (clipped to the picture); a null picture when nothing is left.
+QImage cropImage(const QImage& image, const QRect& rect);
+// Compresses a crop or mask and stores it as "<ms>_crop.jpg" in the cache folder; the record
+// carries the size of the picture passed in.
+Task<std::optional<PickedImage>> saveCroppedImage(QImage image);
+
+struct SaveFileOptions {
+  QString name;               // default: now in milliseconds since the epoch
+  QString path;               // default: the cache folder's file name + "." + extension
+  QString extension = QStringLiteral("png");
+};
+// Writes the bytes (replacing a file) and gives the path, or "" on failure (logged
+// "saveFile error ").
+QString saveFile(const QByteArray& bytes, const SaveFileOptions& options = {});

@@ -1,0 +1,85 @@
+#include "app/media/permissions.h"
+
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include "app/backend/backend_hooks.h"
+#include "app/core/channel.h"
+#include "app/core/clock.h"
+#include "app/core/log.h"
+#include "app/core/translations.h"
+#include "app/media/media_hooks.h"
+
+namespace {
+
+const QString kPermissions = QStringLiteral("permission_handler");
+
+bool granted(const QVariant& status) { return status.toString() == QLatin1String("granted"); }
+
+// Argument maps are built outside the coroutines: GCC 12 miscompiles an initializer list
+// inside a coroutine body.
+QVariantMap cameraArgs() { return {{QStringLiteral("permission"), QStringLiteral("camera")}}; }
+QVariantMap cameraRequestArgs() {
+  return {{QStringLiteral("permissions"), QStringList{QStringLiteral("camera")}}};
+}
+QVariantMap pickArgs(ImageSource source) {
+  return {{QStringLiteral("type"), QStringLiteral("image")},
+          {QStringLiteral("source"),
+           source == ImageSource::camera ? QStringLiteral("camera") : QStringLiteral("gallery")}};
+}
+
+}  // namespace
+
+Task<bool> hasStoragePermission() { co_return true; }
+
+Task<bool> ensureCameraPermission() {
+  const ChannelResult status = co_await channel(kPermissions).invoke(
+      QStringLiteral("checkPermissionStatus"), cameraArgs());
+  if (status.ok && granted(status.value)) co_return true;
+  const ChannelResult asked = co_await channel(kPermissions).invoke(
+      QStringLiteral("requestPermissions"), cameraRequestArgs());
+  if (asked.ok && granted(asked.value.toMap().value(QStringLiteral("camera")))) co_return true;
+
+  ConfirmDialogRequest dialog;
+  dialog.message = tr_("global_no_permission_camera_desc").replace(QLatin1String("#APPNAME#"), QLatin1String("Tavrin"));
+  dialog.title = tr_("global_no_permission_camera_title");
+  dialog.type = QStringLiteral("confirm");
+  dialog.cancelText = tr_("global_toast_btn_setting");
+  dialog.onCancel = [] { openAppSettingsLater(); };
+  dialog.confirmText = tr_("global_toast_btn_cancel");
+  dialog.buttonsRightToLeft = true;
+  dialog.closeOthers = false;
+  mediahooks::showConfirmDialog(dialog);
+  co_return false;
+}
+
+void openAppSettingsLater() {
+  // Not tied to the page: the settings open even when the page has closed meanwhile.
+  appClock().startTimer(kOpenSettingsDelayMs, false, [] {
+    [](void) -> Task<> {
+      const ChannelResult r = co_await channel(kPermissions).invoke(QStringLiteral("openAppSettings"));
+      log("openAppSettings ", r.ok ? r.value.toBool() : false);
+    }();
+  });
+}
+
+Task<std::optional<LocalFile>> pickImage(ImageSource source) {
+  const bool storage = co_await hasStoragePermission();
+  if (!storage) co_return std::nullopt;
+  hooks::showBusyIndicator();
+  if (source == ImageSource::camera) {
+    const bool camera = co_await ensureCameraPermission();
+    if (!camera) co_return std::nullopt;
+  }
+  const ChannelResult r = co_await channel(QStringLiteral("file_selector"))
+                              .invoke(QStringLiteral("openFile"), pickArgs(source));
+  if (!r.ok) {
+    if (r.error.code == QLatin1String("photo_access_denied"))
+      hooks::showToast(tr_("global_no_permission_read_image"));
+    log("pickImage error ", r.error.code, " ", r.error.message);
+    co_return std::nullopt;
+  }
+  const QString path = r.value.toString();
+  if (r.value.isNull() || path.isEmpty()) co_return std::nullopt;
+  co_return LocalFile::picked(path);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The checks every picker and save flow goes through, over the permission-handler and
+// file-selector channels.
+
+#include <optional>
+
+#include "app/core/task.h"
+#include "app/media/local_file.h"
+
+enum class ImageSource { gallery, camera };
+
+// Always true: the desktop has no storage permission to ask for.
+Task<bool> hasStoragePermission();
+// Picks one picture. Shows the busy indicator first and leaves it for the caller to dismiss,
+// also when the result is nothing (cancelled, refused, failed). A refused photo access
+// ("photo_access_denied") shows the toast global_no_permission_read_image.
+Task<std::optional<LocalFile>> pickImage(ImageSource source = ImageSource::gallery);
+// True when the camera may be used; otherwise shows the dialog that leads to the settings
+// and answers false at once.
+Task<bool> ensureCameraPermission();
+// The dialog's settings action: 800 ms later the permission service opens the app's
+// settings (nothing on the desktop).
+void openAppSettingsLater();
+inline constexpr int kOpenSettingsDelayMs = 800;

@@ -1,0 +1,243 @@
+#include "app/media/upload.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QUrl>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include "app/backend/app_state_access.h"
+#include "app/backend/backend_hooks.h"
+#include "app/backend/backend_settings.h"
+#include "app/backend/crypto.h"
+#include "app/backend/dio_api.h"
+#include "app/core/clock.h"
+#include "app/core/log.h"
+#include "app/core/translations.h"
+#include "app/media/media_hooks.h"
+#include "app/state/app_state.h"
+
+namespace {
+
+// The pre-signed address without its query, which carries the signature.
+QString addressForLog(const QString& url) {
+  const qsizetype q = url.indexOf(u'?');
+  return q < 0 ? url : url.left(q) + QStringLiteral("?…");
+}
+
+QByteArray contentTypeOf(const QString& path) {
+  static const QMimeDatabase db;
+  const QMimeType type = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+  if (!type.isValid() || type.isDefault()) return "application/octet-stream";
+  return type.name().toUtf8();
+}
+
+// Bodies are built outside the coroutines: GCC 12 miscompiles an initializer list inside one.
+QJsonObject preSignBody(const PreSignParams& params, const QString& filePath) {
+  return {{QStringLiteral("scene"), params.scene},
+          {QStringLiteral("type"), params.type},
+          {QStringLiteral("timestamp"), params.timestamp},
+          {QStringLiteral("filename"), QFileInfo(filePath).fileName()}};
+}
+
+QJsonObject safetyBody(const PreSignParams& params, const QString& imageUrl) {
+  return {{QStringLiteral("scene"), params.scene}, {QStringLiteral("image_url"), imageUrl}};
+}
+
+struct UploadOutcome {
+  int status = 0;  // 0: no answer
+  QString statusText;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  QString errorText;
+  std::optional<QByteArray> etag;  // first value
+};
+
+// One PUT on a client of its own; deletes itself when it is over. The stall timer runs on
+// the Clock and restarts whenever bytes move in either direction.
+class UploadCall : public QObject {
+ public:
+  UploadCall(const PreSignResult& preSign, const QString& path, UploadProgressFn onProgress,
+             Completer<UploadOutcome> done)
+      : file_(path), onProgress_(std::move(onProgress)), done_(std::move(done)), clock_(&appClock()) {
+    if (!file_.open(QIODevice::ReadOnly)) {
+      UploadOutcome o;
+      o.errorText = QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file_.errorString();
+      finish(o);
+      return;
+    }
+    QNetworkRequest request{QUrl(preSign.upload_url)};
+    request.setRawHeader("x-cos-upload-token", preSign.sign.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentTypeOf(path));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, file_.size());
+    reply_ = manager_.put(request, &file_);
+    connect(reply_, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+      armStallTimer();
+      if (onProgress_ && total > 0) onProgress_(sent, total);
+    });
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) { armStallTimer(); });
+    connect(reply_, &QNetworkReply::metaDataChanged, this, [this] { armStallTimer(); });
+    connect(reply_, &QNetworkReply::finished, this, [this] { onFinished(); });
+    armStallTimer();
+  }
+  ~UploadCall() override { stopStallTimer(); }
+
+ private:
+  void armStallTimer() {
+    stopStallTimer();
+    stallTimer_ = clock_->startTimer(kUploadStallTimeoutMs, false, [this] {
+      stallTimer_ = 0;
+      stalled_ = true;
+      if (reply_) reply_->abort();
+    });
+  }
+  void stopStallTimer() {
+    if (stallTimer_) clock_->stopTimer(std::exchange(stallTimer_, 0));
+  }
+  void onFinished() {
+    stopStallTimer();
+    UploadOutcome o;
+    o.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    o.statusText = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    o.error = reply_->error();
+    o.errorText = stalled_ ? QStringLiteral("no bytes moved for %1 s").arg(kUploadStallTimeoutMs / 1000)
+                           : reply_->errorString();
+    if (stalled_) o.status = 0;
+    if (reply_->hasRawHeader("ETag")) {
+      const QByteArray value = reply_->rawHeader("ETag");
+      const qsizetype comma = value.indexOf(',');
+      o.etag = (comma < 0 ? value : value.left(comma)).trimmed();
+    }
+    finish(o);
+  }
+  void finish(const UploadOutcome& o) {
+    done_.complete(o);
+    deleteLater();
+  }
+
+  QFile file_;  // before the client, so the client and its reply go first
+  QNetworkAccessManager manager_{this};
+  QNetworkReply* reply_ = nullptr;
+  UploadProgressFn onProgress_;
+  Completer<UploadOutcome> done_;
+  Clock* clock_;
+  TimerId stallTimer_ = 0;
+  bool stalled_ = false;
+};
+
+}  // namespace
+
+QJsonObject PreSignResult::toJson() const {
+  return QJsonObject{{QStringLiteral("upload_url"), upload_url},
+                     {QStringLiteral("submit_url"), submit_url},
+                     {QStringLiteral("sign"), sign}};
+}
+
+QString uploadToken(const PreSignParams& params) {
+  const auto state = backendAppState();
+  if (!state || !state->signSalt) return {};
+  return md5Hex(backendSettings().uploadTokenPrefix + params.scene + params.type +
+                QString::number(params.timestamp) + *state->signSalt);
+}
+
+Task<std::optional<PreSignResult>> fetchPreSign(PreSignParams params, QString filePath) {
+  log("获取预签名地址 ", params.toJson());
+  const QJsonObject body = preSignBody(params, filePath);
+  const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/upload/preSign"), body);
+  if (!r.success) co_return std::nullopt;
+  const QJsonObject data = r.data.toObject();
+  const QJsonValue upload = data.value(QLatin1String("upload_url"));
+  if (!upload.isString() || upload.toString().isEmpty()) co_return std::nullopt;
+  const QJsonValue submit = data.value(QLatin1String("submit_url"));
+  if (!submit.isString()) {
+    log("获取预签名地址错误 ", "submit_url is not a text");
+    co_return std::nullopt;
+  }
+  PreSignResult result{upload.toString(), submit.toString(), uploadToken(params)};
+  if (result.sign.isEmpty()) {
+    log("获取预签名地址错误 ", "the signing salt is not ready");
+    co_return std::nullopt;
+  }
+  co_return result;
+}
+
+Task<bool> uploadFile(PreSignResult preSign, LocalFile file, UploadProgressFn onProgress) {
+  log("DioApi 上传文件 ", addressForLog(preSign.upload_url), " ", preSign.submit_url);
+  log("DioApi 上传文件 ", file.path());
+  Completer<UploadOutcome> done;
+  new UploadCall(preSign, file.path(), std::move(onProgress), done);
+  const UploadOutcome o = co_await done.task();
+  if (o.status == 200 && o.etag) {
+    const QString digest = fileMd5(file.path());
+    log("DioApi fileMd5 ", digest);
+    log("DioApi etag ", QString::fromUtf8(*o.etag));
+    if (!digest.isEmpty() && QString::fromUtf8(*o.etag).contains(digest)) {
+      log("DioApi 上传成功 ", QString::fromUtf8(*o.etag));
+      co_return true;
+    }
+    co_return false;
+  }
+  if (o.status >= 200 && o.status <= 299 && o.error == QNetworkReply::NoError) {
+    if (o.status != 200) log("DioApi 上传失败 ", o.status, " ", o.statusText);
+    co_return false;  // 200 without an ETag is no proof of the stored file
+  }
+  log("DioApi 上传失败 ", o.status ? QString::number(o.status) + u' ' : QString(), o.errorText);
+  co_return false;
+}
+
+Task<bool> checkImageSafety(PreSignParams params, QString imageUrl) {
+  log("检查图片安全 ", params.toJson());
+  const ApiResult r = co_await DioApi::instance()->request(
+      QStringLiteral("/upload/checkImageSafety"),
+      safetyBody(params, imageUrl));
+  if (!r.success) co_return false;
+  const QJsonValue result = r.data.toObject().value(QLatin1String("result"));
+  co_return result.isDouble() && result.toDouble() == 1;
+}
+
+QString fileMd5(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  if (!hash.addData(&file)) return {};
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+Task<std::optional<QString>> uploadOralImage(LocalFile file, UploadProgressFn onProgress) {
+  const auto preSign = co_await fetchPreSign(PreSignParams(QStringLiteral("lips_video"), QStringLiteral("image")),
+                                             file.path());
+  if (!preSign) co_return std::nullopt;
+  const bool uploaded = co_await uploadFile(*preSign, file, std::move(onProgress));
+  if (!uploaded) {
+    hooks::showToast(tr_("aivideo_oral_create_image_upload_error"));
+    co_return std::nullopt;
+  }
+  const bool safe = co_await checkImageSafety(PreSignParams(QStringLiteral("lips_video"), QStringLiteral("image")),
+                                              preSign->submit_url);
+  if (!safe) {
+    mediahooks::showWarningDialog(tr_("chat_image_unsafe"));
+    co_return std::nullopt;
+  }
+  co_return preSign->submit_url;
+}
+
+Task<std::optional<QString>> uploadOralVideo(LocalFile file, UploadProgressFn onProgress) {
+  const auto preSign = co_await fetchPreSign(PreSignParams(QStringLiteral("lips_video"), QStringLiteral("video")),
+                                             file.path());
+  if (!preSign) co_return std::nullopt;
+  const bool uploaded = co_await uploadFile(*preSign, file, std::move(onProgress));
+  if (!uploaded) {
+    hooks::showToast(tr_("aivideo_oral_create_video_upload_error"));
+    co_return std::nullopt;
+  }
+  co_return preSign->submit_url;
+}
+
+PreSignParams newTweetImageUpload() { return PreSignParams(QStringLiteral("tweet"), QStringLiteral("image")); }
+
+QString formatNowCompact() {
+  return QDateTime::fromMSecsSinceEpoch(appClock().wallMs()).toString(QStringLiteral("yyyyMMddHHmm"));
+}

@@ -1,0 +1,114 @@
+#include "app/shell/app_routes.h"
+
+#include "app/core/router.h"
+#include "app/shell/guide_page.h"
+#include "app/shell/nav_page.h"
+#include "app/shell/route_name_page.h"
+#include "app/shell/splash_page.h"
+#include "app/shell/webview_page.h"
+
+namespace {
+
+struct Entry {
+  const char* name;
+  Transition transition;
+};
+
+// "useDefault" takes the default transition in force when the table is built.
+constexpr Transition kDefault = Transition::useDefault;
+
+constexpr Entry kRoutes[] = {
+    {"/splash", Transition::fade},
+    {"/guide", Transition::fade},
+    {"/nav", Transition::navFrame},
+    {"/chat", kDefault},
+    {"/callAI", Transition::slideUp},
+    {"/toolEntry", kDefault},
+    {"/toolGenerate", kDefault},
+    {"/toolHistory", kDefault},
+    {"/toolSearch", kDefault},
+    {"/paintCreate", kDefault},
+    {"/paintList", kDefault},
+    {"/paintDetail", kDefault},
+    {"/aiVideoImageAiVideo", kDefault},
+    {"/aiVideoTextAiVideo", kDefault},
+    {"/aiVideoImageAiEffect", kDefault},
+    {"/aiVideoTextCreate", kDefault},
+    {"/aiVideoCut", kDefault},
+    {"/aiVideoList", kDefault},
+    {"/aiVideoIntercept", kDefault},
+    {"/aiVideoDetail", kDefault},
+    {"/aiVideoImageCreate", kDefault},
+    {"/aiVideoDuanju", kDefault},
+    {"/aiVideoImageAiDaihuo", kDefault},
+    {"/aiVideoImageAiMendian", kDefault},
+    {"/aiVideoShow", kDefault},
+    {"/aiVideoShowCreateTemplate", kDefault},
+    {"/aiVideoExtract", kDefault},
+    {"/aiVideoModify", kDefault},
+    {"/aiVideoModifyFootage", kDefault},
+    {"/aiVideoOralGuidVideo", kDefault},
+    {"/aiVideoOralGuidImage", kDefault},
+    {"/aiVideoOralCreate", kDefault},
+    {"/aiVideoOralSystem", kDefault},
+    {"/aiVideoOralRemake", kDefault},
+    {"/aiVideoOralRecord", kDefault},
+    {"/aiVideoOralHistory", kDefault},
+    {"/aiVideoLipSync", kDefault},
+    {"/aiVideoLipSyncCreate", kDefault},
+    {"/aiVideoLipSyncCustom", kDefault},
+    {"/aiMusicCreate", kDefault},
+    {"/aiMusicDetail", kDefault},
+    {"/aiMusicList", kDefault},
+    {"/inspireList", kDefault},
+    {"/inspireDetail", kDefault},
+    {"/xingtuTask", kDefault},
+    {"/xingtuTaskDetail", kDefault},
+    {"/aiToolOldPhoto", kDefault},
+    {"/aiToolHiresFix", kDefault},
+    {"/aiToolErasure", kDefault},
+    {"/aiToolRemoveBg", kDefault},
+    {"/aiToolOutPaint", kDefault},
+    {"/aiToolAdd", kDefault},
+    {"/aiToolStyle1", kDefault},
+    {"/aiToolStyle4", kDefault},
+    {"/aiToolStyle5", kDefault},
+    {"/aiToolDetail", kDefault},
+    {"/setting", kDefault},
+    {"/account_manage", kDefault},
+    {"/dark_manage", kDefault},
+    {"/watermark_manage", kDefault},
+    {"/webview", kDefault},
+};
+
+PageFactory factoryFor(const QString& name) {
+  if (name == QLatin1String("/splash")) return [](const RouteArgs& a) -> Page* { return new SplashPage(a); };
+  if (name == QLatin1String("/nav")) return [](const RouteArgs& a) -> Page* { return new NavPage(a); };
+  if (name == QLatin1String("/guide"))
+    return [](const RouteArgs& a) -> Page* { return new GuidePage(a); };
+  if (name == QLatin1String("/webview")) return [](const RouteArgs& a) -> Page* { return new WebViewPage(a); };
+  return routeNamePageFactory(name);
+}
+
+}  // namespace
+
+const RouteTable& appRoutes() {
+  static const RouteTable table = [] {
+    RouteTable t;
+    for (const Entry& e : kRoutes) {
+      const QString name = QString::fromLatin1(e.name);
+      t.add(name, factoryFor(name), e.transition == kDefault ? defaultTransition : e.transition);
+    }
+    return t;
+  }();
+  return table;
+}
+
+const QStringList& appRouteNames() {
+  static const QStringList names = [] {
+    QStringList n;
+    for (const Entry& e : kRoutes) n << QString::fromLatin1(e.name);
+    return n;
+  }();
+  return names;
+}

@@ -1,0 +1,106 @@
+#include "app/widgets/image_chooser.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+PictureView::PictureView(ImageProvider source, PictureViewOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSource(source);
+}
+
+PictureView::~PictureView() = default;
+
+void PictureView::setSource(const ImageProvider& source) {
+  if (source == source_ && state_ != PictureState::empty) return;
+  source_ = source;
+  image_ = QImage();
+  const quint64 generation = ++generation_;
+  if (source_.isNull()) {
+    state_ = PictureState::empty;
+    showSide({});
+    update();
+    return;
+  }
+  state_ = PictureState::loading;
+  showSide(options_.placeholder);
+  update();
+  load(source_, generation);
+}
+
+Task<> PictureView::load(ImageProvider source, quint64 generation) {
+  QPointer<PictureView> self(this);
+  std::optional<QString> file = co_await source.fetchFile();
+  if (!self || generation != generation_) co_return;
+  std::optional<QImage> image;
+  if (file) image = co_await decodePictureFile(*file, options_.decodeMaxHeight);
+  if (!self || generation != generation_) co_return;
+  if (!image) {
+    state_ = PictureState::failed;
+    showSide(options_.errorView);
+    update();
+    failed_.notify();
+    co_return;
+  }
+  image_ = std::move(*image);
+  state_ = PictureState::loaded;
+  showSide({});
+  update();
+  loaded_.notify(image_.size());
+}
+
+void PictureView::showSide(const std::function<QWidget*()>& build) {
+  delete side_;
+  side_ = build ? build() : nullptr;
+  if (!side_) return;
+  side_->setParent(this);
+  side_->setGeometry(rect());
+  side_->show();
+  if (child_) child_->raise();
+}
+
+void PictureView::setFit(BoxFit fit) {
+  options_.fit = fit;
+  update();
+}
+
+void PictureView::setRadius(double radius) {
+  options_.radius = radius;
+  update();
+}
+
+void PictureView::setChild(QWidget* child) {
+  delete child_;
+  child_ = child;
+  if (!child_) return;
+  child_->setParent(this);
+  child_->setGeometry(rect());
+  child_->show();
+  child_->raise();
+}
+
+QRectF PictureView::pictureRect() const {
+  if (image_.isNull()) return {};
+  return fittedRect(QSizeF(image_.size()), QRectF(rect()), options_.fit, options_.alignment);
+}
+
+void PictureView::resizeEvent(QResizeEvent*) {
+  if (side_) side_->setGeometry(rect());
+  if (child_) child_->setGeometry(rect());
+}
+
+void PictureView::paintEvent(QPaintEvent*) {
+  if (image_.isNull()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (options_.radius > 0) {
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), options_.radius, options_.radius);
+    p.setClipPath(clip);
+  } else {
+    p.setClipRect(rect());
+  }
+  p.drawImage(pictureRect(), image_);
+}

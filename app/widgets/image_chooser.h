@@ -1,0 +1,70 @@
+#pragma once
+// The picture view of a picture source: it loads what the provider names (a network picture
+// through the file cache, an asset, a local file), shows a placeholder meanwhile and an
+// error view when loading fails, and draws the picture with its fit and corner radius.
+//
+//   auto* view = new PictureView(imageProviderFor(work.cover_url), {.fit = BoxFit::cover});
+
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+#include <functional>
+
+#include "app/core/callbacks.h"
+#include "app/core/obs.h"
+#include "app/widgets/image_provider.h"
+
+enum class PictureState { empty, loading, loaded, failed };
+
+struct PictureViewOptions {
+  BoxFit fit = BoxFit::contain;
+  Qt::Alignment alignment = Qt::AlignCenter;
+  double radius = 0;  // logical pixels
+  // Shown while loading and on failure (the view takes them); nothing when absent.
+  std::function<QWidget*()> placeholder{};
+  std::function<QWidget*()> errorView{};
+  // Decodes at most this many pixels high (0: the picture's own size).
+  int decodeMaxHeight = 0;
+};
+
+class PictureView : public QWidget {
+ public:
+  explicit PictureView(ImageProvider source = {}, PictureViewOptions options = {},
+                       QWidget* parent = nullptr);
+  ~PictureView() override;
+
+  // Loads another source (nothing happens when it is the same one).
+  void setSource(const ImageProvider& source);
+  const ImageProvider& source() const { return source_; }
+  void setFit(BoxFit fit);
+  void setRadius(double radius);
+  void setDecodeMaxHeight(int pixels) { options_.decodeMaxHeight = pixels; }
+  // A view drawn over the picture, filling the view (the view takes it).
+  void setChild(QWidget* child);
+
+  PictureState state() const { return state_; }
+  const QImage& image() const { return image_; }
+  // Where the picture is drawn inside the view.
+  QRectF pictureRect() const;
+
+  // Told with the picture's pixel size once it has loaded, and when loading failed.
+  void onLoaded(Context owner, std::function<void(QSize)> fn) { loaded_.add(owner, std::move(fn)); }
+  void onFailed(Context owner, std::function<void()> fn) { failed_.add(owner, std::move(fn)); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  Task<> load(ImageProvider source, quint64 generation);
+  void showSide(const std::function<QWidget*()>& build);
+
+  ImageProvider source_;
+  PictureViewOptions options_;
+  PictureState state_ = PictureState::empty;
+  QImage image_;
+  QWidget* side_ = nullptr;  // placeholder or error view
+  QWidget* child_ = nullptr;
+  quint64 generation_ = 0;
+  Callbacks<QSize> loaded_;
+  Listeners failed_;
+};

@@ -1,0 +1,246 @@
+#include "app/widgets/themed_parts.h"
+
+#include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
+#include <QtGui/QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/units.h"
+#include "app/widgets/builtin_pictures.h"
+
+int suPx(double designUnits) { return std::max(1, int(std::lround(su(designUnits)))); }
+
+namespace {
+
+QFont sizedFont(QFont font, double pixelSize, QFont::Weight weight) {
+  font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+  font.setWeight(weight);
+  return font;
+}
+
+}  // namespace
+
+// ---- ThemedText
+
+ThemedText::ThemedText(const QString& text, ColorPair color, double pixelSize,
+                       QFont::Weight weight, QWidget* parent)
+    : QWidget(parent), text_(text), color_(color) {
+  setFont(sizedFont(font(), pixelSize, weight));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void ThemedText::changed() {
+  updateGeometry();
+  update();
+}
+
+void ThemedText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  changed();
+}
+
+void ThemedText::setColor(ColorPair color) {
+  color_ = color;
+  update();
+}
+
+void ThemedText::setPixelSize(double pixelSize) {
+  setFont(sizedFont(font(), pixelSize, QFont::Weight(font().weight())));
+  changed();
+}
+
+void ThemedText::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment & Qt::AlignHorizontal_Mask;
+  update();
+}
+
+void ThemedText::setMaxLines(int lines) {
+  maxLines_ = std::max(0, lines);
+  changed();
+}
+
+void ThemedText::setLineHeight(double factor) {
+  lineHeight_ = std::max(0.0, factor);
+  changed();
+}
+
+void ThemedText::setMaxTextWidth(int px) {
+  maxTextWidth_ = std::max(0, px);
+  changed();
+}
+
+int ThemedText::lineAdvance() const {
+  const QFontMetrics fm(font());
+  if (lineHeight_ <= 0) return fm.height();
+  return std::max(1, int(std::lround(font().pixelSize() * lineHeight_)));
+}
+
+int ThemedText::naturalWidth() const {
+  const QFontMetrics fm(font());
+  int widest = 0;
+  for (const QString& line : text_.split(QLatin1Char('\n')))
+    widest = std::max(widest, fm.horizontalAdvance(line));
+  widest += 1;  // so that laying out at exactly this width never wraps
+  return maxTextWidth_ > 0 ? std::min(widest, maxTextWidth_) : widest;
+}
+
+QStringList ThemedText::linesFor(int width) const {
+  QStringList lines;
+  if (text_.isEmpty() || width <= 0) return lines;
+  QString laidOut = text_;
+  laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(laidOut, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  bool cut = false;
+  int lastStart = 0;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (maxLines_ > 0 && int(lines.size()) == maxLines_) {
+      cut = true;
+      break;
+    }
+    lastStart = line.textStart();
+    lines << laidOut.mid(line.textStart(), line.textLength());
+  }
+  layout.endLayout();
+  for (QString& l : lines) {
+    l.remove(QChar::LineSeparator);
+    while (l.endsWith(QLatin1Char(' '))) l.chop(1);
+  }
+  if (cut && !lines.isEmpty()) {
+    // The last line takes the rest of the text, cut to fit.
+    QString rest = laidOut.mid(lastStart);
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    lines.back() = QFontMetrics(font()).elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
+    if (!lines.back().endsWith(QChar(0x2026))) lines.back() += QChar(0x2026);
+  }
+  return lines;
+}
+
+QSize ThemedText::sizeHint() const {
+  const int w = naturalWidth();
+  return {w, heightForWidth(w)};
+}
+
+QSize ThemedText::minimumSizeHint() const { return {0, lineAdvance()}; }
+
+int ThemedText::heightForWidth(int width) const {
+  const int count = std::max<int>(1, int(linesFor(width).size()));
+  return count * lineAdvance();
+}
+
+void ThemedText::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(currentColor());
+  p.setFont(font());
+  const int advance = lineAdvance();
+  const QStringList lines = visibleLines();
+  Qt::Alignment h = alignment_;
+  if (h == 0) h = Qt::AlignLeading;
+  for (int i = 0; i < int(lines.size()); ++i) {
+    const QRect box(0, i * advance, width(), advance);
+    p.drawText(box, int(h | Qt::AlignVCenter | Qt::TextSingleLine), lines[i]);
+  }
+}
+
+// ---- FlatTextButton
+
+FlatTextButton::FlatTextButton(const QString& text, ColorPair color, double pixelSize,
+                               QFont::Weight weight, QWidget* parent)
+    : QAbstractButton(parent), color_(color) {
+  setText(text);
+  setFont(sizedFont(font(), pixelSize, weight));
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+QSize FlatTextButton::sizeHint() const {
+  const QFontMetrics fm(font());
+  return {std::max(kMinWidth, fm.horizontalAdvance(text()) + 1),
+          std::max(kMinHeight, fm.height())};
+}
+
+void FlatTextButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(currentColor());
+  p.setFont(font());
+  p.drawText(rect(), int(Qt::AlignCenter | Qt::TextSingleLine), text());
+}
+
+// ---- RoundCloseButton
+
+namespace {
+constexpr ColorPair kCloseBackground{argb(0xFFDDDDDD), argb(0xFF555555)};
+constexpr ColorPair kCloseGlyph{argb(0xFFFFFFFF), argb(0xFF121212)};
+}  // namespace
+
+RoundCloseButton::RoundCloseButton(QWidget* parent) : QAbstractButton(parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  setFixedSize(sizeHint());
+}
+
+QSize RoundCloseButton::sizeHint() const { return {suPx(45), suPx(45)}; }
+
+void RoundCloseButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(pickThemeColor(kCloseBackground));
+  p.drawEllipse(QRectF(rect()));
+  const int glyph = suPx(30);
+  const QPixmap picture =
+      builtinPicture(QLatin1String(picture::close), {glyph, glyph}, pickThemeColor(kCloseGlyph));
+  p.drawPixmap(QRect((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph), picture);
+}
+
+// ---- RoundedPanel
+
+RoundedPanel::RoundedPanel(ColorPair color, double radiusPx, bool topOnly, QWidget* parent)
+    : QWidget(parent), color_(color), radius_(radiusPx), topOnly_(topOnly) {}
+
+void RoundedPanel::setRadius(double radiusPx) {
+  radius_ = radiusPx;
+  update();
+}
+
+void RoundedPanel::setColor(ColorPair color) {
+  color_ = color;
+  update();
+}
+
+void RoundedPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(currentColor());
+  const QRectF r(rect());
+  const double radius = std::min({radius_, r.width() / 2, r.height() / 2});
+  if (!topOnly_) {
+    p.drawRoundedRect(r, radius, radius);
+    return;
+  }
+  QPainterPath path;
+  path.moveTo(r.left(), r.bottom() + 1);
+  path.lineTo(r.left(), r.top() + radius);
+  path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
+  path.lineTo(r.right() + 1 - radius, r.top());
+  path.arcTo(QRectF(r.right() + 1 - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
+  path.lineTo(r.right() + 1, r.bottom() + 1);
+  path.closeSubpath();
+  p.drawPath(path);
+}

@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# The studio as a user meets it, under Xvfb with openbox, against the standalone local back
+# end: the splash while the (slowed) device login runs, then the five-tab frame on the
+# inspiration tab, in the light and the dark theme (SETTING_DARK in a settings file of its
+# own). Screenshots go to the shots folder; pixel probes check the title bar's height, the
+# side bar's colour and the selected item. Last, a run against an unslowed back end reports
+# the time from start to the inspiration tab's first frame.
+# Usage: shell_e2e.sh <dist folder> <bin folder> <source folder> <shots folder>
+set -u  # no pipefail: "| grep -q" may end its writer early
+
+dist="$1"
+bin="$2"
+src="$3"
+shots="$4"
+program="$dist/Tavrin"
+backend="$bin/tavrin-local-backend"
+class='^TAVRIN_RUNNER_WINDOW$'
+
+for tool in Xvfb openbox xdotool xwininfo xprop wmctrl xwd import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed (scripts/setup installs it)"
+    exit 0
+  fi
+done
+for file in "$program" "$backend" "$dist/data/app.so"; do
+  [ -x "$file" ] || [ -f "$file" ] || { echo "FAIL: $file is not built"; exit 1; }
+done
+mkdir -p "$shots"
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+poll() {  # poll <tenths> <command...>
+  local tenths="$1"; shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+pollfast() {  # pollfast <fiftieths> <command...>
+  local n="$1"; shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.02; done
+  return 1
+}
+
+# A display of its own: Xvfb picks a free number and tells it.
+start_display() {
+  local xvfb wm
+  rm -f "$work/display"
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  if ! poll 100 test -s "$work/display"; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; return 1; fi
+  export DISPLAY=":$(head -n1 "$work/display")"
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  if poll 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
+    pids+=("$xvfb" "$wm")
+    return 0
+  fi
+  kill "$wm" "$xvfb" 2>/dev/null
+  wait "$wm" "$xvfb" 2>/dev/null
+  return 1
+}
+started=0
+for _ in 1 2 3; do
+  if start_display; then started=1; break; fi
+done
+[ "$started" = 1 ] || { echo "FAIL: no display with openbox"; cat "$work/xvfb.log" "$work/openbox.log" 2>/dev/null; exit 1; }
+echo "display $DISPLAY"
+
+# A back end on a free port (it takes one itself and says which). Started in this shell, not
+# in a command substitution, so that cleanup knows its process.
+backend_base=""
+start_backend() {  # start_backend <name> [arguments...]; sets backend_base
+  local name="$1"; shift
+  "$backend" --port 0 --data "$src/tests/backend/data" "$@" >"$work/$name.log" 2>&1 &
+  pids+=("$!")
+  poll 100 grep -q "listening on" "$work/$name.log" || { echo "FAIL: back end $name did not start"; cat "$work/$name.log"; exit 1; }
+  backend_base="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/$name.log" | head -n1)"
+}
+start_backend slow --slow-login 600
+slow_base="$backend_base"
+start_backend fast
+fast_base="$backend_base"
+echo "back ends $slow_base (slow login) $fast_base"
+
+window() { xdotool search --onlyvisible --class "$class" 2>/dev/null | head -n1; }
+geometry() {  # x y width height of the window's client area
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /^  Width/{w=$2} /^  Height/{h=$2} END{print x, y, w, h}'
+}
+pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: 2>/dev/null | cut -c1-6 | tr 'a-f' 'A-F'; }
+# Channel distance between two RRGGBB colours.
+far() {
+  local a="$1" b="$2" i d max=0
+  for i in 0 2 4; do
+    d=$(( 16#${a:i:2} - 16#${b:i:2} )); d=${d#-}
+    [ "$d" -gt "$max" ] && max=$d
+  done
+  echo "$max"
+}
+near() { [ "$(far "$1" "$2")" -le "${3:-6}" ]; }
+
+studio_pid=""
+start_studio() {  # start_studio <tag> <mode> <base>
+  local tag="$1" mode="$2" base="$3" home="$work/home-$1"
+  mkdir -p "$home"
+  printf '[General]\nSETTING_DARK=%s\nIS_SHOWED_GUIDE=true\n' "$mode" >"$home/prefs.ini"
+  env TAVRIN_PREFS_FILE="$home/prefs.ini" TAVRIN_SECURE_STORAGE_FILE="$home/secure_storage.json" \
+      TAVRIN_API_BASE="$base" TAVRIN_LOG=1 QT_QPA_PLATFORM=xcb \
+      XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
+      "$program" >"$work/$tag.log" 2>&1 &
+  studio_pid=$!
+  pids+=("$studio_pid")
+}
+stop_studio() {
+  local w
+  w="$(window)"
+  [ -n "$w" ] && wmctrl -ic "$w"
+  for _ in $(seq 50); do kill -0 "$studio_pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$studio_pid" 2>/dev/null
+  wait "$studio_pid" 2>/dev/null
+  poll 50 sh -c "! xdotool search --class '$class' >/dev/null 2>&1" || true
+}
+logged() { grep -q "$2" "$work/$1.log"; }
+
+# One start in `mode`: the splash's screenshot and probes, then the frame's. The frame is
+# captured between the end of its transition and the start-up popups (fetched 450 ms after
+# its first frame), which dim it; a capture that may have met them is taken again on a new
+# start. Returns 2 for such a retry.
+run_theme_once() {  # run_theme_once <light|dark> <attempt>
+  local mode="$1" tag="$1-$2" page w x y cw ch shot
+  if [ "$mode" = dark ]; then page=121212; else page=FFFFFF; fi
+  start_studio "$tag" "$mode" "$slow_base"
+  poll 200 sh -c "xdotool search --onlyvisible --class '$class' >/dev/null 2>&1" ||
+    { fail "$mode: no window"; cat "$work/$tag.log"; stop_studio; return 1; }
+  # The splash, while the device login is held.
+  poll 100 logged "$tag" '^SplashLogic [a-z]*$' || fail "$mode: the splash never checked the network"
+  sleep 0.25
+  w="$(window)"
+  read -r x y cw ch <<<"$(geometry "$w")"
+  shot="$shots/splash-$mode.png"
+  import -window root "$shot" 2>/dev/null
+  if logged "$tag" 'SplashLogic offNamed'; then
+    fail "$mode: the splash had gone before its screenshot"
+  else
+    local bg centre
+    bg="$(pixel "$shot" $((x + 20)) $((y + 20)))"
+    centre="$(pixel "$shot" $((x + cw / 2 - 50)) $((y + ch / 2 - 10)))"
+    near "$bg" "$page" && pass "$mode splash: page colour #$bg" || fail "$mode splash: corner #$bg, expected #$page"
+    ! near "$centre" "$page" 40 && pass "$mode splash: the logo in the middle (#$centre)" ||
+      fail "$mode splash: no logo in the middle (#$centre)"
+  fi
+
+  # The frame, once the splash has replaced itself.
+  pollfast 750 logged "$tag" 'SplashLogic offNamed /nav' && pass "$mode: log line 'SplashLogic offNamed /nav'" ||
+    { fail "$mode: no 'SplashLogic offNamed /nav'"; cat "$work/$tag.log"; stop_studio; return 1; }
+  pollfast 250 logged "$tag" 'AppRoot first frame /nav' || fail "$mode: the frame never painted"
+  sleep 0.28  # past the frame's 260 ms transition
+  xwd -root -silent -out "$work/frame.xwd"
+  if logged "$tag" 'activity/popup'; then
+    echo "note: $mode: the start-up popups may be in the capture; starting again"
+    stop_studio
+    return 2
+  fi
+  w="$(window)"
+  read -r x y cw ch <<<"$(geometry "$w")"
+  [ "$cw x $ch" = "1200 x 800" ] && pass "$mode: window 1200 x 800" || fail "$mode: window $cw x $ch"
+  shot="$shots/frame-$mode.png"
+  convert "xwd:$work/frame.xwd" "$shot"
+
+  # Title bar: its colour down to row 31; from row 32 the side bar's edge line starts.
+  local bar31 bar32 title edge sidebar
+  title="$(pixel "$shot" $((x + 600)) $((y + 16)))"
+  sidebar="$(pixel "$shot" $((x + 8)) $((y + 400)))"
+  edge="$(pixel "$shot" $((x + side_edge)) $((y + 400)))"
+  bar31="$(pixel "$shot" $((x + side_edge)) $((y + 31)))"
+  bar32="$(pixel "$shot" $((x + side_edge)) $((y + 32)))"
+  if near "$bar31" "$title" 3 && near "$bar32" "$edge" 3 && ! near "$title" "$edge" 2; then
+    pass "$mode: title bar 32 px high"
+  else
+    fail "$mode: title bar rows 31/32 #$bar31/#$bar32 (title #$title, edge #$edge)"
+  fi
+  near "$sidebar" "$page" 2 && pass "$mode: side bar #$sidebar" || fail "$mode: side bar #$sidebar, expected #$page"
+
+  # The inspiration item (the third) shows its selected picture: the primary blue is in it,
+  # and in no other item.
+  local blue=0 others=0 i top
+  for i in 0 1 2 3; do
+    top=$((y + 32 + item_top + i * item_step))
+    if convert "$shot" -crop "${side_edge}x${item_height}+$x+$top" +repage \
+        -fuzz 12% -fill black +opaque '#1973F9' -fill white -opaque '#1973F9' \
+        -format '%[fx:mean>0.01]' info: 2>/dev/null | grep -q 1; then
+      [ "$i" = 2 ] && blue=1 || others=$((others + 1))
+    fi
+  done
+  [ "$blue" = 1 ] && [ "$others" = 0 ] && pass "$mode: the inspiration item is selected" ||
+    fail "$mode: selected blue in item 2: $blue, in other items: $others"
+  stop_studio
+  return 0
+}
+
+run_theme() {
+  local attempt rc
+  for attempt in 1 2 3; do
+    run_theme_once "$1" "$attempt"
+    rc=$?
+    [ "$rc" != 2 ] && return
+  done
+  fail "$1: every capture of the frame met the start-up popups"
+}
+
+# Side-bar geometry at the 1200 x 800 window's scale (min(1200/750, 800/1624)).
+scale="$(awk 'BEGIN{a=1200/750; b=800/1624; print (a<b)?a:b}')"
+side_edge="$(awk -v s="$scale" 'BEGIN{printf "%d", 126*s + 0.5 - 1}')"
+item_top="$(awk -v s="$scale" 'BEGIN{printf "%d", 100*s + 0.5}')"
+item_height="$(awk -v s="$scale" 'BEGIN{printf "%d", (35*2+56)*s + 0.5}')"
+item_step="$(awk -v s="$scale" -v h="$item_height" 'BEGIN{printf "%d", h + 40*s + 0.5}')"
+
+run_theme light
+run_theme dark
+
+# Speed: from process start to the inspiration tab's first frame, unslowed.
+start_studio timing light "$fast_base"
+if poll 150 logged timing 'AppRoot first frame /nav'; then
+  paint="$(sed -n 's/.*engine first paint \([0-9]*\) ms.*/\1/p' "$work/timing.log" | head -n1)"
+  frame="$(sed -n 's/.*AppRoot first frame \/nav \([0-9]*\) ms.*/\1/p' "$work/timing.log" | head -n1)"
+  echo "timing: engine first paint ${paint:-?} ms, inspiration tab's first frame ${frame:-?} ms (goal under 1200 ms)"
+else
+  fail "timing run: the frame never painted"
+  cat "$work/timing.log"
+fi
+stop_studio
+
+echo "screenshots in $shots"
+if [ "$failures" != 0 ]; then
+  for log in "$work"/light-*.log "$work"/dark-*.log; do echo "--- $log"; tail -n 60 "$log" 2>/dev/null; done
+  exit 1
+fi
+echo "shell end-to-end: all checks passed"

@@ -1,0 +1,18 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include "app/core/prefs.h"
+#include "app/media/temp_folder.h"
+
+int main(int argc, char** argv) {
+  qputenv("TAVRIN_CONFIG_FILE", TAVRIN_SOURCE_DIR "/data/config.json");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  Prefs::instance().load(dir.filePath(QStringLiteral("prefs.ini")));
+  // Every test's temporary folder lives inside this one, so nothing outside it is touched.
+  setAppTempDir(dir.filePath(QStringLiteral("tmp")));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,161 @@
+// The text safety check against the in-process local back end: every kind of answer and the
+// verdict the page shows for it.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QThread>
+
+#include "app/backend/backend_hooks.h"
+#include "app/backend/backend_settings.h"
+#include "app/backend/dio_api.h"
+#include "app/core/log.h"
+#include "app/core/modal_tracker.h"
+#include "app/core/prefs.h"
+#include "app/core/registry.h"
+#include "app/core/translations.h"
+#include "app/shell/app_logic.h"
+#include "app/shell/route_helpers.h"
+#include "app/state/presign_params.h"
+#include "tavrin/channels.h"
+#include "tests/backend/local_backend.h"
+
+namespace {
+
+using localbackend::Reply;
+
+template <typename T>
+T waitFor(Task<T> task, int limitMs = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!task.isDone() && timer.elapsed() < limitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(200);
+  }
+  EXPECT_TRUE(task.isDone()) << "the check did not finish in time";
+  return task.isDone() ? task.result() : T();
+}
+
+class TextSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(backend.start()) << backend.lastError();
+    backend.setTokenCheck(false);
+    qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
+    reloadBackendSettings();
+    ASSERT_TRUE(backendSettings().isComplete()) << backendSettings().error.toStdString();
+    // No keyring in tests: the token store reads an empty secure storage.
+    tavrin::ChannelRegistry::instance().setMethodHandler(
+        QStringLiteral("secure_storage"),
+        [](const QString&, const QVariant&, tavrin::MethodResult result) {
+          result(tavrin::ChannelReply::success());
+        });
+    registry().clear();
+    ModalTracker::instance().reset();
+    AppLogic::ensureRegistered();  // builds the signing material from the settings
+    prefs().clear();
+    resetBackendHooks();
+    installShellBackendHooks();
+    backendHooks().hasNavigationContext = [] { return true; };
+    setLoginSheetHandler([this](const LoginSheetRequest&) -> Task<bool> {
+      ++loginSheets;
+      return Task<bool>::ready(false);
+    });
+    DioApi::instance(true);
+  }
+  void TearDown() override {
+    backend.stop();
+    setLoginSheetHandler({});
+    resetBackendHooks();
+    DioApi::instance(true);
+    tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("secure_storage"), {});
+    registry().clear();
+    qunsetenv("TAVRIN_API_BASE");
+    reloadBackendSettings();
+  }
+
+  localbackend::LocalBackend backend;
+  int loginSheets = 0;
+};
+
+}  // namespace
+
+TEST_F(TextSafetyTest, VerdictTable) {
+  const QString unsafe = tr_("global_prompt_empty_unsafe");
+  const QString serverError = tr_("global_server_error");
+  struct Case {
+    const char* name;
+    Reply reply;
+    QString verdict;        // exact, unless `verdictPrefix`
+    bool verdictPrefix = false;
+  };
+  const Case cases[] = {
+      {"result 1 as a number", Reply::ok(QJsonObject{{"result", 1}}), QString()},
+      {"result 1 as text", Reply::ok(QJsonObject{{"result", "1"}}), unsafe},
+      {"result 0", Reply::ok(QJsonObject{{"result", 0}}), unsafe},
+      {"no result", Reply::ok(QJsonObject{}), unsafe},
+      {"a refusal with its message", Reply::failure(10010, "内容违规"), QStringLiteral("内容违规")},
+      {"a refusal without a message is not safe", Reply::failure(10010, ""), serverError},
+      {"an unreadable reply", Reply::raw("<html>busy</html>", "text/html"), serverError},
+      {"an error status", Reply::raw("", "text/plain", 502), serverError, true},
+      {"11002 with its blanked message", Reply::failure(11002, "请先登录"), serverError},
+      {"data that is no object", Reply::ok(QJsonArray{1}),
+       tr_("global_prompt_upload_error") + QStringLiteral(": "), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.on("/upload/checkTextSafety", [reply = c.reply](const localbackend::Request&) { return reply; });
+    backend.clearRequests();
+    const QString verdict =
+        waitFor(checkTextSafety(PreSignParams(QStringLiteral("tweet"), QStringLiteral("image")),
+                                QStringLiteral("一只猫")));
+    if (c.verdictPrefix)
+      EXPECT_TRUE(verdict.startsWith(c.verdict) && verdict.size() > c.verdict.size())
+          << verdict.toStdString();
+    else
+      EXPECT_EQ(verdict, c.verdict);
+    ASSERT_EQ(backend.requestCount("/upload/checkTextSafety"), 1u);
+    const QJsonObject body = backend.lastRequest("/upload/checkTextSafety")->bodyObject();
+    EXPECT_EQ(body, (QJsonObject{{"scene", "tweet"}, {"text", "一只猫"}}));
+  }
+  EXPECT_EQ(loginSheets, 1) << "the 11002 answer asked for the login sheet";
+}
+
+TEST_F(TextSafetyTest, LogsTheParamsAndTheAnswer) {
+  backend.on("/upload/checkTextSafety",
+             [](const localbackend::Request&) { return Reply::ok(QJsonObject{{"result", 1}}); });
+  LogCapture logs;
+  const PreSignParams params(QStringLiteral("draw"), QStringLiteral("image"), 1700000000123);
+  EXPECT_EQ(waitFor(checkTextSafety(params, QStringLiteral("山"))), QString());
+  EXPECT_TRUE(logs.contains(R"(检查文本安全 {"scene":"draw","timestamp":1700000000123,"type":"image"})"))
+      << logs.lines().join("\n").toStdString();
+  EXPECT_TRUE(logs.contains(R"(检查文本安全 {"result":1})"));
+}
+
+TEST(PreSignParamsTest, StampsTheWallTimeAndWritesItsThreeKeys) {
+  FakeClock clock(1'700'000'000'000);
+  clock.advance(456);
+  const PreSignParams p(QStringLiteral("lips_video"), QStringLiteral("audio-clone"));
+  EXPECT_EQ(p.timestamp, 1'700'000'000'456);
+  EXPECT_EQ(p.toJson(), (QJsonObject{{"scene", "lips_video"},
+                                     {"type", "audio-clone"},
+                                     {"timestamp", qint64(1'700'000'000'456)}}));
+}
+
+TEST(LanguageTypeTest, IsAlwaysChinese) {
+  prefs().setText(QStringLiteral("SETTING_LANGUAGE"), QStringLiteral("en"));
+  EXPECT_EQ(getLanguageType().result(), QStringLiteral("zh"));
+  prefs().remove(QStringLiteral("SETTING_LANGUAGE"));
+  LogCapture logs;
+  EXPECT_EQ(getLanguageType().result(), QStringLiteral("zh"));
+  EXPECT_TRUE(logs.contains(QStringLiteral("getLanguageType locale ")));
+}
+
+TEST(LoginSheetTest, WithoutTheAccountScreensTheSheetAnswersFalse) {
+  setLoginSheetHandler({});
+  Task<bool> shown = showLoginSheet();
+  ASSERT_TRUE(shown.isDone());
+  EXPECT_FALSE(shown.result());
+}

@@ -1,0 +1,236 @@
+// The root's small services: the theme mode and the system's dark setting, the locale,
+// event tracking and the web page query, the route table, the application controller's
+// account refresh, and the push and attribution connectors without a native side.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QLocale>
+#include <QtGui/QPalette>
+#include <QtWidgets/QApplication>
+
+#include "app/core/clock.h"
+#include "app/core/event_bus.h"
+#include "app/core/log.h"
+#include "app/core/prefs.h"
+#include "app/core/registry.h"
+#include "app/core/router.h"
+#include "app/shell/app_logic.h"
+#include "app/shell/app_reporter.h"
+#include "app/shell/app_root.h"
+#include "app/shell/app_routes.h"
+#include "app/shell/theme.h"
+#include "app/shell/track_event.h"
+#include "app/state/events.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/refresh_list.h"
+#include "tavrin/channels.h"
+
+namespace {
+
+struct ThemeEvents {
+  Lifetime life;
+  QStringList texts;
+  ThemeEvents() {
+    appEventBus().on<ThemeModeEvent>(life, [this](const ThemeModeEvent& e) { texts << e.text; });
+  }
+};
+
+class ThemeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setDarkTheme(false);
+    applyThemePalette();
+    prefs().remove(QString::fromLatin1(kSettingDarkKey));
+  }
+  void TearDown() override {
+    setPlatformDarkReader([] { return false; });
+    setDarkTheme(false);
+    applyThemePalette();
+    prefs().remove(QString::fromLatin1(kSettingDarkKey));
+  }
+};
+
+TEST_F(ThemeTest, DarkTwiceTellsThePagesOnce) {
+  ThemeEvents events;
+  EXPECT_EQ(applyThemeMode(QStringLiteral("dark")), QStringLiteral("dark"));
+  EXPECT_EQ(applyThemeMode(QStringLiteral("dark")), QStringLiteral("dark"));
+  EXPECT_EQ(events.texts, QStringList{QStringLiteral("changeModel")});
+  EXPECT_TRUE(isDarkTheme());
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), colorPageBackground.dark);
+
+  EXPECT_EQ(applyThemeMode(QStringLiteral("bogus")), QStringLiteral("bogus"));
+  EXPECT_TRUE(isDarkTheme()) << "an unknown mode changes nothing";
+  applyThemeMode(QStringLiteral("light"));
+  EXPECT_EQ(events.texts.size(), 2);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), colorPageBackground.light);
+}
+
+TEST_F(ThemeTest, TheStoredModeAndTheSystemsChoice) {
+  ThemeEvents events;
+  bool systemDark = true;
+  setPlatformDarkReader([&] { return systemDark; });
+  EXPECT_EQ(readThemeSetting(), QStringLiteral("system"));
+  EXPECT_EQ(applyThemeMode(), QStringLiteral("system"));
+  EXPECT_TRUE(isDarkTheme()) << "no stored mode follows the system";
+  prefs().setText(QString::fromLatin1(kSettingDarkKey), QStringLiteral("light"));
+  applyThemeMode();
+  EXPECT_FALSE(isDarkTheme());
+  EXPECT_EQ(events.texts.size(), 2);
+}
+
+TEST_F(ThemeTest, DesktopSettingsTable) {
+  const QString kdeDark = QStringLiteral("[General]\nColorScheme=BreezeDark\n");
+  const QString kdeLight = QStringLiteral("[General]\nColorScheme=BreezeLight\n");
+  const QString kdeByColour = QStringLiteral("[Colors:Window]\nBackgroundNormal=35,38,41\n");
+  struct Case {
+    const char* name;
+    QString scheme, gtkTheme, env, kde;
+    bool dark;
+  };
+  const Case cases[] = {
+      {"nothing tells", {}, {}, {}, {}, false},
+      {"GNOME prefers dark", QStringLiteral("prefer-dark"), {}, {}, {}, true},
+      {"GNOME prefers light over a dark GTK theme", QStringLiteral("prefer-light"), QStringLiteral("Adwaita-dark"), {}, {}, false},
+      {"GNOME default with a dark GTK theme", QStringLiteral("default"), QStringLiteral("Adwaita-dark"), {}, {}, true},
+      {"GTK_THEME asks for dark", {}, {}, QStringLiteral("Adwaita:dark"), {}, true},
+      {"KDE dark scheme", QStringLiteral("prefer-light"), {}, {}, kdeDark, true},
+      {"KDE light scheme", QStringLiteral("prefer-dark"), {}, {}, kdeLight, false},
+      {"KDE by its window colour", {}, {}, {}, kdeByColour, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(desktopTextsPreferDark(c.scheme, c.gtkTheme, c.env, c.kde), c.dark);
+  }
+}
+
+TEST(Locale, LanguageTypes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"zh", "zh_CN"}, {"zh_hant", "zh_TW"}, {"en", "en_US"}, {"fr", "zh_CN"}, {"", "zh_CN"}};
+  for (const auto& [type, locale] : cases) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(localeFromLanguageType(QString::fromLatin1(type)).name(), QString::fromLatin1(locale));
+  }
+}
+
+TEST(Locale, TheLocaleIsAppliedTenMillisecondsLater) {
+  FakeClock clock;
+  const QLocale before;
+  QObject owner;
+  applyLocaleLater(LocaleTag{QStringLiteral("en"), QString(), QStringLiteral("US")}, &owner);
+  clock.advance(9);
+  EXPECT_EQ(QLocale().name(), before.name());
+  clock.advance(1);
+  EXPECT_EQ(QLocale().name(), QStringLiteral("en_US"));
+  EXPECT_EQ(localeRefreshTexts().pullToRefresh, QStringLiteral("Pull to refresh"));
+  applyLocaleLater(LocaleTag{QStringLiteral("zh"), QString(), QStringLiteral("CN")}, &owner);
+  clock.advance(10);
+  QLocale::setDefault(before);
+}
+
+TEST(TrackEvent, BodyTable) {
+  struct Case {
+    const char* name;
+    std::optional<QJsonObject> data;
+    std::optional<TrackSource> source;
+    QJsonObject body;
+  };
+  const QJsonObject bare{{"page_id", "splash"}, {"event_id", "show_splash_page"}};
+  auto with = [&bare](std::initializer_list<std::pair<const char*, QString>> extra) {
+    QJsonObject o = bare;
+    for (const auto& [k, v] : extra) o.insert(QLatin1String(k), v);
+    return o;
+  };
+  const Case cases[] = {
+      {"no data, no source", std::nullopt, std::nullopt, bare},
+      {"a source with nothing in it", std::nullopt, TrackSource{}, bare},
+      {"the source's extra entries replace data's", QJsonObject{{"a", 1}}, TrackSource{{}, {}, QJsonObject{{"a", 2}}},
+       with({{"data", R"({"a":2})"}})},
+      {"from and source", std::nullopt, TrackSource{"banner", "home", std::nullopt},
+       with({{"from", "banner"}, {"data", R"({"source":"home"})"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trackEventBody("show_splash_page", "splash", c.data, c.source), c.body);
+  }
+}
+
+TEST(TrackEvent, WebPageQuery) {
+  EXPECT_EQ(buildWebPageQuery(),
+            QStringLiteral("app_name=Tavrin&app_bundle=com.morvane.app&app_version=3.4.0"
+                           "&platform=android&market=windows&app_language=zh"));
+  EXPECT_TRUE(userAgreementUrl().contains(QStringLiteral("web/userAgreement?app_name=Tavrin&")));
+}
+
+TEST(Routes, EveryRouteWithItsTransition) {
+  const RouteTable& table = appRoutes();
+  EXPECT_EQ(appRouteNames().size(), 61);
+  for (const QString& name : appRouteNames()) {
+    SCOPED_TRACE(name.toStdString());
+    const RouteSpec* route = table.find(name);
+    ASSERT_TRUE(route);
+    const Transition expected = name == QLatin1String("/nav")      ? Transition::navFrame
+                                : name == QLatin1String("/callAI") ? Transition::slideUp
+                                                                   : Transition::fade;
+    EXPECT_EQ(route->transition, expected) << "a route without its own transition fades";
+  }
+}
+
+TEST(AppLogicAccount, CreditsRefreshTheirReaders) {
+  registry().clear();
+  auto app = AppLogic::ensureRegistered();
+  int told = 0;
+  Lifetime life;
+  app->state.accountInfo.observe(life, [&] { ++told; });
+  app->updateAccountInfo(QStringLiteral("120"));
+  EXPECT_EQ(app->state.accountInfo.get().credits, QStringLiteral("120"));
+  app->updateAccountInfo();
+  EXPECT_EQ(told, 2) << "without credits the readers are still told";
+  EXPECT_TRUE(app->isGuest());
+
+  LogCapture logs;
+  appEventBus().fire(GlobalEvent{GlobalEventType::showRatePop, std::nullopt, 6});
+  EXPECT_TRUE(logs.contains(QStringLiteral("AppLogic eventbus global showRatePop")));
+  EXPECT_EQ(app->state.accountInfo.get().credits, QStringLiteral("120"));
+  EXPECT_EQ(registry().find<AppLogic>(), app) << "a second registration keeps the first";
+  registry().put<AppLogic>(std::make_shared<AppLogic>());
+  EXPECT_EQ(registry().find<AppLogic>(), app);
+  registry().clear();
+}
+
+TEST(Connectors, PushAliasFailsWithoutItsConnector) {
+  registry().clear();
+  resetPushFlags();
+  auto app = AppLogic::ensureRegistered();
+  auto run = [](Task<QString> t) { return t.isDone() ? t.result() : QStringLiteral("(pending)"); };
+  EXPECT_EQ(run(setPushAlias()), QStringLiteral("error")) << "before the push registration";
+  markPushRegistered();
+  EXPECT_EQ(run(setPushAlias()), QStringLiteral("empty account"));
+  app->state.accountInfo.set(AccountInfo{"10086", "u", "", "0"});
+  EXPECT_EQ(run(setPushAlias()), QStringLiteral("error")) << "no native side answers";
+
+  int calls = 0;
+  tavrin::ChannelRegistry::instance().setMethodHandler(
+      QString::fromLatin1(kPushAliasChannel), [&](const QString&, const QVariant&, tavrin::MethodResult result) {
+        ++calls;
+        result(tavrin::ChannelReply::success());
+      });
+  EXPECT_EQ(run(setPushAlias()), QString());
+  EXPECT_EQ(run(setPushAlias()), QString());
+  EXPECT_EQ(calls, 1) << "the alias is given once per run";
+  tavrin::ChannelRegistry::instance().setMethodHandler(QString::fromLatin1(kPushAliasChannel), {});
+  resetPushFlags();
+  registry().clear();
+}
+
+TEST(Connectors, AttributionVersionTable) {
+  const std::pair<const char*, bool> cases[] = {
+      {"14.3", true},  {"15", true},          {"14.3.1", true},  {"14.10", true}, {"14.2", false},
+      {"13.7.1", false}, {"12 (bookworm)", false}, {"23H2", true}, {"", false},
+  };
+  for (const auto& [version, atLeast] : cases) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(isAtLeastVersion143(QString::fromLatin1(version)), atLeast);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "tests/shell_startup/startup_studio.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+
+#include "app/backend/backend_hooks.h"
+#include "app/backend/backend_settings.h"
+#include "app/backend/dio_api.h"
+#include "app/core/modal_tracker.h"
+#include "app/core/page.h"
+#include "app/core/prefs.h"
+#include "app/core/registry.h"
+#include "app/core/units.h"
+#include "app/shell/app_logic.h"
+#include "app/shell/dex_page.h"
+#include "app/shell/nav_page.h"
+#include "app/shell/version_check.h"
+#include "app/widgets/colors.h"
+#include "tavrin/channels.h"
+
+namespace startup {
+
+namespace {
+
+class PlainPage : public Page {
+ public:
+  explicit PlainPage(const RouteArgs& args) : Page(args) {}
+};
+
+}  // namespace
+
+bool pumpUntil(const std::function<bool()>& done, int limitMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(200);
+  }
+  return true;
+}
+
+void pumpFor(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(200);
+  }
+}
+
+QList<Overlay> openOverlaysNamed(const char* name) {
+  QList<Overlay> out;
+  if (OverlayHost* host = overlayHost())
+    for (const Overlay& o : host->openOverlays())
+      if (o.content() && o.content()->objectName() == QLatin1String(name)) out << o;
+  return out;
+}
+
+bool isShowing(const char* name) { return !openOverlaysNamed(name).isEmpty(); }
+
+QWidget* openConfirmCard() {
+  if (OverlayHost* host = overlayHost())
+    for (const Overlay& o : host->openOverlays())
+      if (QWidget* c = o.content())
+        if (auto* card = c->findChild<QWidget*>(QStringLiteral("confirm_card"))) return card;
+  return nullptr;
+}
+
+void clickThroughWindow(QWidget* window, QWidget* widget) {
+  const QPoint at = widget->mapTo(window, widget->rect().center());
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+void pressEscape(QWidget* window) {
+  QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+  QTest::keyClick(target, Qt::Key_Escape);
+}
+
+void StartupStudio::SetUp() {
+  clock = std::make_unique<FakeClock>();
+  ASSERT_TRUE(backend.start()) << backend.lastError();
+  backend.setTokenCheck(false);
+  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
+  reloadBackendSettings();
+  ASSERT_TRUE(backendSettings().isComplete()) << backendSettings().error.toStdString();
+
+  auto& channels = tavrin::ChannelRegistry::instance();
+  // No keyring in tests: the token store reads an empty secure storage.
+  channels.setMethodHandler(QStringLiteral("secure_storage"),
+                            [](const QString&, const QVariant&, tavrin::MethodResult result) {
+                              result(tavrin::ChannelReply::success());
+                            });
+  channels.setMethodHandler(QStringLiteral("url_launcher"),
+                            [this](const QString& method, const QVariant& args, tavrin::MethodResult result) {
+                              if (method == QLatin1String("launch"))
+                                launched << args.toMap().value(QStringLiteral("url")).toString();
+                              result(tavrin::ChannelReply::success(true));
+                            });
+  channels.setMethodHandler(QStringLiteral("window_manager"),
+                            [this](const QString& method, const QVariant&, tavrin::MethodResult result) {
+                              windowManager << method;
+                              if (method == QLatin1String("minimize") && window) window->showMinimized();
+                              result(tavrin::ChannelReply::success(method == QLatin1String("isMinimized")
+                                                                       ? QVariant(window && window->isMinimized())
+                                                                       : QVariant()));
+                            });
+
+  registry().clear();
+  ModalTracker::instance().reset();
+  setDarkTheme(false);
+  prefs().clear();
+  resetBackendHooks();
+  DioApi::instance(true);
+  AppLogic::ensureRegistered();  // builds the signing material from the settings
+
+  window = std::make_unique<QWidget>();
+  window->resize(1200, 800);
+  Units::setScale(Units::scaleFor(1200, 800));
+  OverlayHost::install(window.get());
+  frame = new DexPage(window.get());
+  frame->setGeometry(0, 0, 1200, 800);
+  RouteTable table;
+  table.add("/splash", [](const RouteArgs& a) { return new PlainPage(a); }, Transition::none);
+  table.add("/nav", [](const RouteArgs& a) { return new NavPage(a); }, Transition::navFrame);
+  router = std::make_unique<Router>(frame->pageArea(), std::move(table));
+  setRouter(router.get());
+  overlayHost()->setBackFallback([this] { return router->handleBackRequest(); });
+  installVersionCheckHook();
+  window->show();
+  router->toNamed(QStringLiteral("/splash"));
+  settle();
+}
+
+void StartupStudio::TearDown() {
+  router.reset();
+  flushDeletes();
+  window.reset();
+  flushDeletes();
+  registry().clear();
+  ModalTracker::instance().reset();
+  setDarkTheme(false);
+  backend.stop();
+  resetBackendHooks();
+  DioApi::instance(true);
+  auto& channels = tavrin::ChannelRegistry::instance();
+  for (const char* name : {"secure_storage", "url_launcher", "window_manager"})
+    channels.setMethodHandler(QString::fromLatin1(name), {});
+  qunsetenv("TAVRIN_API_BASE");
+  reloadBackendSettings();
+  prefs().clear();
+  clock.reset();
+}
+
+void StartupStudio::openNav() {
+  app()->state.isStarted.set(true);
+  router->offAllNamed(QStringLiteral("/nav"));
+}
+
+void StartupStudio::settle(int ms) {
+  clock->advance(ms);
+  flushDeletes();
+}
+
+std::shared_ptr<AppLogic> StartupStudio::app() const { return AppLogic::ensureRegistered(); }
+
+NavPage* StartupStudio::nav() const {
+  for (const RouteInfo& r : router->stack())
+    if (r.name == QLatin1String("/nav")) return dynamic_cast<NavPage*>(r.widget);
+  return nullptr;
+}
+
+void StartupStudio::serveUpgrade(const std::string& variant) {
+  const QJsonValue data = backend.cannedData("/client/checkAppVersion/" + variant);
+  ASSERT_FALSE(data.isUndefined()) << variant;
+  backend.on("/client/checkAppVersion", [data](const localbackend::Request&) {
+    return localbackend::Reply::ok(data);
+  });
+}
+
+}  // namespace startup

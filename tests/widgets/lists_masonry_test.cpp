@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QSet>
+#include <memory>
+#include <vector>
+
+#include "app/core/clock.h"
+#include "app/widgets/masonry_grid.h"
+#include "app/widgets/refresh_list.h"
+#include "tests/widgets/lists_support.h"
+
+namespace {
+
+TEST(MasonryPlacementTest, EachItemGoesIntoTheShortestColumn) {
+  struct Row {
+    const char* name;
+    std::vector<double> heights;
+    int columns;
+    double gap;
+    std::vector<int> expectedColumns;
+    std::vector<double> expectedTops;
+  };
+  const Row rows[] = {
+      {"equal heights fill left to right", {100, 100, 100, 100}, 2, 10, {0, 1, 0, 1}, {0, 0, 110, 110}},
+      {"a short column takes the next items", {100, 50, 30, 40}, 2, 0, {0, 1, 1, 1}, {0, 0, 50, 80}},
+      {"ties go to the leftmost", {50, 50, 50, 20}, 3, 5, {0, 1, 2, 0}, {0, 0, 0, 55}},
+      {"a tall first item", {300, 10, 10, 10, 10}, 3, 4, {0, 1, 2, 1, 2}, {0, 0, 0, 14, 14}},
+      {"the gap counts for the shortest", {100, 95, 10}, 2, 10, {0, 1, 1}, {0, 0, 105}},
+      {"one column stacks", {10, 20, 30}, 1, 2, {0, 0, 0}, {0, 12, 34}},
+      {"no items", {}, 2, 10, {}, {}},
+  };
+  for (const Row& row : rows) {
+    const auto placed = MasonryGrid::place(row.heights, row.columns, row.gap);
+    ASSERT_EQ(placed.size(), row.expectedColumns.size()) << row.name;
+    for (size_t i = 0; i < placed.size(); ++i) {
+      EXPECT_EQ(placed[i].column, row.expectedColumns[i]) << row.name << ", item " << i;
+      EXPECT_DOUBLE_EQ(placed[i].top, row.expectedTops[i]) << row.name << ", item " << i;
+      EXPECT_DOUBLE_EQ(placed[i].height, row.heights[i]) << row.name << ", item " << i;
+    }
+  }
+}
+
+// The template grid's numbers: 30 free at the sides, 12 above, 60 below, 22 between columns
+// and 20 between rows.
+class MasonryGridTest : public ::testing::Test {
+ protected:
+  MasonryGridTest() {
+    grid.setColumns(2);
+    grid.setSpacing(22, 20);
+    grid.setPadding(QMarginsF(30, 12, 30, 60));
+    grid.setItemHeight([this](int i, double w) { return w * aspects[size_t(i) % aspects.size()]; });
+    grid.setItemBuilder([this](int, QWidget* reused) { return reused ? reused : new QWidget(); });
+    grid.resize(750, 100);
+  }
+  std::vector<double> aspects{1.5, 1.0, 0.5, 1.25, 0.75};
+  MasonryGrid grid;
+};
+
+TEST_F(MasonryGridTest, ColumnsShareTheWidthInsideThePadding) {
+  grid.setItemCount(5);
+  const double w = (750 - 30 - 30 - 22) / 2.0;
+  EXPECT_DOUBLE_EQ(grid.columnWidth(), w);
+  EXPECT_EQ(grid.itemRect(0), QRectF(30, 12, w, w * 1.5));
+  EXPECT_EQ(grid.itemRect(1), QRectF(30 + w + 22, 12, w, w));
+  EXPECT_EQ(grid.itemRect(2), QRectF(30 + w + 22, 12 + w + 20, w, w * 0.5)) << "right is shorter";
+  EXPECT_EQ(grid.itemColumn(3), 0) << "1.5 w on the left against 1.5 w + 20 on the right";
+  const double bottom = std::max(grid.itemRect(3).bottom(), grid.itemRect(4).bottom());
+  EXPECT_EQ(grid.heightForWidth(750), int(std::ceil(bottom + 60)));
+
+  grid.setColumns(5);
+  EXPECT_DOUBLE_EQ(grid.columnWidth(), (750 - 60 - 4 * 22) / 5.0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(grid.itemColumn(i), i) << "one per column first";
+}
+
+TEST_F(MasonryGridTest, AppendedItemsContinueTheColumnsAsAFullPlacementWould) {
+  grid.setItemCount(7);
+  grid.appendItems(9);
+  std::vector<QRectF> appended;
+  for (int i = 0; i < 16; ++i) appended.push_back(grid.itemRect(i));
+  grid.setItemCount(16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(grid.itemRect(i), appended[size_t(i)]) << "item " << i;
+}
+
+// A thousand items in a 400 x 600 list: only those near the view exist as widgets.
+TEST(MasonryVisibleItemsTest, OnlyItemsNearTheViewAreBuiltAndWidgetsAreReused) {
+  FakeClock clock;
+  QWidget window;
+  window.resize(400, 600);
+  auto* list = new RefreshList(&window);
+  list->setGeometry(0, 0, 400, 600);
+  auto* grid = new MasonryGrid();
+  grid->setColumns(2);
+  grid->setSpacing(10, 10);
+  grid->setCacheExtent(100);
+  grid->setItemHeight([](int i, double w) { return w * (0.8 + (i * 37 % 11) / 10.0); });
+  int made = 0;
+  grid->setItemBuilder([&made](int i, QWidget* reused) {
+    QWidget* w = reused ? reused : (++made, new QWidget());
+    w->setProperty("item", i);
+    return w;
+  });
+  grid->setItemCount(1000);
+  list->setContent(grid);
+  window.show();
+  QCoreApplication::sendPostedEvents();
+  ASSERT_GT(list->contentHeight(), 100000);
+
+  auto check = [&](const char* where) {
+    const double top = list->scrollOffset() - 100, bottom = list->scrollOffset() + 600 + 100;
+    QSet<int> built;
+    for (int i : grid->builtIndexes()) {
+      built.insert(i);
+      const QRectF r = grid->itemRect(i);
+      EXPECT_TRUE(r.bottom() >= top && r.top() <= bottom) << where << ": item " << i << " is far away";
+      EXPECT_EQ(grid->itemWidget(i)->property("item").toInt(), i) << where << ": filled for its item";
+      const QRect g = grid->itemWidget(i)->geometry();
+      EXPECT_LE(std::abs(g.top() - r.top()), 1) << where << ": item " << i;
+      EXPECT_LE(std::abs(g.left() - r.left()), 1) << where << ": item " << i;
+      EXPECT_LE(std::abs(g.height() - r.height()), 1) << where << ": item " << i;
+    }
+    for (int i = 0; i < grid->itemCount(); ++i) {
+      const QRectF r = grid->itemRect(i);
+      if (r.bottom() >= top + 1 && r.top() <= bottom - 1) {
+        EXPECT_TRUE(built.contains(i)) << where << ": item " << i << " in view is missing";
+      }
+    }
+    return built.size();
+  };
+  const auto atTop = check("top");
+  EXPECT_LT(atTop, 20);
+  for (double y = 0; y < 60000; y += 173) list->jumpTo(y);
+  check("middle");
+  list->jumpTo(list->maxScrollOffset());
+  check("end");
+  EXPECT_LT(made, 40) << "widgets are recycled, not made anew";
+  EXPECT_LT(grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 40);
+}
+
+}  // namespace

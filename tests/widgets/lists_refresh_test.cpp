@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QPointer>
+#include <QtGui/QWheelEvent>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "app/core/category_tabs.h"
+#include "app/core/clock.h"
+#include "app/core/log.h"
+#include "app/widgets/refresh_list.h"
+#include "app/widgets/spring_simulation.h"
+#include "tests/widgets/lists_support.h"
+
+using lists::Block;
+
+namespace {
+
+// A 400 x 600 list in a shown window, on a fake clock, with counting handlers.
+class RefreshListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { build(2000); }
+
+  void build(int contentHeight) {
+    window = std::make_unique<QWidget>();
+    window->resize(400, 600);
+    list = new RefreshList(window.get());
+    list->setGeometry(0, 0, 400, 600);
+    content = new Block(contentHeight);
+    list->setContent(content);
+    list->onRefresh([this]() -> Task<> {
+      ++refreshes;
+      co_return;
+    });
+    list->onLoadMore([this]() -> Task<> {
+      ++loads;
+      co_return;
+    });
+    window->show();
+    QCoreApplication::sendPostedEvents();
+  }
+
+  // A pull of the content, in mouse pixels, in small steps as a hand would.
+  // Positive pulls down, negative up.
+  void pull(double px) {
+    const double step = px < 0 ? -10 : 10;
+    for (double left = px; std::abs(left) > 1e-9; left -= step)
+      list->dragBy(std::abs(left) < 10 ? left : step);
+  }
+  void frames(int n) { lists::frames(clock, n); }
+  void advance(int ms) { lists::advance(clock, ms); }
+  int contentTop() const { return content->y(); }
+
+  FakeClock clock;
+  std::unique_ptr<QWidget> window;
+  RefreshList* list = nullptr;
+  Block* content = nullptr;
+  int refreshes = 0;
+  int loads = 0;
+};
+
+TEST_F(RefreshListTest, PullPastTheHeaderRefreshesShowsTheResultThenHides) {
+  pull(80);
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::idle) << "not pulled past 60 px yet";
+  pull(400);
+  ASSERT_LE(list->scrollOffset(), -RefreshList::kHeaderHeightPx);
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::canRefresh);
+  EXPECT_EQ(refreshes, 0) << "nothing runs before the release";
+
+  list->releaseDrag();
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::refreshing);
+  EXPECT_EQ(refreshes, 1);
+  advance(1000);
+  EXPECT_EQ(list->scrollOffset(), 0) << "springs back to hold the header";
+  EXPECT_EQ(contentTop(), RefreshList::kHeaderHeightPx) << "the header shows above the content";
+
+  list->finishRefresh();
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::completed);
+  advance(RefreshList::kCompletedShowMs - 20);
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::completed) << "the result shows 600 ms";
+  advance(1000);
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::idle);
+  EXPECT_EQ(list->scrollOffset(), 0);
+  EXPECT_EQ(contentTop(), 0) << "the header has gone again";
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(RefreshListTest, ShortPullSpringsBackOnTheBounceSpring) {
+  EXPECT_EQ(RefreshList::kBounceSpring.mass, 1.0);
+  EXPECT_EQ(RefreshList::kBounceSpring.stiffness, 364.71867768595047);
+  EXPECT_EQ(RefreshList::kBounceSpring.damping, 35.2);
+  pull(60);
+  const double start = list->scrollOffset();
+  ASSERT_LT(start, 0);
+  ASSERT_GT(start, -RefreshList::kHeaderHeightPx);
+  list->releaseDrag();
+  const SpringSimulation expected(RefreshList::kBounceSpring, start, 0, 0);
+  for (int tick = 1; tick <= 6; ++tick) {
+    frames(1);
+    EXPECT_NEAR(list->scrollOffset(), expected.x(tick * Clock::kFrameMs / 1000.0), 1e-6)
+        << "frame " << tick;
+  }
+  advance(1000);
+  EXPECT_EQ(list->scrollOffset(), 0);
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::idle);
+}
+
+// A wheel turned on at the top pulls the header; it lets go when the wheel stops.
+TEST_F(RefreshListTest, WheelScrollsAndPullsAtTheTop) {
+  auto wheel = [this](int notches) {
+    for (int i = 0; i < std::abs(notches); ++i) {
+      QWheelEvent e(QPointF(200, 300), list->mapToGlobal(QPointF(200, 300)), QPoint(),
+                    QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+      QApplication::sendEvent(list, &e);  // a sent wheel event stays with its receiver
+    }
+  };
+  wheel(-3);
+  EXPECT_EQ(list->scrollOffset(), 3 * RefreshList::kWheelStepPx);
+  wheel(3);
+  EXPECT_EQ(list->scrollOffset(), 0);
+  wheel(2);
+  EXPECT_LT(list->scrollOffset(), 0) << "pulled past the top";
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::idle);
+  advance(1000);
+  EXPECT_EQ(list->scrollOffset(), 0) << "a short pull springs back when the wheel stops";
+  EXPECT_EQ(refreshes, 0);
+  wheel(8);
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::canRefresh);
+  advance(200);
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::refreshing);
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(RefreshListTest, RequestedRefreshWaits50msThenScrollsToTheTopAtConstantSpeed) {
+  list->jumpTo(400);
+  Task<bool> request = list->requestRefresh();
+  advance(RefreshList::kRequestDelayMs - 1);
+  EXPECT_EQ(list->scrollOffset(), 400) << "nothing moves in the first 50 ms";
+  advance(1);
+
+  std::vector<double> offsets;
+  for (int i = 0; i < 28; ++i) {
+    frames(1);
+    offsets.push_back(list->scrollOffset());
+  }
+  // 400.0001 px over 500 ms: the same step every frame.
+  const double step = 400.0001 * Clock::kFrameMs / RefreshList::kRequestScrollMs;
+  for (size_t i = 1; i < offsets.size(); ++i)
+    EXPECT_NEAR(offsets[i - 1] - offsets[i], step, 1e-6) << "frame " << i;
+  EXPECT_EQ(refreshes, 0) << "the header waits for the scroll to end";
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::idle);
+
+  frames(5);  // past 500 ms
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::refreshing);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_FALSE(request.isDone()) << "the request lasts as long as the refresh";
+  advance(1000);
+  EXPECT_EQ(list->scrollOffset(), 0);
+  EXPECT_EQ(contentTop(), RefreshList::kHeaderHeightPx) << "the header slid into view";
+
+  list->finishRefresh();
+  ASSERT_TRUE(request.isDone());
+  EXPECT_TRUE(request.result());
+}
+
+TEST_F(RefreshListTest, RequestWhileRefreshingCompletesAtOnce) {
+  Task<bool> first = list->controller()->requestRefresh();
+  Task<bool> duringScroll = list->controller()->requestRefresh();
+  ASSERT_TRUE(duringScroll.isDone()) << "a refresh on its way counts as running";
+  EXPECT_TRUE(duringScroll.result());
+  advance(700);
+  ASSERT_EQ(list->headerState(), RefreshHeaderState::refreshing);
+  Task<bool> during = list->controller()->requestRefresh();
+  ASSERT_TRUE(during.isDone());
+  EXPECT_TRUE(during.result());
+  EXPECT_EQ(refreshes, 1) << "no second refresh";
+  EXPECT_FALSE(first.isDone());
+  list->finishRefresh();
+  EXPECT_TRUE(first.isDone());
+}
+
+TEST_F(RefreshListTest, RequestWithoutAViewCannotStart) {
+  auto controller = std::make_shared<RefreshController>();
+  Task<bool> request = controller->requestRefresh();
+  ASSERT_TRUE(request.isDone());
+  EXPECT_FALSE(request.result());
+
+  // A list that goes before its requested refresh starts.
+  list->setController(controller);
+  Task<bool> pending = controller->requestRefresh();
+  window.reset();
+  ASSERT_TRUE(pending.isDone());
+  EXPECT_FALSE(pending.result());
+  EXPECT_FALSE(controller->hasView());
+  advance(1000);
+  EXPECT_EQ(controller->headerState(), RefreshHeaderState::idle);
+}
+
+TEST_F(RefreshListTest, LoadMoreRunsAtTheEndUntilNoMore) {
+  ASSERT_TRUE(list->isFooterShown());
+  list->jumpTo(1000);
+  EXPECT_EQ(loads, 0) << "the end is not in view yet";
+  list->jumpTo(list->maxScrollOffset());
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(list->footerState(), LoadFooterState::loading);
+  list->jumpTo(0);
+  list->jumpTo(list->maxScrollOffset());
+  EXPECT_EQ(loads, 1) << "one load at a time";
+
+  content->setBlockHeight(3000);  // the page arrived
+  QCoreApplication::sendPostedEvents();
+  list->finishLoad();
+  EXPECT_EQ(list->footerState(), LoadFooterState::idle);
+  list->jumpTo(list->maxScrollOffset());
+  EXPECT_EQ(loads, 2);
+  EXPECT_NEAR(list->maxScrollOffset(), 3000 + RefreshList::kFooterHeightPx - 600, 1e-9);
+
+  list->finishLoad(/*noMore=*/true);
+  EXPECT_EQ(list->footerState(), LoadFooterState::noMore);
+  list->jumpTo(0);
+  list->jumpTo(list->maxScrollOffset());
+  EXPECT_EQ(loads, 2) << "no more: the end loads nothing";
+  EXPECT_TRUE(list->isFooterShown()) << "the footer shows its no-more state";
+  EXPECT_EQ(RefreshTexts::chinese().noMore, QStringLiteral("没有更多了"));
+
+  list->resetNoMore();  // a refresh from page 1
+  EXPECT_EQ(list->footerState(), LoadFooterState::idle);
+  list->jumpTo(0);
+  list->jumpTo(list->maxScrollOffset());
+  EXPECT_EQ(loads, 3);
+}
+
+TEST_F(RefreshListTest, FooterHiddenWhileContentDoesNotFillTheView) {
+  struct Row {
+    const char* name;
+    int contentHeight;
+    bool footer;
+  };
+  const Row rows[] = {{"a few items", 300, false},
+                      {"one pixel short", 599, false},
+                      {"exactly the view", 600, true},
+                      {"longer than the view", 900, true}};
+  for (const Row& row : rows) {
+    content->setBlockHeight(row.contentHeight);
+    QCoreApplication::sendPostedEvents();
+    list->controller()->finishLoad();
+    loads = 0;
+    EXPECT_EQ(list->isFooterShown(), row.footer) << row.name;
+    list->jumpTo(0);
+    list->jumpTo(list->maxScrollOffset());
+    pull(-200);  // a pull up at the end
+    list->releaseDrag();
+    advance(1000);
+    EXPECT_EQ(loads, row.footer ? 1 : 0) << row.name;
+    if (!row.footer) {
+      EXPECT_EQ(list->maxScrollOffset(), 0) << row.name;
+      EXPECT_EQ(list->scrollOffset(), 0) << row.name << ": bounced back";
+    }
+  }
+}
+
+TEST_F(RefreshListTest, FailingHandlerEndsTheRefreshAndIsLogged) {
+  LogCapture logs;
+  list->onRefresh([]() -> Task<> {
+    throw std::runtime_error("boom");
+    co_return;
+  });
+  pull(500);
+  list->releaseDrag();
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::failed);
+  EXPECT_TRUE(logs.contains("RefreshList refresh error boom"));
+  advance(2000);
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::idle);
+  EXPECT_EQ(list->scrollOffset(), 0);
+}
+
+TEST_F(RefreshListTest, ControllerKeepsItsStatesAcrossViews) {
+  auto controller = std::make_shared<RefreshController>();
+  list->setController(controller);
+  pull(500);
+  list->releaseDrag();
+  ASSERT_TRUE(controller->isRefreshing());
+  // The page is rebuilt while the refresh runs: the new list shows the running refresh.
+  window.reset();
+  build(2000);
+  list->setController(controller);
+  advance(100);
+  EXPECT_EQ(list->headerState(), RefreshHeaderState::refreshing);
+  EXPECT_EQ(contentTop(), RefreshList::kHeaderHeightPx);
+  controller->finishRefresh();
+  advance(2000);
+  EXPECT_EQ(controller->headerState(), RefreshHeaderState::idle);
+  EXPECT_EQ(contentTop(), 0);
+}
+
+TEST_F(RefreshListTest, CategoryReselectionRefreshesTheShownList) {
+  struct Item {};
+  CategoryTabs<Item> tabs({.logPrefix = "ToolsListLogic",
+                           .makeRefresher = [](const CategoryItem&) {
+                             return std::make_shared<RefreshController>();
+                           }});
+  ASSERT_TRUE(tabs.applyTabs({CategoryItem{"7", "全部", 0}, CategoryItem{"8", "写作", 1}}));
+  list->setController(std::static_pointer_cast<RefreshController>(tabs.refresher("7")));
+
+  tabs.onMainTabChange(true);  // the tab chosen again while it shows
+  EXPECT_TRUE(tabs.refreshing);
+  advance(RefreshList::kRequestDelayMs + RefreshList::kRequestScrollMs + 2 * Clock::kFrameMs);
+  EXPECT_EQ(refreshes, 1);
+  tabs.onMainTabChange(true);
+  advance(100);
+  EXPECT_EQ(refreshes, 1) << "a tap while the reload runs does nothing more";
+  list->finishRefresh();
+  EXPECT_FALSE(tabs.refreshing);
+}
+
+// The closed forms against a plain numeric integration of m x'' = -k x - c x'.
+TEST(SpringSimulationTest, FollowsTheEquationOfMotion) {
+  struct Row {
+    const char* name;
+    SpringDescription spring;
+    double start;
+    double velocity;
+  };
+  const Row rows[] = {
+      {"list bounce (slightly under-damped)", RefreshList::kBounceSpring, -120, 0},
+      {"list bounce thrown", RefreshList::kBounceSpring, 300, -2000},
+      {"critical", {1, 100, 20}, 50, 0},
+      {"over-damped", {0.5, 100, 15.556}, 200, 400},
+  };
+  for (const Row& row : rows) {
+    const SpringSimulation sim(row.spring, row.start, 0, row.velocity);
+    double x = row.start, v = row.velocity;
+    const double h = 1e-5;
+    auto acc = [&](double px, double pv) {
+      return (-row.spring.stiffness * px - row.spring.damping * pv) / row.spring.mass;
+    };
+    for (int step = 1; step <= 60000; ++step) {  // 0.6 s, RK4
+      const double k1x = v, k1v = acc(x, v);
+      const double k2x = v + h / 2 * k1v, k2v = acc(x + h / 2 * k1x, v + h / 2 * k1v);
+      const double k3x = v + h / 2 * k2v, k3v = acc(x + h / 2 * k2x, v + h / 2 * k2v);
+      const double k4x = v + h * k3v, k4v = acc(x + h * k3x, v + h * k3v);
+      x += h / 6 * (k1x + 2 * k2x + 2 * k3x + k4x);
+      v += h / 6 * (k1v + 2 * k2v + 2 * k3v + k4v);
+      if (step % 5000 == 0) {
+        const double t = step * h;
+        EXPECT_NEAR(sim.x(t), x, 1e-6) << row.name << " at " << t;
+        EXPECT_NEAR(sim.dx(t), v, 1e-4) << row.name << " at " << t;
+      }
+    }
+  }
+  const SpringSimulation bounce(RefreshList::kBounceSpring, -120, 0, 0);
+  EXPECT_FALSE(bounce.isDone(0.1));
+  EXPECT_TRUE(bounce.isDone(0.8)) << "a pull springs back well within a second";
+}
+
+}  // namespace

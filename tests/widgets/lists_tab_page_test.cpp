@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <memory>
+
+#include "app/core/category_tabs.h"
+#include "app/core/clock.h"
+#include "app/core/units.h"
+#include "app/widgets/drag_gesture.h"
+#include "app/widgets/refresh_list.h"
+#include "app/widgets/tab_page_view.h"
+#include "tests/widgets/lists_support.h"
+
+namespace {
+
+// Four tabs over 400 x 600, each page a tall list, built only when asked for.
+class TabPageViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Units::setScale(0.5);
+    controller = std::make_shared<TabController>(4);
+    view.resize(400, 600);
+    view.setPageBuilder([this](int i) {
+      built.push_back(i);
+      auto* list = new RefreshList();
+      list->setContent(new lists::Block(3000));
+      return list;
+    });
+    view.setTabs({"推荐", "写作", "绘画", "视频"}, controller);
+    view.show();
+    QCoreApplication::sendPostedEvents();
+  }
+  void TearDown() override { Units::setScale(1.0); }
+
+  int areaWidth() const { return view.pageArea()->width(); }
+  int pageX(int i) const { return view.page(i) ? view.page(i)->x() : -99999; }
+  double indicatorCentre() const { return view.tabBar()->indicatorRect().center().x(); }
+  double tabCentre(int i) const { return view.tabBar()->tabRect(i).center().x(); }
+  void advance(int ms) { lists::advance(clock, ms); }
+
+  FakeClock clock;
+  std::shared_ptr<TabController> controller;
+  TabPageView view;
+  std::vector<int> built;
+};
+
+TEST_F(TabPageViewTest, OnlyTheShownPageIsBuiltAtFirst) {
+  EXPECT_EQ(built, std::vector<int>{0});
+  EXPECT_EQ(pageX(0), 0);
+  EXPECT_EQ(view.page(0)->width(), areaWidth());
+}
+
+TEST_F(TabPageViewTest, TapOnATabAnimatesTheControllerAndThePages) {
+  QTest::mouseClick(view.tabBar(), Qt::LeftButton, {}, view.tabBar()->tabRect(2).center());
+  EXPECT_EQ(controller->index(), 2) << "the index changes at once";
+  EXPECT_TRUE(controller->indexIsChanging());
+  advance(96);
+  EXPECT_GT(controller->animationValue(), 0);
+  EXPECT_LT(controller->animationValue(), 2);
+  EXPECT_GT(indicatorCentre(), tabCentre(0));
+  EXPECT_LT(indicatorCentre(), tabCentre(2)) << "the indicator moves with the animation";
+  // A jump over a tab slides the old page out beside the new one.
+  EXPECT_LT(pageX(0), 0);
+  EXPECT_GT(pageX(2), 0);
+  EXPECT_EQ(pageX(2) - pageX(0), areaWidth());
+  advance(200);
+  EXPECT_TRUE(controller->isAtRest());
+  EXPECT_EQ(pageX(2), 0);
+  EXPECT_FALSE(view.page(0)->isVisible());
+  EXPECT_EQ(built, (std::vector<int>{0, 2})) << "the page between is never built";
+  EXPECT_NEAR(indicatorCentre(), tabCentre(2), 1.0);
+}
+
+TEST_F(TabPageViewTest, SwipeFollowsTheDragAndSettles) {
+  view.swipeBy(-areaWidth() * 0.3);
+  EXPECT_EQ(controller->index(), 0) << "the index stays while the finger holds";
+  EXPECT_NEAR(controller->animationValue(), 0.3, 1e-9);
+  EXPECT_EQ(pageX(0), -qRound(areaWidth() * 0.3));
+  EXPECT_EQ(pageX(1), areaWidth() - qRound(areaWidth() * 0.3)) << "the next page is built beside";
+  view.releaseSwipe();
+  advance(400);
+  EXPECT_EQ(controller->index(), 0) << "short of half way it snaps back";
+  EXPECT_EQ(controller->animationValue(), 0);
+  EXPECT_EQ(pageX(0), 0);
+
+  int changes = 0;
+  Lifetime listener;
+  controller->addListener(listener, [&] { ++changes; });
+  view.swipeBy(-areaWidth() * 0.6);
+  view.releaseSwipe();
+  EXPECT_EQ(controller->index(), 1) << "past half way it turns, the index at once";
+  EXPECT_EQ(changes, 1);
+  advance(400);
+  EXPECT_EQ(changes, 2) << "and again when the animation has come to rest";
+  EXPECT_TRUE(controller->isAtRest());
+  EXPECT_EQ(pageX(1), 0);
+
+  view.swipeBy(-areaWidth() * 0.2);
+  view.releaseSwipe(-1500);  // a flick
+  advance(400);
+  EXPECT_EQ(controller->index(), 2) << "a flick turns short of half way";
+}
+
+TEST_F(TabPageViewTest, NoSwipePastTheEnds) {
+  view.swipeBy(areaWidth() * 0.8);  // towards a page before the first
+  EXPECT_EQ(controller->animationValue(), 0);
+  view.releaseSwipe();
+  advance(400);
+  EXPECT_EQ(controller->index(), 0);
+}
+
+TEST_F(TabPageViewTest, ViewFollowsTheControllerWhoeverMovesIt) {
+  controller->setIndex(3);  // a screen's logic
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(pageX(3), 0);
+  EXPECT_NEAR(indicatorCentre(), tabCentre(3), 1.0);
+
+  // A new controller (new tabs from the back end) replaces the pages.
+  auto next = std::make_shared<TabController>(2, 1);
+  view.setTabs({"甲", "乙"}, next);
+  lists::flushDeletes();
+  EXPECT_EQ(view.builtPageCount(), 1);
+  EXPECT_EQ(pageX(1), 0);
+  controller->setIndex(0);  // the old controller drives nothing any more
+  EXPECT_EQ(pageX(1), 0);
+}
+
+TEST_F(TabPageViewTest, WithoutKeepAliveLeftPagesAreDisposed) {
+  view.setKeepAlive(false);
+  QPointer<QWidget> first = view.page(0);
+  controller->animateTo(1);
+  advance(400);
+  lists::flushDeletes();
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(view.builtPageCount(), 1);
+  controller->animateTo(0);
+  advance(400);
+  EXPECT_NE(view.page(0), nullptr) << "built anew when shown again";
+}
+
+TEST_F(TabPageViewTest, MouseDragsGoToTheirAxis) {
+  auto* list = static_cast<RefreshList*>(view.page(0));
+  QWidget* inside = list->content();
+  // Across the list: the pages turn.
+  lists::mouseDrag(inside, QPoint(300, 300), QPoint(40, 305));
+  advance(400);
+  EXPECT_EQ(controller->index(), 1);
+  EXPECT_EQ(list->scrollOffset(), 0) << "the list did not scroll";
+
+  controller->setIndex(0);
+  QCoreApplication::sendPostedEvents();
+  // Along the list: it scrolls and the pages stay.
+  lists::mouseDrag(inside, QPoint(200, 500), QPoint(205, 200));
+  EXPECT_EQ(controller->index(), 0);
+  EXPECT_NEAR(list->scrollOffset(), 300, 1.0);
+
+  // Widgets that drag by themselves keep their drags: a text field selecting, a marked box.
+  auto* field = new QLineEdit(inside);
+  field->setGeometry(0, 400, 400, 40);
+  field->show();
+  auto* box = new QWidget(inside);
+  box->setGeometry(0, 500, 400, 100);
+  setOwnsDrag(box);
+  auto* boxChild = new QWidget(box);
+  boxChild->setGeometry(0, 0, 400, 100);
+  box->show();
+  lists::mouseDrag(field, QPoint(20, 20), QPoint(300, 25));
+  lists::mouseDrag(boxChild, QPoint(20, 50), QPoint(25, 5));
+  lists::mouseDrag(boxChild, QPoint(20, 50), QPoint(300, 55));
+  EXPECT_NEAR(list->scrollOffset(), 300, 1.0);
+  EXPECT_EQ(controller->index(), 0);
+}
+
+}  // namespace

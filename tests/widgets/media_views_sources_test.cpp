@@ -1,0 +1,183 @@
+// Picture sources and the views that load them: the prefix table of imageProviderFor, the
+// network picture view's cache key, and the self-sizing picture.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFileInfo>
+
+#include "app/media/media_source.h"
+#include "app/widgets/image_adjust_widget.h"
+#include "app/widgets/image_provider.h"
+#include "app/widgets/net_image_view.h"
+#include "app/widgets/url_cache_key.h"
+#include "media_views_support.h"
+
+using namespace media_views;
+
+namespace {
+
+QByteArray pngBytes(QSize size, QColor color) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+TEST(MediaViewsSources, ImageProviderForPrefixTable) {
+  QTemporaryDir assets;
+  QDir(assets.path()).mkpath("images");
+  setAssetsDirForTests(assets.path());
+  const QString assetRoot = QFileInfo(assets.path()).canonicalFilePath();
+  struct Row {
+    const char* name;
+    QString text;
+    ImageSourceKind kind;
+    QString path;  // for assets
+  };
+  const std::vector<Row> rows = {
+      {"http address", "http://img.example.com/a.png", ImageSourceKind::network, {}},
+      {"https address with a query", "https://img.example.com/a.png?sign=1&t=2", ImageSourceKind::network, {}},
+      {"asset", "assets/images/pic.png", ImageSourceKind::asset, assetRoot + "/images/pic.png"},
+      {"upper-case scheme is the file row", "HTTP://img.example.com/a.png", ImageSourceKind::refused, {}},
+      {"absolute path is the file row", "/home/user/pic.png", ImageSourceKind::refused, {}},
+      {"relative path is the file row", "images/pic.png", ImageSourceKind::refused, {}},
+      {"other scheme is the file row", "ftp://img.example.com/a.png", ImageSourceKind::refused, {}},
+      {"asset leaving its folder", "assets/../secret.png", ImageSourceKind::refused, {}},
+      {"empty text", "", ImageSourceKind::refused, {}},
+  };
+  for (const Row& row : rows) {
+    const ImageProvider p = imageProviderFor(row.text);
+    EXPECT_EQ(p.kind(), row.kind) << row.name;
+    EXPECT_EQ(p.scale(), 1) << row.name;
+    EXPECT_EQ(p.path(), row.path) << row.name;
+    EXPECT_FALSE(p.localFile()) << row.name << ": a text never becomes a local file";
+    if (row.kind == ImageSourceKind::network) {
+      EXPECT_EQ(p.cacheKey(), urlWithoutQuery(row.text)) << row.name;
+      EXPECT_FALSE(p.cacheKey().contains("sign")) << row.name;
+    } else {
+      EXPECT_TRUE(p.cacheKey().isEmpty()) << row.name;
+    }
+  }
+  const ImageProvider local = imageProviderForFile(LocalFile::own("/home/user/pic.png"));
+  EXPECT_EQ(local.kind(), ImageSourceKind::file);
+  EXPECT_EQ(local.path(), "/home/user/pic.png");
+  EXPECT_EQ(local.localFile(), LocalFile::own("/home/user/pic.png"));
+  setAssetsDirForTests(QString());
+}
+
+TEST(MediaViewsSources, LocalEntryLoadsWhatTheRemoteEntryRefuses) {
+  TempFolder temp;
+  const QString file = temp.path("red.png");
+  ASSERT_TRUE(writePicture(file, QSize(8, 4), Qt::red));
+  const auto fromFile = waitFor(imageProviderForFile(LocalFile::own(file)).load());
+  ASSERT_TRUE(fromFile);
+  EXPECT_EQ(fromFile->size(), QSize(8, 4));
+  EXPECT_FALSE(waitFor(imageProviderFor(file).load())) << "a text naming a local file loads nothing";
+  EXPECT_FALSE(waitFor(imageProviderForFile(LocalFile::own(temp.path("missing.png"))).load()));
+}
+
+TEST(MediaViewsSources, FittedRectTable) {
+  const QRectF box(0, 0, 100, 100);
+  const QSizeF wide(200, 100);
+  struct Row {
+    const char* name;
+    BoxFit fit;
+    Qt::Alignment align;
+    QRectF expected;
+  };
+  const std::vector<Row> rows = {
+      {"contain", BoxFit::contain, Qt::AlignCenter, QRectF(0, 25, 100, 50)},
+      {"contain at the top left", BoxFit::contain, Qt::AlignLeft | Qt::AlignTop, QRectF(0, 0, 100, 50)},
+      {"cover", BoxFit::cover, Qt::AlignCenter, QRectF(-50, 0, 200, 100)},
+      {"fill", BoxFit::fill, Qt::AlignCenter, box},
+      {"fit height", BoxFit::fitHeight, Qt::AlignCenter, QRectF(-50, 0, 200, 100)},
+      {"none", BoxFit::none, Qt::AlignCenter, QRectF(-50, 0, 200, 100)},
+  };
+  for (const Row& row : rows) EXPECT_EQ(fittedRect(wide, box, row.fit, row.align), row.expected) << row.name;
+}
+
+TEST(MediaViewsSources, SignedVariantsOfOnePictureShareOneDownload) {
+  TempFolder temp;
+  FileServer server;
+  server.put("p/pic.png", pngBytes(QSize(6, 3), Qt::blue));
+  server.hold("p/pic.png");
+  // Two views at once: the second waits for the first one's download.
+  NetImageView first(server.url("p/pic.png?sign=aaa"));
+  CachedImageView second(server.url("p/pic.png?sign=bbb"));
+  EXPECT_EQ(first.cacheKey(), second.cacheKey());
+  ASSERT_TRUE(pumpUntil([&] { return server.requestsFor("p/pic.png") == 1; }));
+  server.release();
+  ASSERT_TRUE(pumpUntil([&] {
+    return first.state() == PictureState::loaded && second.state() == PictureState::loaded;
+  }));
+  EXPECT_EQ(first.image().size(), QSize(6, 3));
+  // Later, a third signed variant comes from the cache.
+  NetImageView third(server.url("p/pic.png?sign=ccc"));
+  ASSERT_TRUE(pumpUntil([&] { return third.state() == PictureState::loaded; }));
+  EXPECT_EQ(server.requestsFor("p/pic.png"), 1);
+
+  NetImageView missing(server.url("p/none.png"));
+  ASSERT_TRUE(pumpUntil([&] { return missing.state() == PictureState::failed; }));
+}
+
+TEST(MediaViewsSources, ImageAdjustShownSizeTable) {
+  struct Row {
+    const char* name;
+    QSizeF available;
+    bool fillWidth;
+    std::optional<QSize> picture;
+    QSizeF expected;
+  };
+  const std::vector<Row> rows = {
+      {"known, filling 300 wide", {300, 1000}, true, QSize(1000, 500), {300, 150}},
+      {"known, filling 400 high", {100, 400}, false, QSize(1000, 500), {800, 400}},
+      {"unknown, filling 300 wide", {300, 1000}, true, std::nullopt, {300, 200}},
+      {"unknown, filling 300 high", {1000, 300}, false, std::nullopt, {200, 300}},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(ImageAdjustWidget::shownSize(row.available, row.fillWidth, row.picture), row.expected) << row.name;
+}
+
+TEST(MediaViewsSources, ImageAdjustReportsItsSizeAndLaysOut) {
+  TempFolder temp;
+  FileServer server;
+  server.put("w/wide.png", pngBytes(QSize(1000, 500), Qt::green));
+  std::optional<QSize> reported;
+  ImageAdjustOptions o;
+  o.url = server.url("w/wide.png?x=1");
+  o.onSize = [&](QSize s) { reported = s; };
+  ImageAdjustWidget widget(o);
+  widget.resize(300, 1000);
+  EXPECT_EQ(widget.heightForWidth(300), 200) << "a 3 : 2 box while the size is unknown";
+  EXPECT_EQ(widget.logId(), "wide.png");
+  ASSERT_TRUE(pumpUntil([&] { return reported.has_value(); }));
+  EXPECT_EQ(*reported, QSize(1000, 500));
+  EXPECT_EQ(widget.heightForWidth(300), 150);
+  ASSERT_NE(widget.picture(), nullptr);
+  EXPECT_EQ(widget.picture()->size(), QSize(300, 150));
+}
+
+TEST(MediaViewsSources, ImageAdjustDisposedWhileFetchingReportsNothing) {
+  TempFolder temp;
+  FileServer server;
+  server.put("w/slow.png", pngBytes(QSize(40, 20), Qt::green));
+  server.hold("w/slow.png");
+  bool reported = false;
+  {
+    ImageAdjustOptions o;
+    o.url = server.url("w/slow.png");
+    o.onSize = [&](QSize) { reported = true; };
+    auto widget = std::make_unique<ImageAdjustWidget>(o);
+    ASSERT_TRUE(pumpUntil([&] { return widget->isDownloading() && server.requestsFor("w/slow.png") == 1; }));
+    widget.reset();
+  }
+  server.release();
+  pumpFor(300);
+  EXPECT_FALSE(reported);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/widgets/hex_color.h"
+#include "app/widgets/module_tag_chip.h"
+
+namespace {
+
+TEST(ModuleTagColorTest, PageBeforeTypeImageToolsFirstThenTableThenFallback) {
+  struct Row {
+    const char* page;
+    const char* type;
+    QRgb colour;
+  };
+  const Row rows[] = {
+      {"sora_daihuo", "text2image", 0xFFFDAB5D},  // page wins
+      {"", "text2image", 0xFFCEFF52},             // empty page: type
+      {"", "play_outpaint", 0xFF00F9BB},
+      {"play_common_5", "", 0xFF00F9BB},
+      {"", "chat", 0xFF37C2FF},
+      {"", "", 0xFF37C2FF},
+      {"audio2text_shipin", "", 0xFF00E0F9},
+      {"music_inspiration", "", 0xFFFF63A9},
+      {"sora_image2frame", "", 0xFF2AFFEA},
+      {"sora_dongmanduanju", "", 0xFFFF73F8},
+      {"sora_mendian", "", 0xFFD89EFF},
+      {"sora_image2effect", "", 0xFFC46CFF},
+      {"lips_image", "", 0xFF75FF52},
+      {"lips_sync", "", 0xFFFF8400},
+      {"video_dance_pro", "", 0xFFFF4F4F},
+      {"videomix", "", 0xFFFFD400},
+      {"SORA", "", 0xFF37C2FF},  // keys are exact
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(moduleTagColor(QString::fromLatin1(r.page), QString::fromLatin1(r.type)).rgba(),
+              r.colour)
+        << "page '" << r.page << "' type '" << r.type << "'";
+
+  struct FeedItem {
+    QString type, page, label;
+  };
+  ModuleTagChip chip(FeedItem{"text2video", "", "文生视频"});
+  EXPECT_EQ(chip.color().rgba(), 0xFFFFD400u);
+  EXPECT_EQ(chip.label(), QStringLiteral("文生视频"));
+}
+
+TEST(HexToColorTest, DropsTheFirstCharacterAndIsAlwaysOpaque) {
+  struct Row {
+    const char* text;
+    QRgb colour;
+  };
+  const Row rows[] = {
+      {"#1973F9", 0xFF1973F9},  {"#801973F9", 0xFF1973F9}, {"#FF5500", 0xFFFF5500},
+      {"#00FF5500", 0xFFFF5500}, {"FF5500", 0xFF0F5500},   {"#FFF", 0xFF000FFF},
+      {"#ff5500", 0xFFFF5500},
+  };
+  for (const Row& r : rows) {
+    const QColor c = hexToColor(QString::fromLatin1(r.text));
+    EXPECT_EQ(c.rgba(), r.colour) << r.text;
+    EXPECT_EQ(c.alpha(), 255) << r.text;
+  }
+}
+
+TEST(HexToColorTest, EmptyOrNonHexTextFails) {
+  EXPECT_THROW(hexToColor(QString()), std::out_of_range);
+  for (const char* bad : {"#", "#GG0000", "# 12345", "#-12345", "#12345678901234567"})
+    EXPECT_THROW(hexToColor(QString::fromLatin1(bad)), std::invalid_argument) << bad;
+  EXPECT_FALSE(tryHexToColor(QStringLiteral("#GG0000")).has_value());
+  EXPECT_EQ(tryHexToColor(QStringLiteral("#1973F9"))->rgba(), 0xFF1973F9u);
+}
+
+}  // namespace
