@@ -31,6 +31,8 @@ constexpr int kCodeTokenExpired = 10004;
 constexpr int64_t kAccessLifetimeS = 7200;
 constexpr int64_t kRefreshLifetimeS = 30 * 24 * 3600;
 constexpr int64_t kPreSignLifetimeMs = 15 * 60 * 1000;
+// The SMS code the phone login accepts.
+constexpr const char* kSmsCode = "246810";
 
 // The paths that hand out tokens take none, and the version check answers anyone: a 10005
 // reply can start it before the device has logged in.
@@ -415,7 +417,8 @@ struct LocalBackend::Impl {
   }
 
   bool knows(const std::string& path) const {
-    if (path == "/client/loginByDevice" || path == "/client/refreshToken" || path == "/upload/preSign")
+    if (path == "/client/loginByDevice" || path == "/client/refreshToken" ||
+        path == "/upload/preSign" || path == "/account/verifyPhone")
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -433,6 +436,7 @@ struct LocalBackend::Impl {
     if (r.path == "/client/loginByDevice") return loginByDevice(r, data.value_or(QJsonObject()));
     if (r.path == "/client/refreshToken") return refreshToken(r, data.value_or(QJsonObject()));
     if (r.path == "/upload/preSign") return preSign(r, data.value_or(QJsonObject()));
+    if (r.path == "/account/verifyPhone") return verifyPhone(r, data.value_or(QJsonObject()));
     if (auto missing = missingField(r)) return Reply::failure(kCodeBadParams, "参数错误: " + *missing);
     if (data) return Reply::ok(*data);
     return std::nullopt;
@@ -471,6 +475,14 @@ struct LocalBackend::Impl {
         body.value("login").toObject().value("login_type").toString() != "device")
       return Reply::failure(kCodeBadParams, "参数错误: device");
     return Reply::ok(withToken(canned, issueTokens()));
+  }
+
+  Reply verifyPhone(const Request& r, const QJsonValue& canned) {
+    if (r.bodyObject().value("code").toString() != QLatin1String(kSmsCode))
+      return Reply::failure(12001, "验证码错误");
+    Reply reply = Reply::ok(withToken(canned, issueTokens()));
+    reply.msg = "登录成功";
+    return reply;
   }
 
   Reply refreshToken(const Request& r, const QJsonValue& canned) {

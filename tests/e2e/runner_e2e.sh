@@ -22,6 +22,10 @@ done
 [ -x "$program" ] || { echo "FAIL: $program is not built"; exit 1; }
 
 work="$(mktemp -d)"
+# Settings, the token store and the desktop's folders of its own: never the user's.
+export TAVRIN_PREFS_FILE="$work/prefs.ini" TAVRIN_SECURE_STORAGE_FILE="$work/secure.json"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export TAVRIN_API_BASE="http://127.0.0.1:9/"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
