@@ -26,7 +26,7 @@ function(tavrin_test name)
   cmake_parse_arguments(T "" "DIR" "DEPS;ENV" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${T_DIR}/*.cpp")
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} tavrin_test_support GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${TAVRIN_WIDGET_PCH_HEADERS} <gtest/gtest.h>)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES

@@ -13,26 +13,6 @@
 #include "app/shell/app_logic.h"
 #include "tavrin/channels.h"
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
-  return true;
-}
-
-void pumpFor(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
-}
-
 FakeSecureStorage::FakeSecureStorage() {
   tavrin::ChannelRegistry::instance().setMethodHandler(
       QStringLiteral("secure_storage"),

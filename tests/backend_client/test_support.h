@@ -13,11 +13,10 @@
 
 #include "app/backend/stream_reply.h"
 #include "app/core/task.h"
+#include "tests/support/pump.h"
 #include "app/state/app_state.h"
 #include "tests/backend/local_backend.h"
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000);
-void pumpFor(int ms);
 
 template <typename T>
 T waitFor(Task<T> task, int limitMs = 10000) {

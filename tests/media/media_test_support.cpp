@@ -12,26 +12,6 @@
 #include "app/media/file_cache_manager.h"
 #include "app/media/temp_folder.h"
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
-  return true;
-}
-
-void pumpFor(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
-}
-
 void OverlayRecorder::install() {
   resetBackendHooks();
   BackendHooks& h = backendHooks();

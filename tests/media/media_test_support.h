@@ -11,14 +11,13 @@
 #include <ostream>
 
 #include "app/core/task.h"
+#include "tests/support/pump.h"
 #include "app/media/media_hooks.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000);
-void pumpFor(int ms);
 
 template <typename T>
 T waitFor(Task<T> task, int limitMs = 10000) {

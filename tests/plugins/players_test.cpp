@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/pump.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -24,16 +26,6 @@ using tavrin::ChannelRegistry;
 using tavrin::EventMessage;
 
 namespace {
-
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 8000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 bool ffmpeg(const QStringList& args) {
   QProcess p;

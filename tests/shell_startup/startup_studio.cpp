@@ -31,26 +31,6 @@ class PlainPage : public Page {
 
 }  // namespace
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
-  return true;
-}
-
-void pumpFor(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
-}
-
 QList<Overlay> openOverlaysNamed(const char* name) {
   QList<Overlay> out;
   if (OverlayHost* host = overlayHost())

@@ -5,6 +5,7 @@
 // launcher and window manager channels that record their calls. Network replies need the
 // Qt event loop: pumpUntil() runs it in real time while the FakeClock stands still.
 
+#include "tests/support/pump.h"
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -27,8 +28,6 @@ namespace startup {
 inline void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // Runs the event loop until `done` holds or `limitMs` of real time have passed.
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000);
-void pumpFor(int ms);
 
 // The open overlays whose content has this object name.
 QList<Overlay> openOverlaysNamed(const char* name);

@@ -3,6 +3,7 @@
 // by ffmpeg from lavfi sources, a fresh temporary folder of the app's own, a fake video
 // player plugin for views that need only its answers, and a small web server on loopback.
 
+#include "tests/support/pump.h"
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -34,22 +35,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 namespace media_views {
-
-inline bool pumpUntil(const std::function<bool()>& done, int limitMs = 8000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-inline void pumpFor(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 template <typename T>
 T waitFor(Task<T> task, int limitMs = 10000) {
