@@ -480,7 +480,9 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
       auto* w = qobject_cast<QWidget*>(watched);
-      if (!w || !window_ || w->window() != window_) break;
+      // The host may sit on the engine's view inside the runner's window: keys can reach that
+      // top-level window itself when nothing inside has focus.
+      if (!w || !window_ || w->window() != window_->window()) break;
       if (isBackRequest(watched, event)) {
         if (backSeen_.isClimb(watched, event)) break;
         if (handleBackRequest()) {

@@ -378,3 +378,26 @@ TEST_F(OverlayTest, LoadingAndBusyIndicatorHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the program the host sits on the engine's view inside the runner's top-level window; an
+// Esc that reaches the top-level window itself (nothing inside has focus) still closes.
+TEST(OverlayHostInView, EscSentToTheTopLevelWindowClosesTheDialog) {
+  FakeClock clock;
+  QWidget top;
+  top.resize(800, 600);
+  auto* view = new QWidget(&top);
+  view->setGeometry(top.rect());
+  top.show();
+  OverlayHost* host = OverlayHost::install(view);
+  OverlayOptions o;
+  o.modal = true;
+  Overlay dialog = host->open(new QWidget(), o);
+  ASSERT_TRUE(dialog.isOpen());
+  QTest::keyClick(&top, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isOpen());
+  clock.advance(1000);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "app/features/works/module_jumps.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+#include "app/core/json.h"
+#include "app/core/log.h"
+#include "app/core/overlay_host.h"
+#include "app/core/router.h"
+#include "app/core/translations.h"
+#include "app/state/works_records.h"
+
+namespace {
+
+struct ToolRoute {
+  QStringList keys;
+  const char* route;
+  const char* logText;
+};
+
+// Tested in order; the first row holding the key wins.
+const QList<ToolRoute>& toolRoutes() {
+  static const QList<ToolRoute> rows{
+      {{"play_photo_repair"}, "/aiToolOldPhoto", "老照片修复 跳转 "},
+      {{"play_photo_enhance"}, "/aiToolHiresFix", "高清修复 跳转 "},
+      {{"play_inpaint", "play_remove_people", "play_remove_watermark"}, "/aiToolErasure",
+       "AI消除/AI去路人/AI去水印 跳转 "},
+      {{"play_remove_bg"}, "/aiToolRemoveBg", "AI抠图 跳转 "},
+      {{"play_outpaint"}, "/aiToolOutPaint", "AI扩图 跳转 "},
+      {{"play_image_add", "play_image_replace"}, "/aiToolAdd", "AI增加替换 跳转 "},
+      {{"play_common_1"}, "/aiToolStyle1", "通用样式1 跳转 "},
+      {{"play_common_4"}, "/aiToolStyle4", "通用样式4 跳转 "},
+      {{"play_common_5"}, "/aiToolStyle5", "通用样式5 跳转 "},
+  };
+  return rows;
+}
+
+QString mapText(const QJsonObject& o) {
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString toolKey(const ModuleInfo& m) { return m.page.isEmpty() ? m.type : m.page; }
+
+RouteArgs jumpArgs(const ModuleInfo& module, const std::optional<QJsonObject>& renewData) {
+  RouteArgs args;
+  args.insert(QStringLiteral("module_info"), QVariant::fromValue(module));
+  args.insert(QStringLiteral("renew_data"),
+              renewData ? QVariant::fromValue(*renewData) : QVariant());
+  return args;
+}
+
+// Null when the route is already showing, else the push under way.
+bool alreadyShowing(const QString& route) {
+  Router* r = installedRouter();
+  return r == nullptr || r->currentRouteName() == route;
+}
+
+Task<void> pushAndReturn(QString route, RouteArgs args, std::function<void()> onReturn) {
+  QVariant result = co_await router().toNamed(route, args);
+  Q_UNUSED(result);
+  if (onReturn) onReturn();
+}
+
+}  // namespace
+
+std::optional<QString> toolRouteFor(const QString& key) {
+  for (const ToolRoute& row : toolRoutes())
+    if (row.keys.contains(key)) return QString::fromLatin1(row.route);
+  return std::nullopt;
+}
+
+QString videoRouteFor(const QString& type) {
+  if (type == QLatin1String("sora_daihuo")) return QStringLiteral("/aiVideoImageAiDaihuo");
+  if (type == QLatin1String("sora_mendian")) return QStringLiteral("/aiVideoImageAiMendian");
+  if (type == QLatin1String("sora_image2effect")) return QStringLiteral("/aiVideoImageAiEffect");
+  if (type == QLatin1String("sora_text2video")) return QStringLiteral("/aiVideoTextAiVideo");
+  return QStringLiteral("/aiVideoImageAiVideo");
+}
+
+void openToolPage(const ModuleInfo& module, std::optional<QJsonObject> renewData) {
+  const QString key = toolKey(module);
+  for (const ToolRoute& row : toolRoutes()) {
+    if (!row.keys.contains(key)) continue;
+    log(QString::fromUtf8(row.logText), mapText(module.toJson()));
+    const QString route = QString::fromLatin1(row.route);
+    if (alreadyShowing(route)) return;
+    // The tool page's result is not needed.
+    pushAndReturn(route, jumpArgs(module, renewData), {});
+    return;
+  }
+  showToast(tr_("global_client_not_support"));
+}
+
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn,
+                   std::optional<QJsonObject> renewData) {
+  log("图片/文字生成视频 跳转 ", mapText(module.toJson()));
+  const QString route = videoRouteFor(module.type);
+  log("图片/文字生成视频 跳转 2 page: ", route, ", renew_data: ",
+      renewData ? mapText(*renewData) : QStringLiteral("null"));
+  if (alreadyShowing(route)) return;
+  pushAndReturn(route, jumpArgs(module, renewData), std::move(onReturn));
+}
+
+void openWithImage(const ModuleInfo& module, const QString& imageUrl) {
+  const QString key = toolKey(module);
+  if (toolRouteFor(key)) {
+    QJsonObject post = playPostDataFromJson({});
+    post.insert(QStringLiteral("image_url"), imageUrl);
+    openToolPage(module, post);
+    return;
+  }
+  QJsonObject post;
+  if (key == QLatin1String("sora_image2frame") || key == QLatin1String("sora")) {
+    post.insert(QStringLiteral("image_num"), QStringLiteral("1"));
+    post.insert(QStringLiteral("image_url"), imageUrl);
+  } else if (key == QLatin1String("sora_image2effect")) {
+    post.insert(QStringLiteral("gen_method"), QStringLiteral("effect"));
+    post.insert(QStringLiteral("image_num"), QStringLiteral("1"));
+    post.insert(QStringLiteral("image_url"), imageUrl);
+  } else {
+    return;
+  }
+  openVideoPage(module, [] {}, post);
+}
+
+QJsonObject playPostDataFromJson(const QJsonObject& o) {
+  QJsonObject post;
+  for (const char* key : {"type", "image_url", "image_size"})
+    post.insert(QString::fromLatin1(key), json::text(o, QString::fromLatin1(key)));
+  QJsonArray urls;
+  for (const QJsonValue& v : json::array(o, QStringLiteral("image_urls")))
+    if (v.isString()) urls.append(v);
+  post.insert(QStringLiteral("image_urls"), urls);
+  for (const char* key : {"template_id", "input_prompt", "any_image", "any_input", "model_id"})
+    post.insert(QString::fromLatin1(key), json::text(o, QString::fromLatin1(key)));
+  return post;
+}
+
+QJsonObject playPostDataFromWorkParams(const QJsonObject& params) {
+  QJsonObject m;
+  for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+    if (it.key() == QLatin1String("any_input") || it.key() == QLatin1String("any_image")) {
+      // The tool page decodes these two as JSON, whatever kind they were.
+      m.insert(it.key(), QString::fromUtf8(json::compact(it.value())));
+    } else {
+      m.insert(it.key(), it.value());
+    }
+  }
+  return playPostDataFromJson(m);
+}

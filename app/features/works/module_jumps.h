@@ -1,0 +1,34 @@
+#pragma once
+// Jumps from a module descriptor to its creation page. Every jump opens its route with exactly
+// {module_info: the ModuleInfo itself, renew_data: the renew data or null}. Renew data travels
+// as a JSON map (QJsonObject inside the QVariant) until the post-data records exist; the
+// target pages read it in that form. A route that is already the current one is not opened
+// again.
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+#include <functional>
+#include <optional>
+
+struct ModuleInfo;
+
+// The tool page of `key` (the module's page, else its type); nullopt when no tool has it.
+std::optional<QString> toolRouteFor(const QString& key);
+// The video page of a module type (any unknown type: the image-to-video generator).
+QString videoRouteFor(const QString& type);
+
+// Opens the module's AI image tool page; an unknown key shows the global_client_not_support
+// toast and opens nothing. `renewData`: the tool post data map, or none.
+void openToolPage(const ModuleInfo& module, std::optional<QJsonObject> renewData = std::nullopt);
+// Opens the module's video generator page (chosen by `type` alone); `onReturn` runs when the
+// page is closed. `renewData`: that page's post data map, or none.
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn = {},
+                   std::optional<QJsonObject> renewData = std::nullopt);
+// Opens the tool or picture-to-video page of the module pre-filled with one picture; any
+// other module does nothing.
+void openWithImage(const ModuleInfo& module, const QString& imageUrl);
+
+// The tool post data map with its defaults (texts "", image_urls []) over `o`'s texts.
+QJsonObject playPostDataFromJson(const QJsonObject& o);
+// From a finished tool work's params: any_input and any_image are carried as their JSON text.
+QJsonObject playPostDataFromWorkParams(const QJsonObject& params);

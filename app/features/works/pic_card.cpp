@@ -1,0 +1,260 @@
+#include "app/features/works/pic_card.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
+#include <QtGui/QTextLayout>
+
+#include "app/core/log.h"
+#include "app/core/translations.h"
+#include "app/core/units.h"
+#include "app/widgets/builtin_pictures.h"
+#include "app/widgets/net_image_view.h"
+#include "app/widgets/visibility_detector.h"
+
+namespace {
+
+// A small turning arc while the picture loads.
+class LoadingMark final : public QWidget {
+ public:
+  LoadingMark() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double d = std::min({width(), height(), int(su(48))}) * 1.0;
+    const QRectF box(QPointF(width() / 2.0 - d / 2, height() / 2.0 - d / 2), QSizeF(d, d));
+    p.setPen(QPen(kPrimaryColor, std::max(2.0, su(4))));
+    p.drawArc(box.adjusted(2, 2, -2, -2), 90 * 16, -270 * 16);
+  }
+};
+
+class BrokenMark final : public QWidget {
+ public:
+  BrokenMark() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const int d = std::max(16, int(su(64)));
+    const QPixmap pic = builtinPicture(QString::fromLatin1(picture::brokenPicture), QSize(d, d));
+    p.drawPixmap(QPointF((width() - d) / 2.0, (height() - d) / 2.0), pic);
+  }
+};
+
+bool isDecimal(const QString& text, double* out) {
+  bool ok = false;
+  *out = text.toDouble(&ok);
+  return ok;
+}
+
+// Lays `text` out in at most `maxLines` lines of `width`, the last one elided.
+QStringList wrapLines(const QString& text, const QFont& font, double width, int maxLines) {
+  QStringList lines;
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QFontMetricsF fm(font);
+  while (true) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == maxLines - 1) {
+      lines << fm.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength());
+  }
+  layout.endLayout();
+  return lines;
+}
+
+}  // namespace
+
+PicCard::PicCard(const PaintWorksInfo& work, double width, const QString& source,
+                 std::function<void()> onTap, std::function<void(const PaintWorksInfo&)> onUpdate,
+                 QWidget* parent)
+    : QWidget(parent), width_(width), source_(source), onTap_(std::move(onTap)) {
+  binding_.bind(work, source, std::move(onUpdate));
+  const auto& logic = binding_.logic();
+  logic->onUpdate(this, [this] { render(); });
+  logic->state.leftTime.observe(this, [this] { update(); });
+  // A card built out of view would otherwise poll until it is first seen.
+  logic->state.polling = false;
+
+  visibility_ = new VisibilityDetector(this, [this](double fraction) {
+    if (!binding_.logic()) return;
+    log("AI绘画列表: ", binding_.logic()->state.work.works_id, ", ", fraction);
+    binding_.logic()->state.polling = fraction > 0.5;
+  });
+  render();
+}
+
+PicCard::~PicCard() = default;
+
+const PaintWorksInfo& PicCard::work() const { return binding_.logic()->state.work; }
+
+void PicCard::setWork(const PaintWorksInfo& work) {
+  if (binding_.rebind(work, source_)) render();
+}
+
+double PicCard::pictureHeight(const PaintWorksInfo& work, double width) {
+  double w = 0;
+  double h = 0;
+  // A size that is not a decimal number (or is 0) cannot size the area: the default ratio.
+  if (isDecimal(work.width, &w) && isDecimal(work.height, &h) && w != 0 && h != 0)
+    return width * (h / w);
+  return width * kDefaultRatio;
+}
+
+QString PicCard::failureText(const PaintWorksInfo& work) {
+  if (!work.status_desc.isEmpty()) return work.status_desc;
+  if (work.status == QLatin1String(works_status::kRefused))
+    return tr_("aivideo_create_fail_violations");
+  return tr_("aivideo_create_fail_desc");
+}
+
+QRectF PicCard::pictureRect() const { return QRectF(0, 0, width_, pictureHeight(work(), width_)); }
+
+double PicCard::gap() const { return su(12); }
+double PicCard::radius() const { return su(16); }
+
+QFont PicCard::titleFont() const {
+  QFont f = font();
+  f.setPixelSize(std::max(1, int(sp(26))));
+  return f;
+}
+
+QFont PicCard::timeFont() const {
+  QFont f = font();
+  f.setPixelSize(std::max(1, int(sp(22))));
+  return f;
+}
+
+double PicCard::titleHeight() const {
+  if (work().title.isEmpty()) return 0;
+  const QStringList lines = wrapLines(work().title, titleFont(), width_, 2);
+  return gap() + lines.size() * QFontMetricsF(titleFont()).height();
+}
+
+double PicCard::timeHeight() const {
+  if (work().create_time.isEmpty()) return 0;
+  return gap() / 2 + QFontMetricsF(timeFont()).height();
+}
+
+QSize PicCard::sizeHint() const {
+  return QSize(int(std::ceil(width_)),
+               int(std::ceil(pictureRect().height() + titleHeight() + timeHeight())));
+}
+
+void PicCard::render() {
+  const PaintWorksInfo& w = work();
+  const bool showPicture =
+      w.status == QLatin1String(works_status::kDone) && !w.works_url.isEmpty();
+  if (showPicture) {
+    if (!picture_) {
+      PictureViewOptions options;
+      options.fit = BoxFit::cover;
+      options.radius = radius();
+      options.placeholder = [] { return new LoadingMark(); };
+      options.errorView = [] { return new BrokenMark(); };
+      picture_ = new NetImageView(w.works_url, options, this);
+      picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else {
+      picture_->setUrl(w.works_url);
+    }
+    picture_->setGeometry(pictureRect().toRect());
+    picture_->show();
+  } else if (picture_) {
+    picture_->hide();
+  }
+  updateGeometry();
+  resize(sizeHint());
+  update();
+}
+
+void PicCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (picture_) picture_->setGeometry(pictureRect().toRect());
+}
+
+void PicCard::mousePressEvent(QMouseEvent* event) {
+  if (pictureRect().contains(event->position()) && onTap_) onTap_();
+  QWidget::mousePressEvent(event);
+}
+
+void PicCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const PaintWorksInfo& w = work();
+  const QRectF area = pictureRect();
+  const QString& status = w.status;
+  const bool done = status == QLatin1String(works_status::kDone);
+
+  if (!done) {
+    QPainterPath clip;
+    clip.addRoundedRect(area, radius(), radius());
+    p.save();
+    p.setClipPath(clip);
+    p.fillRect(area, pickThemeColor(colorPicCardFill));
+    if (works_status::isUnfinished(status)) {
+      QFont caption(QStringLiteral("PuHui"));
+      caption.setFamilies({QStringLiteral("PuHui"), QStringLiteral("Noto Sans CJK SC")});
+      caption.setBold(true);
+      caption.setItalic(true);
+      caption.setPixelSize(std::max(1, int(sp(40))));
+      QFont text = timeFont();
+      const double ch = QFontMetricsF(caption).height();
+      const double th = QFontMetricsF(text).height();
+      const double top = area.center().y() - (ch + gap() + th) / 2;
+      p.setPen(pickThemeColor(colorBodyText));
+      p.setFont(caption);
+      p.drawText(QRectF(area.left(), top, area.width(), ch), Qt::AlignCenter,
+                 QStringLiteral(" Tavrin "));
+      p.setFont(text);
+      p.setPen(pickThemeColor(colorPicCardTime));
+      p.drawText(QRectF(area.left(), top + ch + gap(), area.width(), th), Qt::AlignCenter,
+                 logic()->state.leftTime.get());
+    } else if (status == QLatin1String(works_status::kFailed) ||
+               status == QLatin1String(works_status::kRefused)) {
+      const int d = std::max(16, int(su(88)));
+      const QColor tint = isDarkTheme() ? colorBodyText.dark : QColor();
+      const QPixmap pic =
+          builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(d, d), tint);
+      QFont text = timeFont();
+      const QStringList lines = wrapLines(failureText(w), text, area.width() - 2 * gap(), 3);
+      const double lh = QFontMetricsF(text).height();
+      const double top = area.center().y() - (d + gap() + lines.size() * lh) / 2;
+      p.drawPixmap(QPointF(area.center().x() - d / 2.0, top), pic);
+      p.setFont(text);
+      p.setPen(pickThemeColor(colorPicCardTime));
+      double y = top + d + gap();
+      for (const QString& line : lines) {
+        p.drawText(QRectF(area.left(), y, area.width(), lh), Qt::AlignCenter, line);
+        y += lh;
+      }
+    }
+    p.restore();
+  }
+
+  double y = area.bottom();
+  if (!w.title.isEmpty()) {
+    y += gap();
+    p.setFont(titleFont());
+    p.setPen(pickThemeColor(colorBodyText));
+    const double lh = QFontMetricsF(titleFont()).height();
+    for (const QString& line : wrapLines(w.title, titleFont(), width_, 2)) {
+      p.drawText(QRectF(0, y, width_, lh), Qt::AlignLeft | Qt::AlignVCenter, line);
+      y += lh;
+    }
+  }
+  if (!w.create_time.isEmpty()) {
+    y += gap() / 2;
+    p.setFont(timeFont());
+    p.setPen(pickThemeColor(colorPicCardTime));
+    p.drawText(QRectF(0, y, width_, QFontMetricsF(timeFont()).height()),
+               Qt::AlignLeft | Qt::AlignVCenter, w.create_time);
+  }
+}

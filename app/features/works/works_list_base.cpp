@@ -1,0 +1,109 @@
+#include "app/features/works/works_list_base.h"
+
+#include <QtCore/QJsonObject>
+
+#include "app/backend/dio_api.h"
+#include "app/core/event_bus.h"
+#include "app/core/log.h"
+#include "app/state/events.h"
+#include "app/widgets/refresh_list.h"
+
+template <class Record>
+WorksListLogic<Record>::WorksListLogic(QString path, QString logPrefix,
+                                       std::optional<MineWorksTab> reloadTab)
+    : path_(std::move(path)), logPrefix_(std::move(logPrefix)), reloadTab_(reloadTab) {
+  state.refresher = std::make_shared<RefreshController>();
+}
+
+template <class Record>
+WorksListLogic<Record>::~WorksListLogic() = default;
+
+template <class Record>
+void WorksListLogic<Record>::onInit() {
+  if (reloadTab_) {
+    const MineWorksTab tab = *reloadTab_;
+    appEventBus().on<MineWorksTabEvent>(
+        lifetime(),
+        [this, tab](const MineWorksTabEvent& e) {
+          if (e.tab == tab) refreshWorks();
+        },
+        logPrefix_);
+  }
+  Logic::onInit();
+}
+
+template <class Record>
+void WorksListLogic<Record>::onReady() {
+  firstLoad();
+}
+
+template <class Record>
+Task<WorksPage<Record>> WorksListLogic<Record>::fetchWorks() {
+  auto self = guard();
+  QJsonObject body;
+  body.insert(QStringLiteral("page"), QString::number(state.cursor.page));
+  ++requests_;
+  const QString path = path_;
+  const quint64 generation = generation_;
+  const ApiResult answer = co_await DioApi::instance()->request(path, body);
+  WorksPageCursor cursor = state.cursor;
+  WorksPage<Record> page = parseWorksPage<Record>(cursor, answer, logPrefix_);
+  // An answer that a refresh overtook must not move the new list's page number.
+  if (generation == generation_) state.cursor = cursor;
+  co_return page;
+}
+
+template <class Record>
+Task<> WorksListLogic<Record>::firstLoad() {
+  auto self = guard();
+  const quint64 generation = ++generation_;
+  state.cursor.page = 1;
+  WorksPage<Record> page = co_await fetchWorks();
+  if (generation != generation_) co_return;
+  state.items = std::move(page.items);
+  update();
+}
+
+template <class Record>
+Task<> WorksListLogic<Record>::refreshWorks() {
+  auto self = guard();
+  const quint64 generation = ++generation_;
+  state.cursor.page = 1;
+  state.refresher->resetNoMore();
+  WorksPage<Record> page = co_await fetchWorks();
+  if (generation != generation_) co_return;
+  state.items = std::move(page.items);
+  update();
+  state.refresher->finishRefresh(page.received);
+}
+
+template <class Record>
+Task<> WorksListLogic<Record>::loadMoreWorks() {
+  auto self = guard();
+  const quint64 generation = generation_;
+  WorksPage<Record> page = co_await fetchWorks();
+  if (generation != generation_) {
+    // A refresh began meanwhile: this page belongs to the old list.
+    state.refresher->finishLoad(false);
+    co_return;
+  }
+  const bool noMore = page.received && page.items.isEmpty();
+  state.items.append(page.items);
+  update();
+  state.refresher->finishLoad(noMore);
+}
+
+template <class Record>
+void WorksListLogic<Record>::replaceItem(const Record& record) {
+  for (auto& item : state.items) {
+    if (item.works_id == record.works_id) {
+      item = record;
+      return;
+    }
+  }
+}
+
+template class WorksListLogic<ToolWorksInfo>;
+template class WorksListLogic<MusicWorksInfo>;
+template class WorksListLogic<PaintWorksInfo>;
+template class WorksListLogic<VideoWorksInfo>;
