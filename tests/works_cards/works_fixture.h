@@ -2,6 +2,7 @@
 // The in-process local back end with the client pointed at it, a FakeClock that stands
 // still while network replies arrive in real time (pumpUntil), and a clean registry.
 
+#include "tests/support/pump.h"
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
@@ -16,8 +17,8 @@
 
 namespace works_test {
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000);
-void pumpFor(int ms);
+using ::pumpFor;
+using ::pumpUntil;
 
 class WorksFixture : public ::testing::Test {
  protected:
