@@ -40,43 +40,13 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-poll() {  # poll <tenths> <command...>
-  local tenths="$1"; shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_display.sh"
 pollfast() {  # pollfast <fiftieths> <command...>
   local n="$1"; shift
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.02; done
   return 1
 }
-
-# A display of its own: Xvfb picks a free number and tells it.
-start_display() {
-  local xvfb wm
-  rm -f "$work/display"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  exec 3>&-
-  if ! poll 100 test -s "$work/display"; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; return 1; fi
-  export DISPLAY=":$(head -n1 "$work/display")"
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm=$!
-  if poll 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
-    pids+=("$xvfb" "$wm")
-    return 0
-  fi
-  kill "$wm" "$xvfb" 2>/dev/null
-  wait "$wm" "$xvfb" 2>/dev/null
-  return 1
-}
-started=0
-for _ in 1 2 3; do
-  if start_display; then started=1; break; fi
-done
-[ "$started" = 1 ] || { echo "FAIL: no display with openbox"; cat "$work/xvfb.log" "$work/openbox.log" 2>/dev/null; exit 1; }
-echo "display $DISPLAY"
+open_display || exit 1
 
 # A back end on a free port (it takes one itself and says which). Started in this shell, not
 # in a command substitution, so that cleanup knows its process.
