@@ -34,13 +34,8 @@ QString osReleaseValue(const QString& path, const QString& key) {
   return {};
 }
 
-struct Common {
-  QString app_name, app_bundle, app_version, app_build_number, os_version, brand, model, platform,
-      market, language_code, country_code, timezone;
-};
-
-Common commonFacts(const PackageInfo& package, const DeviceFacts& device, const LocaleTag& locale) {
-  Common c;
+SharedAppFacts commonFacts(const PackageInfo& package, const DeviceFacts& device, const LocaleTag& locale) {
+  SharedAppFacts c;
   c.app_name = package.appName;
   c.app_bundle = package.packageName + QStringLiteral(".android");
   c.app_version = package.version;
@@ -88,8 +83,7 @@ DeviceFacts readDeviceFacts(const QString& root) {
   return facts;
 }
 
-QJsonObject AppModel::toJson() const {
-  QJsonObject o;
+void SharedAppFacts::writeJson(QJsonObject& o) const {
   o.insert("app_name", app_name);
   o.insert("app_bundle", app_bundle);
   o.insert("app_version", app_version);
@@ -101,25 +95,19 @@ QJsonObject AppModel::toJson() const {
   o.insert("market", market);
   o.insert("language_code", language_code);
   o.insert("country_code", country_code);
-  o.insert("app_language", app_language);
   o.insert("timezone", timezone);
+}
+
+QJsonObject AppModel::toJson() const {
+  QJsonObject o;
+  writeJson(o);
+  o.insert("app_language", app_language);
   return o;
 }
 
 QJsonObject DeviceInfo::toJson() const {
   QJsonObject o;
-  o.insert("app_name", app_name);
-  o.insert("app_bundle", app_bundle);
-  o.insert("app_version", app_version);
-  o.insert("app_build_number", app_build_number);
-  o.insert("os_version", os_version);
-  o.insert("brand", brand);
-  o.insert("model", model);
-  o.insert("platform", platform);
-  o.insert("market", market);
-  o.insert("language_code", language_code);
-  o.insert("country_code", country_code);
-  o.insert("timezone", timezone);
+  writeJson(o);
   if (imei) o.insert("imei", *imei);
   if (oaid) o.insert("oaid", *oaid);
   return o;
@@ -132,19 +120,13 @@ QJsonObject DeviceInfo::toMaskedJson() const {
 }
 
 AppModel buildAppModel(const PackageInfo& package, const DeviceFacts& device, const LocaleTag& locale) {
-  const Common c = commonFacts(package, device, locale);
-  AppModel m{c.app_name,  c.app_bundle,    c.app_version,   c.app_build_number, c.os_version,
-             c.brand,     c.model,         c.platform,      c.market,           c.language_code,
-             c.country_code, QStringLiteral("zh"), c.timezone};
+  AppModel m{commonFacts(package, device, locale), QStringLiteral("zh")};
   return m;
 }
 
 DeviceInfo fetchDeviceInfo(const PackageInfo& package, const DeviceFacts& device,
                            const LocaleTag& locale) {
-  const Common c = commonFacts(package, device, locale);
-  DeviceInfo d{c.app_name, c.app_bundle, c.app_version, c.app_build_number, c.os_version,
-               c.brand,    c.model,      c.platform,    c.market,           c.language_code,
-               c.country_code, c.timezone, {}, {}};
+  DeviceInfo d{commonFacts(package, device, locale), {}, {}};
   d.imei = QString(device.deviceId).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
   d.oaid = QString();
   return d;

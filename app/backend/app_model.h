@@ -28,7 +28,8 @@ struct DeviceFacts {
 // (the file system root unless a test gives a folder); Windows: the registry's values.
 DeviceFacts readDeviceFacts(const QString& root = {});
 
-struct AppModel {
+// The facts both the default headers and the device login send.
+struct SharedAppFacts {
   QString app_name;
   QString app_bundle;
   QString app_version;
@@ -40,25 +41,18 @@ struct AppModel {
   QString market;
   QString language_code;
   QString country_code;
-  QString app_language;
   QString timezone;
+
+  void writeJson(QJsonObject& o) const;
+};
+
+struct AppModel : SharedAppFacts {
+  QString app_language;
 
   QJsonObject toJson() const;
 };
 
-struct DeviceInfo {
-  QString app_name;
-  QString app_bundle;
-  QString app_version;
-  QString app_build_number;
-  QString os_version;
-  QString brand;
-  QString model;
-  QString platform;
-  QString market;
-  QString language_code;
-  QString country_code;
-  QString timezone;
+struct DeviceInfo : SharedAppFacts {
   std::optional<QString> imei;
   std::optional<QString> oaid;
 
