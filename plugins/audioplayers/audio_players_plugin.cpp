@@ -223,15 +223,11 @@ AudioPlayersPlugin::AudioPlayersPlugin(AudioPlayerOptions options, QObject* pare
     : QObject(parent), options_(options), sinks_(std::make_shared<AudioEventSinks>()) {
   ChannelRegistry::instance().setMethodHandler(
       kChannel, [this](const QString& method, const QVariant& args, MethodResult result) {
-        auto answered = std::make_shared<bool>(false);
+        // The registry already lets a call be answered only once.
         handle(
             method, argMap(args),
-            [result, answered](QVariant v) {
-              if (!std::exchange(*answered, true)) result(ChannelReply::success(std::move(v)));
-            },
-            [result, answered](QString code, QString message) {
-              if (!std::exchange(*answered, true)) result(ChannelReply::error(code, message));
-            });
+            [result](QVariant v) { result(ChannelReply::success(std::move(v))); },
+            [result](QString code, QString message) { result(ChannelReply::error(code, message)); });
       });
   StreamHandler events;
   events.onListen = [sinks = sinks_](const QVariant& args, std::shared_ptr<EventSink> sink) {
