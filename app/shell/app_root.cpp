@@ -30,18 +30,6 @@ namespace {
 
 constexpr int kApplyLocaleDelayMs = 10;
 
-RefreshTexts& currentRefreshTexts() {
-  static RefreshTexts texts = RefreshTexts::chinese();
-  return texts;
-}
-
-RefreshTexts englishRefreshTexts() {
-  return RefreshTexts{QStringLiteral("Pull to refresh"), QStringLiteral("Release to refresh"),
-                      QStringLiteral("Refreshing..."),   QStringLiteral("Refresh completed"),
-                      QStringLiteral("Refresh failed"),  QStringLiteral("Pull to load more"),
-                      QStringLiteral("Loading..."),      QStringLiteral("No more data")};
-}
-
 QString sizeText(double w, double h) {
   return QStringLiteral("Size(%1, %2)").arg(QString::number(w, 'f', 1), QString::number(h, 'f', 1));
 }
@@ -71,13 +59,13 @@ void applyLocaleLater(const LocaleTag& locale, QObject* owner) {
   log("加载语言1 ", locale.language);
   appClock().after(kApplyLocaleDelayMs, owner, [locale] {
     QLocale::setDefault(QLocale(locale.name()));
-    currentRefreshTexts() =
-        locale.language == QLatin1String("zh") ? RefreshTexts::chinese() : englishRefreshTexts();
-    log("加载语言2 ", currentRefreshTexts().pullToRefresh);
+    RefreshTexts::setCurrent(locale.language == QLatin1String("zh") ? RefreshTexts::chinese()
+                                                                     : RefreshTexts::english());
+    log("加载语言2 ", RefreshTexts::current().pullToRefresh);
   });
 }
 
-const RefreshTexts& localeRefreshTexts() { return currentRefreshTexts(); }
+const RefreshTexts& localeRefreshTexts() { return RefreshTexts::current(); }
 
 AppRoot::AppRoot(QWidget* window, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("app_root"));

@@ -93,6 +93,23 @@ RefreshTexts RefreshTexts::chinese() {
       QStringLiteral("正在加载…"), QStringLiteral("没有更多了")};
 }
 
+RefreshTexts RefreshTexts::english() {
+  return RefreshTexts{QStringLiteral("Pull to refresh"), QStringLiteral("Release to refresh"),
+                      QStringLiteral("Refreshing..."),   QStringLiteral("Refresh completed"),
+                      QStringLiteral("Refresh failed"),  QStringLiteral("Pull to load more"),
+                      QStringLiteral("Loading..."),      QStringLiteral("No more data")};
+}
+
+namespace {
+RefreshTexts& currentTexts() {
+  static RefreshTexts texts = RefreshTexts::chinese();
+  return texts;
+}
+}  // namespace
+
+const RefreshTexts& RefreshTexts::current() { return currentTexts(); }
+void RefreshTexts::setCurrent(RefreshTexts texts) { currentTexts() = std::move(texts); }
+
 // ---- RefreshController
 
 RefreshController::~RefreshController() { completeWaiting(false); }
@@ -279,7 +296,7 @@ class RefreshList::Thumb final : public QWidget {
 RefreshList::RefreshList(QWidget* parent)
     : QWidget(parent),
       controller_(std::make_shared<RefreshController>()),
-      texts_(RefreshTexts::chinese()),
+      texts_(RefreshTexts::current()),
       scroll_(std::make_unique<AnimationController>(kRequestScrollMs)),
       springTicker_(std::make_unique<Ticker>([this](qint64 elapsed) {
         if (!spring_) return;

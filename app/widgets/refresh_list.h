@@ -85,6 +85,10 @@ struct RefreshTexts {
   QString loading;
   QString noMore;
   static RefreshTexts chinese();
+  static RefreshTexts english();
+  // The texts of the app's locale, which new lists take (Chinese until the root sets them).
+  static const RefreshTexts& current();
+  static void setCurrent(RefreshTexts texts);
 };
 
 class RefreshList : public QWidget, public RefreshTarget {
