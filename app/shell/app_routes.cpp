@@ -81,7 +81,13 @@ constexpr Entry kRoutes[] = {
     {"/webview", kDefault},
 };
 
+QHash<QString, PageFactory>& featurePages() {
+  static QHash<QString, PageFactory> pages;
+  return pages;
+}
+
 PageFactory factoryFor(const QString& name) {
+  if (const auto it = featurePages().constFind(name); it != featurePages().cend()) return *it;
   if (name == QLatin1String("/splash")) return [](const RouteArgs& a) -> Page* { return new SplashPage(a); };
   if (name == QLatin1String("/nav")) return [](const RouteArgs& a) -> Page* { return new NavPage(a); };
   if (name == QLatin1String("/guide"))
@@ -91,6 +97,10 @@ PageFactory factoryFor(const QString& name) {
 }
 
 }  // namespace
+
+void setRoutePage(const QString& name, std::function<Page*(const RouteArgs&)> factory) {
+  featurePages().insert(name, std::move(factory));
+}
 
 const RouteTable& appRoutes() {
   static const RouteTable table = [] {
