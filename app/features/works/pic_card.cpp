@@ -75,23 +75,45 @@ QStringList wrapLines(const QString& text, const QFont& font, double width, int 
 PicCard::PicCard(const PaintWorksInfo& work, double width, const QString& source,
                  std::function<void()> onTap, std::function<void(const PaintWorksInfo&)> onUpdate,
                  QWidget* parent)
-    : QWidget(parent), width_(width), source_(source), onTap_(std::move(onTap)) {
-  binding_.bind(work, source, std::move(onUpdate));
-  const auto& logic = binding_.logic();
-  logic->onUpdate(this, [this] { render(); });
-  logic->state.leftTime.observe(this, [this] { update(); });
-  // A card built out of view would otherwise poll until it is first seen.
-  logic->state.polling = false;
-
+    : QWidget(parent),
+      width_(width),
+      source_(source),
+      onTap_(std::move(onTap)),
+      onUpdate_(std::move(onUpdate)) {
   visibility_ = new VisibilityDetector(this, [this](double fraction) {
     if (!binding_.logic()) return;
     log("AI绘画列表: ", binding_.logic()->state.work.works_id, ", ", fraction);
     binding_.logic()->state.polling = fraction > 0.5;
   });
+  bindTo(work);
+}
+
+void PicCard::bindTo(const PaintWorksInfo& work) {
+  bound_.release();
+  binding_.bind(work, source_, onUpdate_);
+  const auto& logic = binding_.logic();
+  logic->onUpdate(bound_, [this] { render(); });
+  logic->state.leftTime.observe(bound_, [this] { update(); });
+  // A card built out of view would otherwise poll until it is first seen; a recycled one
+  // keeps what its detector last saw until the detector looks again.
+  logic->state.polling = visibility_->visibleFraction() > 0.5;
   render();
 }
 
-PicCard::~PicCard() = default;
+void PicCard::showWork(const PaintWorksInfo& work, double width, std::function<void()> onTap) {
+  onTap_ = std::move(onTap);
+  const bool resized = width != width_;
+  width_ = width;
+  if (PicCardLogic::cardTag(work, source_) != binding_.tag())
+    bindTo(work);
+  else if (resized)
+    render();
+}
+
+PicCard::~PicCard() {
+  // The listeners go before the binding lets the controller go.
+  bound_.release();
+}
 
 const PaintWorksInfo& PicCard::work() const { return binding_.logic()->state.work; }
 
@@ -117,35 +139,38 @@ QString PicCard::failureText(const PaintWorksInfo& work) {
 
 QRectF PicCard::pictureRect() const { return QRectF(0, 0, width_, pictureHeight(work(), width_)); }
 
-double PicCard::gap() const { return su(12); }
+double PicCard::gap() { return su(12); }
 double PicCard::radius() const { return su(16); }
 
-QFont PicCard::titleFont() const {
-  QFont f = font();
+QFont PicCard::titleFont() {
+  QFont f;
   f.setPixelSize(std::max(1, int(sp(26))));
   return f;
 }
 
-QFont PicCard::timeFont() const {
-  QFont f = font();
+QFont PicCard::timeFont() {
+  QFont f;
   f.setPixelSize(std::max(1, int(sp(22))));
   return f;
 }
 
-double PicCard::titleHeight() const {
-  if (work().title.isEmpty()) return 0;
-  const QStringList lines = wrapLines(work().title, titleFont(), width_, 2);
+double PicCard::titleHeight(const PaintWorksInfo& work, double width) {
+  if (work.title.isEmpty()) return 0;
+  const QStringList lines = wrapLines(work.title, titleFont(), width, 2);
   return gap() + lines.size() * QFontMetricsF(titleFont()).height();
 }
 
-double PicCard::timeHeight() const {
-  if (work().create_time.isEmpty()) return 0;
+double PicCard::timeHeight(const PaintWorksInfo& work) {
+  if (work.create_time.isEmpty()) return 0;
   return gap() / 2 + QFontMetricsF(timeFont()).height();
 }
 
+double PicCard::cardHeight(const PaintWorksInfo& work, double width) {
+  return std::ceil(pictureHeight(work, width) + titleHeight(work, width) + timeHeight(work));
+}
+
 QSize PicCard::sizeHint() const {
-  return QSize(int(std::ceil(width_)),
-               int(std::ceil(pictureRect().height() + titleHeight() + timeHeight())));
+  return QSize(int(std::ceil(width_)), int(cardHeight(work(), width_)));
 }
 
 void PicCard::render() {

@@ -30,10 +30,16 @@ class PicCard : public QWidget {
 
   // The parent rebuilds the card with `work` (the card starts again when its tag changed).
   void setWork(const PaintWorksInfo& work);
+  // A recycled card shows another item: it lets go of its controller and takes the one
+  // registered under the new work's tag, as a card built anew would.
+  void showWork(const PaintWorksInfo& work, double width, std::function<void()> onTap);
   const PaintWorksInfo& work() const;
 
   // The picture area's height for `work` on a card `width` wide.
   static double pictureHeight(const PaintWorksInfo& work, double width);
+  // The whole card's height (picture, title, time), for grids that place cards before
+  // building them.
+  static double cardHeight(const PaintWorksInfo& work, double width);
   // What the failure text of a failed work says.
   static QString failureText(const PaintWorksInfo& work);
 
@@ -53,18 +59,21 @@ class PicCard : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void bindTo(const PaintWorksInfo& work);
   void render();
-  QFont titleFont() const;
-  QFont timeFont() const;
-  double titleHeight() const;
-  double timeHeight() const;
-  double gap() const;
+  static QFont titleFont();
+  static QFont timeFont();
+  static double titleHeight(const PaintWorksInfo& work, double width);
+  static double timeHeight(const PaintWorksInfo& work);
+  static double gap();
   double radius() const;
 
   double width_;
   QString source_;
   std::function<void()> onTap_;
+  std::function<void(const PaintWorksInfo&)> onUpdate_;
   WorkCardBinding<PicCardLogic> binding_;
+  Lifetime bound_;  // listeners on the bound controller
   NetImageView* picture_ = nullptr;
   VisibilityDetector* visibility_ = nullptr;
 };

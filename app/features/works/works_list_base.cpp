@@ -61,6 +61,7 @@ Task<> WorksListLogic<Record>::firstLoad() {
   WorksPage<Record> page = co_await fetchWorks();
   if (generation != generation_) co_return;
   state.items = std::move(page.items);
+  ++state.resets;
   update();
 }
 
@@ -73,6 +74,7 @@ Task<> WorksListLogic<Record>::refreshWorks() {
   WorksPage<Record> page = co_await fetchWorks();
   if (generation != generation_) co_return;
   state.items = std::move(page.items);
+  ++state.resets;
   update();
   state.refresher->finishRefresh(page.received);
 }

@@ -28,11 +28,15 @@ struct WorksListState {
   WorksPageCursor cursor;  // first-load flag, page number, tips
   QList<Record> items;
   std::shared_ptr<RefreshController> refresher;
+  // Counts the times the items were replaced as a whole (first load, refresh), so a view
+  // can tell a reload from an appended page.
+  quint64 resets = 0;
 };
 
 template <class Record>
 class WorksListLogic : public Logic {
  public:
+  using Item = Record;
   WorksListState<Record> state;
 
   // `reloadTab`: the works tab whose MineWorksTabEvent reloads this list from page 1.
