@@ -529,6 +529,7 @@ constexpr Entry kEntries[] = {
     {"image_cropper_btn_confirm", "确定"},
     {"image_cropper_btn_reset", "重置"},
     {"image_cropper_fail", "裁剪失败，请重试"},
+    {"image_cropper_ratio_free", "自由"},
     {"image_cropper_title", "裁剪图片"},
 
     {"inspire_appbar_title", "灵感"},

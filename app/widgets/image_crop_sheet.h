@@ -60,9 +60,12 @@ class ImageCropSheet : public QWidget {
   static QString ratioLabel(const QString& ratio);
 
   void applyRatio(const QString& ratio);
-  void selectRatio(const QString& ratio);  // a tap on a tile
-  void setPicture(const LocalFile& file);
-  void resetCrop();
+  Task<> selectRatio(const QString& ratio);  // a tap on a tile
+  // Shows another picture (the current one goes when it is the app's own temporary file);
+  // completes once it is decoded.
+  Task<> setPicture(LocalFile file);
+  // Completes after the frame that shows the reset crop.
+  Task<> resetCrop();
   Task<> changePicture();
   Task<> confirmCrop();
   void updateResetVisible();
@@ -72,6 +75,7 @@ class ImageCropSheet : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildUi();
@@ -83,6 +87,8 @@ class ImageCropSheet : public QWidget {
   void closeSheet();
 
   Args args_;
+  quint64 route_ = 0;
+  quint64 pictureGeneration_ = 0;
   ImageCropperState state_;
   std::optional<LocalFile> current_;
   bool cropping_ = false;

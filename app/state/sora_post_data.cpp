@@ -1,0 +1,114 @@
+#include "app/state/sora_post_data.h"
+
+#include <QtCore/QJsonArray>
+#include <cmath>
+
+#include "app/core/json.h"
+
+namespace {
+
+QList<int> readSizes(const QJsonObject& o, const QString& key) {
+  QList<int> sizes;
+  for (const QJsonValue& v : json::array(o, key)) {
+    if (!v.isDouble()) throw JsonTypeError(key, "number", v);
+    sizes << int(std::trunc(v.toDouble()));
+  }
+  return sizes;
+}
+
+std::optional<QString> readArgument(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull()) return std::nullopt;
+  if (!v.isString()) throw JsonTypeError(key, "string", v);
+  return v.toString();
+}
+
+QJsonArray sizesJson(const QList<int>& sizes) {
+  QJsonArray a;
+  for (int s : sizes) a.append(s);
+  return a;
+}
+
+template <class Record>
+void readArguments(Record& r, const QJsonObject& o) {
+  r.sound = readArgument(o, QStringLiteral("sound"));
+  r.duration = readArgument(o, QStringLiteral("duration"));
+  r.resolution = readArgument(o, QStringLiteral("resolution"));
+  r.aspect_ratio = readArgument(o, QStringLiteral("aspect_ratio"));
+}
+
+template <class Record>
+void writeArguments(const Record& r, QJsonObject& o) {
+  if (r.sound) o.insert(QStringLiteral("sound"), *r.sound);
+  if (r.duration) o.insert(QStringLiteral("duration"), *r.duration);
+  if (r.resolution) o.insert(QStringLiteral("resolution"), *r.resolution);
+  if (r.aspect_ratio) o.insert(QStringLiteral("aspect_ratio"), *r.aspect_ratio);
+}
+
+}  // namespace
+
+SoraFramesPostData SoraFramesPostData::fromJson(const QJsonObject& o) {
+  SoraFramesPostData r;
+  r.image_num = json::text(o, QStringLiteral("image_num"));
+  r.image_url = json::text(o, QStringLiteral("image_url"));
+  r.image_url2 = json::text(o, QStringLiteral("image_url2"));
+  r.image_size = readSizes(o, QStringLiteral("image_size"));
+  r.image_size2 = readSizes(o, QStringLiteral("image_size2"));
+  r.prompt = json::text(o, QStringLiteral("prompt"));
+  r.model_id = json::text(o, QStringLiteral("model_id"));
+  readArguments(r, o);
+  return r;
+}
+
+QJsonObject SoraFramesPostData::toJson() const {
+  QJsonObject o{{QStringLiteral("image_num"), image_num},
+                {QStringLiteral("image_url"), image_url},
+                {QStringLiteral("image_url2"), image_url2},
+                {QStringLiteral("image_size"), sizesJson(image_size)},
+                {QStringLiteral("image_size2"), sizesJson(image_size2)},
+                {QStringLiteral("prompt"), prompt},
+                {QStringLiteral("model_id"), model_id}};
+  writeArguments(*this, o);
+  return o;
+}
+
+const QStringList& SoraFramesPostData::keys() {
+  static const QStringList k{"image_num",   "image_url", "image_url2", "image_size",
+                             "image_size2", "prompt",    "model_id",   "sound",
+                             "duration",    "resolution", "aspect_ratio"};
+  return k;
+}
+
+SoraImagePostData SoraImagePostData::fromJson(const QJsonObject& o) {
+  SoraImagePostData r;
+  r.image_num = json::text(o, QStringLiteral("image_num"));
+  r.image_url = json::text(o, QStringLiteral("image_url"));
+  r.image_url2 = json::text(o, QStringLiteral("image_url2"));
+  r.image_size = readSizes(o, QStringLiteral("image_size"));
+  r.image_size2 = readSizes(o, QStringLiteral("image_size2"));
+  r.prompt = json::text(o, QStringLiteral("prompt"));
+  r.gen_method = json::text(o, QStringLiteral("gen_method"));
+  r.model_id = json::text(o, QStringLiteral("model_id"));
+  readArguments(r, o);
+  return r;
+}
+
+QJsonObject SoraImagePostData::toJson() const {
+  QJsonObject o{{QStringLiteral("image_num"), image_num},
+                {QStringLiteral("image_url"), image_url},
+                {QStringLiteral("image_url2"), image_url2},
+                {QStringLiteral("image_size"), sizesJson(image_size)},
+                {QStringLiteral("image_size2"), sizesJson(image_size2)},
+                {QStringLiteral("prompt"), prompt},
+                {QStringLiteral("gen_method"), gen_method},
+                {QStringLiteral("model_id"), model_id}};
+  writeArguments(*this, o);
+  return o;
+}
+
+const QStringList& SoraImagePostData::keys() {
+  static const QStringList k{"image_num", "image_url",  "image_url2", "image_size",
+                             "image_size2", "prompt",   "gen_method", "model_id",
+                             "sound",     "duration",   "resolution", "aspect_ratio"};
+  return k;
+}
