@@ -1,0 +1,129 @@
+#include "app/features/inspiration/create_home_logic.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
+#include <exception>
+
+#include "app/backend/api_result.h"
+#include "app/backend/dio_api.h"
+#include "app/core/log.h"
+#include "app/features/inspiration/module_open.h"
+#include "app/state/module_kind.h"
+#include "app/state/works_records.h"
+#include "app/widgets/hex_color.h"
+#include "app/widgets/refresh_list.h"
+
+namespace {
+
+constexpr int kRowWeight = 4;
+
+}  // namespace
+
+QList<QColor> parseBgColors(const QString& bgColor) {
+  // The alternation grouped inside the anchors: the ungrouped form lets "#123456zz" through.
+  static const QRegularExpression pattern(QStringLiteral("^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"));
+  QList<QColor> colors;
+  for (const QString& part : bgColor.split(QLatin1Char(','))) {
+    if (!pattern.match(part).hasMatch()) continue;
+    if (const std::optional<QColor> c = tryHexToColor(part)) colors.append(*c);
+  }
+  return colors;
+}
+
+int displayWeight(const QString& displayStyle) {
+  if (displayStyle == QLatin1String(DisplayItem::kWide)) return 2;
+  if (displayStyle == QLatin1String(DisplayItem::kNarrow)) return 1;
+  return 0;
+}
+
+CreateHomeLogic::CreateHomeLogic() { state.refresher = std::make_shared<RefreshController>(); }
+
+void CreateHomeLogic::onInit() {
+  fetchHome();  // not waited for
+  Logic::onInit();
+}
+
+Task<> CreateHomeLogic::fetchHome() {
+  auto self = guard();
+  Task<> fixed = fetchFixed();
+  Task<> displayed = fetchDisplayed();
+  co_await fixed;
+  co_await displayed;
+  update();
+}
+
+Task<> CreateHomeLogic::fetchFixed() {
+  auto self = guard();
+  try {
+    ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweet/fixed"));
+    const QJsonValue list = r.data.toObject().value(QStringLiteral("banner"));
+    if (r.success && list.isArray()) {
+      QList<BannerItem> banners;
+      for (const QJsonValue& v : list.toArray()) banners.append(BannerItem::fromJson(v.toObject()));
+      state.banners = banners;
+    }
+  } catch (const std::exception& e) {
+    log("发现 _fetchData error ", e.what());
+  }
+}
+
+Task<> CreateHomeLogic::fetchDisplayed() {
+  auto self = guard();
+  ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweet/displayed"));
+  applyDisplayed(r);
+}
+
+void CreateHomeLogic::applyDisplayed(const ApiResult& result) {
+  log("首页 _fetchListData onready");
+  if (!result.success) return;
+  state.displayEntries.clear();
+  try {
+    const QJsonValue display = result.data.toObject().value(QStringLiteral("display"));
+    if (!display.isArray()) return;
+    const QList<ModuleKind> supported = allModuleKinds();
+    for (const QJsonValue& g : display.toArray()) {
+      const QJsonObject group = g.toObject();
+      std::optional<DisplayClass> klass;
+      if (group.contains(QStringLiteral("class")) && !group.value(QStringLiteral("class")).isNull())
+        klass = DisplayClass::fromJson(json::object(group, QStringLiteral("class")));
+      QList<QList<DisplayItem>> rows;
+      QList<DisplayItem> row;
+      int sum = 0;
+      for (const QJsonValue& v : json::array(group, QStringLiteral("list"))) {
+        DisplayItem item = DisplayItem::fromJson(v.toObject());
+        ModuleInfo probe;
+        probe.type = item.type;
+        probe.page = item.page;
+        if (!supported.contains(dispatchKey(probe))) continue;
+        item.bgColors = parseBgColors(item.bg_color);
+        const int weight = displayWeight(item.display_style);
+        const int s = sum + weight;
+        if (s == kRowWeight) {
+          row.append(item);
+          rows.append(row);
+          row.clear();
+          sum = 0;
+        } else if (s < kRowWeight) {
+          row.append(item);
+          sum = s;
+        } else {
+          if (!row.isEmpty()) rows.append(row);
+          row = {item};
+          sum = weight;
+        }
+      }
+      if (!row.isEmpty()) rows.append(row);
+      if (klass && !rows.isEmpty()) state.displayEntries.append(*klass);
+      for (const QList<DisplayItem>& r : rows) state.displayEntries.append(r);
+    }
+  } catch (const std::exception& e) {
+    // What was appended before the error stays.
+    log("首页 _fetchListData error ", e.what());
+  }
+}
+
+Task<> CreateHomeLogic::onRefresh() {
+  auto self = guard();
+  co_await fetchHome();
+  state.refresher->finishRefresh();
+}

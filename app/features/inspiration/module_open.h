@@ -1,0 +1,49 @@
+#pragma once
+// The one way a creation module is opened, from the create home, the quick strip, the
+// inspiration feed's make-same, a work's repeat or a task detail: openModule() picks the page
+// by the module's dispatch key; the jumps open one page each. Renew data travels as a JSON
+// map until the post-data records exist. A route that is already on top is not pushed again
+// and its return callback does not run.
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+#include <functional>
+#include <optional>
+
+#include "app/state/module_kind.h"
+
+struct ModuleInfo;
+
+using RenewData = std::optional<QJsonObject>;
+using ReturnCallback = std::function<void()>;
+
+// The kind of `page` when it is not empty, else of `type`.
+ModuleKind dispatchKey(const ModuleInfo& module);
+
+// The dispatch. `checkGuide` only matters for the talking-head kinds (the create home passes
+// true, the quick strip false). An unsupported key shows the global_client_not_support toast.
+void openModule(const ModuleInfo& module, bool checkGuide = false);
+
+void jumpToMusicCreate(const ModuleInfo& module, RenewData renewData = std::nullopt);
+void jumpToPaintCreate(const ModuleInfo& module, ReturnCallback onReturn,
+                       RenewData renewData = std::nullopt);
+void jumpToVideoExtract(const ModuleInfo& module, const QString& pageTitle, ReturnCallback onReturn);
+void jumpToVideoShow(const ModuleInfo& module, ReturnCallback onReturn,
+                     RenewData renewData = std::nullopt);
+// `tag`: the shared-element tag; textVideoHeroTag(type, "") when none is given.
+void jumpToTextVideoCreate(const ModuleInfo& module, ReturnCallback onReturn,
+                           std::optional<QString> tag = std::nullopt,
+                           RenewData renewData = std::nullopt);
+void jumpToShortDrama(const ModuleInfo& module, ReturnCallback onReturn,
+                      RenewData renewData = std::nullopt);
+void jumpToLipSync(const ModuleInfo& module, ReturnCallback onReturn);
+// With `checkGuide`, the guide page of the module's `type` opens until its guide was passed.
+void jumpToOralVideo(const ModuleInfo& module, ReturnCallback onReturn, bool checkGuide = false,
+                     RenewData renewData = std::nullopt);
+// Tab switches of the main frame (chat tab, tools tab) carrying {module_info}.
+void jumpToAiChat(const ModuleInfo& module);
+void jumpToWritingTools(const ModuleInfo& module);
+
+// The route jumpToOralVideo takes for `module`.
+QString oralVideoRoute(const ModuleInfo& module, bool checkGuide);
+QString textVideoHeroTag(const QString& first, const QString& second);

@@ -1,0 +1,122 @@
+#pragma once
+// The in-process local back end with the client pointed at it, a FakeClock, a window with
+// a router whose every route records what it was opened with, and the toasts shown.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QWidget>
+#include <memory>
+#include <vector>
+
+#include "app/backend/backend_hooks.h"
+#include "app/backend/backend_settings.h"
+#include "app/backend/dio_api.h"
+#include "app/backend/token_store.h"
+#include "app/core/clock.h"
+#include "app/core/modal_tracker.h"
+#include "app/core/overlay_host.h"
+#include "app/core/page.h"
+#include "app/core/prefs.h"
+#include "app/core/registry.h"
+#include "app/core/router.h"
+#include "app/core/units.h"
+#include "app/shell/app_routes.h"
+#include "app/widgets/colors.h"
+#include "tests/backend/local_backend.h"
+#include "tests/backend_client/test_support.h"
+
+struct PushedRoute {
+  QString route;
+  RouteArgs args;
+};
+
+class CreateHomeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(backend_.start()) << backend_.lastError();
+    qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend_.baseUrl()));
+    reloadBackendSettings();
+    registry().clear();
+    ModalTracker::instance().reset();
+    resetBackendHooks();
+    hooks_.install();
+    prefs().unload();
+    prefs().load(prefsDir_.filePath(QStringLiteral("prefs.ini")));
+    prefs().clear();
+    DioApi::instance(true);
+    waitFor(saveToken(tokenOf(backend_.issueTokens())));
+    setDarkTheme(false);
+    window_ = std::make_unique<QWidget>();
+    window_->resize(1200, 800);
+    Units::setScale(Units::scaleFor(1200, 800));
+    OverlayHost::install(window_.get());
+    OverlayLook look;
+    look.toast = [this](const QString& text) -> QWidget* {
+      toasts_.append(text);
+      return new QWidget;
+    };
+    setOverlayLook(look);
+    RouteTable table;
+    table.add("/home", [](const RouteArgs& a) { return new Page(a); }, Transition::none);
+    // Every route of the program, recorded.
+    for (const QString& name : appRouteNames()) {
+      if (name == QLatin1String("/home")) continue;
+      table.add(name, [this, name](const RouteArgs& a) {
+        pushed_.push_back({name, a});
+        return new Page(a);
+      }, Transition::none);
+    }
+    router_ = std::make_unique<Router>(window_.get(), std::move(table));
+    setRouter(router_.get());
+    router_->toNamed(QStringLiteral("/home"));
+    settle(50);
+  }
+
+  void TearDown() override {
+    router_.reset();
+    flushDeletes();
+    setOverlayLook({});
+    window_.reset();
+    flushDeletes();
+    setRouter(nullptr);
+    registry().clear();
+    ModalTracker::instance().reset();
+    resetBackendHooks();
+    prefs().clear();
+    prefs().unload();
+    backend_.stop();
+    DioApi::instance(true);
+    qunsetenv("TAVRIN_API_BASE");
+    reloadBackendSettings();
+  }
+
+  static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+  // Fake time forward, a frame at a time, with the event loop turning.
+  void settle(int ms = 100) {
+    for (int t = 0; t < ms; t += Clock::kFrameMs) {
+      clock_.advance(Clock::kFrameMs);
+      QCoreApplication::processEvents();
+    }
+  }
+
+  void backHome() {
+    while (router_->depth() > 1) {
+      router_->back();
+      settle(20);
+    }
+    flushDeletes();
+  }
+
+  QTemporaryDir prefsDir_;
+  FakeClock clock_;
+  localbackend::LocalBackend backend_;
+  FakeSecureStorage secure_;
+  HookRecorder hooks_;
+  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<Router> router_;
+  std::vector<PushedRoute> pushed_;
+  QStringList toasts_;
+};
