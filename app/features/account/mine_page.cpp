@@ -41,6 +41,7 @@ constexpr double kHeaderHeight = 159;
 constexpr double kTabBarHeight = 78;
 constexpr double kAvatar = 90;
 constexpr double kSideInset = 30;
+constexpr double kPillInset = 24;
 
 constexpr ColorPair kPillBackground{argb(0x1A1973F9), argb(0x331973F9)};
 constexpr ColorPair kCardBackground{argb(0xFFF5F6F8), argb(0xFF1E1E1E)};
@@ -103,13 +104,15 @@ void MineCreditsPill::setCredits(const QString& credits) {
 QSize MineCreditsPill::sizeHint() const {
   const QFont f = MineTextStyles::build().accent.font();
   const int text = QFontMetrics(f).horizontalAdvance(credits_);
-  return QSize(int(su(20 + 32 + 10 + 20)) + text, int(su(52)));
+  return QSize(int(su(kPillInset + 20 + 32 + 10 + 20)) + text, int(su(52)));
 }
 
 void MineCreditsPill::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box(0, (height() - su(52)) / 2, std::min<double>(width(), sizeHint().width()), su(52));
+  // Kept off the window's edge, where the bar's own title keeps its gap too.
+  const QRectF box(su(kPillInset), (height() - su(52)) / 2,
+                   std::min<double>(width(), sizeHint().width()) - su(kPillInset), su(52));
   p.setPen(Qt::NoPen);
   p.setBrush(pickThemeColor(kPillBackground));
   p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
