@@ -209,7 +209,7 @@ TEST_F(CreateHomePageTest, TabEventsRestartTheCarouselAndTheCreateTabRefreshes) 
   EXPECT_EQ(backend_.requestCount("/tweet/fixed"), before + 1);
 }
 
-TEST_F(CreateHomePageTest, TheFrameShowsItInItsCreateTab) {
+TEST_F(CreateHomePageTest, TheFrameShowsItInItsCreateTabAndTheCardOpensPainting) {
   installCreateHomePage();
   registry().put<DexLogic>(std::make_shared<DexLogic>());
   auto nav = std::make_unique<NavPage>();
@@ -220,6 +220,22 @@ TEST_F(CreateHomePageTest, TheFrameShowsItInItsCreateTab) {
   auto* body = dynamic_cast<CreateHomePage*>(nav->tabBody(1));
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(pumpUntil([&] { return !body->cards().isEmpty(); }));
+  ASSERT_NE(body->carousel(), nullptr);
+  EXPECT_EQ(body->carousel()->count(), 3);
+
+  // A tap on the painting card opens "/paintCreate" with its module.
+  DisplayCard* painting = nullptr;
+  for (DisplayCard* c : body->cards())
+    if (c->item().type == "text2image") painting = c;
+  ASSERT_NE(painting, nullptr);
+  QTest::mouseClick(painting, Qt::LeftButton);
+  settle(20);
+  ASSERT_EQ(pushed_.size(), 1u);
+  EXPECT_EQ(pushed_[0].route, "/paintCreate");
+  const auto m = routeArg<ModuleInfo>(pushed_[0].args, "module_info");
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->type, "text2image");
+  EXPECT_EQ(m->title, painting->item().title);
   nav->dispose();
   nav.reset();
   flushDeletes();
