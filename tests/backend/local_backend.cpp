@@ -292,6 +292,7 @@ struct LocalBackend::Impl {
   std::map<std::string, PreSigned> preSigned;  // object key → what its PUT must carry
   std::map<std::string, StoredObject> objects;
   UploadMode uploadMode = UploadMode::Accept;
+  std::map<std::string, int> worksPolls;  // "<info path> <works_id>" → polls so far
   std::mutex logMutex;
 
   int64_t nowMs() const {
@@ -437,6 +438,7 @@ struct LocalBackend::Impl {
     if (r.path == "/client/refreshToken") return refreshToken(r, data.value_or(QJsonObject()));
     if (r.path == "/upload/preSign") return preSign(r, data.value_or(QJsonObject()));
     if (r.path == "/account/verifyPhone") return verifyPhone(r, data.value_or(QJsonObject()));
+    if (auto polled = worksProgress(r, data)) return polled;
     if (auto missing = missingField(r)) return Reply::failure(kCodeBadParams, "参数错误: " + *missing);
     if (data) return Reply::ok(*data);
     return std::nullopt;
@@ -531,6 +533,46 @@ struct LocalBackend::Impl {
       preSigned[key] = p;
     }
     return Reply::ok(data);
+  }
+
+  // Works-info polls of the video, music and tool works: a work of the canned list that is
+  // queued ("0") or being made ("1") is made on the second poll and done from the third, with
+  // the canned info's results; failed ("3") and refused ("4") ones stay so. Other works get
+  // the canned info.
+  std::optional<Reply> worksProgress(const Request& r, const std::optional<QJsonValue>& info) {
+    static const std::map<std::string, std::string> listOf = {
+        {"/tweet/worksInfo", "/tweet/works"},
+        {"/music/works", "/music/history"},
+        {"/play/works", "/play/history"},
+    };
+    const auto list = listOf.find(r.path);
+    if (list == listOf.end() || !info) return std::nullopt;
+    const QString id = r.bodyObject().value("works_id").toString();
+    QJsonObject work;
+    int polls = 0;
+    {
+      std::lock_guard lock(mutex);
+      const QJsonArray items =
+          canned.data(list->second).value_or(QJsonObject()).toObject().value("list").toArray();
+      for (const QJsonValue& item : items)
+        if (item.toObject().value("works_id").toString() == id) work = item.toObject();
+      if (work.isEmpty()) return std::nullopt;
+      polls = ++worksPolls[r.path + " " + id.toStdString()];
+    }
+    const QString status = work.value("status").toString();
+    if (status == "0" || status == "1") {
+      if (polls >= 3) {
+        const QJsonObject results = info->toObject().value("info").toObject();
+        for (auto it = results.begin(); it != results.end(); ++it)
+          if (work.value(it.key()).toString().isEmpty()) work.insert(it.key(), it.value());
+        work.insert("status", "2");
+        work.insert("waiting_time", "");
+      } else if (polls == 2) {
+        work.insert("status", "1");
+        work.insert("waiting_time", QString::number(std::max(1, work.value("waiting_time").toString().toInt() / 2)));
+      }
+    }
+    return Reply::ok(QJsonObject{{"info", work}});
   }
 
   // --- sending ------------------------------------------------------------------------
