@@ -86,7 +86,17 @@ struct DisplayItem {
 
 struct DisplayGroup {
   std::optional<DisplayClass> klass;  // the group's `class`; none without that key
-  QList<QJsonObject> list;            // its cards, read one by one as they are packed
+  QList<DisplayItem> list;            // empty when absent
+
+  static DisplayGroup fromJson(const QJsonObject& o) {
+    DisplayGroup g;
+    const QJsonValue klass = o.value(QStringLiteral("class"));
+    if (!klass.isUndefined() && !klass.isNull())
+      g.klass = DisplayClass::fromJson(json::object(o, QStringLiteral("class")));
+    for (const QJsonValue& v : json::array(o, QStringLiteral("list")))
+      g.list.append(DisplayItem::fromJson(v.toObject()));
+    return g;
+  }
 };
 
 // One entry under the banners: a section header or a row of cards.

@@ -9,7 +9,6 @@
 #include "app/core/log.h"
 #include "app/features/inspiration/module_open.h"
 #include "app/state/module_kind.h"
-#include "app/state/works_records.h"
 #include "app/widgets/hex_color.h"
 #include "app/widgets/refresh_list.h"
 
@@ -82,19 +81,12 @@ void CreateHomeLogic::applyDisplayed(const ApiResult& result) {
     if (!display.isArray()) return;
     const QList<ModuleKind> supported = allModuleKinds();
     for (const QJsonValue& g : display.toArray()) {
-      const QJsonObject group = g.toObject();
-      std::optional<DisplayClass> klass;
-      if (group.contains(QStringLiteral("class")) && !group.value(QStringLiteral("class")).isNull())
-        klass = DisplayClass::fromJson(json::object(group, QStringLiteral("class")));
+      const DisplayGroup group = DisplayGroup::fromJson(g.toObject());
       QList<QList<DisplayItem>> rows;
       QList<DisplayItem> row;
       int sum = 0;
-      for (const QJsonValue& v : json::array(group, QStringLiteral("list"))) {
-        DisplayItem item = DisplayItem::fromJson(v.toObject());
-        ModuleInfo probe;
-        probe.type = item.type;
-        probe.page = item.page;
-        if (!supported.contains(dispatchKey(probe))) continue;
+      for (DisplayItem item : group.list) {
+        if (!supported.contains(dispatchKey(item.type, item.page))) continue;
         item.bgColors = parseBgColors(item.bg_color);
         const int weight = displayWeight(item.display_style);
         const int s = sum + weight;
@@ -113,7 +105,7 @@ void CreateHomeLogic::applyDisplayed(const ApiResult& result) {
         }
       }
       if (!row.isEmpty()) rows.append(row);
-      if (klass && !rows.isEmpty()) state.displayEntries.append(*klass);
+      if (group.klass && !rows.isEmpty()) state.displayEntries.append(*group.klass);
       for (const QList<DisplayItem>& r : rows) state.displayEntries.append(r);
     }
   } catch (const std::exception& e) {

@@ -78,8 +78,10 @@ bool inKinds(const ModuleKind& key, std::initializer_list<const ModuleKind*> kin
 
 }  // namespace
 
-ModuleKind dispatchKey(const ModuleInfo& module) {
-  return ModuleKind(module.page.isEmpty() ? module.type : module.page);
+ModuleKind dispatchKey(const ModuleInfo& module) { return dispatchKey(module.type, module.page); }
+
+ModuleKind dispatchKey(const QString& type, const QString& page) {
+  return ModuleKind(page.isEmpty() ? type : page);
 }
 
 QString textVideoHeroTag(const QString& first, const QString& second) {

@@ -19,6 +19,7 @@ using ReturnCallback = std::function<void()>;
 
 // The kind of `page` when it is not empty, else of `type`.
 ModuleKind dispatchKey(const ModuleInfo& module);
+ModuleKind dispatchKey(const QString& type, const QString& page);
 
 // The dispatch. `checkGuide` only matters for the talking-head kinds (the create home passes
 // true, the quick strip false). An unsupported key shows the global_client_not_support toast.
