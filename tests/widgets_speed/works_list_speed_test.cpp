@@ -132,6 +132,8 @@ TEST_F(WorksListSpeed, FiveHundredRunningWorksOnlyTheVisibleCardsPoll) {
   TestPaintListPage* page = open();
   ASSERT_GT(page->list()->maxScrollOffset(), 20000);
   EXPECT_EQ(backend.requestCount("/draw/worksInfo"), 0u) << "nothing polls before the sixth tick";
+  if (const QByteArray dir = qgetenv("WORKS_SHOTS"); !dir.isEmpty())
+    window->grab().save(QString::fromLocal8Bit(dir) + "/works_list_running.png");
 
   // The list stands at a few places down the grid for six seconds each: every card more than
   // half in view polls once, no other card polls.

@@ -69,17 +69,20 @@ TEST_F(PicCardTest, PictureAreaByStatus) {
       {"waiting", "0", {}, true, true, {}},
       {"making", "1", {}, true, true, {}},
       {"failed", "3", {}, true, true, tr_("aivideo_create_fail_desc")},
+      {"failed with desc", "3", QStringLiteral("生成超时"), true, true, QStringLiteral("生成超时")},
       {"refused", "4", {}, true, true, tr_("aivideo_create_fail_violations")},
       {"refused with desc", "4", QStringLiteral("图片涉嫌违规"), true, true, QStringLiteral("图片涉嫌违规")},
       {"done without picture", "2", {}, false, false, {}},
       {"unknown status", "9", {}, true, false, {}},
   };
+  QMap<QString, QImage> pictures;
   for (const Row& row : rows) {
     registry().clear();
     PicCard card(work(row.status, {}, row.desc), 330, QStringLiteral("list"), {}, {});
     card.resize(card.sizeHint());
     EXPECT_EQ(card.sizeHint().width(), 330) << row.name;
     const QImage img = card.grab().toImage();
+    pictures.insert(QString::fromLatin1(row.name), img);
     EXPECT_EQ(near(img.pixelColor(165, 20), fill), row.filled) << row.name;
     EXPECT_EQ(marks(img) > 30, row.marked) << row.name;
     if (!row.failure.isEmpty()) {
@@ -91,6 +94,13 @@ TEST_F(PicCardTest, PictureAreaByStatus) {
     // the title sits below the area
     EXPECT_GT(card.height(), 495) << row.name;
   }
+  if (const QByteArray dir = qgetenv("WORKS_SHOTS"); !dir.isEmpty())
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+      it.value().save(QString::fromLocal8Bit(dir) + "/pic_card_" + QString(it.key()).replace(' ', '_') + ".png");
+  // the failure text drawn is the work's own description when it has one
+  EXPECT_NE(pictures.value("failed"), pictures.value("failed with desc"));
+  EXPECT_NE(pictures.value("refused"), pictures.value("refused with desc"));
+  EXPECT_NE(pictures.value("failed"), pictures.value("refused"));
 }
 
 TEST_F(PicCardTest, DarkThemeFillAndCountdownRedraw) {
