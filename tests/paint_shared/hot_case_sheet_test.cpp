@@ -7,6 +7,8 @@
 
 #include "app/core/log.h"
 #include "app/widgets/hot_case_sheet.h"
+#include "app/widgets/image_preview.h"
+#include "app/widgets/video_preview.h"
 #include "app/widgets/themed_parts.h"
 #include "tests/paint_shared/sheet_fixture.h"
 
@@ -143,4 +145,26 @@ TEST_F(HotCaseSheetTest, DismissingCompletesWithNothing) {
   EXPECT_TRUE(nav->handleBackRequest());
   ASSERT_TRUE(settle([&] { return result.isDone(); }));
   EXPECT_FALSE(result.result());
+}
+
+TEST_F(HotCaseSheetTest, AVideoExamplePlaysLoopingAndAnInputTapOpensThePreview) {
+  ExploreItem item = example("sora", R"({"image_num":"1","image_url":"http://127.0.0.1:9/in.png"})");
+  item.media = QStringLiteral("video");
+  item.video_url = QStringLiteral("http://127.0.0.1:9/result.mp4");
+  Task<std::optional<QJsonObject>> result = showHotCaseSheet(item);
+  ASSERT_TRUE(settle([] { return openSheet() != nullptr && !router().isTransitioning(); }));
+  HotCaseSheet* sheet = openSheet();
+  VideoPreview* video = sheet->videoPreview();
+  ASSERT_NE(video, nullptr);
+  const VideoPreviewOptions& o = video->options();
+  EXPECT_EQ(o.url, item.video_url);
+  EXPECT_TRUE(o.autoplay && o.looping && o.showProgress && o.tapToToggle && o.showPlayIcon);
+  EXPECT_EQ(o.initDelayMs, 300);
+  EXPECT_DOUBLE_EQ(o.visibleThreshold, 0.2);
+  EXPECT_EQ(sheet->findChild<QWidget*>("hot_case_result_picture"), nullptr) << "no picture for a video";
+
+  QWidget* input = sheet->findChild<QWidget*>("hot_case_input_picture");
+  ASSERT_NE(input, nullptr);
+  QTest::mouseClick(input, Qt::LeftButton);
+  EXPECT_TRUE(settle([] { return openImagePreview() != nullptr; })) << "the input picture opens in the viewer";
 }
