@@ -162,6 +162,19 @@ TEST_F(JumpRouter, VideoPageTableAndReturn) {
     pumpFor(20);
     EXPECT_EQ(returned, 1) << "the return callback runs when the page closes";
   }
+  // Renew data given: the page gets the map as it was given.
+  const QJsonObject renew{{"prompt", "雪山"}, {"duration", "5"}};
+  pushed.clear();
+  const ModuleInfo m = module("sora_text2video");
+  openVideoPage(m, {}, renew);
+  pumpFor(10);
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].route, "/aiVideoTextAiVideo");
+  expectArgs(pushed[0].args, m, QVariant::fromValue(renew));
+  // Already showing: not opened again.
+  openVideoPage(m, {}, renew);
+  pumpFor(10);
+  EXPECT_EQ(pushed.size(), 1u);
 }
 
 TEST_F(JumpRouter, WithImageTable) {
