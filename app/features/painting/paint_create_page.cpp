@@ -1,0 +1,231 @@
+#include "app/features/painting/paint_create_page.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "app/core/event_bus.h"
+#include "app/core/log.h"
+#include "app/core/registry.h"
+#include "app/core/router.h"
+#include "app/core/translations.h"
+#include "app/core/units.h"
+#include "app/features/painting/paint_create_logic.h"
+#include "app/features/painting/paint_image2image_logic.h"
+#include "app/features/painting/paint_image2image_page.h"
+#include "app/features/painting/paint_text2image_logic.h"
+#include "app/features/painting/paint_text2image_page.h"
+#include "app/shell/app_routes.h"
+#include "app/state/events.h"
+#include "app/widgets/app_bar.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/example_button.h"
+#include "app/widgets/type_tab_bar.h"
+
+namespace {
+
+constexpr ColorPair kHomeBackground{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
+constexpr ColorPair kWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
+constexpr double kHeaderUnits = 128;
+constexpr double kTabSideUnits = 15;
+
+const char kText2Image[] = "text2image";
+const char kImage2Image[] = "image2image";
+
+// The renew data of a route: a JSON map, as a map or an object.
+std::optional<QJsonObject> renewArg(const RouteArgs& args) {
+  const QVariant v = args.value(QStringLiteral("renew_data"));
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  if (v.metaType() == QMetaType::fromType<QJsonObject>()) return v.toJsonObject();
+  if (v.metaType() == QMetaType::fromType<QVariantMap>()) return QJsonObject::fromVariantMap(v.toMap());
+  if (v.metaType() == QMetaType::fromType<QJsonValue>() && v.toJsonValue().isObject())
+    return v.toJsonValue().toObject();
+  return std::nullopt;
+}
+
+Task<> openExampleList(QPointer<AiPaintCreatePage> page, ModuleInfo module) {
+  Router* r = installedRouter();
+  if (!r) co_return;
+  RouteArgs args;
+  args.insert(QStringLiteral("module_info"), QVariant::fromValue(module));
+  const QVariant result = co_await r->toNamed(QStringLiteral("/inspireList"), args);
+  if (page && !result.isNull() && result.isValid()) page->applyExampleResult(result, module);
+}
+
+}  // namespace
+
+AiPaintCreatePage::AiPaintCreatePage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
+  log("AI绘画 initState ", QVariant(routeArgs()));
+  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) {
+    update();
+    // The bar picks its theme colours each time it paints.
+    if (tabBar_) tabBar_->update();
+  });
+  logic_ = putLogic(std::make_shared<AiPaintCreateLogic>());
+  AiPaintCreateState& s = logic_->state;
+  try {
+    if (std::optional<ModuleInfo> module = routeArg<ModuleInfo>(QStringLiteral("module_info"))) {
+      s.moduleInfo = *module;
+      log("AI绘画 module ", module->toJson());
+      if (module->type == QLatin1String(kImage2Image)) initialTab_ = 1;
+    }
+  } catch (const std::exception& e) {
+    log("AI绘画 module error ", QString::fromUtf8(e.what()));
+  }
+  s.renewData = renewArg(routeArgs());
+  s.selectedTab = initialTab_;
+  s.pageController = std::make_shared<PageController>(initialTab_);
+  log("AiPaintCreate initState ", s.renewData ? QJsonValue(*s.renewData) : QJsonValue(QJsonValue::Null));
+  buildUi();
+  std::weak_ptr<PageController> pages = s.pageController;
+  s.pageController->page.observe(this, [this, pages] {
+    if (auto p = pages.lock()) showTab(p->page.get());
+  });
+  showTab(initialTab_);
+}
+
+AiPaintCreatePage::~AiPaintCreatePage() { dispose(); }
+
+ModuleInfo AiPaintCreatePage::moduleForTab(std::optional<int> index) const {
+  const int tab = index.value_or(int(logic_->state.selectedTab));
+  ModuleInfo m = logic_->state.moduleInfo ? logic_->state.moduleInfo->copy() : ModuleInfo::fromJson({});
+  m.type = QString::fromLatin1(tab == 0 ? kText2Image : kImage2Image);
+  return m;
+}
+
+void AiPaintCreatePage::buildUi() {
+  auto* title = new QLabel(tr_("paint_appbar_title"));
+  QFont f;
+  f.setPixelSize(std::max(1, int(std::lround(sp(36)))));
+  f.setBold(true);
+  title->setFont(f);
+  title->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
+  AppBarOptions bar;
+  bar.titleView = title;
+  bar.background = ColorPair{argb(0x00000000), argb(0x00000000)};
+  bar.actions = {new DemoAppBarButton([this] { openExamples(); }, std::nullopt, kWhite)};
+  appBar_ = buildAppBar(bar);
+  appBar_->setParent(this);
+
+  header_ = new QWidget(this);
+  auto* headerCol = new QVBoxLayout(header_);
+  headerCol->setContentsMargins(int(su(kTabSideUnits)), 0, int(su(kTabSideUnits)), 0);
+  headerCol->addStretch(1);
+  tabBar_ = new TypeTabBar(initialTab_, [this](int i) { onTypeChanged(i); },
+                           {{0, tr_("paint_create_type_text")}, {1, tr_("paint_create_type_image")}});
+  headerCol->addWidget(tabBar_);
+
+  pages_ = new QStackedWidget(this);
+  pages_->addWidget(new QWidget);
+  pages_->addWidget(new QWidget);
+  layoutBody();
+}
+
+void AiPaintCreatePage::showTab(int index) {
+  index = index == 0 ? 0 : 1;
+  // Each tab is built the first time it is shown; only the first one gets the renew data.
+  if (index == 0 && !textTab_) {
+    std::optional<QJsonObject> renew;
+    if (initialTab_ == 0) renew = logic_->state.renewData;
+    textTab_ = new AiPaintText2ImagePage(moduleForTab(0), renew);
+    QWidget* old = pages_->widget(0);
+    pages_->insertWidget(0, textTab_);
+    pages_->removeWidget(old);
+    old->deleteLater();
+  }
+  if (index == 1 && !imageTab_) {
+    std::optional<QJsonObject> renew;
+    if (initialTab_ == 1) renew = logic_->state.renewData;
+    imageTab_ = new AiPaintImage2ImagePage(moduleForTab(1), renew);
+    QWidget* old = pages_->widget(1);
+    pages_->insertWidget(1, imageTab_);
+    pages_->removeWidget(old);
+    old->deleteLater();
+  }
+  pages_->setCurrentIndex(index);
+}
+
+void AiPaintCreatePage::onTypeChanged(int index) {
+  logic_->state.selectedTab = index;
+  logic_->state.pageController->jumpToPage(index);
+}
+
+void AiPaintCreatePage::openExamples() {
+  openExampleList(QPointer<AiPaintCreatePage>(this), moduleForTab());
+}
+
+void AiPaintCreatePage::applyExampleResult(const QVariant& result, const ModuleInfo& module) {
+  log("示例返回: ", result);
+  QString text;
+  try {
+    const QVariantMap map = result.toMap();
+    if (!map.contains(QStringLiteral("renew_data"))) return;
+    text = map.value(QStringLiteral("renew_data")).toString();
+  } catch (const std::exception& e) {
+    log("示例返回 创作同款 error ", QString::fromUtf8(e.what()));
+    return;
+  }
+  try {
+    log("AI绘画示例返回: ", text);
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject()) throw std::runtime_error("renew_data is not a JSON map");
+    const QJsonObject renew = doc.object();
+    if (module.type == QLatin1String(kText2Image)) {
+      tabBar_->switchTo(0);
+      if (auto t = registry().tryFind<AiPaintText2ImageLogic>())
+        t->applyRenewData(PaintText2ImagePostData::fromJson(renew));
+    } else {
+      tabBar_->switchTo(1);
+      if (auto t = registry().tryFind<AiPaintImage2ImageLogic>())
+        t->applyRenewData(PaintImage2ImagePostData::fromJson(renew));
+    }
+  } catch (const std::exception& e) {
+    log("AI绘画 创作同款 error ", QString::fromUtf8(e.what()));
+  }
+}
+
+void AiPaintCreatePage::layoutBody() {
+  if (!appBar_) return;
+  const int barH = appBar_->sizeHint().height();
+  appBar_->setGeometry(0, 0, width(), barH);
+  const int headerH = int(std::lround(su(kHeaderUnits)));
+  header_->setGeometry(0, barH, width(), headerH);
+  const int side = int(std::lround(su(kTabSideUnits)));
+  pages_->setGeometry(side, barH + headerH, std::max(0, width() - 2 * side),
+                      std::max(0, height() - barH - headerH));
+}
+
+void AiPaintCreatePage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  layoutBody();
+}
+
+void AiPaintCreatePage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), pickThemeColor(kHomeBackground));
+  QLinearGradient g(0, 0, 0, 200);
+  g.setColorAt(0, QColor(25, 115, 249));
+  g.setColorAt(1, QColor(25, 115, 249, 0));
+  p.fillRect(QRect(0, 0, width(), 200), g);
+}
+
+void installPaintCreatePage() {
+  setRoutePage(QStringLiteral("/paintCreate"),
+               [](const RouteArgs& args) -> Page* { return new AiPaintCreatePage(args); });
+}
+
+namespace {
+
+// The shell cannot name the painting screens, so the home gives its route when the
+// application library loads.
+const bool kPaintCreateInstalled = [] {
+  installPaintCreatePage();
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,611 @@
+#include "app/features/painting/paint_form_sections.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+#include <cmath>
+
+#include "app/core/clock.h"
+#include "app/core/translations.h"
+#include "app/core/units.h"
+#include "app/features/painting/paint_form_logic.h"
+#include "app/state/paint_create_state.h"
+#include "app/shell/app_logic.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/create_button.h"
+#include "app/widgets/net_image_view.h"
+#include "app/widgets/section_header.h"
+
+namespace {
+
+constexpr ColorPair kGrey{argb(0xFF999999), argb(0xFF888888)};
+constexpr ColorPair kNeutralFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
+constexpr ColorPair kNeutralBorder{argb(0xFFEEEEEE), argb(0xFF333333)};
+constexpr ColorPair kSelectedFill{argb(0xFFE8F1FE), argb(0xFF1973F9)};
+constexpr ColorPair kSelectedInk{argb(0xFF1973F9), argb(0xFFFFFFFF)};
+constexpr ColorPair kChipFill{argb(0xFFF0F1F3), argb(0xFF2C2C2C)};
+
+QFont pixelFont(double px, QFont::Weight weight = QFont::Normal) {
+  QFont f;
+  f.setPixelSize(std::max(1, int(std::lround(px))));
+  f.setWeight(weight);
+  return f;
+}
+
+int px(double units) { return int(std::lround(su(units))); }
+
+QColor titleColour() { return pickThemeColor(colorBodyText); }
+
+// A horizontal strip that scrolls sideways with the wheel and shows no scroll bars.
+QScrollArea* horizontalStrip(QWidget* content, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidgetResizable(true);
+  area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  area->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  area->setWidget(content);
+  return area;
+}
+
+void clearRow(QLayout* row) {
+  while (QLayoutItem* item = row->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+}
+
+// ---- tiles
+
+class HotCaseCard : public QAbstractButton {
+ public:
+  HotCaseCard(const ExploreItem& item, QWidget* parent) : QAbstractButton(parent), item_(item) {
+    setCursor(Qt::PointingHandCursor);
+    cover_ = new NetImageView(item.image_url, {.fit = BoxFit::cover}, this);
+    cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(px(170 * kScale), px(226 * kScale));
+  }
+  static constexpr double kScale = 1.2;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { cover_->setGeometry(rect()); }
+  // The cover paints itself; the overlay draws the band and the title over it.
+  void paintEvent(QPaintEvent*) override {}
+
+ public:
+  NetImageView* cover_ = nullptr;
+  ExploreItem item_;
+};
+
+// Drawn over the cover: the rounded clip edge, the video badge and the title band.
+class HotCaseOverlay : public QWidget {
+ public:
+  explicit HotCaseOverlay(HotCaseCard* card) : QWidget(card), card_(card) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double k = HotCaseCard::kScale;
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = su(24 * k);
+    // Corners outside the rounded card take the page colour.
+    QPainterPath outside;
+    outside.addRect(rect());
+    QPainterPath inside;
+    inside.addRoundedRect(r, radius, radius);
+    p.fillPath(outside.subtracted(inside), pickThemeColor(colorPageBackground));
+    const ExploreItem& item = card_->item_;
+    if (item.media == QLatin1String("video")) {
+      const double d = su(44);
+      const QRectF badge(r.center().x() - d / 2, r.center().y() - d / 2, d, d);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, 64));
+      p.drawEllipse(badge);
+      QPainterPath tri;
+      tri.moveTo(badge.left() + d * 0.4, badge.top() + d * 0.3);
+      tri.lineTo(badge.left() + d * 0.72, badge.center().y());
+      tri.lineTo(badge.left() + d * 0.4, badge.bottom() - d * 0.3);
+      tri.closeSubpath();
+      p.fillPath(tri, QColor(255, 255, 255, 204));
+    }
+    const double band = su(64 * k);
+    QRectF bandRect(r.left(), r.bottom() - band, r.width(), band);
+    QLinearGradient g(bandRect.topLeft(), bandRect.bottomLeft());
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(1, QColor(0, 0, 0, 102));
+    QPainterPath bandPath;
+    bandPath.addRect(bandRect);
+    p.fillPath(bandPath.intersected(inside), g);
+    p.setPen(Qt::white);
+    p.setFont(pixelFont(sp(24)));
+    const QRectF textBox = bandRect.adjusted(su(10), 0, -su(10), -su(6));
+    const QString text = QFontMetrics(p.font()).elidedText(item.title, Qt::ElideRight,
+                                                           int(textBox.width() * 2 - su(20)));
+    p.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, text);
+    p.setPen(QPen(pickThemeColor(kNeutralBorder), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r, radius, radius);
+  }
+
+ private:
+  HotCaseCard* card_;
+};
+
+class SizeTile : public QAbstractButton {
+ public:
+  SizeTile(PaintSize size, QWidget* parent) : QAbstractButton(parent), size_(std::move(size)) {
+    setCursor(Qt::PointingHandCursor);
+    setCheckable(true);
+    setFixedSize(px(118), px(118));
+  }
+  const PaintSize& paintSize() const { return size_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    const QColor ink = on ? pickThemeColor(kSelectedInk) : pickThemeColor(kGrey);
+    const QRectF box = QRectF(rect()).adjusted(su(1), su(1), -su(1), -su(1));
+    p.setPen(QPen(on ? kPrimaryColor : pickThemeColor(kNeutralBorder), su(2)));
+    p.setBrush(on ? pickThemeColor(kSelectedFill) : pickThemeColor(kNeutralFill));
+    p.drawRoundedRect(box, su(16), su(16));
+    const QSizeF shape = paintSizeShape(size_.proportion);
+    const double textLine = su(34), bottom = su(8);
+    const QRectF textRect(0, height() - bottom - textLine, width(), textLine);
+    const QRectF shapeRect(width() / 2.0 - su(shape.width()) / 2,
+                           textRect.top() - su(shape.height()), su(shape.width()),
+                           su(shape.height()));
+    p.setPen(QPen(ink, su(2)));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(shapeRect.adjusted(su(1), su(1), -su(1), -su(1)), su(8), su(8));
+    p.setPen(on ? pickThemeColor(kSelectedInk) : titleColour());
+    p.setFont(pixelFont(su(24)));
+    p.drawText(textRect, Qt::AlignCenter, size_.proportion);
+  }
+
+ private:
+  PaintSize size_;
+};
+
+class ModelTile : public QAbstractButton {
+ public:
+  ModelTile(PaintModel model, QWidget* parent) : QAbstractButton(parent), model_(std::move(model)) {
+    setCursor(Qt::PointingHandCursor);
+    setCheckable(true);
+    setFixedHeight(px(100));
+  }
+  const PaintModel& model() const { return model_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    const QRectF box = QRectF(rect()).adjusted(su(1), su(1), -su(1), -su(1));
+    p.setPen(QPen(on ? kPrimaryColor : pickThemeColor(kNeutralBorder), su(2)));
+    p.setBrush(on ? pickThemeColor(kSelectedFill) : pickThemeColor(kNeutralFill));
+    p.drawRoundedRect(box, su(16), su(16));
+    const QRectF text = box.adjusted(su(30), 0, -su(30), 0);
+    p.setFont(pixelFont(su(28), QFont::Medium));
+    p.setPen(on && !isDarkTheme() ? kPrimaryColor : titleColour());
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, model_.name);
+    p.setFont(pixelFont(su(28)));
+    p.setPen(pickThemeColor(kGrey));
+    p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, model_.desc);
+  }
+
+ private:
+  PaintModel model_;
+};
+
+class TextChip : public QAbstractButton {
+ public:
+  TextChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    const QFontMetrics fm(pixelFont(su(24)));
+    setFixedSize(fm.horizontalAdvance(text) + px(40), px(56));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pickThemeColor(kChipFill));
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.setPen(titleColour());
+    p.setFont(pixelFont(su(24)));
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
+};
+
+class ClearButton : public QAbstractButton {
+ public:
+  explicit ClearButton(QWidget* parent) : QAbstractButton(parent) {
+    setText(tr_("tool_detail_clear_btn"));
+    setCursor(Qt::PointingHandCursor);
+  }
+  bool active = false;
+  QSize sizeHint() const override {
+    const QFontMetrics fm(pixelFont(su(26)));
+    return QSize(fm.horizontalAdvance(text()) + px(64), fm.height() + px(26));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(pixelFont(su(26)));
+    p.setPen(active ? kPrimaryColor : pickThemeColor(kGrey));
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
+};
+
+}  // namespace
+
+// ---- shared helpers
+
+QSizeF paintSizeShape(const QString& proportion) {
+  const QStringList parts = proportion.split(QLatin1Char(':'));
+  bool okW = false, okH = false;
+  const int w = parts.size() == 2 ? parts[0].trimmed().toInt(&okW) : 0;
+  const int h = parts.size() == 2 ? parts[1].trimmed().toInt(&okH) : 0;
+  double e = 50;
+  if (!okW || !okH || w <= 0 || h <= 0) return QSizeF(e, e);
+  if (w == 3 || h == 3) {
+    e = 40;
+  } else if (w == 9 || h == 9) {
+    e = 32;
+  }
+  if (h < w) return QSizeF(double(w) * e / h, e);
+  return QSizeF(e, double(h) * e / w);
+}
+
+QString filterPromptInput(const QString& before, const QString& typed) {
+  QString text = typed;
+  text.remove(QLatin1Char('\n'));
+  text.remove(QChar(QChar::ParagraphSeparator));
+  text.remove(QChar(QChar::LineSeparator));
+  if (text.size() > kPromptTypingLimit && text.size() > before.size())
+    text.truncate(kPromptTypingLimit);
+  return text;
+}
+
+QWidget* buildPaintSectionHeader(PaintHeaderKind kind, const QString& title, QWidget* afterTitle,
+                                 QWidget* atEnd) {
+  if (kind == PaintHeaderKind::simple) return buildSectionHeaderSimple(title, afterTitle);
+  return buildSectionHeader(title, afterTitle, atEnd);
+}
+
+QWidget* paintSpacer(double units, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setFixedHeight(px(units));
+  return w;
+}
+
+// ---- hot-case strip
+
+PaintHotCaseStrip::PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind headers,
+                                     std::function<void(int)> onTap, QWidget* parent)
+    : QWidget(parent), state_(state), onTap_(std::move(onTap)) {
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto* desc = new QLabel(tr_("aivideo_image_ai_video_hot_desc"));
+  desc->setFont(pixelFont(su(26)));
+  desc->setStyleSheet(QStringLiteral("color:%1;").arg(pickThemeColor(kGrey).name()));
+  desc->setContentsMargins(px(15), 0, 0, 0);
+  col->addWidget(buildPaintSectionHeader(headers, tr_("aivideo_image_ai_video_hot"), desc));
+  col->addWidget(paintSpacer(10));
+  auto* content = new QWidget;
+  row_ = new QHBoxLayout(content);
+  row_->setContentsMargins(px(40), 0, 0, 0);
+  row_->setSpacing(px(15));
+  row_->addStretch(1);
+  QScrollArea* strip = horizontalStrip(content, this);
+  strip->setFixedHeight(px(226 * HotCaseCard::kScale));
+  col->addWidget(strip);
+  col->addWidget(paintSpacer(40));
+  render();
+}
+
+void PaintHotCaseStrip::render() {
+  setVisible(!state_.hotCases.isEmpty());
+  QStringList ids;
+  for (const ExploreItem& item : state_.hotCases) ids.append(item.explore_id + item.image_url);
+  if (ids == shownIds_) return;
+  shownIds_ = ids;
+  clearRow(row_);
+  cards_.clear();
+  for (int i = 0; i < state_.hotCases.size(); ++i) {
+    auto* card = new HotCaseCard(state_.hotCases.at(i), nullptr);
+    auto* overlay = new HotCaseOverlay(card);
+    overlay->setGeometry(card->rect());
+    overlay->raise();
+    QObject::connect(card, &QAbstractButton::clicked, this, [this, i] {
+      if (onTap_) onTap_(i);
+    });
+    row_->addWidget(card);
+    cards_.append(card);
+  }
+  row_->addStretch(1);
+}
+
+// ---- prompt section
+
+PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& state,
+                                       PaintHeaderKind headers, QWidget* parent)
+    : QWidget(parent), logic_(logic), state_(state) {
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(buildPaintSectionHeader(headers, tr_("paint_title_prompt")));
+
+  auto* frameRow = new QHBoxLayout;
+  frameRow->setContentsMargins(px(30), 0, px(30), 0);
+  auto* frame = new QWidget;
+  frame->setObjectName(QStringLiteral("paint_prompt_frame"));
+  frame->setAttribute(Qt::WA_StyledBackground);
+  frame->setStyleSheet(QStringLiteral("#paint_prompt_frame{background:%1;border-radius:%2px;}")
+                           .arg(pickThemeColor(kNeutralFill).name())
+                           .arg(px(12)));
+  auto* inner = new QVBoxLayout(frame);
+  inner->setContentsMargins(px(32), px(30), px(32), 0);
+  inner->setSpacing(0);
+  box_ = new QPlainTextEdit;
+  box_->setFrameShape(QFrame::NoFrame);
+  box_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box_->setFont(pixelFont(sp(28)));
+  box_->setCursorWidth(std::max(1, px(2)));
+  box_->setTabChangesFocus(true);
+  box_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
+                          .arg(titleColour().name()));
+  box_->setPlaceholderText(state_.placeholder);
+  const int line = QFontMetrics(box_->font()).lineSpacing();
+  box_->setMinimumHeight(int(line * 1.5) + 8);
+  box_->setMaximumHeight(int(line * 1.5 * 6) + 8);
+  box_->installEventFilter(this);
+  inner->addWidget(box_);
+  auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(0, 0, 0, 0);
+  counter_ = new QLabel;
+  counter_->setFont(pixelFont(su(26)));
+  counter_->setStyleSheet(QStringLiteral("color:%1;").arg(pickThemeColor(kGrey).name()));
+  bottom->addWidget(counter_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  bottom->addStretch(1);
+  auto* clear = new ClearButton(frame);
+  clear_ = clear;
+  bottom->addWidget(clear_, 0, Qt::AlignRight | Qt::AlignVCenter);
+  auto* bottomHost = new QWidget;
+  bottomHost->setLayout(bottom);
+  bottomHost->setFixedHeight(px(62));
+  bottom->setContentsMargins(0, 0, -px(32), 0);
+  inner->addWidget(bottomHost);
+  frameRow->addWidget(frame);
+  col->addLayout(frameRow);
+
+  chipStrip_ = new QWidget(this);
+  auto* chipCol = new QVBoxLayout(chipStrip_);
+  chipCol->setContentsMargins(0, px(20), 0, 0);
+  auto* chipContent = new QWidget;
+  chipRow_ = new QHBoxLayout(chipContent);
+  chipRow_->setContentsMargins(px(30), 0, 0, 0);
+  chipRow_->setSpacing(px(10));
+  chipRow_->addStretch(1);
+  QScrollArea* strip = horizontalStrip(chipContent, chipStrip_);
+  strip->setFixedHeight(px(56));
+  chipCol->addWidget(strip);
+  col->addWidget(chipStrip_);
+  col->addWidget(paintSpacer(40));
+
+  QObject::connect(box_, &QPlainTextEdit::textChanged, this, [this] { onTextEdited(); });
+  QObject::connect(clear_, &QAbstractButton::clicked, this, [this] { logic_.setPromptText(QString()); });
+  state_.promptText.observe(this, [this] { renderText(); });
+  state_.promptLength.observe(this, [this] { renderCounter(); });
+  state_.promptFocus.observe(this, [this] {
+    if (!state_.promptFocus.get() && box_->hasFocus()) box_->clearFocus();
+  });
+  renderText();
+  render();
+}
+
+bool PaintPromptSection::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == box_) {
+    if (event->type() == QEvent::FocusIn) state_.promptFocus.set(true);
+    if (event->type() == QEvent::FocusOut) state_.promptFocus.set(false);
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      // The keyboard action is "done": Enter hands the text over and leaves the box.
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        logic_.onPromptChanged(box_->toPlainText());
+        unfocus();
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void PaintPromptSection::unfocus() {
+  state_.promptFocus.set(false);
+  if (box_->hasFocus()) box_->clearFocus();
+}
+
+void PaintPromptSection::onTextEdited() {
+  if (applying_) return;
+  const QString typed = box_->toPlainText();
+  const QString text = filterPromptInput(lastText_, typed);
+  if (text != typed) {
+    applying_ = true;
+    box_->setPlainText(text);
+    QTextCursor c = box_->textCursor();
+    c.movePosition(QTextCursor::End);
+    box_->setTextCursor(c);
+    applying_ = false;
+  }
+  lastText_ = text;
+  logic_.onPromptChanged(text);
+}
+
+void PaintPromptSection::renderText() {
+  const QString text = state_.promptText.get();
+  if (box_->toPlainText() == text) {
+    lastText_ = text;
+    return;
+  }
+  applying_ = true;
+  box_->setPlainText(text);
+  QTextCursor c = box_->textCursor();
+  c.movePosition(QTextCursor::End);
+  box_->setTextCursor(c);
+  applying_ = false;
+  lastText_ = text;
+}
+
+void PaintPromptSection::renderCounter() {
+  counter_->setText(QStringLiteral("%1/%2").arg(state_.promptLength.get()).arg(state_.promptMaxLength));
+  auto* clear = static_cast<ClearButton*>(clear_);
+  clear->active = state_.promptLength.get() > 0;
+  clear->update();
+}
+
+void PaintPromptSection::render() {
+  box_->setPlaceholderText(state_.placeholder);
+  renderCounter();
+  chipStrip_->setVisible(!state_.promptExamples.isEmpty());
+  if (shownExamples_ == state_.promptExamples) return;
+  shownExamples_ = state_.promptExamples;
+  clearRow(chipRow_);
+  chips_.clear();
+  for (const PaintPromptExample& example : shownExamples_) {
+    auto* chip = new TextChip(example.show_prompt, nullptr);
+    const QString prompt = example.prompt;
+    QObject::connect(chip, &QAbstractButton::clicked, this, [this, prompt] {
+      unfocus();
+      // The keyboard goes first; the text follows a moment later.
+      appClock().after(10, this, [this, prompt] { logic_.setPromptText(prompt); });
+    });
+    chipRow_->addWidget(chip);
+    chips_.append(chip);
+  }
+  chipRow_->addStretch(1);
+}
+
+// ---- size picker
+
+PaintSizePicker::PaintSizePicker(PaintFormLogic& logic, PaintFormState& state,
+                                 PaintHeaderKind headers, std::function<void()> unfocus,
+                                 QWidget* parent)
+    : QWidget(parent), logic_(logic), state_(state), unfocus_(std::move(unfocus)) {
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(buildPaintSectionHeader(headers, tr_("paint_title_size")));
+  auto* content = new QWidget;
+  row_ = new QHBoxLayout(content);
+  row_->setContentsMargins(px(30), 0, 0, 0);
+  row_->setSpacing(px(20));
+  row_->addStretch(1);
+  strip_ = horizontalStrip(content, this);
+  strip_->setFixedHeight(px(118));
+  col->addWidget(strip_);
+  col->addWidget(paintSpacer(40));
+  state_.selectedSize.observe(this, [this] { render(); });
+  render();
+}
+
+void PaintSizePicker::render() {
+  setVisible(state_.sizesShown);
+  strip_->setVisible(!state_.sizes.isEmpty());
+  if (shown_ != state_.sizes) {
+    shown_ = state_.sizes;
+    clearRow(row_);
+    tiles_.clear();
+    for (const PaintSize& size : shown_) {
+      auto* tile = new SizeTile(size, nullptr);
+      QObject::connect(tile, &QAbstractButton::clicked, this, [this, size] {
+        if (unfocus_) unfocus_();
+        logic_.selectSize(size);
+      });
+      row_->addWidget(tile);
+      tiles_.append(tile);
+    }
+    row_->addStretch(1);
+  }
+  for (QAbstractButton* tile : tiles_) {
+    tile->setChecked(static_cast<SizeTile*>(tile)->paintSize().size_id ==
+                     state_.selectedSize.get().size_id);
+    tile->update();
+  }
+}
+
+// ---- model picker
+
+PaintModelPicker::PaintModelPicker(PaintFormLogic& logic, PaintFormState& state,
+                                   PaintHeaderKind headers, std::function<void()> unfocus,
+                                   QWidget* parent)
+    : QWidget(parent), logic_(logic), state_(state), unfocus_(std::move(unfocus)) {
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(buildPaintSectionHeader(headers, tr_("paint_title_module")));
+  column_ = new QVBoxLayout;
+  column_->setContentsMargins(px(30), 0, px(30), 0);
+  column_->setSpacing(px(20));
+  col->addLayout(column_);
+  col->addWidget(paintSpacer(40));
+  state_.selectedModel.observe(this, [this] { render(); });
+  render();
+}
+
+void PaintModelPicker::render() {
+  // With one model there is nothing to choose; it stays selected.
+  setVisible(state_.models.size() >= 2);
+  if (shown_ != state_.models) {
+    shown_ = state_.models;
+    clearRow(column_);
+    tiles_.clear();
+    for (const PaintModel& model : shown_) {
+      auto* tile = new ModelTile(model, nullptr);
+      QObject::connect(tile, &QAbstractButton::clicked, this, [this, model] {
+        if (unfocus_) unfocus_();
+        logic_.selectModel(model);
+      });
+      column_->addWidget(tile);
+      tiles_.append(tile);
+    }
+  }
+  for (QAbstractButton* tile : tiles_) {
+    tile->setChecked(static_cast<ModelTile*>(tile)->model().model == state_.selectedModel.get().model);
+    tile->update();
+  }
+}
+
+// ---- create bar
+
+CreateButton* buildPaintCreateBar(QWidget* parent, PaintFormState& state, std::function<void()> onCreate) {
+  CreateButtonOptions options;
+  options.enabled = &state.canSubmit;
+  options.account = &AppLogic::ensureRegistered()->state.accountInfo;
+  options.width = parent->width();
+  CreateButton* button = buildCreateButton(parent, state.credits, tr_("paint_btn_create"),
+                                           std::move(onCreate), options);
+  button->setAutoFillBackground(true);
+  return button;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The sections both painting tabs are built from: the hot-case strip, the prompt section
+// (box and ready-prompt chips), the size picker and the model picker. Each reads the tab's
+// form state, calls its controller, and copies the state again on render().
+
+#include <QtCore/QList>
+#include <QtCore/QSizeF>
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+#include <functional>
+
+#include "app/state/paint_config.h"
+
+class PaintFormLogic;
+struct PaintFormState;
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+// Typing stops here, although the counter shows the state's limit (400).
+inline constexpr int kPromptTypingLimit = 200;
+
+// The shape of a size tile in design units for a "w:h" proportion: base 50, 40 when w or h
+// is 3, else 32 when w or h is 9; wide shapes are e high, the others e wide. A text that is
+// not two whole numbers gives a square of the base.
+QSizeF paintSizeShape(const QString& proportion);
+
+// The typing rules of the prompt box: line feeds removed, then at most 200 characters. A
+// change that shortens the text (a deletion) is kept as it is, so a longer text the
+// controller put into the box is not cut by deleting from it.
+QString filterPromptInput(const QString& before, const QString& typed);
+
+// Which header builder the sections use.
+enum class PaintHeaderKind { full, simple };
+
+// Horizontal list of hot examples; hidden when there are none.
+class PaintHotCaseStrip : public QWidget {
+ public:
+  PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind headers,
+                    std::function<void(int index)> onTap, QWidget* parent = nullptr);
+  void render();
+  int cardCount() const { return cards_.size(); }
+  QWidget* card(int i) const { return cards_.value(i); }
+
+ private:
+  PaintFormState& state_;
+  std::function<void(int)> onTap_;
+  QHBoxLayout* row_ = nullptr;
+  QList<QWidget*> cards_;
+  QStringList shownIds_;
+};
+
+// The prompt box with its counter and clear button, and the ready-prompt chips.
+class PaintPromptSection : public QWidget {
+ public:
+  PaintPromptSection(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
+                     QWidget* parent = nullptr);
+  void render();
+  QPlainTextEdit* box() const { return box_; }
+  QLabel* counter() const { return counter_; }
+  QAbstractButton* clearButton() const { return clear_; }
+  QList<QAbstractButton*> chips() const { return chips_; }
+  // Takes the keyboard focus away from the box.
+  void unfocus();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void onTextEdited();
+  void renderCounter();
+  void renderText();
+
+  PaintFormLogic& logic_;
+  PaintFormState& state_;
+  QPlainTextEdit* box_ = nullptr;
+  QLabel* counter_ = nullptr;
+  QAbstractButton* clear_ = nullptr;
+  QWidget* chipStrip_ = nullptr;
+  QHBoxLayout* chipRow_ = nullptr;
+  QList<QAbstractButton*> chips_;
+  QList<PaintPromptExample> shownExamples_;
+  QString lastText_;
+  bool applying_ = false;
+};
+
+// The size tiles; hidden while the state's sizesShown is false.
+class PaintSizePicker : public QWidget {
+ public:
+  PaintSizePicker(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
+                  std::function<void()> unfocus, QWidget* parent = nullptr);
+  void render();
+  QList<QAbstractButton*> tiles() const { return tiles_; }
+
+ private:
+  PaintFormLogic& logic_;
+  PaintFormState& state_;
+  std::function<void()> unfocus_;
+  QWidget* strip_ = nullptr;
+  QHBoxLayout* row_ = nullptr;
+  QList<QAbstractButton*> tiles_;
+  QList<PaintSize> shown_;
+};
+
+// The model tiles; hidden with fewer than two models.
+class PaintModelPicker : public QWidget {
+ public:
+  PaintModelPicker(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
+                   std::function<void()> unfocus, QWidget* parent = nullptr);
+  void render();
+  QList<QAbstractButton*> tiles() const { return tiles_; }
+
+ private:
+  PaintFormLogic& logic_;
+  PaintFormState& state_;
+  std::function<void()> unfocus_;
+  QVBoxLayout* column_ = nullptr;
+  QList<QAbstractButton*> tiles_;
+  QList<PaintModel> shown_;
+};
+
+// A header of the kind the page uses.
+QWidget* buildPaintSectionHeader(PaintHeaderKind kind, const QString& title,
+                                 QWidget* afterTitle = nullptr, QWidget* atEnd = nullptr);
+// A fixed vertical space of `units` design units.
+QWidget* paintSpacer(double units, QWidget* parent = nullptr);
+
+class CreateButton;
+// The create button of both tabs: title paint_btn_create, the form's cost, enabled while the
+// form's canSubmit holds; a tap takes the focus from the prompt box and runs `onCreate`.
+CreateButton* buildPaintCreateBar(QWidget* parent, PaintFormState& state, std::function<void()> onCreate);

@@ -1,0 +1,291 @@
+#include "app/features/painting/paint_image2image_page.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "app/core/clock.h"
+#include "app/core/event_bus.h"
+#include "app/core/log.h"
+#include "app/core/translations.h"
+#include "app/core/units.h"
+#include "app/features/painting/paint_form_sections.h"
+#include "app/features/painting/paint_image2image_logic.h"
+#include "app/media/permissions.h"
+#include "app/state/events.h"
+#include "app/widgets/builtin_pictures.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/create_button.h"
+#include "app/widgets/creating_animation.h"
+#include "app/widgets/hot_case_sheet.h"
+#include "app/widgets/image_chooser.h"
+#include "app/widgets/image_preview.h"
+
+namespace {
+
+constexpr ColorPair kGrey{argb(0xFF999999), argb(0xFF888888)};
+constexpr ColorPair kBoxFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
+
+int px(double units) { return int(std::lround(su(units))); }
+
+class RemoveButton : public QAbstractButton {
+ public:
+  explicit RemoveButton(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(128, 128, 128, 153));
+    p.drawEllipse(QRectF(rect()));
+    const QSize icon(px(30), px(30));
+    if (hasBuiltinPicture(QStringLiteral("close"))) {
+      p.drawPixmap(QRect(QPoint((width() - icon.width()) / 2, (height() - icon.height()) / 2), icon),
+                   builtinPicture(QStringLiteral("close"), icon, Qt::white));
+    }
+  }
+};
+
+// A picked or created work's module picture: the tab picks from the gallery.
+Task<> pickFromGallery(std::shared_ptr<AiPaintImage2ImageLogic> logic) {
+  std::optional<LocalFile> file = co_await pickImage();
+  co_await logic->onPicturePicked(std::move(file));
+}
+
+Task<> openHotCaseSheet(std::shared_ptr<AiPaintImage2ImageLogic> logic, ExploreItem item) {
+  std::optional<QJsonObject> params = co_await showHotCaseSheet(item);
+  if (params && !logic->isClosed()) logic->applyRenewMap(*params);
+}
+
+}  // namespace
+
+// ---- upload box
+
+PaintUploadBox::PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<void()> onPick,
+                               QWidget* parent)
+    : QWidget(parent), logic_(logic), onPick_(std::move(onPick)) {
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto* endBox = new QWidget;
+  endBox->setFixedSize(1, px(60));
+  col->addWidget(buildPaintSectionHeader(PaintHeaderKind::full, tr_("aivideo_image_ai_video_upload"),
+                                         nullptr, endBox));
+  auto* band = new QWidget;
+  band->setFixedHeight(px(380));
+  auto* bandLayout = new QVBoxLayout(band);
+  bandLayout->setContentsMargins(px(30), px(10), px(30), 0);
+  box_ = new QWidget;
+  box_->setObjectName(QStringLiteral("paint_upload_box"));
+  box_->setAttribute(Qt::WA_StyledBackground);
+  box_->setStyleSheet(QStringLiteral("#paint_upload_box{background:%1;border-radius:%2px;}")
+                          .arg(pickThemeColor(kBoxFill).name())
+                          .arg(px(16)));
+  box_->setCursor(Qt::PointingHandCursor);
+  box_->installEventFilter(this);
+  bandLayout->addWidget(box_);
+  col->addWidget(band);
+  col->addWidget(paintSpacer(40));
+
+  auto* boxLayout = new QVBoxLayout(box_);
+  boxLayout->setContentsMargins(0, 0, 0, 0);
+  empty_ = new QWidget;
+  auto* emptyCol = new QVBoxLayout(empty_);
+  emptyCol->addStretch(1);
+  auto* icon = new QLabel;
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setPixmap(builtinPicture(QStringLiteral("upload"), QSize(px(80), px(80)), pickThemeColor(kGrey)));
+  emptyCol->addWidget(icon);
+  emptyCol->addSpacing(px(24));
+  auto* desc = new QLabel(tr_("aivideo_image_ai_video_upload_desc"));
+  desc->setAlignment(Qt::AlignCenter);
+  QFont f;
+  f.setPixelSize(std::max(1, px(26)));
+  desc->setFont(f);
+  desc->setStyleSheet(QStringLiteral("color:%1;").arg(pickThemeColor(kGrey).name()));
+  emptyCol->addWidget(desc);
+  emptyCol->addStretch(1);
+  for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(desc)})
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+  boxLayout->addWidget(empty_);
+  busy_ = new QWidget;
+  auto* busyCol = new QVBoxLayout(busy_);
+  busyCol->addWidget(buildCreatingAnimation(su(60)), 0, Qt::AlignCenter);
+  boxLayout->addWidget(busy_);
+  picture_ = new PictureView({}, {.fit = BoxFit::contain, .radius = su(16)});
+  picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  boxLayout->addWidget(picture_);
+  remove_ = new RemoveButton(box_);
+  remove_->setFixedSize(px(40), px(40));
+  QObject::connect(remove_, &QAbstractButton::clicked, this, [this] { logic_.removePicture(); });
+
+  logic_.state.pickedImage.observe(this, [this] { render(); });
+  logic_.state.downloadingPicture.observe(this, [this] { render(); });
+  render();
+}
+
+bool PaintUploadBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == box_) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (m->button() == Qt::LeftButton && box_->rect().contains(m->position().toPoint())) tapBox();
+    }
+    if (event->type() == QEvent::Resize) {
+      remove_->move(box_->width() - px(15) - remove_->width(), px(15));
+      remove_->raise();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void PaintUploadBox::tapBox() {
+  switch (shown_) {
+    case Shown::empty:
+      if (onPick_) onPick_();
+      break;
+    case Shown::picture:
+      previewPictureThumbnail(LocalFile::own(logic_.state.pickedImage.get().path));
+      break;
+    case Shown::busy:
+      break;
+  }
+}
+
+void PaintUploadBox::render() {
+  const PickedImage& picked = logic_.state.pickedImage.get();
+  // A chosen picture wins over a download in progress.
+  shown_ = !picked.path.isEmpty()             ? Shown::picture
+           : logic_.state.downloadingPicture.get() ? Shown::busy
+                                                  : Shown::empty;
+  empty_->setVisible(shown_ == Shown::empty);
+  busy_->setVisible(shown_ == Shown::busy);
+  picture_->setVisible(shown_ == Shown::picture);
+  remove_->setVisible(shown_ == Shown::picture);
+  box_->setCursor(shown_ == Shown::busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  if (shown_ == Shown::picture && shownPath_ != picked.path) {
+    shownPath_ = picked.path;
+    picture_->setSource(imageProviderForFile(LocalFile::own(picked.path)));
+  }
+  remove_->raise();
+}
+
+// ---- page
+
+AiPaintImage2ImagePage::AiPaintImage2ImagePage(ModuleInfo module, std::optional<QJsonObject> renewData,
+                                               QWidget* parent)
+    : Page(RouteArgs(), parent) {
+  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { render(); });
+  logic_ = putLogic(std::make_shared<AiPaintImage2ImageLogic>());
+  logic_->state.moduleInfo = module;
+  if (renewData) {
+    try {
+      logic_->state.renewData = PaintImage2ImagePostData::fromJson(*renewData);
+    } catch (const std::exception& e) {
+      log("图生图 renewData error ", QString::fromUtf8(e.what()));
+    }
+  }
+  buildUi();
+  logic_->onUpdate(this, [this] { render(); });
+  Units::observe(this, [this] { placeCreateBar(); });
+  QPointer<AiPaintImage2ImagePage> page(this);
+  Task<> load = logic_->loadPageData();
+  load.then([page] {
+    if (!page) return;
+    afterNextFrame(page.data(), [page] {
+      if (!page) return;
+      const QWidget* p = page->prompt_;
+      page->scrollY_ = p->isVisible() ? p->mapTo(page.data(), QPoint(0, 0)).y() + p->height() : 0;
+      log("scrollY: ", page->scrollY_);
+    });
+  });
+}
+
+AiPaintImage2ImagePage::~AiPaintImage2ImagePage() { dispose(); }
+
+void AiPaintImage2ImagePage::buildUi() {
+  setAutoFillBackground(false);
+  list_ = new QScrollArea(this);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setWidgetResizable(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  list_->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  AiPaintImage2ImageState& s = logic_->state;
+  auto unfocus = [this] { unfocusPrompt(); };
+  col->addWidget(paintSpacer(30));
+  hotCases_ = new PaintHotCaseStrip(s, PaintHeaderKind::full, [this](int i) { openHotCase(i); });
+  col->addWidget(hotCases_);
+  upload_ = new PaintUploadBox(*logic_, [this] {
+    unfocusPrompt();
+    pickPicture();
+  });
+  col->addWidget(upload_);
+  prompt_ = new PaintPromptSection(*logic_, s, PaintHeaderKind::full);
+  col->addWidget(prompt_);
+  sizes_ = new PaintSizePicker(*logic_, s, PaintHeaderKind::full, unfocus);
+  col->addWidget(sizes_);
+  models_ = new PaintModelPicker(*logic_, s, PaintHeaderKind::full, unfocus);
+  col->addWidget(models_);
+  col->addWidget(paintSpacer(260));
+  col->addStretch(1);
+  list_->setWidget(content);
+  create_ = buildPaintCreateBar(this, s, [this] {
+    unfocusPrompt();
+    logic_->submit();
+  });
+  placeCreateBar();
+}
+
+void AiPaintImage2ImagePage::render() {
+  const AiPaintImage2ImageState& s = logic_->state;
+  hotCases_->render();
+  upload_->render();
+  prompt_->render();
+  sizes_->render();
+  models_->render();
+  create_->setCredits(s.credits, s.creditsKnown);
+  update();
+}
+
+void AiPaintImage2ImagePage::unfocusPrompt() { prompt_->unfocus(); }
+
+void AiPaintImage2ImagePage::pickPicture() { pickFromGallery(logic_); }
+
+void AiPaintImage2ImagePage::openHotCase(int index) {
+  const auto& cases = logic_->state.hotCases;
+  if (index < 0 || index >= cases.size()) return;
+  openHotCaseSheet(logic_, cases.at(index));
+}
+
+void AiPaintImage2ImagePage::placeCreateBar() {
+  if (!create_) return;
+  list_->setGeometry(rect());
+  create_->setFixedWidth(width());
+  const int h = create_->sizeHint().height();
+  create_->setGeometry(0, height() - h, width(), h);
+  create_->raise();
+}
+
+void AiPaintImage2ImagePage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  placeCreateBar();
+}
+
+void AiPaintImage2ImagePage::mousePressEvent(QMouseEvent* event) {
+  unfocusPrompt();
+  Page::mousePressEvent(event);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The image-to-image tab: hot examples, the source picture box, prompt, sizes and models,
+// with the create button over the bottom edge.
+
+#include <QtCore/QJsonObject>
+#include <memory>
+#include <optional>
+
+#include "app/core/page.h"
+#include "app/state/works_records.h"
+
+class AiPaintImage2ImageLogic;
+class CreateButton;
+class PaintHotCaseStrip;
+class PaintModelPicker;
+class PaintPromptSection;
+class PaintSizePicker;
+class PaintUploadBox;
+class QScrollArea;
+class QAbstractButton;
+
+class AiPaintImage2ImagePage : public Page {
+ public:
+  AiPaintImage2ImagePage(ModuleInfo module, std::optional<QJsonObject> renewData,
+                         QWidget* parent = nullptr);
+  ~AiPaintImage2ImagePage() override;
+
+  const std::shared_ptr<AiPaintImage2ImageLogic>& logic() const { return logic_; }
+  PaintHotCaseStrip* hotCases() const { return hotCases_; }
+  PaintUploadBox* uploadBox() const { return upload_; }
+  PaintPromptSection* prompt() const { return prompt_; }
+  PaintSizePicker* sizes() const { return sizes_; }
+  PaintModelPicker* models() const { return models_; }
+  CreateButton* createButton() const { return create_; }
+  QScrollArea* list() const { return list_; }
+
+  void unfocusPrompt();
+  // The pick control: the gallery, then the controller's pick steps.
+  void pickPicture();
+  void render();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void buildUi();
+  void placeCreateBar();
+  void openHotCase(int index);
+
+  std::shared_ptr<AiPaintImage2ImageLogic> logic_;
+  QScrollArea* list_ = nullptr;
+  PaintHotCaseStrip* hotCases_ = nullptr;
+  PaintUploadBox* upload_ = nullptr;
+  PaintPromptSection* prompt_ = nullptr;
+  PaintSizePicker* sizes_ = nullptr;
+  PaintModelPicker* models_ = nullptr;
+  CreateButton* create_ = nullptr;
+  double scrollY_ = 0;  // where the prompt section ends, once the data has loaded
+};
+
+// The source picture box of the image-to-image tab, under its section header.
+class PaintUploadBox : public QWidget {
+ public:
+  PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<void()> onPick,
+                 QWidget* parent = nullptr);
+  enum class Shown { empty, busy, picture };
+  Shown shown() const { return shown_; }
+  QWidget* box() const { return box_; }
+  QAbstractButton* removeButton() const { return remove_; }
+  // A tap on the box: pick when empty, preview when a picture is shown, nothing when busy.
+  void tapBox();
+  void render();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  AiPaintImage2ImageLogic& logic_;
+  std::function<void()> onPick_;
+  QWidget* box_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QWidget* busy_ = nullptr;
+  class PictureView* picture_ = nullptr;
+  QAbstractButton* remove_ = nullptr;
+  QString shownPath_;
+  Shown shown_ = Shown::empty;
+};

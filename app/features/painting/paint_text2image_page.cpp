@@ -1,0 +1,350 @@
+#include "app/features/painting/paint_text2image_page.h"
+
+#include <QtGui/QLinearGradient>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "app/core/category_tabs.h"
+#include "app/core/event_bus.h"
+#include "app/core/log.h"
+#include "app/core/translations.h"
+#include "app/core/units.h"
+#include "app/features/painting/paint_form_sections.h"
+#include "app/features/painting/paint_text2image_logic.h"
+#include "app/shell/app_logic.h"
+#include "app/state/events.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/create_button.h"
+#include "app/widgets/hot_case_sheet.h"
+#include "app/widgets/net_image_view.h"
+#include "app/widgets/tab_page_view.h"
+
+namespace {
+
+constexpr ColorPair kGrey{argb(0xFF999999), argb(0xFF888888)};
+constexpr ColorPair kCoverFill{argb(0xFFEEEEEE), argb(0xFF333333)};
+
+constexpr double kTileWidth = 160, kTileHeight = 212, kTileBorder = 4;
+constexpr double kGridSide = 30, kGridGap = 12, kRowGap = 16;
+
+Task<> openHotCaseSheet(std::shared_ptr<AiPaintText2ImageLogic> logic, ExploreItem item) {
+  std::optional<QJsonObject> params = co_await showHotCaseSheet(item);
+  if (params && !logic->isClosed()) logic->applyRenewMap(*params);
+}
+
+// Drawn over a tile's cover: the selection mark and the title band.
+class StyleOverlay : public QWidget {
+ public:
+  StyleOverlay(QWidget* parent, const PaintStyle& style) : QWidget(parent), style_(style) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  bool selected = false;
+  double scale = 1;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double x = scale;
+    const double border = su(kTileBorder * x);
+    const QRectF cover = QRectF(rect()).adjusted(border, border, -border, -border);
+    QPainterPath clip;
+    clip.addRoundedRect(cover, su(16 * x), su(16 * x));
+    if (!style_.title.isEmpty()) {
+      const double band = su(58 * x);
+      const QRectF bandRect(cover.left(), cover.bottom() - band, cover.width(), band);
+      QLinearGradient g(bandRect.topLeft(), bandRect.bottomLeft());
+      g.setColorAt(0, QColor(0, 0, 0, 0));
+      g.setColorAt(1, QColor(0, 0, 0, 166));
+      QPainterPath b;
+      b.addRect(bandRect);
+      p.fillPath(b.intersected(clip), g);
+      QFont f;
+      f.setPixelSize(std::max(1, int(std::lround(sp(24)))));
+      f.setWeight(QFont::DemiBold);
+      p.setFont(f);
+      p.setPen(Qt::white);
+      const QRectF text = bandRect.adjusted(su(18), su(6), -su(18), 0);
+      p.drawText(text, Qt::AlignLeft | Qt::AlignTop,
+                 QFontMetrics(f).elidedText(style_.title, Qt::ElideRight, int(text.width())));
+    }
+    if (selected) {
+      const double m = su(50);
+      const QRectF mark(cover.right() + 1 - m, cover.top() - 1, m, m);
+      QPainterPath corner;
+      corner.moveTo(mark.topLeft());
+      corner.lineTo(mark.topRight() - QPointF(su(16 * x), 0));
+      corner.quadTo(mark.topRight(), mark.topRight() + QPointF(0, su(16 * x)));
+      corner.lineTo(mark.bottomRight());
+      corner.closeSubpath();
+      p.fillPath(corner, kPrimaryColor);
+      p.setPen(QPen(Qt::white, std::max(1.5, su(4)), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      QPainterPath tick;
+      tick.moveTo(mark.left() + m * 0.52, mark.top() + m * 0.30);
+      tick.lineTo(mark.left() + m * 0.66, mark.top() + m * 0.44);
+      tick.lineTo(mark.left() + m * 0.88, mark.top() + m * 0.20);
+      p.drawPath(tick);
+    }
+  }
+
+ private:
+  PaintStyle style_;
+};
+
+}  // namespace
+
+int paintStyleColumns(bool wideLayout) { return wideLayout ? 10 : 4; }
+
+double paintStyleCellWidth(double pageWidth, int columns) {
+  return (pageWidth - 2 * su(kGridSide) - (columns - 1) * su(kGridGap)) / columns;
+}
+
+double paintStyleTileScale(double cellWidth) {
+  const double units = su(kTileWidth);
+  if (units <= 0) return 1;
+  return std::floor(cellWidth / units * 100) / 100;
+}
+
+// ---- tile
+
+PaintStyleTile::PaintStyleTile(PaintStyle style, QWidget* parent)
+    : QAbstractButton(parent), style_(std::move(style)) {
+  setCursor(Qt::PointingHandCursor);
+  setCheckable(true);
+  cover_ = new NetImageView(style_.cover_url, {.fit = BoxFit::cover}, this);
+  cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  cover_->setVisible(!style_.cover_url.isEmpty());
+  overlay_ = new StyleOverlay(this, style_);
+  setScale(1);
+}
+
+void PaintStyleTile::setScale(double scale) {
+  scale_ = scale;
+  setFixedSize(int(std::lround(su(kTileWidth * scale))), int(std::lround(su(kTileHeight * scale))));
+  cover_->setRadius(su(16 * scale));
+  static_cast<StyleOverlay*>(overlay_)->scale = scale;
+  update();
+}
+
+void PaintStyleTile::resizeEvent(QResizeEvent*) {
+  const double b = su(kTileBorder * scale_);
+  cover_->setGeometry(QRectF(rect()).adjusted(b, b, -b, -b).toRect());
+  overlay_->setGeometry(rect());
+  overlay_->raise();
+}
+
+void PaintStyleTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double b = su(kTileBorder * scale_);
+  const QRectF outer = QRectF(rect()).adjusted(b / 2, b / 2, -b / 2, -b / 2);
+  if (isChecked()) {
+    p.setPen(QPen(kPrimaryColor, b));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(outer, su(20 * scale_), su(20 * scale_));
+  }
+  auto* overlay = static_cast<StyleOverlay*>(overlay_);
+  if (overlay->selected != isChecked()) {
+    overlay->selected = isChecked();
+    overlay->update();
+  }
+  // Under the cover (and in its place when there is none or it fails): a grey box and icon.
+  const QRectF cover = QRectF(rect()).adjusted(b, b, -b, -b);
+  p.setPen(Qt::NoPen);
+  p.setBrush(pickThemeColor(kCoverFill));
+  p.drawRoundedRect(cover, su(16 * scale_), su(16 * scale_));
+  p.setPen(QPen(pickThemeColor(kGrey), std::max(1.0, su(3))));
+  p.setBrush(Qt::NoBrush);
+  const double i = su(48 * scale_);
+  const QRectF icon(cover.center().x() - i / 2, cover.center().y() - i / 2, i, i);
+  p.drawRoundedRect(icon, i * 0.15, i * 0.15);
+  p.drawLine(QPointF(icon.left() + i * 0.15, icon.bottom() - i * 0.2),
+             QPointF(icon.center().x(), icon.center().y()));
+  p.drawLine(QPointF(icon.center().x(), icon.center().y()),
+             QPointF(icon.right() - i * 0.15, icon.bottom() - i * 0.2));
+}
+
+// ---- style picker
+
+PaintStylePicker::PaintStylePicker(AiPaintText2ImageLogic& logic, QWidget* parent)
+    : QWidget(parent), logic_(logic) {
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(buildPaintSectionHeader(PaintHeaderKind::simple, tr_("paint_title_style")));
+  tabs_ = new TabBarView;
+  TabBarStyle style;
+  style.height = 28 * 2.0;
+  style.fontSize = 28;
+  style.selectedFontSize = 28;
+  style.weight = QFont::Normal;
+  style.selectedWeight = QFont::DemiBold;
+  style.indicatorWidth = 0;
+  style.indicatorHeight = 8;
+  style.indicatorBottom = 6;
+  style.tabPadding = 25;
+  style.scrollable = true;
+  tabs_->setStyle(style);
+  tabs_->setContentsMargins(int(su(5)), 0, 0, 0);
+  col->addWidget(tabs_);
+  col->addWidget(paintSpacer(40));
+  grid_ = new QWidget;
+  col->addWidget(grid_);
+  logic_.state.selectedStyle.observe(this, [this] {
+    for (PaintStyleTile* t : tiles_) {
+      t->setChecked(t->style().style_id == logic_.state.selectedStyle.get().style_id);
+      t->update();
+    }
+  });
+}
+
+void PaintStylePicker::render(double pageWidth) {
+  const AiPaintText2ImageState& s = logic_.state;
+  if (s.styleTabs != boundTabs_ || s.styleGroups != shownGroups_) {
+    boundTabs_ = s.styleTabs;
+    shownGroups_ = s.styleGroups;
+    tabs_->setTabs(s.styleGroups, s.styleTabs);
+  }
+  const QList<PaintStyle> styles = logic_.shownStyles();
+  const int columns = paintStyleColumns(AppLogic::ensureRegistered()->state.isWideLayout);
+  if (styles != shown_) {
+    shown_ = styles;
+    qDeleteAll(tiles_);
+    tiles_.clear();
+    for (const PaintStyle& style : styles) {
+      auto* tile = new PaintStyleTile(style, grid_);
+      QObject::connect(tile, &QAbstractButton::clicked, this,
+                       [this, style] { logic_.selectStyle(style); });
+      tile->show();
+      tiles_.append(tile);
+    }
+    pageWidth_ = -1;
+  }
+  for (PaintStyleTile* t : tiles_) t->setChecked(t->style().style_id == s.selectedStyle.get().style_id);
+  if (pageWidth != pageWidth_ || columns != columns_) {
+    pageWidth_ = pageWidth;
+    columns_ = columns;
+    layoutGrid();
+  }
+}
+
+void PaintStylePicker::layoutGrid() {
+  cell_ = paintStyleCellWidth(pageWidth_, columns_);
+  scale_ = paintStyleTileScale(cell_);
+  const int rows = (int(tiles_.size()) + columns_ - 1) / columns_;
+  const double tileH = su(kTileHeight * scale_);
+  for (int i = 0; i < tiles_.size(); ++i) {
+    const int r = i / columns_, c = i % columns_;
+    PaintStyleTile* t = tiles_[i];
+    t->setScale(scale_);
+    t->move(int(std::lround(su(kGridSide) + c * (cell_ + su(kGridGap)))),
+            int(std::lround(r * (tileH + su(kRowGap)))));
+  }
+  grid_->setFixedHeight(int(std::lround(rows * (tileH + su(kRowGap)))));
+}
+
+// ---- page
+
+AiPaintText2ImagePage::AiPaintText2ImagePage(ModuleInfo module, std::optional<QJsonObject> renewData,
+                                             QWidget* parent)
+    : Page(RouteArgs(), parent) {
+  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { render(); });
+  logic_ = putLogic(std::make_shared<AiPaintText2ImageLogic>());
+  logic_->state.moduleInfo = module;
+  if (renewData) {
+    try {
+      logic_->state.renewData = PaintText2ImagePostData::fromJson(*renewData);
+    } catch (const std::exception& e) {
+      log("文生图 renewData error ", QString::fromUtf8(e.what()));
+    }
+  }
+  buildUi();
+  logic_->onUpdate(this, [this] { render(); });
+  Units::observe(this, [this] { placeCreateBar(); });
+  logic_->loadPageData();
+}
+
+AiPaintText2ImagePage::~AiPaintText2ImagePage() { dispose(); }
+
+void AiPaintText2ImagePage::buildUi() {
+  list_ = new QScrollArea(this);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setWidgetResizable(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  list_->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  AiPaintText2ImageState& s = logic_->state;
+  auto unfocus = [this] { unfocusPrompt(); };
+  col->addWidget(paintSpacer(30));
+  hotCases_ = new PaintHotCaseStrip(s, PaintHeaderKind::simple, [this](int i) { openHotCase(i); });
+  col->addWidget(hotCases_);
+  prompt_ = new PaintPromptSection(*logic_, s, PaintHeaderKind::simple);
+  col->addWidget(prompt_);
+  sizes_ = new PaintSizePicker(*logic_, s, PaintHeaderKind::simple, unfocus);
+  col->addWidget(sizes_);
+  models_ = new PaintModelPicker(*logic_, s, PaintHeaderKind::simple, unfocus);
+  col->addWidget(models_);
+  styles_ = new PaintStylePicker(*logic_);
+  col->addWidget(styles_);
+  col->addWidget(paintSpacer(260));
+  col->addStretch(1);
+  list_->setWidget(content);
+  create_ = buildPaintCreateBar(this, s, [this] {
+    unfocusPrompt();
+    logic_->submit();
+  });
+  placeCreateBar();
+  render();
+}
+
+void AiPaintText2ImagePage::render() {
+  const AiPaintText2ImageState& s = logic_->state;
+  hotCases_->render();
+  prompt_->render();
+  sizes_->render();
+  models_->render();
+  // Shown for "model_sd" once the groups are loaded.
+  const bool styleShown = s.styleShown && s.styleTabs && !s.styleGroups.isEmpty() &&
+                          !s.selectedModel.get().model.isEmpty();
+  styles_->setVisible(styleShown);
+  if (styleShown) styles_->render(width());
+  create_->setCredits(s.credits, s.creditsKnown);
+  update();
+}
+
+void AiPaintText2ImagePage::unfocusPrompt() { prompt_->unfocus(); }
+
+void AiPaintText2ImagePage::openHotCase(int index) {
+  const auto& cases = logic_->state.hotCases;
+  if (index < 0 || index >= cases.size()) return;
+  openHotCaseSheet(logic_, cases.at(index));
+}
+
+void AiPaintText2ImagePage::placeCreateBar() {
+  if (!create_) return;
+  list_->setGeometry(rect());
+  create_->setFixedWidth(width());
+  const int h = create_->sizeHint().height();
+  create_->setGeometry(0, height() - h, width(), h);
+  create_->raise();
+}
+
+void AiPaintText2ImagePage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  placeCreateBar();
+  render();
+}
+
+void AiPaintText2ImagePage::mousePressEvent(QMouseEvent* event) {
+  unfocusPrompt();
+  Page::mousePressEvent(event);
+}

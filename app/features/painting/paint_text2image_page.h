@@ -1,0 +1,111 @@
+#pragma once
+// The text-to-image tab: hot examples, prompt, sizes, models and, for the model
+// "model_sd", the style groups with their grid, with the create button over the bottom edge.
+
+#include <QtCore/QJsonObject>
+#include <QtWidgets/QAbstractButton>
+#include <memory>
+#include <optional>
+
+#include "app/core/page.h"
+#include "app/state/paint_config.h"
+#include "app/state/works_records.h"
+
+class AiPaintText2ImageLogic;
+class CreateButton;
+class PaintHotCaseStrip;
+class PaintModelPicker;
+class PaintPromptSection;
+class PaintSizePicker;
+class PaintStylePicker;
+class QScrollArea;
+class TabBarView;
+
+// Columns of the style grid: 4, or 10 in the wide layout.
+int paintStyleColumns(bool wideLayout);
+// The grid's cell width in logical pixels for a page width.
+double paintStyleCellWidth(double pageWidth, int columns);
+// The tile scale for a cell width (logical pixels): cell / 160 design units, cut to two
+// decimals.
+double paintStyleTileScale(double cellWidth);
+
+class AiPaintText2ImagePage : public Page {
+ public:
+  AiPaintText2ImagePage(ModuleInfo module, std::optional<QJsonObject> renewData,
+                        QWidget* parent = nullptr);
+  ~AiPaintText2ImagePage() override;
+
+  const std::shared_ptr<AiPaintText2ImageLogic>& logic() const { return logic_; }
+  PaintHotCaseStrip* hotCases() const { return hotCases_; }
+  PaintPromptSection* prompt() const { return prompt_; }
+  PaintSizePicker* sizes() const { return sizes_; }
+  PaintModelPicker* models() const { return models_; }
+  PaintStylePicker* styles() const { return styles_; }
+  CreateButton* createButton() const { return create_; }
+
+  void unfocusPrompt();
+  void render();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void buildUi();
+  void placeCreateBar();
+  void openHotCase(int index);
+
+  std::shared_ptr<AiPaintText2ImageLogic> logic_;
+  QScrollArea* list_ = nullptr;
+  PaintHotCaseStrip* hotCases_ = nullptr;
+  PaintPromptSection* prompt_ = nullptr;
+  PaintSizePicker* sizes_ = nullptr;
+  PaintModelPicker* models_ = nullptr;
+  PaintStylePicker* styles_ = nullptr;
+  CreateButton* create_ = nullptr;
+};
+
+// One style tile: the cover in a 4-unit frame, the selection mark and the title band.
+class PaintStyleTile : public QAbstractButton {
+ public:
+  PaintStyleTile(PaintStyle style, QWidget* parent = nullptr);
+  const PaintStyle& style() const { return style_; }
+  void setScale(double scale);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  PaintStyle style_;
+  class NetImageView* cover_ = nullptr;
+  QWidget* overlay_ = nullptr;
+  double scale_ = 1;
+};
+
+// The style section: header, group tabs, 40 units, the grid of the selected group.
+class PaintStylePicker : public QWidget {
+ public:
+  PaintStylePicker(AiPaintText2ImageLogic& logic, QWidget* parent = nullptr);
+  // `pageWidth`: the width the page was laid out in.
+  void render(double pageWidth);
+  TabBarView* tabs() const { return tabs_; }
+  QList<PaintStyleTile*> tiles() const { return tiles_; }
+  int columns() const { return columns_; }
+  double tileScale() const { return scale_; }
+
+ private:
+  void layoutGrid();
+
+  AiPaintText2ImageLogic& logic_;
+  TabBarView* tabs_ = nullptr;
+  QWidget* grid_ = nullptr;
+  QList<PaintStyleTile*> tiles_;
+  QList<PaintStyle> shown_;
+  QStringList shownGroups_;
+  std::shared_ptr<class TabController> boundTabs_;
+  double pageWidth_ = 0;
+  double cell_ = 0;
+  double scale_ = 1;
+  int columns_ = 4;
+};
