@@ -81,13 +81,10 @@ class WorksListSpeed : public WorksFixture {
       data.insert(QStringLiteral("list"), first ? list : QJsonArray());
       return Reply::ok(data);
     });
-    // Still running: each poll answers the asked work unchanged.
-    backend.on("/draw/worksInfo", [](const Request& r) {
-      QJsonObject o;
-      o.insert(QStringLiteral("works_id"), r.bodyObject().value(QStringLiteral("works_id")));
-      o.insert(QStringLiteral("status"), QStringLiteral("1"));
-      o.insert(QStringLiteral("waiting_time"), QStringLiteral("600"));
-      return infoReply(o);
+    // Still running: each poll answers the asked work as it was.
+    backend.on("/draw/worksInfo", [list](const Request& r) {
+      const QString id = r.bodyObject().value(QStringLiteral("works_id")).toString();
+      return infoReply(list.at(id.mid(1).toInt()).toObject());
     });
   }
 
