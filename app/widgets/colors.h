@@ -27,6 +27,8 @@ QColor pickThemeColor(const QList<QColor>& colors);
 
 // Theme colours (the same in both themes).
 inline constexpr QColor kPrimaryColor = argb(0xFF1973F9);
+// The green accent (renew buttons and other highlights).
+inline constexpr QColor accentGreenColor = argb(0xFF29C77B);
 inline constexpr QColor kCursorColor = argb(0xFF1973F9);
 inline constexpr QColor kSelectionHandleColor = argb(0xFF1973F9);
 inline constexpr QColor kTextSelectionColor = argb(0x801973F9);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/backend/canned_data.h"
+#include "tests/backend/draw_studio.h"
 #include "tests/backend/peer_crypto.h"
 
 namespace localbackend {
@@ -293,6 +294,7 @@ struct LocalBackend::Impl {
   std::map<std::string, StoredObject> objects;
   UploadMode uploadMode = UploadMode::Accept;
   std::map<std::string, int> worksPolls;  // "<info path> <works_id>" → polls so far
+  DrawStudio drawStudio;                  // the paintings (its own lock)
   std::mutex logMutex;
 
   int64_t nowMs() const {
@@ -439,6 +441,14 @@ struct LocalBackend::Impl {
     if (r.path == "/upload/preSign") return preSign(r, data.value_or(QJsonObject()));
     if (r.path == "/account/verifyPhone") return verifyPhone(r, data.value_or(QJsonObject()));
     if (auto polled = worksProgress(r, data)) return polled;
+    if (auto painted = drawStudio.answer(
+            r,
+            [this](const std::string& path) {
+              std::lock_guard lock(mutex);
+              return canned.data(path);
+            },
+            baseUrl()))
+      return painted;
     if (auto missing = missingField(r)) return Reply::failure(kCodeBadParams, "参数错误: " + *missing);
     if (data) return Reply::ok(*data);
     return std::nullopt;
@@ -864,6 +874,10 @@ bool LocalBackend::start(int port) {
   });
   server->Put(R"(/cos/.+)", [&d](const httplib::Request& req, httplib::Response& res) {
     d.handlePut(req, res);
+  });
+  server->Get(R"(/drawn/([A-Za-z0-9_-]{1,64})\.png)", [&d](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(DrawStudio::drawPng(req.matches[1]), "image/png");
+    d.log("GET " + req.path + " 200");
   });
   server->Get(R"(/cos/.+)", [&d](const httplib::Request& req, httplib::Response& res) {
     d.handleGetObject(req, res);

@@ -1,0 +1,25 @@
+#pragma once
+// The painting list's controller: the user's paintings page by page from "/draw/works", on
+// the shared works-list base (first load, pull-to-refresh from page 1, load-more, reload when
+// a creation switches the mine page to its paintings tab).
+
+#include <memory>
+
+#include "app/features/works/works_list_base.h"
+
+class AppLogic;
+
+using AiPaintListState = WorksListState<PaintWorksInfo>;
+
+class AiPaintListLogic : public WorksListLogic<PaintWorksInfo> {
+ public:
+  AiPaintListLogic();
+  ~AiPaintListLogic() override;
+
+  // Takes every item of the work's works_id out and rebuilds the page (the detail page
+  // deleted it).
+  void removeItem(const PaintWorksInfo& work);
+
+ private:
+  std::shared_ptr<AppLogic> app_;
+};

@@ -1,0 +1,206 @@
+#include "app/features/painting/paint_list_page.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QVBoxLayout>
+#include <cmath>
+
+#include "app/core/log.h"
+#include "app/core/router.h"
+#include "app/core/translations.h"
+#include "app/core/units.h"
+#include "app/features/painting/paint_list_logic.h"
+#include "app/features/works/pic_card.h"
+#include "app/features/works/work_card_logic.h"
+#include "app/shell/app_logic.h"
+#include "app/shell/app_routes.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/empty_view.h"
+#include "app/widgets/hex_color.h"
+#include "app/widgets/masonry_grid.h"
+#include "app/widgets/refresh_list.h"
+
+namespace paint_list {
+
+QList<TipPiece> tipPieces(const ListTips& tips) {
+  QList<TipPiece> pieces;
+  if (tips.content.isEmpty()) return pieces;
+  const QColor valueColor = tryHexToColor(tips.value_color).value_or(kTipGrey);
+  for (const QString& piece : tips.content.split(u'#')) {
+    if (piece == QLatin1String("value"))
+      pieces.append({tips.value, valueColor});
+    else
+      pieces.append({piece, kTipGrey});
+  }
+  return pieces;
+}
+
+TipLine::TipLine(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QFont TipLine::textFont() const {
+  QFont f;
+  f.setPixelSize(std::max(1, int(std::lround(sp(24)))));
+  return f;
+}
+
+void TipLine::setTips(const ListTips& tips) {
+  QList<TipPiece> pieces = tipPieces(tips);
+  setVisible(!pieces.isEmpty());
+  if (pieces == pieces_) return;
+  pieces_ = std::move(pieces);
+  updateGeometry();
+  update();
+}
+
+QSize TipLine::sizeHint() const {
+  const double lineHeight = QFontMetricsF(textFont()).height() * 1.5;
+  return QSize(int(su(690)), int(std::ceil(lineHeight + su(20))));
+}
+
+void TipLine::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const QFont f = textFont();
+  p.setFont(f);
+  const QFontMetricsF fm(f);
+  double x = su(30);
+  const QRectF line(0, su(10), width(), fm.height() * 1.5);
+  for (const TipPiece& piece : pieces_) {
+    p.setPen(piece.color);
+    const double w = fm.horizontalAdvance(piece.text);
+    p.drawText(QRectF(x, line.top(), w + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               piece.text);
+    x += w;
+  }
+}
+
+}  // namespace paint_list
+
+namespace {
+
+// Opens the detail page; its "delete" answer takes the card out without a reload.
+Task<> openDetailOf(std::weak_ptr<AiPaintListLogic> weak, PaintWorksInfo work) {
+  Router* r = installedRouter();
+  if (!r) co_return;
+  RouteArgs args;
+  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
+  const QString route = QStringLiteral("/paintDetail");
+  const QVariant result = co_await r->toNamed(route, args);
+  if (result.toString() != QLatin1String("delete")) co_return;
+  if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->removeItem(work);
+}
+
+}  // namespace
+
+AiPaintListPage::AiPaintListPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
+  embedded_ = routeArgs().value(QStringLiteral("embedded")).toBool();
+  app_ = AppLogic::ensureRegistered();
+  // The mine page's list and a pushed "/paintList" can be open together: each its own.
+  logic_ = putLogic(std::make_shared<AiPaintListLogic>(),
+                    embedded_ ? QStringLiteral("embedded") : QString());
+  logic_->onUpdate(this, [this] { render(); });
+  buildUi();
+  render();
+}
+
+AiPaintListPage::~AiPaintListPage() { dispose(); }
+
+int AiPaintListPage::columns() const { return app_->state.isWideLayout ? 6 : 2; }
+
+void AiPaintListPage::buildUi() {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  tip_ = new paint_list::TipLine(this);
+  column->addWidget(tip_);
+
+  list_ = new RefreshList(this);
+  bindRefreshList(list_, logic_);
+  grid_ = new MasonryGrid();
+  grid_->setSpacing(su(22), su(24));
+  grid_->setPadding(QMarginsF(su(30), su(24), su(30), su(48)));
+  std::weak_ptr<AiPaintListLogic> weak = logic_;
+  grid_->setItemHeight([this](int i, double width) {
+    const auto& items = logic_->state.items;
+    if (i < 0 || i >= items.size()) return 0.0;
+    return PicCard::cardHeight(items.at(i), width);
+  });
+  grid_->setItemBuilder(buildInRouteOf(this, [this, weak](int i, QWidget* reused) -> QWidget* {
+    const PaintWorksInfo work = logic_->state.items.value(i);
+    const double width = grid_->columnWidth();
+    auto onTap = [weak, work] { openDetailOf(weak, work); };
+    if (auto* card = dynamic_cast<PicCard*>(reused)) {
+      card->showWork(work, width, onTap);
+      return card;
+    }
+    // A card's own poll brings a newer record: it takes its item's place.
+    auto onUpdate = [weak](const PaintWorksInfo& fresh) {
+      if (auto logic = weak.lock()) logic->replaceItem(fresh);
+    };
+    return new PicCard(work, width, QString::fromLatin1(work_card_source::kList), onTap, onUpdate);
+  }));
+  list_->setContent(grid_);
+  column->addWidget(list_, 1);
+
+  // Over the (empty) grid, moving with it.
+  empty_ = buildEmptyView(tr_("global_empty_title"), su(150));
+  empty_->setParent(list_);
+  empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  list_->onScrolled(this, [this] {
+    if (empty_->isVisible()) empty_->move(0, int(-list_->scrollOffset()));
+  });
+}
+
+void AiPaintListPage::render() {
+  const AiPaintListState& s = logic_->state;
+  tip_->setTips(s.cursor.tips);
+  grid_->setColumns(columns());
+  feed_.sync(grid_, s.items.size(), s.resets);
+
+  const bool empty = s.items.isEmpty();
+  const bool loading = s.cursor.firstLoad;
+  if (empty && loading != emptyLoading_) {
+    // The text says whether an answer has arrived yet.
+    QWidget* fresh = buildEmptyView(
+        tr_(loading ? "global_empty_title" : "global_empty_image_title"), su(150));
+    fresh->setParent(list_);
+    fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
+    empty_->deleteLater();
+    empty_->hide();
+    empty_ = fresh;
+    emptyLoading_ = loading;
+  }
+  empty_->setVisible(empty);
+  if (empty) {
+    empty_->setGeometry(0, int(-list_->scrollOffset()), list_->width(),
+                        std::max(empty_->sizeHint().height(), list_->height()));
+    empty_->raise();
+  }
+}
+
+void AiPaintListPage::openDetail(const PaintWorksInfo& work) { openDetailOf(logic_, work); }
+
+void AiPaintListPage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  render();
+}
+
+void AiPaintListPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), pickThemeColor(colorPageBackground));
+}
+
+void installPaintListPage() {
+  setRoutePage(QStringLiteral("/paintList"),
+               [](const RouteArgs& args) -> Page* { return new AiPaintListPage(args); });
+}
+
+namespace {
+
+const bool kPaintListInstalled = [] {
+  installPaintListPage();
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,449 @@
+// The painting detail: its countdown and polls under FakeClock, the retry after a waiting
+// time that is not a whole number or a failed poll at time-up, the answer's fields, the
+// save address, and the page's views.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QTest>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "app/core/lifetime.h"
+#include "app/core/prefs.h"
+#include "app/core/registry.h"
+#include "app/core/units.h"
+#include "app/features/painting/paint_detail_logic.h"
+#include "app/features/painting/paint_detail_page.h"
+#include "app/features/painting/paint_detail_parts.h"
+#include "app/state/works_records.h"
+#include "app/widgets/net_image_view.h"
+#include "tests/painting_detail/paint_fixture.h"
+
+using namespace paint_test;
+using localbackend::Reply;
+using localbackend::Request;
+
+namespace {
+
+// Answers the polls from a script, one reply per poll (the last one repeats).
+class Script {
+ public:
+  explicit Script(std::vector<Reply> replies) : replies_(std::move(replies)) {}
+  Reply next() {
+    std::lock_guard lock(mutex_);
+    const size_t i = std::min(calls_++, replies_.size() - 1);
+    return replies_[i];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Reply> replies_;
+  size_t calls_ = 0;
+};
+
+class PaintDetailTest : public PaintFixture {
+ protected:
+  std::shared_ptr<AiPaintDetailLogic> open(const QString& id, const QString& status,
+                                           std::optional<QString> from = std::nullopt) {
+    PaintWorksInfo art;
+    art.works_id = id;
+    art.status = status;
+    auto logic = registry().put<AiPaintDetailLogic>(
+        std::make_shared<AiPaintDetailLogic>(art, from), paintDetailTag(id));
+    logic->onUpdate(updates_, [this] { ++updateCount; });
+    return logic;
+  }
+  void script(std::vector<Reply> replies) {
+    auto s = std::make_shared<Script>(std::move(replies));
+    backend.on("/draw/worksInfo", [s](const Request&) { return s->next(); });
+  }
+  size_t polls() const { return backend.requestCount("/draw/worksInfo"); }
+  // Steps whole seconds, letting each poll's answer arrive.
+  void seconds(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock->advance(1000);
+      pumpUntil([&] { return answered("/draw/worksInfo") == polls(); }, 5000);
+      pumpFor(20);
+    }
+  }
+
+  int updateCount = 0;
+  Lifetime updates_;
+};
+
+TEST_F(PaintDetailTest, CountsDownAndPollsEverySixthSecond) {
+  script({infoReply(work("w1", "1", "125"))});
+  auto logic = open("w1", "0", QStringLiteral("create"));
+  EXPECT_EQ(logic->state.from, "create");
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  EXPECT_EQ(logic->state.leftTime.get(), "预计还需 2分5秒");
+  EXPECT_FALSE(logic->state.done);
+  EXPECT_TRUE(logic->isCounting());
+  const double end = logic->endTime();
+
+  seconds(1);
+  EXPECT_EQ(logic->state.leftTime.get(), "预计还需 2分4秒");
+  seconds(4);
+  EXPECT_EQ(polls(), 1u) << "no poll before the 6th second";
+  seconds(1);
+  EXPECT_EQ(polls(), 2u) << "the 6th second polls";
+  EXPECT_DOUBLE_EQ(logic->endTime(), end) << "a quiet poll keeps the countdown";
+  EXPECT_EQ(logic->state.leftTime.get(), "预计还需 1分59秒");
+  seconds(5);
+  EXPECT_EQ(polls(), 2u);
+  seconds(1);
+  EXPECT_EQ(polls(), 3u) << "the 12th second polls";
+  EXPECT_DOUBLE_EQ(logic->endTime(), end);
+}
+
+TEST_F(PaintDetailTest, MinutesPastAnHourAreNotHours) {
+  script({infoReply(work("w1", "1", "3700"))});
+  auto logic = open("w1", "1");
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  EXPECT_EQ(logic->state.leftTime.get(), "预计还需 61分40秒");
+}
+
+TEST_F(PaintDetailTest, TimeUpPollsAfter300msAndStartsTheNextCountdown) {
+  script({infoReply(work("w1", "1", "3")), infoReply(work("w1", "1", "30")),
+          infoReply(work("w1", "2", ""))});
+  auto logic = open("w1", "0");
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  seconds(3);
+  EXPECT_EQ(logic->state.leftTime.get(), "预计还需 0分0秒");
+  EXPECT_FALSE(logic->isCounting());
+  EXPECT_TRUE(logic->isTimeUpFetchPending());
+  advance(299, 299);
+  EXPECT_EQ(polls(), 1u) << "not before 300 ms";
+  advance(1, 1);
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 2));
+  EXPECT_TRUE(logic->isCounting()) << "still running: a new countdown";
+  EXPECT_EQ(logic->state.leftTime.get(), "预计还需 0分30秒");
+  EXPECT_DOUBLE_EQ(logic->endTime(), double(clock->wallMs()) / 1000 + 30);
+
+  seconds(6);  // the quiet poll answers done
+  ASSERT_EQ(polls(), 3u);
+  EXPECT_TRUE(logic->state.done);
+  EXPECT_FALSE(logic->isCounting());
+  seconds(40);
+  EXPECT_EQ(polls(), 3u) << "a done work is not asked again";
+}
+
+// The mend: neither a waiting time that is not a whole number nor a failed poll at time-up
+// leaves the page stuck; it asks again 10 s later, and the page is refreshed.
+TEST_F(PaintDetailTest, AsksAgainTenSecondsLater) {
+  struct Row {
+    const char* name;
+    std::vector<Reply> replies;
+    int firstRetryAtMs;  // when the poll after the first answer comes
+  };
+  const std::vector<Row> rows = {
+      // counted as 10 s: time-up at 10 s, the poll 300 ms later
+      {"waiting time 1.5", {infoReply(work("w1", "1", "1.5")), infoReply(work("w1", "2"))},
+       10300},
+      {"waiting time abc", {infoReply(work("w1", "1", "abc")), infoReply(work("w1", "2"))},
+       10300},
+      // time-up at 2 s, the poll at 2.3 s fails, the next one 10 s later
+      {"failed poll at time-up",
+       {infoReply(work("w1", "1", "2")), Reply::failure(10005, "busy"), infoReply(work("w1", "2"))},
+       2300},
+      {"time-up answer without info",
+       {infoReply(work("w1", "1", "2")), Reply::ok(QJsonObject()), infoReply(work("w1", "2"))},
+       2300},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    backend.clearRequests();
+    registry().clear();
+    updateCount = 0;
+    script(row.replies);
+    auto logic = open("w1", "0");
+    ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+    EXPECT_EQ(updateCount, 1) << "the first answer refreshes the page";
+    EXPECT_EQ(logic->state.info.status, "1");
+    const bool countsTen = row.firstRetryAtMs == 10300;
+    if (countsTen) EXPECT_EQ(logic->state.leftTime.get(), "预计还需 0分10秒");
+    int elapsed = 0;
+    if (!countsTen) {
+      advance(row.firstRetryAtMs, 100);
+      ASSERT_TRUE(waitAnswered("/draw/worksInfo", 2));
+      EXPECT_TRUE(logic->isRetryPending());
+      elapsed = row.firstRetryAtMs;
+      // 10 s after the failed poll
+      advance(9900, 100);
+      EXPECT_EQ(polls(), 2u);
+      advance(100, 100);
+      ASSERT_TRUE(waitAnswered("/draw/worksInfo", 3));
+      EXPECT_EQ(logic->state.info.status, "2");
+      EXPECT_TRUE(logic->state.done);
+    } else {
+      // a quiet poll on the 6th second answers done already: the countdown ends there
+      advance(5900, 100);
+      EXPECT_EQ(polls(), 1u);
+      advance(100, 100);
+      ASSERT_TRUE(waitAnswered("/draw/worksInfo", 2));
+      EXPECT_TRUE(logic->state.done);
+      EXPECT_FALSE(logic->isCounting());
+    }
+    (void)elapsed;
+    EXPECT_FALSE(logic->isRetryPending());
+  }
+}
+
+TEST_F(PaintDetailTest, NonWholeWaitingTimeCountsTenSecondsThenPolls) {
+  script({infoReply(work("w1", "1", "1.5"))});
+  auto logic = open("w1", "0");
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  EXPECT_EQ(updateCount, 1);
+  seconds(6);
+  EXPECT_EQ(polls(), 2u);  // the quiet poll
+  seconds(4);
+  EXPECT_TRUE(logic->isTimeUpFetchPending());
+  advance(300, 100);
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 3));
+  EXPECT_TRUE(logic->isCounting()) << "still not whole: another 10 s";
+  EXPECT_EQ(logic->state.leftTime.get(), "预计还需 0分10秒");
+}
+
+TEST_F(PaintDetailTest, FailedWorkIsNotFetchedAgain) {
+  script({infoReply(work("w1", "3"))});
+  auto logic = open("w1", "0");
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  EXPECT_FALSE(logic->state.done);
+  EXPECT_FALSE(logic->isCounting());
+  seconds(30);
+  EXPECT_EQ(polls(), 1u);
+}
+
+TEST_F(PaintDetailTest, ReadsTheAnswersFields) {
+  QJsonObject module;
+  module.insert(QStringLiteral("type"), QStringLiteral("play_hires_fix"));
+  QJsonObject params;
+  params.insert(QStringLiteral("prompt"), QStringLiteral("雪山"));
+  struct Row {
+    const char* name;
+    QJsonValue allow;
+    bool allowAgain;
+    QJsonValue hd;
+    bool hasHd;
+  };
+  const Row rows[] = {
+      {"number 1 and an object", 1, true, module, true},
+      {"text 1 and a list", QStringLiteral("1"), false, QJsonArray{module}, false},
+      {"number 0 and absent", 0, false, QJsonValue(), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    registry().clear();
+    QJsonObject extra;
+    extra.insert(QStringLiteral("allow_again_submit"), row.allow);
+    if (!row.hd.isNull()) extra.insert(QStringLiteral("hd_btn"), row.hd);
+    extra.insert(QStringLiteral("params"), params);
+    extra.insert(QStringLiteral("tweet_module"), QJsonArray());
+    script({infoReply(work("w1", "2"), extra)});
+    backend.clearRequests();
+    auto logic = open("w1", "0");
+    ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+    EXPECT_EQ(logic->state.allowAgain, row.allowAgain);
+    EXPECT_EQ(logic->state.hdModule.has_value(), row.hasHd);
+    EXPECT_FALSE(logic->state.tweetModule.has_value()) << "a list is no module";
+    ASSERT_TRUE(logic->state.params.has_value());
+    EXPECT_EQ(logic->state.params->value(QStringLiteral("prompt")).toString(), "雪山");
+    EXPECT_TRUE(logic->state.done);
+  }
+}
+
+TEST_F(PaintDetailTest, SaveAddressTable) {
+  struct Row {
+    const char* name;
+    const char* download;
+    const char* url;
+    const char* original;
+    bool watermark;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"download preferred", "https://x/d.png", "https://x/u.png", "https://x/o.png", true,
+       "https://x/d.png"},
+      {"no download: works_url", "", "https://x/u.png", "https://x/o.png", true, "https://x/u.png"},
+      {"watermark off: original", "https://x/d.png", "https://x/u.png", "https://x/o.png", false,
+       "https://x/o.png"},
+      {"watermark off, no original", "", "https://x/u.png", "", false, "https://x/u.png"},
+      {"nothing to save", "", "", "", true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AiPaintDetailLogic logic;
+    logic.state.info.download_works_url = QString::fromLatin1(row.download);
+    logic.state.info.works_url = QString::fromLatin1(row.url);
+    logic.state.info.works_original_url = QString::fromLatin1(row.original);
+    logic.state.saveWatermark = row.watermark;
+    EXPECT_EQ(logic.saveAddress(), QString::fromLatin1(row.expected));
+  }
+}
+
+TEST_F(PaintDetailTest, WatermarkSettingIsReadWhenTheStateIsMade) {
+  EXPECT_TRUE(AiPaintDetailState().saveWatermark) << "true when never stored";
+  prefs().setBool(QString::fromLatin1(PAINT_SAVE_WATERMARK), false);
+  AiPaintDetailState off;
+  EXPECT_FALSE(off.saveWatermark);
+  prefs().setBool(QString::fromLatin1(PAINT_SAVE_WATERMARK), true);
+  EXPECT_FALSE(off.saveWatermark) << "read once";
+  EXPECT_TRUE(AiPaintDetailState().saveWatermark);
+}
+
+TEST_F(PaintDetailTest, NoArtinfoMakesNoRequest) {
+  makeRouter();
+  auto* page = new AiPaintDetailPage(RouteArgs(), window.get());
+  page->resize(1200, 760);
+  page->show();
+  pumpFor(50);
+  EXPECT_EQ(polls(), 0u);
+  EXPECT_TRUE(page->deleteAction()->isHidden());
+  page->dispose();
+  delete page;
+}
+
+// Pushes the page for a work and waits for its first answer.
+class PaintDetailPageTest : public PaintDetailTest {
+ protected:
+  AiPaintDetailPage* push(const QJsonObject& art) {
+    makeRouter();
+    router->toNamed(QStringLiteral("/setting"));
+    advance(300, 20);
+    RouteArgs args;
+    args.insert(QStringLiteral("artinfo"), QVariant::fromValue(PaintWorksInfo::fromJson(art)));
+    router->toNamed(QStringLiteral("/paintDetail"), args);
+    advance(300, 20);
+    auto* page = dynamic_cast<AiPaintDetailPage*>(router->top().widget);
+    return page;
+  }
+};
+
+TEST_F(PaintDetailPageTest, ViewsFollowTheStatus) {
+  QJsonObject running = work("w1", "1", "125");
+  running.insert(QStringLiteral("width"), QString());
+  script({infoReply(running)});
+  AiPaintDetailPage* page = push(running);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  EXPECT_TRUE(page->deleteAction()->isHidden()) << "no delete while it is made";
+  EXPECT_EQ(page->pictureArea()->shows(), paint_detail::PictureArea::Shows::creating);
+  EXPECT_DOUBLE_EQ(page->pictureBoxSize().height(), su(1100)) << "no width: 1100 units";
+  EXPECT_TRUE(page->promptBox()->isHidden());
+  EXPECT_FALSE(page->saveButton()->isActive());
+  EXPECT_EQ(page->pictureArea()->leftTime(), "预计还需 2分5秒");
+  seconds(1);
+  EXPECT_EQ(page->pictureArea()->leftTime(), "预计还需 2分4秒");
+  grabTo(window.get(), QStringLiteral("detail_counting"));
+}
+
+TEST_F(PaintDetailPageTest, FailureTextsAndTheRenewButton) {
+  struct Row {
+    const char* name;
+    const char* status;
+    const char* desc;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"refused, no reason", "4", "", "内容涉嫌违规，生成失败，请修改后重试"},
+      {"failed, no reason", "3", "", "生成失败，请稍后重试"},
+      {"failed with reason", "3", "排队超时", "排队超时"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    router.reset();
+    registry().clear();
+    backend.clearRequests();
+    QJsonObject failed = work("w1", QString::fromLatin1(row.status));
+    failed.insert(QStringLiteral("status_desc"), QString::fromUtf8(row.desc));
+    QJsonObject extra;
+    extra.insert(QStringLiteral("allow_again_submit"), QStringLiteral("1"));
+    script({infoReply(failed, extra)});
+    AiPaintDetailPage* page = push(work("w1", "0"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+    EXPECT_EQ(page->pictureArea()->shows(), paint_detail::PictureArea::Shows::failure);
+    EXPECT_EQ(page->pictureArea()->failureText(), QString::fromUtf8(row.expected));
+    EXPECT_FALSE(page->deleteAction()->isHidden());
+    EXPECT_TRUE(page->renewButton()->isHidden()) << "the text \"1\" shows no renew button";
+  }
+}
+
+TEST_F(PaintDetailPageTest, FinishedWorkShowsItsPictureAndDeletes) {
+  QJsonObject done = work("w9", "2");
+  done.insert(QStringLiteral("works_url"),
+              QString::fromStdString(backend.baseUrl()) + QStringLiteral("static/popup/promo.png"));
+  QJsonObject extra;
+  extra.insert(QStringLiteral("allow_again_submit"), 1);
+  QJsonObject module;
+  module.insert(QStringLiteral("type"), QStringLiteral("play_hires_fix"));
+  extra.insert(QStringLiteral("hd_btn"), module);
+  extra.insert(QStringLiteral("video_btn"), module);
+  script({infoReply(done, extra)});
+  std::atomic<int> deletes{0};
+  std::string deletedIds;
+  std::mutex m;
+  backend.on("/draw/delWorks", [&](const Request& r) {
+    std::lock_guard lock(m);
+    deletedIds = r.bodyObject().value(QStringLiteral("works_ids")).toString().toStdString();
+    ++deletes;
+    return Reply::ok();
+  });
+  makeRouter();
+  // the page that opened the detail (the bottom route is never closed)
+  router->toNamed(QStringLiteral("/setting"));
+  advance(300, 20);
+  RouteArgs args;
+  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(PaintWorksInfo::fromJson(done)));
+  Task<QVariant> closed = router->toNamed(QStringLiteral("/paintDetail"), args);
+  advance(300, 20);
+  auto* page = dynamic_cast<AiPaintDetailPage*>(router->top().widget);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  EXPECT_EQ(page->pictureArea()->shows(), paint_detail::PictureArea::Shows::picture);
+  EXPECT_FALSE(page->renewButton()->isHidden());
+  EXPECT_FALSE(page->hdButton()->isHidden());
+  EXPECT_FALSE(page->videoButton()->isHidden());
+  EXPECT_TRUE(page->saveButton()->isActive());
+  EXPECT_FALSE(page->promptBox()->isHidden());
+  ASSERT_TRUE(pumpUntil([&] { return !page->pictureArea()->picture()->image().isNull(); }, 5000));
+  pumpFor(50);
+  grabTo(window.get(), QStringLiteral("detail_finished"));
+
+  ASSERT_FALSE(page->deleteAction()->isHidden());
+  QTest::mouseClick(page->deleteAction(), Qt::LeftButton);
+  advance(300, 20);
+  QAbstractButton* confirm = nullptr;
+  for (QWidget* w : window->findChildren<QWidget*>(QStringLiteral("confirm_card")))
+    if (w->isVisible()) confirm = w->findChild<QAbstractButton*>(QStringLiteral("confirm_confirm"));
+  ASSERT_TRUE(confirm) << "the delete action asks first";
+  grabTo(window.get(), QStringLiteral("detail_delete_confirm"));
+  EXPECT_EQ(deletes.load(), 0);
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  advance(400, 20);  // the button's callback runs once the dialog has closed
+  ASSERT_TRUE(pumpUntil([&] { return deletes.load() == 1; }));
+  {
+    std::lock_guard lock(m);
+    EXPECT_EQ(deletedIds, "w9");
+  }
+  pumpFor(50);
+  advance(400, 20);
+  ASSERT_TRUE(closed.isDone());
+  EXPECT_EQ(closed.result().toString(), "delete");
+}
+
+TEST_F(PaintDetailPageTest, FailedDeleteKeepsThePage) {
+  script({infoReply(work("w9", "2"))});
+  backend.on("/draw/delWorks", [](const Request&) { return Reply::failure(10010, "删除失败"); });
+  AiPaintDetailPage* page = push(work("w9", "2"));
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  page->logic()->deleteWork();
+  ASSERT_TRUE(waitAnswered("/draw/delWorks", 1));
+  advance(400, 20);
+  EXPECT_EQ(router->currentRouteName(), "/paintDetail");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "tests/painting_detail/paint_fixture.h"
+
+#include <QtCore/QDir>
+
+#include "app/backend/backend_hooks.h"
+#include "app/backend/backend_settings.h"
+#include "app/backend/dio_api.h"
+#include "app/core/overlay_host.h"
+#include "app/core/prefs.h"
+#include "app/core/registry.h"
+#include "app/core/units.h"
+#include "app/features/painting/paint_detail_page.h"
+#include "app/features/painting/paint_list_page.h"
+#include "app/shell/app_logic.h"
+#include "app/shell/app_routes.h"
+#include "app/widgets/colors.h"
+#include "tavrin/channels.h"
+
+namespace paint_test {
+
+void PaintFixture::SetUp() {
+  clock = std::make_unique<FakeClock>();
+  ASSERT_TRUE(backend.start()) << backend.lastError();
+  backend.setTokenCheck(false);
+  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
+  reloadBackendSettings();
+  ASSERT_TRUE(backendSettings().isComplete()) << backendSettings().error.toStdString();
+  tavrin::ChannelRegistry::instance().setMethodHandler(
+      QStringLiteral("secure_storage"),
+      [](const QString&, const QVariant&, tavrin::MethodResult result) {
+        result(tavrin::ChannelReply::success());
+      });
+  registry().clear();
+  setDarkTheme(false);
+  prefs().clear();
+  resetBackendHooks();
+  DioApi::instance(true);
+  AppLogic::ensureRegistered();
+  installPaintDetailPage();
+  installPaintListPage();
+}
+
+void PaintFixture::TearDown() {
+  router.reset();
+  setRouter(nullptr);
+  window.reset();
+  registry().clear();
+  setDarkTheme(false);
+  backend.stop();
+  resetBackendHooks();
+  DioApi::instance(true);
+  tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("secure_storage"), {});
+  qunsetenv("TAVRIN_API_BASE");
+  reloadBackendSettings();
+  clock.reset();
+}
+
+size_t PaintFixture::answered(const std::string& path) const {
+  size_t n = 0;
+  for (const auto& r : backend.requestsTo(path))
+    if (r.answeredStatus != 0) ++n;
+  return n;
+}
+
+bool PaintFixture::waitAnswered(const std::string& path, size_t count, int limitMs) {
+  const bool ok = pumpUntil([&] { return answered(path) >= count; }, limitMs);
+  pumpFor(30);  // the answer reaches the client
+  return ok;
+}
+
+void PaintFixture::advance(int ms, int stepMs) {
+  for (int done = 0; done < ms; done += stepMs) {
+    clock->advance(std::min(stepMs, ms - done));
+    pumpFor(1);
+  }
+}
+
+void PaintFixture::makeRouter(int width, int height) {
+  router.reset();
+  setRouter(nullptr);
+  window = std::make_unique<QWidget>();
+  window->resize(width, height);
+  Units::setScale(Units::scaleFor(width, height));
+  OverlayHost::install(window.get());
+  router = std::make_unique<Router>(window.get(), appRoutes());
+  setRouter(router.get());
+  window->show();
+}
+
+QString PaintFixture::grabTo(QWidget* widget, const QString& name) {
+  const QString dir = QStringLiteral(TAVRIN_BINARY_DIR "/painting_detail_shots");
+  QDir().mkpath(dir);
+  const QString path = dir + u'/' + name + QStringLiteral(".png");
+  widget->grab().save(path);
+  return path;
+}
+
+localbackend::Reply infoReply(QJsonObject info, QJsonObject extra) {
+  extra.insert(QStringLiteral("info"), info);
+  return localbackend::Reply::ok(extra);
+}
+
+QJsonObject work(const QString& id, const QString& status, const QString& waiting) {
+  QJsonObject o;
+  o.insert(QStringLiteral("works_id"), id);
+  o.insert(QStringLiteral("status"), status);
+  o.insert(QStringLiteral("waiting_time"), waiting);
+  o.insert(QStringLiteral("title"), QStringLiteral("雪山日出"));
+  o.insert(QStringLiteral("prompt"), QStringLiteral("清晨的雪山，金色的阳光洒在山顶，湖面倒映着山影"));
+  o.insert(QStringLiteral("width"), QStringLiteral("1024"));
+  o.insert(QStringLiteral("height"), QStringLiteral("1024"));
+  return o;
+}
+
+}  // namespace paint_test
