@@ -16,6 +16,7 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_create_logic.h"
+#include "app/features/painting/paint_form_sections.h"
 #include "app/features/painting/paint_image2image_logic.h"
 #include "app/features/painting/paint_image2image_page.h"
 #include "app/features/painting/paint_text2image_logic.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr ColorPair kHomeBackground{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
 constexpr ColorPair kWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
 constexpr double kHeaderUnits = 128;
 constexpr double kTabSideUnits = 15;
@@ -207,7 +207,7 @@ void AiPaintCreatePage::resizeEvent(QResizeEvent* event) {
 
 void AiPaintCreatePage::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), pickThemeColor(kHomeBackground));
+  p.fillRect(rect(), pickThemeColor(kPaintPageColour));
   QLinearGradient g(0, 0, 0, 200);
   g.setColorAt(0, QColor(25, 115, 249));
   g.setColorAt(1, QColor(25, 115, 249, 0));

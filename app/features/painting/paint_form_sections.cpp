@@ -54,8 +54,8 @@ QScrollArea* horizontalStrip(QWidget* content, QWidget* parent) {
   area->setWidgetResizable(true);
   area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   area->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
   area->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget turns it on
   return area;
 }
 
@@ -107,7 +107,7 @@ class HotCaseOverlay : public QWidget {
     outside.addRect(rect());
     QPainterPath inside;
     inside.addRoundedRect(r, radius, radius);
-    p.fillPath(outside.subtracted(inside), pickThemeColor(colorPageBackground));
+    p.fillPath(outside.subtracted(inside), pickThemeColor(kPaintPageColour));
     const ExploreItem& item = card_->item_;
     if (item.media == QLatin1String("video")) {
       const double d = su(44);
@@ -292,6 +292,13 @@ QWidget* buildPaintSectionHeader(PaintHeaderKind kind, const QString& title, QWi
   return buildSectionHeader(title, afterTitle, atEnd);
 }
 
+void fillPaintPageColour(QWidget* w) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, pickThemeColor(kPaintPageColour));
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
 QWidget* paintSpacer(double units, QWidget* parent) {
   auto* w = new QWidget(parent);
   w->setFixedHeight(px(units));
@@ -377,9 +384,7 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   box_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
                           .arg(titleColour().name()));
   box_->setPlaceholderText(state_.placeholder);
-  const int line = QFontMetrics(box_->font()).lineSpacing();
-  box_->setMinimumHeight(int(line * 1.5) + 8);
-  box_->setMaximumHeight(int(line * 1.5 * 6) + 8);
+  box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   box_->installEventFilter(this);
   inner->addWidget(box_);
   auto* bottom = new QHBoxLayout;
@@ -460,7 +465,21 @@ void PaintPromptSection::onTextEdited() {
     applying_ = false;
   }
   lastText_ = text;
+  fitBoxHeight();
   logic_.onPromptChanged(text);
+}
+
+void PaintPromptSection::fitBoxHeight() {
+  // One line up to six; more text scrolls inside the box.
+  const int line = QFontMetrics(box_->font()).lineSpacing();
+  int lines = 1;
+  if (box_->width() > 0) {
+    const QFontMetrics fm(box_->font());
+    const int usable = std::max(1, box_->viewport()->width() - 8);
+    lines = std::max(1, int(std::ceil(double(fm.horizontalAdvance(box_->toPlainText())) / usable)));
+  }
+  const int h = std::min(lines, 6) * int(std::lround(line * 1.5)) + 10;
+  if (box_->height() != h) box_->setFixedHeight(h);
 }
 
 void PaintPromptSection::renderText() {
@@ -476,6 +495,7 @@ void PaintPromptSection::renderText() {
   box_->setTextCursor(c);
   applying_ = false;
   lastText_ = text;
+  fitBoxHeight();
 }
 
 void PaintPromptSection::renderCounter() {
@@ -487,6 +507,7 @@ void PaintPromptSection::renderCounter() {
 
 void PaintPromptSection::render() {
   box_->setPlaceholderText(state_.placeholder);
+  fitBoxHeight();
   renderCounter();
   chipStrip_->setVisible(!state_.promptExamples.isEmpty());
   if (shownExamples_ == state_.promptExamples) return;
@@ -606,6 +627,6 @@ CreateButton* buildPaintCreateBar(QWidget* parent, PaintFormState& state, std::f
   options.width = parent->width();
   CreateButton* button = buildCreateButton(parent, state.credits, tr_("paint_btn_create"),
                                            std::move(onCreate), options);
-  button->setAutoFillBackground(true);
+  fillPaintPageColour(button);
   return button;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/state/paint_config.h"
+#include "app/widgets/colors.h"
 
 class PaintFormLogic;
 struct PaintFormState;
@@ -72,6 +73,7 @@ class PaintPromptSection : public QWidget {
   void onTextEdited();
   void renderCounter();
   void renderText();
+  void fitBoxHeight();
 
   PaintFormLogic& logic_;
   PaintFormState& state_;
@@ -124,6 +126,10 @@ class PaintModelPicker : public QWidget {
 // A header of the kind the page uses.
 QWidget* buildPaintSectionHeader(PaintHeaderKind kind, const QString& title,
                                  QWidget* afterTitle = nullptr, QWidget* atEnd = nullptr);
+// The painting pages' background [light, dark].
+inline constexpr ColorPair kPaintPageColour{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
+// Fills `w` with the painting pages' background colour of the current theme.
+void fillPaintPageColour(QWidget* w);
 // A fixed vertical space of `units` design units.
 QWidget* paintSpacer(double units, QWidget* parent = nullptr);
 

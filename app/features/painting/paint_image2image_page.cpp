@@ -243,6 +243,7 @@ void AiPaintImage2ImagePage::buildUi() {
   col->addWidget(paintSpacer(260));
   col->addStretch(1);
   list_->setWidget(content);
+  fillPaintPageColour(content);
   create_ = buildPaintCreateBar(this, s, [this] {
     unfocusPrompt();
     logic_->submit();
@@ -258,6 +259,8 @@ void AiPaintImage2ImagePage::render() {
   sizes_->render();
   models_->render();
   create_->setCredits(s.credits, s.creditsKnown);
+  fillPaintPageColour(list_->widget());
+  fillPaintPageColour(create_);
   update();
 }
 

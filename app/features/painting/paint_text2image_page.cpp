@@ -119,6 +119,8 @@ PaintStyleTile::PaintStyleTile(PaintStyle style, QWidget* parent)
   cover_ = new NetImageView(style_.cover_url, {.fit = BoxFit::cover}, this);
   cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
   cover_->setVisible(!style_.cover_url.isEmpty());
+  cover_->onLoaded(this, [this](QSize) { update(); });
+  cover_->onFailed(this, [this] { update(); });
   overlay_ = new StyleOverlay(this, style_);
   setScale(1);
 }
@@ -153,7 +155,8 @@ void PaintStyleTile::paintEvent(QPaintEvent*) {
     overlay->selected = isChecked();
     overlay->update();
   }
-  // Under the cover (and in its place when there is none or it fails): a grey box and icon.
+  // In place of a missing or failed cover: a grey box with the broken-picture mark.
+  if (!style_.cover_url.isEmpty() && cover_->state() == PictureState::loaded) return;
   const QRectF cover = QRectF(rect()).adjusted(b, b, -b, -b);
   p.setPen(Qt::NoPen);
   p.setBrush(pickThemeColor(kCoverFill));
@@ -298,6 +301,7 @@ void AiPaintText2ImagePage::buildUi() {
   col->addWidget(paintSpacer(260));
   col->addStretch(1);
   list_->setWidget(content);
+  fillPaintPageColour(content);
   create_ = buildPaintCreateBar(this, s, [this] {
     unfocusPrompt();
     logic_->submit();
@@ -318,6 +322,8 @@ void AiPaintText2ImagePage::render() {
   styles_->setVisible(styleShown);
   if (styleShown) styles_->render(width());
   create_->setCredits(s.credits, s.creditsKnown);
+  fillPaintPageColour(list_->widget());
+  fillPaintPageColour(create_);
   update();
 }
 
