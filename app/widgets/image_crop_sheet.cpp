@@ -5,6 +5,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QScrollArea>
+#include <cmath>
 #include <exception>
 
 #include "app/core/log.h"
@@ -33,6 +34,12 @@ constexpr ColorPair kTileSelected{argb(0xFF1973F9), argb(0xFFFFFFFF)};
 constexpr ColorPair kTileNormal{argb(0xFFBBBBBB), argb(0xFF666666)};
 constexpr ColorPair kTileLabel{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr ColorPair kOutlinedFill{argb(0xFFFFFFFF), argb(0xFF121212)};
+
+// A real number as the log lines print one: whole numbers with ".0".
+QString realText(double v) {
+  if (v == std::trunc(v)) return QString::number(v, 'f', 1);
+  return QString::number(v, 'g', 16);
+}
 
 QString rectText(const QRectF& r) {
   return QStringLiteral("Rect.fromLTRB(%1, %2, %3, %4)")
@@ -142,7 +149,7 @@ ImageCropSheet::ImageCropSheet(Args args, QWidget* parent)
   if (!state_.ratios.isEmpty()) state_.selectedRatio = state_.ratios.first();
   applyRatio(state_.selectedRatio.get());
   setPicture(args_.picture);
-  log("ImageCropper ratio: ", state_.aspectRatio);
+  log("ImageCropper ratio: ", realText(state_.aspectRatio));
 }
 
 ImageCropSheet::~ImageCropSheet() {
@@ -264,11 +271,8 @@ void ImageCropSheet::applyRatio(const QString& ratio) {
   const CropRatio r = CropRatio::parse(ratio);
   state_.aspectRatio = r.aspect();
   const QSize nominal = r.nominalSize();
-  if (!r.isFree())
-    log("ImageCropper size: ", ratio, ", ratio: ", state_.aspectRatio, ", w: ", double(nominal.width()),
-        ", h: ", double(nominal.height()));
-  else
-    log("ImageCropper size: ", ratio, ", ratio: 0.0, w: 1080.0, h: 1080.0");
+  log("ImageCropper size: ", ratio, ", ratio: ", realText(state_.aspectRatio), ", w: ",
+      realText(nominal.width()), ", h: ", realText(nominal.height()));
   editor_->setAspectRatio(state_.aspectRatio);
   rebuild();
 }
@@ -366,7 +370,10 @@ Task<> ImageCropSheet::confirmCrop() {
     const QString ratio = state_.selectedRatio.get();
     const int limit = args_.sizeLimit;
     CropOutcome outcome = co_await cropPictureBytes(bytes, *rect, limit);
-    if (!self) co_return;
+    if (!self) {
+      hideLoading();
+      co_return;
+    }
     if (!outcome.ok()) throw std::runtime_error(outcome.error.toStdString());
     deleteTempImage();
     std::optional<bool> answer = true;
@@ -374,9 +381,10 @@ Task<> ImageCropSheet::confirmCrop() {
       Task<std::optional<bool>> done = args_.cropDone(ratio, outcome.jpeg);
       answer = co_await done;
     }
-    if (!self) co_return;
+    // The caller may have closed the sheet meanwhile; the overlay goes all the same.
     hideLoading();
     loading = false;
+    if (!self) co_return;
     close = answer.value_or(true);
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());

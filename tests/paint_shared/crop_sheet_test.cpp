@@ -3,6 +3,7 @@
 // temporary pictures) and a failed crop that tells the user and keeps the sheet open.
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtTest/QTest>
 #include <cmath>
@@ -224,4 +225,36 @@ TEST_F(CropSheetTest, ResetShowsFourHundredMillisecondsAfterAnEditOfTwoPixelsOrM
   EXPECT_NEAR(r->width(), r->height(), 1.0);
   settle([] { return false; }, 200);
   EXPECT_EQ(sheet->state().initialRect, *sheet->editor()->cropRectInImage());
+}
+
+TEST_F(CropSheetTest, TheLoadingOverlayGoesEvenWhenTheCallerClosedTheSheetMeanwhile) {
+  const auto loadingShown = [] {
+    // The only overlays this sheet opens are the loading overlay and toasts.
+    for (const Overlay& o : overlayHost()->openOverlays())
+      if (o.group() != QLatin1String("toast")) return true;
+    return false;
+  };
+  CropDoneAction slow = [this](QString, std::optional<QByteArray>) -> Task<std::optional<bool>> {
+    ++calls.count;
+    co_await delay(2000);
+    co_return true;
+  };
+  closed = showImageCropSheet(LocalFile::picked(writePicture(userFile("d.png"), QSize(600, 600))), slow, {},
+                              {"1:1"});
+  ASSERT_TRUE(settle([] {
+    ImageCropSheet* s = openCropSheet();
+    return s && s->editor()->hasPicture() && !router().isTransitioning();
+  }));
+  QPointer<ImageCropSheet> sheet = openCropSheet();
+  QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(settle([&] { return calls.count == 1; }));
+  EXPECT_TRUE(loadingShown());
+  nav->handleBackRequest();  // the sheet goes while the caller still works
+  ASSERT_TRUE(settle([&] { return closed.isDone(); }));
+  // The route has gone; its deferred delete may wait for an outer event loop, so the sheet
+  // goes here as it would there.
+  delete sheet.data();
+  EXPECT_TRUE(loadingShown());
+  clock.advance(2000);
+  EXPECT_TRUE(settle([&] { return !loadingShown(); }, 1000)) << "the overlay must not stay over the page";
 }
