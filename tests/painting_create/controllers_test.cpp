@@ -309,3 +309,37 @@ TEST_F(PaintControllerTest, AFailedSubmissionLeavesThePageOpenAndTheFormUsable) 
 }
 
 }  // namespace
+
+namespace {
+
+QJsonObject styleGroup(const char* name, QStringList ids) {
+  QJsonArray list;
+  for (const QString& id : ids) list.append(QJsonObject{{"style_id", id}, {"title", id}, {"cover_url", ""}});
+  return QJsonObject{{"name", name}, {"list", list}};
+}
+
+TEST_F(PaintControllerTest, RepeatedAndEmptyStyleGroupsKeepTheirTabs) {
+  QJsonObject config = backend.cannedData("/draw/text2imageConfig").toObject();
+  config["style_config"] = QJsonArray{styleGroup("A", {"a1"}), styleGroup("空", {}),
+                                      QJsonObject{{"name", 5}, {"list", QJsonArray{}}},
+                                      styleGroup("A", {"a2", "a3"})};
+  backend.on("/draw/text2imageConfig", [config](const Request&) { return Reply::ok(config); });
+  auto logic = open<AiPaintText2ImageLogic>("text2image");
+  AiPaintText2ImageState& s = logic->state;
+  EXPECT_EQ(s.styleGroups, (QStringList{"A", "空", "A"}));
+  EXPECT_EQ(s.styleTabs->length(), 3);
+  EXPECT_EQ(s.selectedStyle.get().style_id, "a1");
+  ASSERT_EQ(logic->shownStyles().size(), 2) << "the later group of the name is shown";
+  EXPECT_EQ(logic->shownStyles().first().style_id, "a2");
+  logic->setPromptText(QStringLiteral("p"));
+  EXPECT_TRUE(s.canSubmit.get());
+
+  // A group without styles: its tab shows, nothing is selected and the form waits for a style.
+  s.styleTabs->animateTo(1);
+  settle(250);
+  EXPECT_EQ(s.selectedGroup, "空");
+  EXPECT_EQ(s.selectedStyle.get().style_id, "");
+  EXPECT_FALSE(s.canSubmit.get());
+}
+
+}  // namespace

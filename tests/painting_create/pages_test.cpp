@@ -12,7 +12,10 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <cstdio>
 
+#include "app/core/event_bus.h"
 #include "app/core/registry.h"
+#include "app/state/events.h"
+#include "app/widgets/colors.h"
 #include "app/core/router.h"
 #include "app/features/painting/paint_create_logic.h"
 #include "app/features/painting/paint_create_page.h"
@@ -231,6 +234,25 @@ TEST_F(PaintPageTest, PicturesOfBothTabsInTheWideLayout) {
   EXPECT_EQ(image->uploadBox()->shown(), PaintUploadBox::Shown::empty);
   EXPECT_FALSE(image->createButton()->isTapEnabled());
   useWideLayout(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaintPageTest, TheTypeBarTakesTheDarkColoursOnAThemeChange) {
+  AiPaintCreatePage* page = push({});
+  page->resize(1000, 700);
+  TypeTabBar* bar = page->tabBar();
+  auto backgroundAt = [&] {
+    const QImage shot = bar->grab().toImage();
+    // Inside the unselected (right) half, below the raised tab's curve.
+    return shot.pixelColor(shot.width() * 3 / 4, shot.height() - 4).rgb();
+  };
+  EXPECT_EQ(backgroundAt(), QColor(238, 238, 238).rgb());
+  setDarkTheme(true);
+  appEventBus().fire(ThemeModeEvent{});
+  EXPECT_EQ(backgroundAt(), QColor(44, 44, 44).rgb());
 }
 
 }  // namespace

@@ -368,9 +368,7 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   auto* frame = new QWidget;
   frame->setObjectName(QStringLiteral("paint_prompt_frame"));
   frame->setAttribute(Qt::WA_StyledBackground);
-  frame->setStyleSheet(QStringLiteral("#paint_prompt_frame{background:%1;border-radius:%2px;}")
-                           .arg(pickThemeColor(kNeutralFill).name())
-                           .arg(px(12)));
+  frame_ = frame;
   auto* inner = new QVBoxLayout(frame);
   inner->setContentsMargins(px(32), px(30), px(32), 0);
   inner->setSpacing(0);
@@ -381,8 +379,6 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   box_->setFont(pixelFont(sp(28)));
   box_->setCursorWidth(std::max(1, px(2)));
   box_->setTabChangesFocus(true);
-  box_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
-                          .arg(titleColour().name()));
   box_->setPlaceholderText(state_.placeholder);
   box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   box_->installEventFilter(this);
@@ -506,6 +502,14 @@ void PaintPromptSection::renderCounter() {
 }
 
 void PaintPromptSection::render() {
+  // Colours follow the theme on every render.
+  const QString frameStyle = QStringLiteral("#paint_prompt_frame{background:%1;border-radius:%2px;}")
+                                 .arg(pickThemeColor(kNeutralFill).name())
+                                 .arg(px(12));
+  if (frame_->styleSheet() != frameStyle) frame_->setStyleSheet(frameStyle);
+  const QString boxStyle = QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
+                               .arg(titleColour().name());
+  if (box_->styleSheet() != boxStyle) box_->setStyleSheet(boxStyle);
   box_->setPlaceholderText(state_.placeholder);
   fitBoxHeight();
   renderCounter();

@@ -77,6 +77,7 @@ class PaintPromptSection : public QWidget {
 
   PaintFormLogic& logic_;
   PaintFormState& state_;
+  QWidget* frame_ = nullptr;
   QPlainTextEdit* box_ = nullptr;
   QLabel* counter_ = nullptr;
   QAbstractButton* clear_ = nullptr;

@@ -87,9 +87,6 @@ PaintUploadBox::PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<voi
   box_ = new QWidget;
   box_->setObjectName(QStringLiteral("paint_upload_box"));
   box_->setAttribute(Qt::WA_StyledBackground);
-  box_->setStyleSheet(QStringLiteral("#paint_upload_box{background:%1;border-radius:%2px;}")
-                          .arg(pickThemeColor(kBoxFill).name())
-                          .arg(px(16)));
   box_->setCursor(Qt::PointingHandCursor);
   box_->installEventFilter(this);
   bandLayout->addWidget(box_);
@@ -161,6 +158,10 @@ void PaintUploadBox::tapBox() {
 }
 
 void PaintUploadBox::render() {
+  const QString style = QStringLiteral("#paint_upload_box{background:%1;border-radius:%2px;}")
+                            .arg(pickThemeColor(kBoxFill).name())
+                            .arg(px(16));
+  if (box_->styleSheet() != style) box_->setStyleSheet(style);
   const PickedImage& picked = logic_.state.pickedImage.get();
   // A chosen picture wins over a download in progress.
   shown_ = !picked.path.isEmpty()             ? Shown::picture
