@@ -186,7 +186,13 @@ TEST_F(CropSheetTest, TheCallersNoKeepsTheSheetOpen) {
   ImageCropSheet* sheet = open(writePicture(userFile("b.png"), QSize(900, 900)), {"1:1"}, false);
   ASSERT_NE(sheet, nullptr);
   QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-  ASSERT_TRUE(settle([&] { return calls.count == 1 && !sheet->isCropping(); }));
+  QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);  // a double tap cuts once
+  ASSERT_TRUE(settle([&] { return calls.count >= 1 && !sheet->isCropping(); }));
+  settle([] { return false; }, 200);
+  EXPECT_EQ(calls.count, 1);
+  // Once the answer is in, the user may confirm again.
+  QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(settle([&] { return calls.count == 2 && !sheet->isCropping(); }));
   settle([] { return false; }, 300);
   EXPECT_EQ(openCropSheet(), sheet);
   EXPECT_TRUE(toastText().isEmpty()) << "not a failure";
