@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <atomic>
 #include <mutex>
@@ -19,7 +21,9 @@
 #include "app/features/painting/paint_detail_parts.h"
 #include "app/state/works_records.h"
 #include "app/widgets/net_image_view.h"
+#include "tests/backend/draw_studio.h"
 #include "tests/painting_detail/paint_fixture.h"
+#include "tavrin/channels.h"
 
 using namespace paint_test;
 using localbackend::Reply;
@@ -130,80 +134,79 @@ TEST_F(PaintDetailTest, TimeUpPollsAfter300msAndStartsTheNextCountdown) {
   EXPECT_EQ(polls(), 3u) << "a done work is not asked again";
 }
 
-// The mend: neither a waiting time that is not a whole number nor a failed poll at time-up
-// leaves the page stuck; it asks again 10 s later, and the page is refreshed.
-TEST_F(PaintDetailTest, AsksAgainTenSecondsLater) {
+// The mend: a poll at time-up that fails does not leave the page at zero for good; it asks
+// again 10 s later.
+TEST_F(PaintDetailTest, FailedTimeUpPollAsksAgainTenSecondsLater) {
   struct Row {
     const char* name;
-    std::vector<Reply> replies;
-    int firstRetryAtMs;  // when the poll after the first answer comes
+    Reply failed;
   };
-  const std::vector<Row> rows = {
-      // counted as 10 s: time-up at 10 s, the poll 300 ms later
-      {"waiting time 1.5", {infoReply(work("w1", "1", "1.5")), infoReply(work("w1", "2"))},
-       10300},
-      {"waiting time abc", {infoReply(work("w1", "1", "abc")), infoReply(work("w1", "2"))},
-       10300},
-      // time-up at 2 s, the poll at 2.3 s fails, the next one 10 s later
-      {"failed poll at time-up",
-       {infoReply(work("w1", "1", "2")), Reply::failure(10005, "busy"), infoReply(work("w1", "2"))},
-       2300},
-      {"time-up answer without info",
-       {infoReply(work("w1", "1", "2")), Reply::ok(QJsonObject()), infoReply(work("w1", "2"))},
-       2300},
+  const Row rows[] = {
+      {"refused", Reply::failure(10005, "busy")},
+      {"no info in the answer", Reply::ok(QJsonObject())},
+      {"server error", Reply::raw("bad gateway", "text/plain", 502)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     backend.clearRequests();
     registry().clear();
-    updateCount = 0;
-    script(row.replies);
+    script({infoReply(work("w1", "1", "2")), row.failed, infoReply(work("w1", "2"))});
     auto logic = open("w1", "0");
     ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
-    EXPECT_EQ(updateCount, 1) << "the first answer refreshes the page";
-    EXPECT_EQ(logic->state.info.status, "1");
-    const bool countsTen = row.firstRetryAtMs == 10300;
-    if (countsTen) EXPECT_EQ(logic->state.leftTime.get(), "预计还需 0分10秒");
-    int elapsed = 0;
-    if (!countsTen) {
-      advance(row.firstRetryAtMs, 100);
-      ASSERT_TRUE(waitAnswered("/draw/worksInfo", 2));
-      EXPECT_TRUE(logic->isRetryPending());
-      elapsed = row.firstRetryAtMs;
-      // 10 s after the failed poll
-      advance(9900, 100);
-      EXPECT_EQ(polls(), 2u);
-      advance(100, 100);
-      ASSERT_TRUE(waitAnswered("/draw/worksInfo", 3));
-      EXPECT_EQ(logic->state.info.status, "2");
-      EXPECT_TRUE(logic->state.done);
-    } else {
-      // a quiet poll on the 6th second answers done already: the countdown ends there
-      advance(5900, 100);
-      EXPECT_EQ(polls(), 1u);
-      advance(100, 100);
-      ASSERT_TRUE(waitAnswered("/draw/worksInfo", 2));
-      EXPECT_TRUE(logic->state.done);
-      EXPECT_FALSE(logic->isCounting());
-    }
-    (void)elapsed;
+    advance(2300, 100);  // time-up at 2 s, the poll 300 ms later
+    ASSERT_TRUE(waitAnswered("/draw/worksInfo", 2));
+    EXPECT_EQ(logic->state.leftTime.get(), "预计还需 0分0秒");
+    EXPECT_TRUE(logic->isRetryPending());
+    advance(9900, 100);
+    EXPECT_EQ(polls(), 2u) << "nothing before 10 s";
+    advance(100, 100);
+    ASSERT_TRUE(waitAnswered("/draw/worksInfo", 3));
+    EXPECT_EQ(logic->state.info.status, "2");
+    EXPECT_TRUE(logic->state.done);
     EXPECT_FALSE(logic->isRetryPending());
+    advance(30000, 1000);
+    EXPECT_EQ(polls(), 3u) << "done: no more polls";
   }
 }
 
-TEST_F(PaintDetailTest, NonWholeWaitingTimeCountsTenSecondsThenPolls) {
-  script({infoReply(work("w1", "1", "1.5"))});
+TEST_F(PaintDetailTest, QuietPollFailureKeepsCounting) {
+  script({infoReply(work("w1", "1", "20")), Reply::failure(10005, "busy"),
+          infoReply(work("w1", "1", "20"))});
   auto logic = open("w1", "0");
   ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
-  EXPECT_EQ(updateCount, 1);
   seconds(6);
-  EXPECT_EQ(polls(), 2u);  // the quiet poll
-  seconds(4);
-  EXPECT_TRUE(logic->isTimeUpFetchPending());
-  advance(300, 100);
-  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 3));
-  EXPECT_TRUE(logic->isCounting()) << "still not whole: another 10 s";
-  EXPECT_EQ(logic->state.leftTime.get(), "预计还需 0分10秒");
+  ASSERT_EQ(polls(), 2u);
+  EXPECT_TRUE(logic->isCounting());
+  EXPECT_FALSE(logic->isRetryPending()) << "only the time-up poll is asked again";
+  seconds(6);
+  EXPECT_EQ(polls(), 3u);
+}
+
+// The mend: a waiting time that is not a whole number still refreshes the page, counts 10 s
+// and asks again.
+TEST_F(PaintDetailTest, NonWholeWaitingTimeCountsTenSecondsThenPolls) {
+  for (const char* waiting : {"1.5", "abc", ""}) {
+    SCOPED_TRACE(waiting);
+    backend.clearRequests();
+    registry().clear();
+    updateCount = 0;
+    const QString w = QString::fromLatin1(waiting);
+    script({infoReply(work("w1", "1", w)), infoReply(work("w1", "1", w)),
+            infoReply(work("w1", "1", "30"))});
+    auto logic = open("w1", "0");
+    ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+    EXPECT_EQ(updateCount, 1) << "the page is refreshed";
+    EXPECT_EQ(logic->state.info.waiting_time, w);
+    EXPECT_EQ(logic->state.leftTime.get(), "预计还需 0分10秒");
+    seconds(6);
+    EXPECT_EQ(polls(), 2u);  // the quiet poll
+    seconds(4);
+    EXPECT_TRUE(logic->isTimeUpFetchPending());
+    advance(300, 100);
+    ASSERT_TRUE(waitAnswered("/draw/worksInfo", 3));
+    EXPECT_TRUE(logic->isCounting());
+    EXPECT_EQ(logic->state.leftTime.get(), "预计还需 0分30秒");
+  }
 }
 
 TEST_F(PaintDetailTest, FailedWorkIsNotFetchedAgain) {
@@ -281,6 +284,57 @@ TEST_F(PaintDetailTest, SaveAddressTable) {
     logic.state.saveWatermark = row.watermark;
     EXPECT_EQ(logic.saveAddress(), QString::fromLatin1(row.expected));
   }
+}
+
+// Saving through the save-as dialog (answered by a fake file selector): the setting picks the
+// watermarked or the original picture, and that picture is what lands in the file.
+TEST_F(PaintDetailTest, SavesThePictureTheSettingPicks) {
+  QTemporaryDir out;
+  QString chosen;
+  tavrin::ChannelRegistry::instance().setMethodHandler(
+      QStringLiteral("file_selector"),
+      [&](const QString& method, const QVariant&, tavrin::MethodResult result) {
+        result(method == QLatin1String("getSavePath") ? tavrin::ChannelReply::success(chosen)
+                                                     : tavrin::ChannelReply::notImplemented());
+      });
+  makeRouter();
+  const QString base = QString::fromStdString(backend.baseUrl());
+  struct Row {
+    const char* name;
+    std::optional<bool> setting;
+    const char* expectedPicture;
+  };
+  const Row rows[] = {
+      {"never stored: with watermark", std::nullopt, "marked"},
+      {"kept on", true, "marked"},
+      {"turned off: the original", false, "original"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    prefs().remove(QString::fromLatin1(PAINT_SAVE_WATERMARK));
+    if (row.setting) prefs().setBool(QString::fromLatin1(PAINT_SAVE_WATERMARK), *row.setting);
+    auto logic = std::make_shared<AiPaintDetailLogic>();  // the state reads the setting now
+    logic->state.info.status = QStringLiteral("2");
+    logic->state.info.works_url = base + QStringLiteral("drawn/marked.png");
+    logic->state.info.works_original_url = base + QStringLiteral("drawn/original.png");
+    chosen = out.filePath(QStringLiteral("saved%1.png").arg(++n));
+    std::optional<bool> saved;
+    auto run = [&]() -> Task<> {
+      const bool ok = co_await logic->saveWork();
+      saved = ok;
+    };
+    Task<> t = run();
+    for (int i = 0; i < 2000 && !saved; ++i) advance(20, 20);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(*saved);
+    const QImage file(chosen);
+    const QImage expected = QImage::fromData(
+        QByteArray::fromStdString(localbackend::DrawStudio::drawPng(row.expectedPicture)), "PNG");
+    ASSERT_FALSE(file.isNull());
+    EXPECT_EQ(file.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+  }
+  tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("file_selector"), {});
 }
 
 TEST_F(PaintDetailTest, WatermarkSettingIsReadWhenTheStateIsMade) {
@@ -432,6 +486,56 @@ TEST_F(PaintDetailPageTest, FinishedWorkShowsItsPictureAndDeletes) {
   advance(400, 20);
   ASSERT_TRUE(closed.isDone());
   EXPECT_EQ(closed.result().toString(), "delete");
+}
+
+TEST_F(PaintDetailPageTest, RenewAndHdOpenTheirPages) {
+  QJsonObject done = work("w9", "2");
+  done.insert(QStringLiteral("works_url"), QStringLiteral("https://cdn.example/w9.png"));
+  QJsonObject params;
+  params.insert(QStringLiteral("prompt"), QStringLiteral("雪山"));
+  params.insert(QStringLiteral("size_id"), QStringLiteral("3"));
+  QJsonObject hd;
+  hd.insert(QStringLiteral("type"), QStringLiteral("play_photo_enhance"));
+  QJsonObject extra;
+  extra.insert(QStringLiteral("allow_again_submit"), 1);
+  extra.insert(QStringLiteral("params"), params);
+  extra.insert(QStringLiteral("hd_btn"), hd);
+  script({infoReply(done, extra)});
+  AiPaintDetailPage* page = push(work("w9", "2"));
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+
+  QTest::mouseClick(page->renewButton(), Qt::LeftButton);
+  advance(300, 20);
+  ASSERT_EQ(router->currentRouteName(), "/paintCreate");
+  const RouteArgs args = router->currentArgs();
+  const ModuleInfo module = args.value(QStringLiteral("module_info")).value<ModuleInfo>();
+  EXPECT_EQ(module.type, "text2image") << "no tweet_module: text-to-image";
+  EXPECT_EQ(module.title, "AI绘画");
+  EXPECT_EQ(args.value(QStringLiteral("renew_data")).value<QJsonObject>(), params);
+  router->back();
+  advance(300, 20);
+
+  QTest::mouseClick(page->hdButton(), Qt::LeftButton);
+  advance(300, 20);
+  EXPECT_EQ(router->currentRouteName(), "/aiToolHiresFix");
+  const QJsonObject renew = router->currentArgs().value(QStringLiteral("renew_data")).value<QJsonObject>();
+  EXPECT_EQ(renew.value(QStringLiteral("image_url")).toString(), "https://cdn.example/w9.png");
+}
+
+TEST_F(PaintDetailPageTest, UnfinishedWorkIgnoresRenewAndSave) {
+  QJsonObject extra;
+  extra.insert(QStringLiteral("allow_again_submit"), 1);
+  script({infoReply(work("w1", "1", "60"), extra)});
+  AiPaintDetailPage* page = push(work("w1", "0"));
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  ASSERT_FALSE(page->renewButton()->isHidden());
+  EXPECT_FALSE(page->renewButton()->isActive());
+  QTest::mouseClick(page->renewButton(), Qt::LeftButton);
+  QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+  advance(300, 20);
+  EXPECT_EQ(router->currentRouteName(), "/paintDetail");
 }
 
 TEST_F(PaintDetailPageTest, FailedDeleteKeepsThePage) {
