@@ -147,6 +147,7 @@ ImageCropSheet::ImageCropSheet(Args args, QWidget* parent)
   // Start.
   state_.ratios = args_.ratios;
   if (!state_.ratios.isEmpty()) state_.selectedRatio = state_.ratios.first();
+  rebuildTiles();  // also when the first ratio is the starting "1:1", which notifies nobody
   applyRatio(state_.selectedRatio.get());
   setPicture(args_.picture);
   log("ImageCropper ratio: ", realText(state_.aspectRatio));

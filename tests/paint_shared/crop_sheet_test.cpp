@@ -106,6 +106,8 @@ TEST_F(CropSheetTest, FreeSquareAndWideCropsAreAtMost1024OnTheShorterSide) {
     calls = {};
     ImageCropSheet* sheet = open(user, c.ratios);
     ASSERT_NE(sheet, nullptr) << c.name;
+    ASSERT_EQ(sheet->ratioTiles().size(), c.ratios.size()) << c.name;
+    EXPECT_EQ(sheet->ratioTiles()[0]->text(), ImageCropSheet::ratioLabel(c.ratios[0])) << c.name;
     ImageCropEditor* editor = sheet->editor();
     if (c.aspect == 0) {
       // A free crop takes any shape: pull the bottom-right corner up and left.
