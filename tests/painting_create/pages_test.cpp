@@ -8,6 +8,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "app/features/painting/paint_image2image_page.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
+#include "app/shell/keyboard_hook.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/type_tab_bar.h"
 #include "tests/painting_create/paint_fixture.h"
@@ -253,6 +255,31 @@ TEST_F(PaintPageTest, TheTypeBarTakesTheDarkColoursOnAThemeChange) {
   setDarkTheme(true);
   appEventBus().fire(ThemeModeEvent{});
   EXPECT_EQ(backgroundAt(), QColor(44, 44, 44).rgb());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaintPageTest, AClosingKeyboardTakesTheFocusFromThePromptAndKeepsTheText) {
+  window->show();
+  AiPaintCreatePage* page = push({});
+  auto* tab = page->textTab();
+  ASSERT_TRUE(loaded(tab->logic()->state));
+  QPlainTextEdit* box = tab->prompt()->box();
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  box->setFocus();
+  pumpFor(20);
+  box->insertPlainText(QStringLiteral("湖泊"));
+  EXPECT_TRUE(tab->logic()->state.promptFocus.get());
+  setKeyboardInset(300);
+  settle(50);
+  setKeyboardInset(0);
+  settle(50);
+  EXPECT_FALSE(tab->logic()->state.promptFocus.get());
+  EXPECT_FALSE(box->hasFocus());
+  EXPECT_EQ(box->toPlainText(), "湖泊");
 }
 
 }  // namespace

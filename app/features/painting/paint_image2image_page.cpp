@@ -6,6 +6,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "app/features/painting/paint_form_sections.h"
 #include "app/features/painting/paint_image2image_logic.h"
 #include "app/media/permissions.h"
+#include "app/shell/keyboard_hook.h"
 #include "app/state/events.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
@@ -197,6 +199,17 @@ AiPaintImage2ImagePage::AiPaintImage2ImagePage(ModuleInfo module, std::optional<
   buildUi();
   logic_->onUpdate(this, [this] { render(); });
   Units::observe(this, [this] { placeCreateBar(); });
+  new KeyboardHook(this, QStringLiteral("文成图页面"), -1, [this](const KeyboardChange& c) {
+    if (c.closedFully()) unfocusPrompt();
+    if (scrollY_ > 0) {
+      const QPoint top = list_->mapTo(window(), QPoint(0, 0));
+      if (auto y = caretScrollTarget(c, scrollY_ + top.y(), list_->verticalScrollBar()->maximum()))
+        list_->verticalScrollBar()->setValue(int(*y));
+    }
+    // The list's end space grows with the keyboard.
+    keyboardHeight_ = std::max(0.0, c.height);
+    bottomSpace_->setFixedHeight(int(std::lround(su(260) + keyboardHeight_)));
+  });
   QPointer<AiPaintImage2ImagePage> page(this);
   Task<> load = logic_->loadPageData();
   load.then([page] {
@@ -241,7 +254,8 @@ void AiPaintImage2ImagePage::buildUi() {
   col->addWidget(sizes_);
   models_ = new PaintModelPicker(*logic_, s, PaintHeaderKind::full, unfocus);
   col->addWidget(models_);
-  col->addWidget(paintSpacer(260));
+  bottomSpace_ = paintSpacer(260);
+  col->addWidget(bottomSpace_);
   col->addStretch(1);
   list_->setWidget(content);
   fillPaintPageColour(content);

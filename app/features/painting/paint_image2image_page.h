@@ -56,7 +56,9 @@ class AiPaintImage2ImagePage : public Page {
   PaintSizePicker* sizes_ = nullptr;
   PaintModelPicker* models_ = nullptr;
   CreateButton* create_ = nullptr;
+  QWidget* bottomSpace_ = nullptr;
   double scrollY_ = 0;  // where the prompt section ends, once the data has loaded
+  double keyboardHeight_ = 0;
 };
 
 // The source picture box of the image-to-image tab, under its section header.

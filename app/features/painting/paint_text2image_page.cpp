@@ -17,6 +17,7 @@
 #include "app/features/painting/paint_form_sections.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/shell/app_logic.h"
+#include "app/shell/keyboard_hook.h"
 #include "app/state/events.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/create_button.h"
@@ -269,6 +270,10 @@ AiPaintText2ImagePage::AiPaintText2ImagePage(ModuleInfo module, std::optional<QJ
   buildUi();
   logic_->onUpdate(this, [this] { render(); });
   Units::observe(this, [this] { placeCreateBar(); });
+  // This tab does not scroll for the keyboard; it only drops the focus when it closes.
+  new KeyboardHook(this, QStringLiteral("文生图页面"), -1, [this](const KeyboardChange& c) {
+    if (c.closedFully()) unfocusPrompt();
+  });
   logic_->loadPageData();
 }
 
