@@ -13,6 +13,7 @@
 #include "app/core/event_bus.h"
 #include "app/core/registry.h"
 #include "app/core/units.h"
+#include "app/features/account/mine_page.h"
 #include "app/features/painting/paint_detail_logic.h"
 #include "app/features/painting/paint_detail_page.h"
 #include "app/features/painting/paint_list_logic.h"
@@ -282,6 +283,32 @@ TEST_F(PaintListTest, EmbeddedFormFromTheRouteTable) {
   EXPECT_NE(pushed->logic(), page->logic());
   page->dispose();
   delete page;
+}
+
+// The mine page's paintings sub-tab is this list, built from the route table in its embedded
+// form.
+TEST_F(PaintListTest, TheMinePagesPaintingsTab) {
+  const std::string base = backend.baseUrl();
+  serve([base](int) { return pageOf({"a", "b", "c", "d"}, true, base); });
+  makeRouter();
+  auto* mine = new MinePage(1, RouteArgs(), nullptr, window.get());
+  mine->resize(window->size());
+  mine->show();
+  advance(100, 20);
+  auto* list = dynamic_cast<AiPaintListPage*>(mine->subTabBody(1));
+  ASSERT_TRUE(list) << "sub-tab 1 is the painting list";
+  EXPECT_TRUE(list->isEmbedded());
+  ASSERT_TRUE(waitAnswered("/draw/works", 1));
+  advance(100, 20);
+  EXPECT_EQ(ids(*list->logic()), QStringList({"a", "b", "c", "d"}));
+  pumpUntil([&] {
+    auto* card = dynamic_cast<PicCard*>(list->grid()->itemWidget(0));
+    return card && card->pictureView() && !card->pictureView()->image().isNull();
+  }, 5000);
+  pumpFor(100);
+  grabTo(window.get(), QStringLiteral("mine_paintings_tab"));
+  mine->dispose();
+  delete mine;
 }
 
 }  // namespace
