@@ -283,3 +283,35 @@ TEST_F(PaintPageTest, AClosingKeyboardTakesTheFocusFromThePromptAndKeepsTheText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintPageTest, SubmitAnswersWithoutAWorkOrWithALoginPrompt) {
+  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(moduleOf("text2image"))}});
+  auto* tab = page->textTab();
+  ASSERT_TRUE(loaded(tab->logic()->state));
+  tab->logic()->setPromptText(QStringLiteral("雪山"));
+
+  // The login prompt: the cost is asked again, the page stays.
+  backend.on("/draw/text2imageSubmit", [](const localbackend::Request&) {
+    return localbackend::Reply::failure(11002, "请先登录");
+  });
+  const size_t costs = backend.requestCount("/credits/check");
+  tab->logic()->submit();
+  ASSERT_TRUE(waitAnswered("/draw/text2imageSubmit", 1));
+  ASSERT_TRUE(waitAnswered("/credits/check", costs + 1));
+  settle(50);
+  EXPECT_EQ(router->currentRouteName(), "/paintCreate");
+
+  // A success without a work id closes the page without opening the detail.
+  backend.on("/draw/text2imageSubmit", [](const localbackend::Request&) {
+    return localbackend::Reply::ok(QJsonObject());
+  });
+  tab->logic()->submit();
+  ASSERT_TRUE(waitAnswered("/draw/text2imageSubmit", 2));
+  settleUntil([&] { return router->currentRouteName() == "/home"; }, 3000);
+  EXPECT_EQ(router->currentRouteName(), "/home");
+  EXPECT_FALSE(router->stackNames().contains("/paintDetail"));
+}
+
+}  // namespace
