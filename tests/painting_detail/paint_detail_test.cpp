@@ -20,6 +20,7 @@
 #include "app/features/painting/paint_detail_page.h"
 #include "app/features/painting/paint_detail_parts.h"
 #include "app/state/works_records.h"
+#include "app/widgets/colors.h"
 #include "app/widgets/net_image_view.h"
 #include "tests/backend/draw_studio.h"
 #include "tests/painting_detail/paint_fixture.h"
@@ -422,6 +423,7 @@ TEST_F(PaintDetailPageTest, FailureTextsAndTheRenewButton) {
     EXPECT_EQ(page->pictureArea()->failureText(), QString::fromUtf8(row.expected));
     EXPECT_FALSE(page->deleteAction()->isHidden());
     EXPECT_TRUE(page->renewButton()->isHidden()) << "the text \"1\" shows no renew button";
+    if (row.status[0] == '4') grabTo(window.get(), QStringLiteral("detail_refused"));
   }
 }
 
@@ -465,6 +467,15 @@ TEST_F(PaintDetailPageTest, FinishedWorkShowsItsPictureAndDeletes) {
   ASSERT_TRUE(pumpUntil([&] { return !page->pictureArea()->picture()->image().isNull(); }, 5000));
   pumpFor(50);
   grabTo(window.get(), QStringLiteral("detail_finished"));
+  setDarkTheme(true);
+  window->update();
+  const QImage dark = window->grab().toImage();
+  grabTo(window.get(), QStringLiteral("detail_finished_dark"));
+  // the page and the icon buttons follow the theme
+  EXPECT_EQ(dark.pixelColor(5, dark.height() / 2), pickThemeColor(colorPageBackground));
+  const QPoint hd = page->hdButton()->mapTo(window.get(), QPoint(3, page->hdButton()->height() - 3));
+  EXPECT_EQ(dark.pixelColor(hd), pickThemeColor(paint_detail::kIconButtonFill));
+  setDarkTheme(false);
 
   ASSERT_FALSE(page->deleteAction()->isHidden());
   QTest::mouseClick(page->deleteAction(), Qt::LeftButton);

@@ -155,13 +155,14 @@ void AiPaintDetailPage::buildUi() {
   actionBar_ = new QWidget(this);
   auto* row = new QHBoxLayout(actionBar_);
   row->setSpacing(int(su(20)));
-  renew_ = new ActionButton(tr_("aivideo_detail_btn_renew"), accentGreenColor, Qt::white);
-  save_ = new ActionButton(tr_("aivideo_detail_btn_save"), kPrimaryColor, Qt::white);
-  const QColor iconFill = pickThemeColor(ColorPair{argb(0xFFF2F3F5), argb(0xFF2C2C2C)});
-  video_ = new ActionButton(tr_("ai_tool_detail_btn_video"), iconFill,
-                            pickThemeColor(colorBodyText), ActionButton::Icon::video);
-  hd_ = new ActionButton(tr_("ai_tool_detail_btn_hd"), iconFill, pickThemeColor(colorBodyText),
-                         ActionButton::Icon::hd);
+  const ColorPair white{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
+  renew_ = new ActionButton(tr_("aivideo_detail_btn_renew"), {accentGreenColor, accentGreenColor},
+                            white);
+  save_ = new ActionButton(tr_("aivideo_detail_btn_save"), {kPrimaryColor, kPrimaryColor}, white);
+  video_ = new ActionButton(tr_("ai_tool_detail_btn_video"), paint_detail::kIconButtonFill,
+                            colorBodyText, ActionButton::Icon::video);
+  hd_ = new ActionButton(tr_("ai_tool_detail_btn_hd"), paint_detail::kIconButtonFill,
+                         colorBodyText, ActionButton::Icon::hd);
   row->addWidget(renew_, 1);
   row->addWidget(save_, 1);
   row->addWidget(video_, 0);

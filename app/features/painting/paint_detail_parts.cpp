@@ -230,14 +230,14 @@ void PromptBox::paintEvent(QPaintEvent*) {
   p.setPen(pickThemeColor(colorBodyText));
   p.drawText(QRectF(pad, pad, width() - 2 * pad, titleH), Qt::AlignLeft | Qt::AlignVCenter,
              title_);
-  p.setPen(pickThemeColor(ColorPair{argb(0xFF555555), argb(0xFFBBBBBB)}));
+  p.setPen(pickThemeColor(kPromptText));
   drawWrapped(p, prompt_, promptFont(),
               QRectF(pad, pad + titleH + su(16), width() - 2 * pad, height()));
 }
 
 // ---- ActionButton
 
-ActionButton::ActionButton(const QString& title, QColor fill, QColor titleColor, Icon icon,
+ActionButton::ActionButton(const QString& title, ColorPair fill, ColorPair titleColor, Icon icon,
                            QWidget* parent)
     : QAbstractButton(parent), fill_(fill), titleColor_(titleColor), icon_(icon) {
   setText(title);
@@ -264,10 +264,11 @@ void ActionButton::paintEvent(QPaintEvent*) {
   p.setOpacity(active_ ? 1.0 : 0.6);
   const QRectF box = rect();
   p.setPen(Qt::NoPen);
-  p.setBrush(fill_);
+  p.setBrush(pickThemeColor(fill_));
   p.drawRoundedRect(box, su(16), su(16));
+  const QColor titleColor = pickThemeColor(titleColor_);
   if (icon_ == Icon::none) {
-    p.setPen(titleColor_);
+    p.setPen(titleColor);
     p.setFont(pixelFont(sp(30), QFont::DemiBold));
     p.drawText(box, Qt::AlignCenter, text());
     return;
@@ -275,7 +276,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
   // An icon over a small title.
   const double d = su(36);
   const QRectF iconBox((box.width() - d) / 2, box.height() * 0.16, d, d);
-  QPen pen(titleColor_, std::max(1.5, su(3)));
+  QPen pen(titleColor, std::max(1.5, su(3)));
   pen.setJoinStyle(Qt::RoundJoin);
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
@@ -287,14 +288,14 @@ void ActionButton::paintEvent(QPaintEvent*) {
     play.lineTo(c.x() + d * 0.2, c.y());
     play.lineTo(c.x() - d * 0.14, c.y() + d * 0.2);
     play.closeSubpath();
-    p.setBrush(titleColor_);
+    p.setBrush(titleColor);
     p.drawPath(play);
   } else {
     p.drawRoundedRect(iconBox, d * 0.2, d * 0.2);
     p.setFont(pixelFont(d * 0.5, QFont::Bold));
     p.drawText(iconBox, Qt::AlignCenter, QStringLiteral("HD"));
   }
-  p.setPen(titleColor_);
+  p.setPen(titleColor);
   p.setFont(pixelFont(sp(22), QFont::DemiBold));
   p.drawText(QRectF(0, iconBox.bottom() + su(4), box.width(), box.bottom() - iconBox.bottom() - su(4)),
              Qt::AlignHCenter | Qt::AlignTop, text());

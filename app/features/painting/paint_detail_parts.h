@@ -18,6 +18,8 @@ namespace paint_detail {
 inline constexpr ColorPair kPlaceholderFill{argb(0xFFF6F6F6), argb(0xFF2C2C2C)};
 inline constexpr ColorPair kPromptFill{argb(0xFFF6F6F6), argb(0xFF1E1F22)};
 inline constexpr QColor kGreyText = argb(0xFF999999);
+inline constexpr ColorPair kIconButtonFill{argb(0xFFF2F3F5), argb(0xFF2C2C2C)};
+inline constexpr ColorPair kPromptText{argb(0xFF555555), argb(0xFFBBBBBB)};
 
 // The box of the picture: the picture when done, the creating mark and the remaining time
 // while made, the reason when failed.
@@ -83,7 +85,7 @@ class PromptBox : public QWidget {
 class ActionButton : public QAbstractButton {
  public:
   enum class Icon { none, video, hd };
-  ActionButton(const QString& title, QColor fill, QColor titleColor, Icon icon = Icon::none,
+  ActionButton(const QString& title, ColorPair fill, ColorPair titleColor, Icon icon = Icon::none,
                QWidget* parent = nullptr);
   void setActive(bool active);
   bool isActive() const { return active_; }
@@ -94,8 +96,8 @@ class ActionButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QColor fill_;
-  QColor titleColor_;
+  ColorPair fill_;  // picked when painted, so a theme change shows at once
+  ColorPair titleColor_;
   Icon icon_;
   bool active_ = true;
 };
