@@ -430,7 +430,7 @@ TEST_F(PaintDetailPageTest, FailureTextsAndTheRenewButton) {
 TEST_F(PaintDetailPageTest, FinishedWorkShowsItsPictureAndDeletes) {
   QJsonObject done = work("w9", "2");
   done.insert(QStringLiteral("works_url"),
-              QString::fromStdString(backend.baseUrl()) + QStringLiteral("static/popup/promo.png"));
+              QString::fromStdString(backend.baseUrl()) + QStringLiteral("drawn/w9.png"));
   QJsonObject extra;
   extra.insert(QStringLiteral("allow_again_submit"), 1);
   QJsonObject module;
