@@ -194,6 +194,34 @@ TEST_F(PaintListTest, LoadMoreEndsWithAnEmptyPageOnly) {
   ASSERT_TRUE(waitAnswered("/draw/works", 5));
 }
 
+TEST_F(PaintListTest, ScrollingToTheEndLoadsTheNextPageOnce) {
+  QStringList many;
+  for (int i = 0; i < 12; ++i) many << QStringLiteral("w%1").arg(i);
+  auto gate = std::make_shared<localbackend::Gate>();
+  serve([many, gate](int call) {
+    if (call == 2) gate->wait(std::atomic<bool>(false));
+    return call == 1 ? pageOf(many) : pageOf({"x"});
+  });
+  AiPaintListPage* page = openList();
+  ASSERT_TRUE(page);
+  advance(100, 20);
+  RefreshList* list = page->list();
+  ASSERT_GT(list->maxScrollOffset(), 0);
+  list->jumpTo(list->maxScrollOffset());
+  advance(100, 20);
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/draw/works") == 2; }));
+  // at the end again while that page is on its way: no second request
+  list->jumpTo(0);
+  list->jumpTo(list->maxScrollOffset());
+  advance(100, 20);
+  EXPECT_EQ(backend.requestCount("/draw/works"), 2u);
+  gate->open();
+  ASSERT_TRUE(waitAnswered("/draw/works", 2));
+  advance(100, 20);
+  EXPECT_EQ(pagesAsked(), QStringList({"1", "2"}));
+  EXPECT_EQ(page->logic()->state.items.size(), 13);
+}
+
 TEST_F(PaintListTest, EmptyListShowsTheEmptyView) {
   serve([](int) { return pageOf({}, false); });
   AiPaintListPage* page = openList();
