@@ -131,6 +131,8 @@ void AiPaintDetailPage::buildUi() {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Scrolled by the wheel and the keys; the native bar would stand out from the app's lists.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   auto* body = new QWidget();
   body->setAutoFillBackground(false);
