@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
 #include <atomic>
@@ -256,6 +257,33 @@ TEST_F(PaintListTest, DeletedInItsDetailLeavesWithoutAReload) {
   EXPECT_EQ(ids(*page->logic()), QStringList({"a", "c"}));
   EXPECT_EQ(page->grid()->itemCount(), 2);
   EXPECT_EQ(backend.requestCount("/draw/works"), 1u) << "no reload";
+}
+
+TEST_F(PaintListTest, RemovedCardStopsCountingAtOnce) {
+  backend.on("/draw/works", [](const Request&) {
+    QJsonArray list;
+    list.append(work("a", "2"));
+    list.append(work("b", "1", "60"));
+    QJsonObject data;
+    data.insert(QStringLiteral("list"), list);
+    return Reply::ok(data);
+  });
+  AiPaintListPage* page = openList();
+  ASSERT_TRUE(page);
+  advance(100, 20);
+  auto* card = dynamic_cast<PicCard*>(page->grid()->itemWidget(1));
+  ASSERT_TRUE(card);
+  std::shared_ptr<PicCardLogic> counting = card->logic();
+  ASSERT_TRUE(counting->isCounting());
+  page->logic()->removeItem(page->logic()->state.items.at(1));
+  EXPECT_EQ(page->grid()->itemCount(), 1);
+  // the grid lets go of its cards on the event loop's next turn (the tests pump no loop of
+  // their own, so that turn is taken here)
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(counting->isCounting()) << "the card of a removed work stops ticking";
+  const size_t polls = backend.requestCount("/draw/worksInfo");
+  advance(15000, 500);
+  EXPECT_EQ(backend.requestCount("/draw/worksInfo"), polls);
 }
 
 TEST_F(PaintListTest, WideLayoutHasSixColumns) {
