@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include "app/core/prefs.h"
+
+int main(int argc, char** argv) {
+  qputenv("TAVRIN_CONFIG_FILE", TAVRIN_SOURCE_DIR "/data/config.json");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  Prefs::instance().load(dir.filePath(QStringLiteral("prefs.ini")));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,249 @@
+#include "tests/painting_e2e/painting_studio.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
+#include <cstdlib>
+
+#include "app/backend/backend_hooks.h"
+#include "app/backend/backend_settings.h"
+#include "app/backend/dio_api.h"
+#include "app/core/modal_tracker.h"
+#include "app/core/prefs.h"
+#include "app/core/registry.h"
+#include "app/features/account/login_sheet.h"
+#include "app/features/account/mine_page.h"
+#include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/features/inspiration/create_home_page.h"
+#include "app/features/painting/paint_create_page.h"
+#include "app/features/painting/paint_detail_page.h"
+#include "app/features/painting/paint_list_page.h"
+#include "app/shell/app_root.h"
+#include "app/shell/nav_page.h"
+#include "app/shell/splash_logic.h"
+#include "app/shell/startup_popups.h"
+#include "app/widgets/colors.h"
+#include "tavrin/channels.h"
+#include "tests/support/pump.h"
+
+namespace painting_e2e {
+
+namespace {
+
+using tavrin::ChannelRegistry;
+using tavrin::ChannelReply;
+using tavrin::MethodResult;
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+const char* const kFakedChannels[] = {"secure_storage", "connectivity", "file_selector"};
+
+}  // namespace
+
+void PaintingStudio::SetUp() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display (painting_e2e.sh)";
+  ASSERT_TRUE(files.isValid());
+  ASSERT_TRUE(backend.start()) << backend.lastError();
+  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
+  reloadBackendSettings();
+  ASSERT_TRUE(backendSettings().isComplete()) << backendSettings().error.toStdString();
+  // No start-up popups: the flows begin on a quiet frame.
+  backend.on("/activity/popup", [](const localbackend::Request&) {
+    return localbackend::Reply::ok(QJsonObject());
+  });
+
+  auto& channels = ChannelRegistry::instance();
+  channels.setMethodHandler(QStringLiteral("secure_storage"),
+                            [this](const QString& method, const QVariant& args, MethodResult result) {
+                              const QVariantMap a = args.toMap();
+                              const QString key = a.value(QStringLiteral("key")).toString();
+                              if (method == QLatin1String("read"))
+                                return result(ChannelReply::success(secure_.value(key)));
+                              if (method == QLatin1String("write"))
+                                secure_.insert(key, a.value(QStringLiteral("value")));
+                              else if (method == QLatin1String("delete"))
+                                secure_.remove(key);
+                              else if (method == QLatin1String("deleteAll"))
+                                secure_.clear();
+                              result(ChannelReply::success());
+                            });
+  channels.setMethodHandler(QStringLiteral("connectivity"),
+                            [](const QString& method, const QVariant&, MethodResult result) {
+                              if (method != QLatin1String("check"))
+                                return result(ChannelReply::notImplemented());
+                              result(ChannelReply::success(QVariant(QStringList{QStringLiteral("wifi")})));
+                            });
+  // The file dialogs: each call takes the next queued answer; none left is a cancel.
+  channels.setMethodHandler(
+      QStringLiteral("file_selector"),
+      [this](const QString& method, const QVariant& args, MethodResult result) {
+        dialogs.append({method, args.toMap()});
+        QStringList* queue = method == QLatin1String("openFile")      ? &openAnswers
+                             : method == QLatin1String("getSavePath") ? &saveAnswers
+                                                                      : nullptr;
+        if (!queue) return result(ChannelReply::notImplemented());
+        const QString path = queue->isEmpty() ? QString() : queue->takeFirst();
+        result(ChannelReply::success(path.isEmpty() ? QVariant() : QVariant(path)));
+      });
+
+  registry().clear();
+  ModalTracker::instance().reset();
+  resetBackendHooks();
+  prefs().clear();
+  // A returning user: the guide and the compliance notice were seen on an earlier start.
+  prefs().setBool(QString::fromLatin1(kIsShowedGuideKey), true);
+  prefs().setBool(QString::fromLatin1(kAlreadyShowenCompliant), true);
+  setDarkTheme(false);
+  DioApi::instance(true);
+  // A static library's unreferenced objects are not linked: the pages are given here.
+  installCreateHomePage();
+  installMinePage();
+  installLoginSheet();
+  installPaintCreatePage();
+  installPaintDetailPage();
+  installPaintListPage();
+}
+
+void PaintingStudio::TearDown() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  window.reset();  // the root goes with it, pages before the frame
+  flushDeletes();
+  setRouter(nullptr);
+  registry().clear();
+  ModalTracker::instance().reset();
+  resetBackendHooks();
+  backend.stop();
+  DioApi::instance(true);
+  for (const char* name : kFakedChannels)
+    ChannelRegistry::instance().setMethodHandler(QString::fromLatin1(name), {});
+  setTabBodyFactory(1, {});
+  setTabBodyFactory(4, {});
+  qunsetenv("TAVRIN_API_BASE");
+  reloadBackendSettings();
+  prefs().clear();
+}
+
+void PaintingStudio::startStudio() {
+  window = std::make_unique<QWidget>();
+  window->setWindowTitle(QStringLiteral("Tavrin painting e2e"));
+  window->resize(1200, 800);
+  root = new AppRoot(window.get(), window.get());
+  root->setGeometry(window->rect());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(waitUntil([&] { return nav() != nullptr && router()->currentRouteName() == "/nav"; }, 10000))
+      << "the splash did not lead to the frame; top route "
+      << (router() ? router()->currentRouteName().toStdString() : std::string("none"));
+  pause(500);  // past the frame's fade-in
+}
+
+Router* PaintingStudio::router() const { return root ? root->router() : nullptr; }
+
+NavPage* PaintingStudio::nav() const {
+  if (!router()) return nullptr;
+  for (const RouteInfo& r : router()->stack())
+    if (r.name == QLatin1String("/nav")) return dynamic_cast<NavPage*>(r.widget);
+  return nullptr;
+}
+
+bool PaintingStudio::waitUntil(const std::function<bool()>& done, int limitMs) {
+  return pumpUntil(
+      [&] {
+        flushDeletes();
+        return done();
+      },
+      limitMs);
+}
+
+void PaintingStudio::pause(int ms) {
+  pumpFor(ms);
+  flushDeletes();
+}
+
+void PaintingStudio::bringIntoView(QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      // Clear of the create bar that lies over the bottom of the painting forms.
+      if (area->widget() && area->widget()->isAncestorOf(w)) area->ensureWidgetVisible(w, 0, 160);
+    }
+  pause(50);
+}
+
+void PaintingStudio::click(QWidget* w) {
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(w->isVisible()) << "not shown: " << w->metaObject()->className();
+  const QRect visible = w->visibleRegion().boundingRect();
+  ASSERT_FALSE(visible.isEmpty()) << "covered or out of view: " << w->metaObject()->className();
+  const QPoint at = w->mapTo(window.get(), visible.center());
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  pause(30);
+}
+
+void PaintingStudio::type(const QString& text) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_TRUE(target) << "nothing has the keyboard focus";
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(target, &release);
+  }
+  pause(30);
+}
+
+QImage PaintingStudio::screenshot(const QString& name) {
+  pause(200);  // the X server has the last paint
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QPoint at = window->mapToGlobal(QPoint(0, 0));
+  const QImage shot = screen->grabWindow(0, at.x(), at.y(), window->width(), window->height())
+                          .toImage()
+                          .convertToFormat(QImage::Format_RGB32);
+  const QByteArray dir = qgetenv("PAINT_E2E_SHOT_DIR");
+  if (!dir.isEmpty()) {
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+  }
+  return shot;
+}
+
+QRect PaintingStudio::inWindow(const QWidget* w) const {
+  QRect r = w->rect();
+  r.moveTopLeft(w->mapTo(window.get(), QPoint(0, 0)));
+  return r.intersected(window->rect());
+}
+
+int inked(const QImage& img, const QRect& area) {
+  const QRect a = area.intersected(img.rect());
+  QHash<QRgb, int> counts;
+  for (int y = a.top(); y <= a.bottom(); ++y)
+    for (int x = a.left(); x <= a.right(); ++x) ++counts[img.pixel(x, y)];
+  QRgb background = 0;
+  int most = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > most) most = it.value(), background = it.key();
+  int n = 0;
+  for (int y = a.top(); y <= a.bottom(); ++y)
+    for (int x = a.left(); x <= a.right(); ++x) {
+      const QRgb c = img.pixel(x, y);
+      if (std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+              std::abs(qBlue(c) - qBlue(background)) > 90)
+        ++n;
+    }
+  return n;
+}
+
+int colourCount(const QImage& img, const QRect& area) {
+  const QRect a = area.intersected(img.rect());
+  QSet<QRgb> colours;
+  for (int y = a.top(); y <= a.bottom(); y += 3)
+    for (int x = a.left(); x <= a.right(); x += 3) colours.insert(img.pixel(x, y) & 0xF0F0F0);
+  return int(colours.size());
+}
+
+}  // namespace painting_e2e

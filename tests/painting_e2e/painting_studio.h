@@ -1,0 +1,103 @@
+#pragma once
+// The studio as the program builds it: the application root (frame, navigator, overlays)
+// in a shown 1200 x 800 window on a real X display, on the real clock, against the
+// in-process local back end. The native side the pages reach is faked here: secure storage
+// in memory, a connected network, and file dialogs answered from the test's queue.
+// Clicks land through the window, on whatever the X server shows on top there.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QVariantMap>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <memory>
+
+#include "tests/backend/local_backend.h"
+
+class AppRoot;
+class NavPage;
+class Router;
+
+namespace painting_e2e {
+
+// One call the file selector answered.
+struct DialogCall {
+  QString method;
+  QVariantMap args;
+};
+
+class PaintingStudio : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Builds the root, as the program does, and waits for "/nav" past the splash.
+  void startStudio();
+  Router* router() const;
+  NavPage* nav() const;
+  // The top route's page, when it is a T.
+  template <class T>
+  T* topPage() const;
+
+  // Runs the event loop (real time) until `done` holds or `limitMs` passed.
+  bool waitUntil(const std::function<bool()>& done, int limitMs = 8000);
+  void pause(int ms);
+  // Scrolls the scroll areas round `w` until it is in view.
+  void bringIntoView(QWidget* w);
+  // A left click at the middle of `w`'s visible part, sent through the window.
+  void click(QWidget* w);
+  // Types `text` into the focused widget, a key event per character (any script).
+  void type(const QString& text);
+
+  // The window as the X server holds it (a grab of the root window), saved as `name`.png
+  // in PAINT_E2E_SHOT_DIR when set.
+  QImage screenshot(const QString& name);
+  // Where `w`'s rectangle lies in the window's picture.
+  QRect inWindow(const QWidget* w) const;
+
+  localbackend::LocalBackend backend;
+  QTemporaryDir files;                 // the user's pictures and where they save
+  QStringList openAnswers;             // paths openFile answers, in order ("" cancels)
+  QStringList saveAnswers;             // paths getSavePath answers, in order
+  QList<DialogCall> dialogs;           // what the file selector was asked
+  std::unique_ptr<QWidget> window;
+  AppRoot* root = nullptr;
+
+ private:
+  QVariantMap secure_;
+};
+
+// The widgets of type T inside `in`, found by their C++ type (the app's widget classes have
+// no meta-object of their own, so findChild cannot tell them apart).
+template <class T>
+QList<T*> widgetsOf(const QWidget* in) {
+  QList<T*> out;
+  if (!in) return out;
+  for (QWidget* w : in->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w)) out.append(t);
+  return out;
+}
+template <class T>
+T* widgetOf(const QWidget* in) {
+  const QList<T*> all = widgetsOf<T>(in);
+  return all.isEmpty() ? nullptr : all.first();
+}
+
+// Far-from-background pixels of `area` (text, pictures, icons): something is drawn there.
+int inked(const QImage& img, const QRect& area);
+// Distinct colours in `area`, a few pixels apart: a picture rather than a flat fill.
+int colourCount(const QImage& img, const QRect& area);
+
+}  // namespace painting_e2e
+
+#include "app/core/router.h"
+
+template <class T>
+T* painting_e2e::PaintingStudio::topPage() const {
+  Router* r = router();
+  return r ? dynamic_cast<T*>(r->top().widget) : nullptr;
+}
