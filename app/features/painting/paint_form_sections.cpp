@@ -292,6 +292,11 @@ QWidget* buildPaintSectionHeader(PaintHeaderKind kind, const QString& title, QWi
   return buildSectionHeader(title, afterTitle, atEnd);
 }
 
+void setGreyText(QWidget* w) {
+  const QString style = QStringLiteral("color:%1;").arg(pickThemeColor(kGrey).name());
+  if (w->styleSheet() != style) w->setStyleSheet(style);
+}
+
 void fillPaintPageColour(QWidget* w) {
   QPalette pal = w->palette();
   pal.setColor(QPalette::Window, pickThemeColor(kPaintPageColour));
@@ -313,11 +318,10 @@ PaintHotCaseStrip::PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind head
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  auto* desc = new QLabel(tr_("aivideo_image_ai_video_hot_desc"));
-  desc->setFont(pixelFont(su(26)));
-  desc->setStyleSheet(QStringLiteral("color:%1;").arg(pickThemeColor(kGrey).name()));
-  desc->setContentsMargins(px(15), 0, 0, 0);
-  col->addWidget(buildPaintSectionHeader(headers, tr_("aivideo_image_ai_video_hot"), desc));
+  desc_ = new QLabel(tr_("aivideo_image_ai_video_hot_desc"));
+  desc_->setFont(pixelFont(su(26)));
+  desc_->setContentsMargins(px(15), 0, 0, 0);
+  col->addWidget(buildPaintSectionHeader(headers, tr_("aivideo_image_ai_video_hot"), desc_));
   col->addWidget(paintSpacer(10));
   auto* content = new QWidget;
   row_ = new QHBoxLayout(content);
@@ -332,6 +336,7 @@ PaintHotCaseStrip::PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind head
 }
 
 void PaintHotCaseStrip::render() {
+  setGreyText(desc_);
   setVisible(!state_.hotCases.isEmpty());
   QStringList ids;
   for (const ExploreItem& item : state_.hotCases) ids.append(item.explore_id + item.image_url);
@@ -387,7 +392,6 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   bottom->setContentsMargins(0, 0, 0, 0);
   counter_ = new QLabel;
   counter_->setFont(pixelFont(su(26)));
-  counter_->setStyleSheet(QStringLiteral("color:%1;").arg(pickThemeColor(kGrey).name()));
   bottom->addWidget(counter_, 0, Qt::AlignLeft | Qt::AlignVCenter);
   bottom->addStretch(1);
   auto* clear = new ClearButton(frame);
@@ -510,6 +514,7 @@ void PaintPromptSection::render() {
   const QString boxStyle = QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
                                .arg(titleColour().name());
   if (box_->styleSheet() != boxStyle) box_->setStyleSheet(boxStyle);
+  setGreyText(counter_);
   box_->setPlaceholderText(state_.placeholder);
   fitBoxHeight();
   renderCounter();

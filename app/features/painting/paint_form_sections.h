@@ -48,6 +48,7 @@ class PaintHotCaseStrip : public QWidget {
  private:
   PaintFormState& state_;
   std::function<void(int)> onTap_;
+  QLabel* desc_ = nullptr;
   QHBoxLayout* row_ = nullptr;
   QList<QWidget*> cards_;
   QStringList shownIds_;
@@ -129,6 +130,8 @@ QWidget* buildPaintSectionHeader(PaintHeaderKind kind, const QString& title,
                                  QWidget* afterTitle = nullptr, QWidget* atEnd = nullptr);
 // The painting pages' background [light, dark].
 inline constexpr ColorPair kPaintPageColour{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
+// Gives `w`'s text the grey of the current theme (a style sheet, so renders re-apply it).
+void setGreyText(QWidget* w);
 // Fills `w` with the painting pages' background colour of the current theme.
 void fillPaintPageColour(QWidget* w);
 // A fixed vertical space of `units` design units.

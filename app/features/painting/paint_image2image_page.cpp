@@ -100,20 +100,18 @@ PaintUploadBox::PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<voi
   empty_ = new QWidget;
   auto* emptyCol = new QVBoxLayout(empty_);
   emptyCol->addStretch(1);
-  auto* icon = new QLabel;
-  icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(builtinPicture(QStringLiteral("upload"), QSize(px(80), px(80)), pickThemeColor(kGrey)));
-  emptyCol->addWidget(icon);
+  icon_ = new QLabel;
+  icon_->setAlignment(Qt::AlignCenter);
+  emptyCol->addWidget(icon_);
   emptyCol->addSpacing(px(24));
-  auto* desc = new QLabel(tr_("aivideo_image_ai_video_upload_desc"));
-  desc->setAlignment(Qt::AlignCenter);
+  desc_ = new QLabel(tr_("aivideo_image_ai_video_upload_desc"));
+  desc_->setAlignment(Qt::AlignCenter);
   QFont f;
   f.setPixelSize(std::max(1, px(26)));
-  desc->setFont(f);
-  desc->setStyleSheet(QStringLiteral("color:%1;").arg(pickThemeColor(kGrey).name()));
-  emptyCol->addWidget(desc);
+  desc_->setFont(f);
+  emptyCol->addWidget(desc_);
   emptyCol->addStretch(1);
-  for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(desc)})
+  for (QWidget* w : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(desc_)})
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
   boxLayout->addWidget(empty_);
   busy_ = new QWidget;
@@ -164,6 +162,12 @@ void PaintUploadBox::render() {
                             .arg(pickThemeColor(kBoxFill).name())
                             .arg(px(16));
   if (box_->styleSheet() != style) box_->setStyleSheet(style);
+  setGreyText(desc_);
+  const QColor grey = pickThemeColor(kGrey);
+  if (iconColour_ != grey) {
+    iconColour_ = grey;
+    icon_->setPixmap(builtinPicture(QStringLiteral("upload"), QSize(px(80), px(80)), grey));
+  }
   const PickedImage& picked = logic_.state.pickedImage.get();
   // A chosen picture wins over a download in progress.
   shown_ = !picked.path.isEmpty()             ? Shown::picture

@@ -3,6 +3,7 @@
 // with the create button over the bottom edge.
 
 #include <QtCore/QJsonObject>
+#include <QtGui/QColor>
 #include <memory>
 #include <optional>
 
@@ -82,6 +83,9 @@ class PaintUploadBox : public QWidget {
   std::function<void()> onPick_;
   QWidget* box_ = nullptr;
   QWidget* empty_ = nullptr;
+  class QLabel* icon_ = nullptr;
+  class QLabel* desc_ = nullptr;
+  QColor iconColour_;
   QWidget* busy_ = nullptr;
   class PictureView* picture_ = nullptr;
   QAbstractButton* remove_ = nullptr;
