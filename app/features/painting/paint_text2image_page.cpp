@@ -97,6 +97,29 @@ class StyleOverlay : public QWidget {
   PaintStyle style_;
 };
 
+// The group tabs mark the selected label with a bar that fades from the accent blue to
+// transparent, drawn under the labels.
+class StyleGroupTabs : public TabBarView {
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QRectF bar = indicatorRect();
+    if (!bar.isEmpty()) {
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      QLinearGradient g(bar.topLeft(), bar.topRight());
+      g.setColorAt(0, kPrimaryColor);
+      QColor clear = kPrimaryColor;
+      clear.setAlpha(0);
+      g.setColorAt(1, clear);
+      p.setPen(Qt::NoPen);
+      p.setBrush(g);
+      const double r = std::min(su(8), bar.height() / 2);
+      p.drawRoundedRect(bar, r, r);
+    }
+    TabBarView::paintEvent(event);
+  }
+};
+
 }  // namespace
 
 int paintStyleColumns(bool wideLayout) { return wideLayout ? 10 : 4; }
@@ -181,8 +204,9 @@ PaintStylePicker::PaintStylePicker(AiPaintText2ImageLogic& logic, QWidget* paren
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   col->addWidget(buildPaintSectionHeader(PaintHeaderKind::simple, tr_("paint_title_style")));
-  tabs_ = new TabBarView;
+  tabs_ = new StyleGroupTabs;
   TabBarStyle style;
+  style.indicator = ColorPair{argb(0x00000000), argb(0x00000000)};  // drawn by the tabs themselves
   style.height = 28 * 2.0;
   style.fontSize = 28;
   style.selectedFontSize = 28;
