@@ -4,11 +4,16 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QStackedWidget>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
+#include "app/core/animation.h"
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
@@ -81,6 +86,11 @@ AiPaintCreatePage::AiPaintCreatePage(const RouteArgs& args, QWidget* parent) : P
   s.selectedTab = initialTab_;
   s.pageController = std::make_shared<PageController>(initialTab_);
   log("AiPaintCreate initState ", s.renewData ? QJsonValue(*s.renewData) : QJsonValue(QJsonValue::Null));
+  slide_ = std::make_unique<AnimationController>(kPaintTabSlideMs);
+  slide_->setValue(initialTab_);
+  shownTab_ = initialTab_;
+  slide_->onValue(this, [this] { placeTabs(); });
+  slide_->onStatus(this, [this](AnimationStatus) { placeTabs(); });
   buildUi();
   std::weak_ptr<PageController> pages = s.pageController;
   s.pageController->page.observe(this, [this, pages] {
@@ -112,7 +122,8 @@ void AiPaintCreatePage::buildUi() {
   appBar_ = buildAppBar(bar);
   appBar_->setParent(this);
 
-  header_ = new QWidget(this);
+  headerClip_ = new QWidget(this);
+  header_ = new QWidget(headerClip_);
   auto* headerCol = new QVBoxLayout(header_);
   headerCol->setContentsMargins(int(su(kTabSideUnits)), 0, int(su(kTabSideUnits)), 0);
   headerCol->addStretch(1);
@@ -120,9 +131,7 @@ void AiPaintCreatePage::buildUi() {
                            {{0, tr_("paint_create_type_text")}, {1, tr_("paint_create_type_image")}});
   headerCol->addWidget(tabBar_);
 
-  pages_ = new QStackedWidget(this);
-  pages_->addWidget(new QWidget);
-  pages_->addWidget(new QWidget);
+  pages_ = new QWidget(this);
   layoutBody();
 }
 
@@ -132,22 +141,90 @@ void AiPaintCreatePage::showTab(int index) {
   if (index == 0 && !textTab_) {
     std::optional<QJsonObject> renew;
     if (initialTab_ == 0) renew = logic_->state.renewData;
-    textTab_ = new AiPaintText2ImagePage(moduleForTab(0), renew);
-    QWidget* old = pages_->widget(0);
-    pages_->insertWidget(0, textTab_);
-    pages_->removeWidget(old);
-    old->deleteLater();
+    textTab_ = new AiPaintText2ImagePage(moduleForTab(0), renew, pages_);
+    watchScrolling(textTab_->list());
   }
   if (index == 1 && !imageTab_) {
     std::optional<QJsonObject> renew;
     if (initialTab_ == 1) renew = logic_->state.renewData;
-    imageTab_ = new AiPaintImage2ImagePage(moduleForTab(1), renew);
-    QWidget* old = pages_->widget(1);
-    pages_->insertWidget(1, imageTab_);
-    pages_->removeWidget(old);
-    old->deleteLater();
+    imageTab_ = new AiPaintImage2ImagePage(moduleForTab(1), renew, pages_);
+    watchScrolling(imageTab_->list());
   }
-  pages_->setCurrentIndex(index);
+  shownTab_ = index;
+  if (slide_->value() == index) {
+    slide_->stop();
+    placeTabs();
+    return;
+  }
+  slide_->animateTo(index, kPaintTabSlideMs, Curve::cubic(0.25, 0.1, 0.25, 1.0));
+  placeTabs();
+}
+
+double AiPaintCreatePage::tabPosition() const { return slide_->value(); }
+
+void AiPaintCreatePage::placeTabs() {
+  if (!pages_) return;
+  const double pos = slide_->value();
+  const int w = pages_->width(), h = pages_->height();
+  QWidget* tabs[] = {textTab_, imageTab_};
+  for (int i = 0; i < 2; ++i) {
+    QWidget* tab = tabs[i];
+    if (!tab) continue;
+    const double off = i - pos;
+    tab->setGeometry(int(std::lround(off * w)), 0, w, h);
+    // At rest only the chosen tab shows; while sliding, whichever part is in view.
+    tab->setVisible(i == shownTab_ || (slide_->isAnimating() && std::abs(off) < 1));
+  }
+}
+
+double AiPaintCreatePage::headerHeight() const { return double(std::lround(su(kHeaderUnits))); }
+
+void AiPaintCreatePage::watchScrolling(QScrollArea* list) {
+  if (list) list->viewport()->installEventFilter(this);
+}
+
+bool AiPaintCreatePage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel) {
+    QScrollArea* list = nullptr;
+    if (textTab_ && watched == textTab_->list()->viewport()) list = textTab_->list();
+    if (imageTab_ && watched == imageTab_->list()->viewport()) list = imageTab_->list();
+    if (list) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      double delta = wheel->pixelDelta().y();
+      if (delta == 0) {
+        delta = wheel->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() *
+                list->verticalScrollBar()->singleStep();
+      }
+      if (delta != 0) {
+        scrollBody(-delta, list);
+        return true;
+      }
+    }
+  }
+  return Page::eventFilter(watched, event);
+}
+
+void AiPaintCreatePage::scrollBody(double dy, QScrollArea* list) {
+  QScrollBar* bar = list ? list->verticalScrollBar() : nullptr;
+  const double full = headerHeight();
+  double c = collapse_;
+  if (dy > 0) {
+    const double take = std::min(dy, full - c);
+    c += take;
+    if (bar) bar->setValue(bar->value() + int(std::lround(dy - take)));
+  } else if (dy < 0) {
+    double rest = -dy;
+    if (bar) {
+      const int inner = std::min(bar->value(), int(std::lround(rest)));
+      bar->setValue(bar->value() - inner);
+      rest -= inner;
+    }
+    c -= std::min(rest, c);
+  }
+  if (c != collapse_) {
+    collapse_ = c;
+    layoutBody();
+  }
 }
 
 void AiPaintCreatePage::onTypeChanged(int index) {
@@ -193,11 +270,16 @@ void AiPaintCreatePage::layoutBody() {
   if (!appBar_) return;
   const int barH = appBar_->sizeHint().height();
   appBar_->setGeometry(0, 0, width(), barH);
-  const int headerH = int(std::lround(su(kHeaderUnits)));
-  header_->setGeometry(0, barH, width(), headerH);
+  const int headerH = int(std::lround(headerHeight()));
+  collapse_ = std::clamp(collapse_, 0.0, double(headerH));
+  const int shown = headerH - int(std::lround(collapse_));
+  // The header's content moves up under the top bar as it collapses.
+  headerClip_->setGeometry(0, barH, width(), shown);
+  header_->setGeometry(0, shown - headerH, width(), headerH);
   const int side = int(std::lround(su(kTabSideUnits)));
-  pages_->setGeometry(side, barH + headerH, std::max(0, width() - 2 * side),
-                      std::max(0, height() - barH - headerH));
+  pages_->setGeometry(side, barH + shown, std::max(0, width() - 2 * side),
+                      std::max(0, height() - barH - shown));
+  placeTabs();
 }
 
 void AiPaintCreatePage::resizeEvent(QResizeEvent* event) {

@@ -14,7 +14,8 @@ class AiPaintCreateLogic;
 class AiPaintImage2ImagePage;
 class AiPaintText2ImagePage;
 class AppBar;
-class QStackedWidget;
+class AnimationController;
+class QScrollArea;
 class TypeTabBar;
 
 class AiPaintCreatePage : public Page {
@@ -29,6 +30,18 @@ class AiPaintCreatePage : public Page {
   // The tabs, once built (each is built when first shown).
   AiPaintText2ImagePage* textTab() const { return textTab_; }
   AiPaintImage2ImagePage* imageTab() const { return imageTab_; }
+  // The collapsing header that holds the type bar, and how far it has collapsed (logical
+  // pixels, 0 to its full height).
+  QWidget* header() const { return header_; }
+  double headerCollapse() const { return collapse_; }
+  double headerHeight() const;
+  // The page position of the tab view: 0 the text tab, 1 the image tab, in between while it
+  // slides.
+  double tabPosition() const;
+  // A vertical scroll of `dy` logical pixels (positive: towards the end) over a tab's list:
+  // the header collapses before the list scrolls, and opens again once the list is back at
+  // its top.
+  void scrollBody(double dy, QScrollArea* list);
 
   // A copy of the home's module with the tab's type ("text2image" for 0, else "image2image");
   // the selected tab's without an index.
@@ -41,21 +54,31 @@ class AiPaintCreatePage : public Page {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildUi();
   void showTab(int index);
   void layoutBody();
+  void placeTabs();
+  void watchScrolling(QScrollArea* list);
 
   std::shared_ptr<AiPaintCreateLogic> logic_;
   int initialTab_ = 0;
   AppBar* appBar_ = nullptr;
+  QWidget* headerClip_ = nullptr;
   QWidget* header_ = nullptr;
   TypeTabBar* tabBar_ = nullptr;
-  QStackedWidget* pages_ = nullptr;
+  QWidget* pages_ = nullptr;
+  std::unique_ptr<AnimationController> slide_;
+  int shownTab_ = 0;
+  double collapse_ = 0;
   AiPaintText2ImagePage* textTab_ = nullptr;
   AiPaintImage2ImagePage* imageTab_ = nullptr;
 };
+
+// The tab switch: 260 ms along this curve.
+inline constexpr int kPaintTabSlideMs = 260;
 
 // Gives "/paintCreate" its page in the route table.
 void installPaintCreatePage();

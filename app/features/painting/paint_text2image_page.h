@@ -42,6 +42,7 @@ class AiPaintText2ImagePage : public Page {
   PaintModelPicker* models() const { return models_; }
   PaintStylePicker* styles() const { return styles_; }
   CreateButton* createButton() const { return create_; }
+  QScrollArea* list() const { return list_; }
 
   void unfocusPrompt();
   void render();
