@@ -12,7 +12,6 @@
 #include <exception>
 
 #include "app/core/clock.h"
-#include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -20,12 +19,9 @@
 #include "app/features/painting/paint_image2image_logic.h"
 #include "app/media/permissions.h"
 #include "app/shell/keyboard_hook.h"
-#include "app/state/events.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
 #include "app/widgets/creating_animation.h"
-#include "app/widgets/hot_case_sheet.h"
 #include "app/widgets/image_chooser.h"
 #include "app/widgets/image_preview.h"
 
@@ -61,11 +57,6 @@ class RemoveButton : public QAbstractButton {
 Task<> pickFromGallery(std::shared_ptr<AiPaintImage2ImageLogic> logic) {
   std::optional<LocalFile> file = co_await pickImage();
   co_await logic->onPicturePicked(std::move(file));
-}
-
-Task<> openHotCaseSheet(std::shared_ptr<AiPaintImage2ImageLogic> logic, ExploreItem item) {
-  std::optional<QJsonObject> params = co_await showHotCaseSheet(item);
-  if (params && !logic->isClosed()) logic->applyRenewMap(*params);
 }
 
 }  // namespace
@@ -189,8 +180,7 @@ void PaintUploadBox::render() {
 
 AiPaintImage2ImagePage::AiPaintImage2ImagePage(ModuleInfo module, std::optional<QJsonObject> renewData,
                                                QWidget* parent)
-    : Page(RouteArgs(), parent) {
-  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { render(); });
+    : PaintFormPage(parent) {
   logic_ = putLogic(std::make_shared<AiPaintImage2ImageLogic>());
   logic_->state.moduleInfo = module;
   if (renewData) {
@@ -200,19 +190,22 @@ AiPaintImage2ImagePage::AiPaintImage2ImagePage(ModuleInfo module, std::optional<
       log("图生图 renewData error ", QString::fromUtf8(e.what()));
     }
   }
-  buildUi();
-  logic_->onUpdate(this, [this] { render(); });
-  Units::observe(this, [this] { placeCreateBar(); });
+  setAutoFillBackground(false);
+  upload_ = new PaintUploadBox(*logic_, [this] {
+    unfocusPrompt();
+    pickPicture();
+  });
+  buildForm(logic_, PaintHeaderKind::full, upload_, nullptr);
   new KeyboardHook(this, QStringLiteral("文成图页面"), -1, [this](const KeyboardChange& c) {
     if (c.closedFully()) unfocusPrompt();
     if (scrollY_ > 0) {
-      const QPoint top = list_->mapTo(window(), QPoint(0, 0));
-      if (auto y = caretScrollTarget(c, scrollY_ + top.y(), list_->verticalScrollBar()->maximum()))
-        list_->verticalScrollBar()->setValue(int(*y));
+      const QPoint top = list()->mapTo(window(), QPoint(0, 0));
+      if (auto y = caretScrollTarget(c, scrollY_ + top.y(), list()->verticalScrollBar()->maximum()))
+        list()->verticalScrollBar()->setValue(int(*y));
     }
     // The list's end space grows with the keyboard.
     keyboardHeight_ = std::max(0.0, c.height);
-    bottomSpace_->setFixedHeight(int(std::lround(su(260) + keyboardHeight_)));
+    bottomSpace()->setFixedHeight(int(std::lround(su(260) + keyboardHeight_)));
   });
   QPointer<AiPaintImage2ImagePage> page(this);
   Task<> load = logic_->loadPageData();
@@ -220,7 +213,7 @@ AiPaintImage2ImagePage::AiPaintImage2ImagePage(ModuleInfo module, std::optional<
     if (!page) return;
     afterNextFrame(page.data(), [page] {
       if (!page) return;
-      const QWidget* p = page->prompt_;
+      const QWidget* p = page->prompt();
       page->scrollY_ = p->isVisible() ? p->mapTo(page.data(), QPoint(0, 0)).y() + p->height() : 0;
       log("scrollY: ", page->scrollY_);
     });
@@ -229,85 +222,6 @@ AiPaintImage2ImagePage::AiPaintImage2ImagePage(ModuleInfo module, std::optional<
 
 AiPaintImage2ImagePage::~AiPaintImage2ImagePage() { dispose(); }
 
-void AiPaintImage2ImagePage::buildUi() {
-  setAutoFillBackground(false);
-  list_ = new QScrollArea(this);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setWidgetResizable(true);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  list_->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget;
-  content->setAutoFillBackground(false);
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  AiPaintImage2ImageState& s = logic_->state;
-  auto unfocus = [this] { unfocusPrompt(); };
-  col->addWidget(paintSpacer(30));
-  hotCases_ = new PaintHotCaseStrip(s, PaintHeaderKind::full, [this](int i) { openHotCase(i); });
-  col->addWidget(hotCases_);
-  upload_ = new PaintUploadBox(*logic_, [this] {
-    unfocusPrompt();
-    pickPicture();
-  });
-  col->addWidget(upload_);
-  prompt_ = new PaintPromptSection(*logic_, s, PaintHeaderKind::full);
-  col->addWidget(prompt_);
-  sizes_ = new PaintSizePicker(*logic_, s, PaintHeaderKind::full, unfocus);
-  col->addWidget(sizes_);
-  models_ = new PaintModelPicker(*logic_, s, PaintHeaderKind::full, unfocus);
-  col->addWidget(models_);
-  bottomSpace_ = paintSpacer(260);
-  col->addWidget(bottomSpace_);
-  col->addStretch(1);
-  list_->setWidget(content);
-  fillPaintPageColour(content);
-  create_ = buildPaintCreateBar(this, s, [this] {
-    unfocusPrompt();
-    logic_->submit();
-  });
-  placeCreateBar();
-}
-
-void AiPaintImage2ImagePage::render() {
-  const AiPaintImage2ImageState& s = logic_->state;
-  hotCases_->render();
-  upload_->render();
-  prompt_->render();
-  sizes_->render();
-  models_->render();
-  create_->setCredits(s.credits, s.creditsKnown);
-  fillPaintPageColour(list_->widget());
-  fillPaintPageColour(create_);
-  update();
-}
-
-void AiPaintImage2ImagePage::unfocusPrompt() { prompt_->unfocus(); }
+void AiPaintImage2ImagePage::renderOwn() { upload_->render(); }
 
 void AiPaintImage2ImagePage::pickPicture() { pickFromGallery(logic_); }
-
-void AiPaintImage2ImagePage::openHotCase(int index) {
-  const auto& cases = logic_->state.hotCases;
-  if (index < 0 || index >= cases.size()) return;
-  openHotCaseSheet(logic_, cases.at(index));
-}
-
-void AiPaintImage2ImagePage::placeCreateBar() {
-  if (!create_) return;
-  list_->setGeometry(rect());
-  create_->setFixedWidth(width());
-  const int h = create_->sizeHint().height();
-  create_->setGeometry(0, height() - h, width(), h);
-  create_->raise();
-}
-
-void AiPaintImage2ImagePage::resizeEvent(QResizeEvent* event) {
-  Page::resizeEvent(event);
-  placeCreateBar();
-}
-
-void AiPaintImage2ImagePage::mousePressEvent(QMouseEvent* event) {
-  unfocusPrompt();
-  Page::mousePressEvent(event);
-}

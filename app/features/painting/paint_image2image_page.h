@@ -7,57 +7,31 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/page.h"
+#include "app/features/painting/paint_form_page.h"
 #include "app/state/works_records.h"
 
 class AiPaintImage2ImageLogic;
-class CreateButton;
-class PaintHotCaseStrip;
-class PaintModelPicker;
-class PaintPromptSection;
-class PaintSizePicker;
 class PaintUploadBox;
-class QScrollArea;
 class QAbstractButton;
 
-class AiPaintImage2ImagePage : public Page {
+class AiPaintImage2ImagePage : public PaintFormPage {
  public:
   AiPaintImage2ImagePage(ModuleInfo module, std::optional<QJsonObject> renewData,
                          QWidget* parent = nullptr);
   ~AiPaintImage2ImagePage() override;
 
   const std::shared_ptr<AiPaintImage2ImageLogic>& logic() const { return logic_; }
-  PaintHotCaseStrip* hotCases() const { return hotCases_; }
   PaintUploadBox* uploadBox() const { return upload_; }
-  PaintPromptSection* prompt() const { return prompt_; }
-  PaintSizePicker* sizes() const { return sizes_; }
-  PaintModelPicker* models() const { return models_; }
-  CreateButton* createButton() const { return create_; }
-  QScrollArea* list() const { return list_; }
 
-  void unfocusPrompt();
   // The pick control: the gallery, then the controller's pick steps.
   void pickPicture();
-  void render();
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
+  void renderOwn() override;
 
  private:
-  void buildUi();
-  void placeCreateBar();
-  void openHotCase(int index);
-
   std::shared_ptr<AiPaintImage2ImageLogic> logic_;
-  QScrollArea* list_ = nullptr;
-  PaintHotCaseStrip* hotCases_ = nullptr;
   PaintUploadBox* upload_ = nullptr;
-  PaintPromptSection* prompt_ = nullptr;
-  PaintSizePicker* sizes_ = nullptr;
-  PaintModelPicker* models_ = nullptr;
-  CreateButton* create_ = nullptr;
-  QWidget* bottomSpace_ = nullptr;
   double scrollY_ = 0;  // where the prompt section ends, once the data has loaded
   double keyboardHeight_ = 0;
 };

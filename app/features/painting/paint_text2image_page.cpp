@@ -1,16 +1,13 @@
 #include "app/features/painting/paint_text2image_page.h"
 
 #include <QtGui/QLinearGradient>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 #include <exception>
 
 #include "app/core/category_tabs.h"
-#include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -18,10 +15,7 @@
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/keyboard_hook.h"
-#include "app/state/events.h"
 #include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/hot_case_sheet.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/tab_page_view.h"
 
@@ -32,11 +26,6 @@ constexpr ColorPair kCoverFill{argb(0xFFEEEEEE), argb(0xFF333333)};
 
 constexpr double kTileWidth = 160, kTileHeight = 212, kTileBorder = 4;
 constexpr double kGridSide = 30, kGridGap = 12, kRowGap = 16;
-
-Task<> openHotCaseSheet(std::shared_ptr<AiPaintText2ImageLogic> logic, ExploreItem item) {
-  std::optional<QJsonObject> params = co_await showHotCaseSheet(item);
-  if (params && !logic->isClosed()) logic->applyRenewMap(*params);
-}
 
 // Drawn over a tile's cover: the selection mark and the title band.
 class StyleOverlay : public QWidget {
@@ -280,8 +269,7 @@ void PaintStylePicker::layoutGrid() {
 
 AiPaintText2ImagePage::AiPaintText2ImagePage(ModuleInfo module, std::optional<QJsonObject> renewData,
                                              QWidget* parent)
-    : Page(RouteArgs(), parent) {
-  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { render(); });
+    : PaintFormPage(parent) {
   logic_ = putLogic(std::make_shared<AiPaintText2ImageLogic>());
   logic_->state.moduleInfo = module;
   if (renewData) {
@@ -291,9 +279,9 @@ AiPaintText2ImagePage::AiPaintText2ImagePage(ModuleInfo module, std::optional<QJ
       log("文生图 renewData error ", QString::fromUtf8(e.what()));
     }
   }
-  buildUi();
-  logic_->onUpdate(this, [this] { render(); });
-  Units::observe(this, [this] { placeCreateBar(); });
+  styles_ = new PaintStylePicker(*logic_);
+  buildForm(logic_, PaintHeaderKind::simple, nullptr, styles_);
+  render();
   // This tab does not scroll for the keyboard; it only drops the focus when it closes.
   new KeyboardHook(this, QStringLiteral("文生图页面"), -1, [this](const KeyboardChange& c) {
     if (c.closedFully()) unfocusPrompt();
@@ -303,83 +291,16 @@ AiPaintText2ImagePage::AiPaintText2ImagePage(ModuleInfo module, std::optional<QJ
 
 AiPaintText2ImagePage::~AiPaintText2ImagePage() { dispose(); }
 
-void AiPaintText2ImagePage::buildUi() {
-  list_ = new QScrollArea(this);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setWidgetResizable(true);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  list_->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget;
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  AiPaintText2ImageState& s = logic_->state;
-  auto unfocus = [this] { unfocusPrompt(); };
-  col->addWidget(paintSpacer(30));
-  hotCases_ = new PaintHotCaseStrip(s, PaintHeaderKind::simple, [this](int i) { openHotCase(i); });
-  col->addWidget(hotCases_);
-  prompt_ = new PaintPromptSection(*logic_, s, PaintHeaderKind::simple);
-  col->addWidget(prompt_);
-  sizes_ = new PaintSizePicker(*logic_, s, PaintHeaderKind::simple, unfocus);
-  col->addWidget(sizes_);
-  models_ = new PaintModelPicker(*logic_, s, PaintHeaderKind::simple, unfocus);
-  col->addWidget(models_);
-  styles_ = new PaintStylePicker(*logic_);
-  col->addWidget(styles_);
-  col->addWidget(paintSpacer(260));
-  col->addStretch(1);
-  list_->setWidget(content);
-  fillPaintPageColour(content);
-  create_ = buildPaintCreateBar(this, s, [this] {
-    unfocusPrompt();
-    logic_->submit();
-  });
-  placeCreateBar();
-  render();
-}
-
-void AiPaintText2ImagePage::render() {
+void AiPaintText2ImagePage::renderOwn() {
   const AiPaintText2ImageState& s = logic_->state;
-  hotCases_->render();
-  prompt_->render();
-  sizes_->render();
-  models_->render();
   // Shown for "model_sd" once the groups are loaded.
   const bool styleShown = s.styleShown && s.styleTabs && !s.styleGroups.isEmpty() &&
                           !s.selectedModel.get().model.isEmpty();
   styles_->setVisible(styleShown);
   if (styleShown) styles_->render(width());
-  create_->setCredits(s.credits, s.creditsKnown);
-  fillPaintPageColour(list_->widget());
-  fillPaintPageColour(create_);
-  update();
-}
-
-void AiPaintText2ImagePage::unfocusPrompt() { prompt_->unfocus(); }
-
-void AiPaintText2ImagePage::openHotCase(int index) {
-  const auto& cases = logic_->state.hotCases;
-  if (index < 0 || index >= cases.size()) return;
-  openHotCaseSheet(logic_, cases.at(index));
-}
-
-void AiPaintText2ImagePage::placeCreateBar() {
-  if (!create_) return;
-  list_->setGeometry(rect());
-  create_->setFixedWidth(width());
-  const int h = create_->sizeHint().height();
-  create_->setGeometry(0, height() - h, width(), h);
-  create_->raise();
 }
 
 void AiPaintText2ImagePage::resizeEvent(QResizeEvent* event) {
-  Page::resizeEvent(event);
-  placeCreateBar();
+  PaintFormPage::resizeEvent(event);
   render();
-}
-
-void AiPaintText2ImagePage::mousePressEvent(QMouseEvent* event) {
-  unfocusPrompt();
-  Page::mousePressEvent(event);
 }

@@ -7,18 +7,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/page.h"
+#include "app/features/painting/paint_form_page.h"
 #include "app/state/paint_config.h"
 #include "app/state/works_records.h"
 
 class AiPaintText2ImageLogic;
-class CreateButton;
-class PaintHotCaseStrip;
-class PaintModelPicker;
-class PaintPromptSection;
-class PaintSizePicker;
 class PaintStylePicker;
-class QScrollArea;
 class TabBarView;
 
 // Columns of the style grid: 4, or 10 in the wide layout.
@@ -29,41 +23,22 @@ double paintStyleCellWidth(double pageWidth, int columns);
 // decimals.
 double paintStyleTileScale(double cellWidth);
 
-class AiPaintText2ImagePage : public Page {
+class AiPaintText2ImagePage : public PaintFormPage {
  public:
   AiPaintText2ImagePage(ModuleInfo module, std::optional<QJsonObject> renewData,
                         QWidget* parent = nullptr);
   ~AiPaintText2ImagePage() override;
 
   const std::shared_ptr<AiPaintText2ImageLogic>& logic() const { return logic_; }
-  PaintHotCaseStrip* hotCases() const { return hotCases_; }
-  PaintPromptSection* prompt() const { return prompt_; }
-  PaintSizePicker* sizes() const { return sizes_; }
-  PaintModelPicker* models() const { return models_; }
   PaintStylePicker* styles() const { return styles_; }
-  CreateButton* createButton() const { return create_; }
-  QScrollArea* list() const { return list_; }
-
-  void unfocusPrompt();
-  void render();
 
  protected:
+  void renderOwn() override;
   void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void buildUi();
-  void placeCreateBar();
-  void openHotCase(int index);
-
   std::shared_ptr<AiPaintText2ImageLogic> logic_;
-  QScrollArea* list_ = nullptr;
-  PaintHotCaseStrip* hotCases_ = nullptr;
-  PaintPromptSection* prompt_ = nullptr;
-  PaintSizePicker* sizes_ = nullptr;
-  PaintModelPicker* models_ = nullptr;
   PaintStylePicker* styles_ = nullptr;
-  CreateButton* create_ = nullptr;
 };
 
 // One style tile: the cover in a 4-unit frame, the selection mark and the title band.

@@ -1,0 +1,113 @@
+#include "app/features/painting/paint_form_page.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include "app/core/event_bus.h"
+#include "app/core/units.h"
+#include "app/features/painting/paint_form_logic.h"
+#include "app/features/painting/paint_form_sections.h"
+#include "app/state/events.h"
+#include "app/widgets/create_button.h"
+#include "app/widgets/hot_case_sheet.h"
+
+namespace {
+
+Task<> openHotCaseSheet(std::shared_ptr<PaintFormLogic> logic, ExploreItem item) {
+  std::optional<QJsonObject> params = co_await showHotCaseSheet(item);
+  if (params && !logic->isClosed()) logic->applyRenewMap(*params);
+}
+
+}  // namespace
+
+PaintFormPage::PaintFormPage(QWidget* parent) : Page(RouteArgs(), parent) {
+  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { render(); });
+}
+
+PaintFormPage::~PaintFormPage() = default;
+
+void PaintFormPage::buildForm(std::shared_ptr<PaintFormLogic> logic, PaintHeaderKind headers,
+                              QWidget* beforePrompt, QWidget* afterModels) {
+  form_ = std::move(logic);
+  PaintFormLogic& l = *form_;
+  PaintFormState& s = l.form();
+  list_ = new QScrollArea(this);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setWidgetResizable(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  list_->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto unfocus = [this] { unfocusPrompt(); };
+  col->addWidget(paintSpacer(30));
+  hotCases_ = new PaintHotCaseStrip(s, headers, [this](int i) { openHotCase(i); });
+  col->addWidget(hotCases_);
+  if (beforePrompt) col->addWidget(beforePrompt);
+  prompt_ = new PaintPromptSection(l, s, headers);
+  col->addWidget(prompt_);
+  sizes_ = new PaintSizePicker(l, s, headers, unfocus);
+  col->addWidget(sizes_);
+  models_ = new PaintModelPicker(l, s, headers, unfocus);
+  col->addWidget(models_);
+  if (afterModels) col->addWidget(afterModels);
+  bottomSpace_ = paintSpacer(260);
+  col->addWidget(bottomSpace_);
+  col->addStretch(1);
+  list_->setWidget(content);
+  fillPaintPageColour(content);
+  create_ = buildPaintCreateBar(this, s, [this] {
+    unfocusPrompt();
+    form_->submit();
+  });
+  placeCreateBar();
+  form_->onUpdate(this, [this] { render(); });
+  Units::observe(this, [this] { placeCreateBar(); });
+}
+
+void PaintFormPage::render() {
+  if (!form_) return;
+  const PaintFormState& s = form_->form();
+  hotCases_->render();
+  prompt_->render();
+  sizes_->render();
+  models_->render();
+  renderOwn();
+  create_->setCredits(s.credits, s.creditsKnown);
+  fillPaintPageColour(list_->widget());
+  fillPaintPageColour(create_);
+  update();
+}
+
+void PaintFormPage::unfocusPrompt() {
+  if (prompt_) prompt_->unfocus();
+}
+
+void PaintFormPage::openHotCase(int index) {
+  const auto& cases = form_->form().hotCases;
+  if (index < 0 || index >= cases.size()) return;
+  openHotCaseSheet(form_, cases.at(index));
+}
+
+void PaintFormPage::placeCreateBar() {
+  if (!create_) return;
+  list_->setGeometry(rect());
+  create_->setFixedWidth(width());
+  const int h = create_->sizeHint().height();
+  create_->setGeometry(0, height() - h, width(), h);
+  create_->raise();
+}
+
+void PaintFormPage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  placeCreateBar();
+}
+
+void PaintFormPage::mousePressEvent(QMouseEvent* event) {
+  unfocusPrompt();
+  Page::mousePressEvent(event);
+}
