@@ -37,6 +37,8 @@ struct AppBarOptions {
 // The icon button of the bar: 20 screen units of padding on either side of the icon. Its
 // press closes the current page (the router's back) unless `onPress` says otherwise.
 class AppBarBackButton : public QAbstractButton {
+  Q_OBJECT
+
  public:
   explicit AppBarBackButton(AppBarIcon icon = AppBarIcon::back, double iconSize = 40,
                             std::function<void()> onPress = {}, QWidget* parent = nullptr);

@@ -13,6 +13,8 @@
 // A text block: wraps at its width, may stop after `maxLines` with an ellipsis, and lays
 // its lines out at `lineHeight` times the font size (0: the font's own line height).
 class ThemedText : public QWidget {
+  Q_OBJECT
+
  public:
   ThemedText(const QString& text, ColorPair color, double pixelSize, QFont::Weight weight,
              QWidget* parent = nullptr);
@@ -58,6 +60,8 @@ class ThemedText : public QWidget {
 
 // A button that is only its text: no padding, no background, no press highlight.
 class FlatTextButton : public QAbstractButton {
+  Q_OBJECT
+
  public:
   FlatTextButton(const QString& text, ColorPair color, double pixelSize, QFont::Weight weight,
                  QWidget* parent = nullptr);

@@ -29,6 +29,8 @@ struct Work {
 // A works-list card: the picture (decoded from its local file at the card's width) with
 // rounded corners, a title and a line of detail under it, and a visibility watch.
 class PictureCard final : public QWidget {
+  Q_OBJECT
+
  public:
   PictureCard() {
     new VisibilityDetector(this, [this](double f) { polling_ = f > 0.5; });
@@ -154,3 +156,5 @@ TEST(MasonryScrollSpeed, ThousandPictureCardsScrollWithinTheFrameBudget) {
 }
 
 }  // namespace
+
+#include "masonry_scroll_speed_test.moc"

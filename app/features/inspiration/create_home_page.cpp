@@ -456,3 +456,5 @@ const bool kCreateHomeInstalled = [] {
 }();
 
 }  // namespace
+
+Carousel* CreateHomePage::carousel() const { return carousel_; }

@@ -70,7 +70,7 @@ class CreateHomePage : public Page {
   AppBar* appBar() const { return appBar_; }
   RefreshList* list() const { return list_; }
   // Null while there are no banners.
-  Carousel* carousel() const { return carousel_; }
+  Carousel* carousel() const;
   const std::shared_ptr<CarouselController>& carouselController() const { return carouselController_; }
   QList<DisplayCard*> cards() const;
   QList<BannerView*> banners() const;

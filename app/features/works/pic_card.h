@@ -19,6 +19,8 @@ inline constexpr ColorPair colorPicCardFill{argb(0xFFF2F3F5), argb(0xFF1E1F22)};
 inline constexpr ColorPair colorPicCardTime{argb(0xFF999999), argb(0xFF777777)};
 
 class PicCard : public QWidget {
+  Q_OBJECT
+
  public:
   // Height / width of a painting that gives no usable size (868 / 650).
   static constexpr double kDefaultRatio = 1.3353846153846154;
