@@ -10,12 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/backend/backend_hooks.h"
-#include "app/backend/backend_settings.h"
-#include "app/backend/dio_api.h"
 #include "app/backend/token_store.h"
 #include "app/core/clock.h"
-#include "app/core/modal_tracker.h"
 #include "app/core/overlay_host.h"
 #include "app/core/page.h"
 #include "app/core/prefs.h"
@@ -26,6 +22,7 @@
 #include "app/widgets/colors.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
+#include "tests/support/local_client.h"
 
 struct PushedRoute {
   QString route;
@@ -35,19 +32,13 @@ struct PushedRoute {
 class CreateHomeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(backend_.start()) << backend_.lastError();
-    qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend_.baseUrl()));
-    reloadBackendSettings();
-    registry().clear();
-    ModalTracker::instance().reset();
-    resetBackendHooks();
+    ASSERT_TRUE(testsupport::connectClient(backend_));
+    testsupport::clearAppState();
     hooks_.install();
     prefs().unload();
     prefs().load(prefsDir_.filePath(QStringLiteral("prefs.ini")));
     prefs().clear();
-    DioApi::instance(true);
     waitFor(saveToken(tokenOf(backend_.issueTokens())));
-    setDarkTheme(false);
     window_ = std::make_unique<QWidget>();
     window_->resize(1200, 800);
     Units::setScale(Units::scaleFor(1200, 800));
@@ -81,26 +72,15 @@ class CreateHomeFixture : public ::testing::Test {
     window_.reset();
     flushDeletes();
     setRouter(nullptr);
-    registry().clear();
-    ModalTracker::instance().reset();
-    resetBackendHooks();
+    testsupport::disconnectClient(backend_);
     prefs().clear();
     prefs().unload();
-    backend_.stop();
-    DioApi::instance(true);
-    qunsetenv("TAVRIN_API_BASE");
-    reloadBackendSettings();
   }
 
   static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
   // Fake time forward, a frame at a time, with the event loop turning.
-  void settle(int ms = 100) {
-    for (int t = 0; t < ms; t += Clock::kFrameMs) {
-      clock_.advance(Clock::kFrameMs);
-      QCoreApplication::processEvents();
-    }
-  }
+  void settle(int ms = 100) { testsupport::stepFrames(clock_, ms); }
 
   void backHome() {
     while (router_->depth() > 1) {

@@ -9,14 +9,10 @@
 #include <QtWidgets/QWidget>
 #include <memory>
 
-#include "app/backend/backend_hooks.h"
-#include "app/backend/backend_settings.h"
-#include "app/backend/dio_api.h"
 #include "app/backend/token_store.h"
 #include "app/core/category_tabs.h"
 #include "app/core/clock.h"
 #include "app/core/event_bus.h"
-#include "app/core/modal_tracker.h"
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
 #include "app/core/router.h"
@@ -36,6 +32,7 @@
 #include "app/widgets/tab_page_view.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
+#include "tests/support/local_client.h"
 
 namespace {
 
@@ -51,16 +48,9 @@ class FakeListPage : public Page {
 class MinePageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(backend_.start()) << backend_.lastError();
-    qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend_.baseUrl()));
-    reloadBackendSettings();
-    registry().clear();
-    ModalTracker::instance().reset();
-    resetBackendHooks();
-    prefs().clear();
-    DioApi::instance(true);
+    ASSERT_TRUE(testsupport::connectClient(backend_));
+    testsupport::clearAppState();
     waitFor(saveToken(tokenOf(backend_.issueTokens())));
-    setDarkTheme(false);
     window_ = std::make_unique<QWidget>();
     window_->resize(1200, 800);
     Units::setScale(Units::scaleFor(1200, 800));
@@ -80,13 +70,7 @@ class MinePageTest : public ::testing::Test {
     window_.reset();
     flushDeletes();
     setRouter(nullptr);
-    registry().clear();
-    ModalTracker::instance().reset();
-    resetBackendHooks();
-    backend_.stop();
-    DioApi::instance(true);
-    qunsetenv("TAVRIN_API_BASE");
-    reloadBackendSettings();
+    testsupport::disconnectClient(backend_);
   }
 
   MinePage* open(int initial = 0, const RouteArgs& args = {}, const RouteTable* routes = nullptr) {
@@ -100,25 +84,13 @@ class MinePageTest : public ::testing::Test {
   }
 
   void settle(int ms = 400) {
-    for (int t = 0; t < ms; t += Clock::kFrameMs) {
-      clock_.advance(Clock::kFrameMs);
-      QCoreApplication::processEvents();
-    }
+    testsupport::stepFrames(clock_, ms);
     flushDeletes();
   }
 
   // The profile the back end answers from now on.
   void serveProfile(const QString& credits, const QString& showPhone, int verifyPhone) {
-    QJsonObject profile = backend_.cannedData("/account/profile").toObject();
-    QJsonObject info = profile.value("account_info").toObject();
-    info["credits"] = credits;
-    profile["account_info"] = info;
-    QJsonObject manage = profile.value("account_manage").toObject();
-    manage["show_phone"] = showPhone;
-    manage["verify_phone"] = verifyPhone;
-    profile["account_manage"] = manage;
-    backend_.on("/account/profile",
-                [profile](const localbackend::Request&) { return localbackend::Reply::ok(profile); });
+    testsupport::serveProfile(backend_, credits, showPhone, verifyPhone);
   }
 
   std::shared_ptr<AppLogic> app() const { return AppLogic::ensureRegistered(); }

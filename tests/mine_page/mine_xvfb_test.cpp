@@ -16,15 +16,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/backend/backend_hooks.h"
-#include "app/backend/backend_settings.h"
-#include "app/backend/dio_api.h"
 #include "app/backend/token_store.h"
 #include "app/core/clock.h"
 #include "app/core/event_bus.h"
-#include "app/core/modal_tracker.h"
-#include "app/core/prefs.h"
-#include "app/core/registry.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -33,10 +27,10 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/route_name_page.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
 #include "app/widgets/tab_page_view.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
+#include "tests/support/local_client.h"
 
 namespace {
 
@@ -74,16 +68,9 @@ class MineXvfb : public ::testing::Test {
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
       GTEST_SKIP() << "needs an X display (mine_xvfb.sh)";
-    ASSERT_TRUE(backend_.start()) << backend_.lastError();
-    qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend_.baseUrl()));
-    reloadBackendSettings();
-    registry().clear();
-    ModalTracker::instance().reset();
-    resetBackendHooks();
-    prefs().clear();
-    DioApi::instance(true);
+    ASSERT_TRUE(testsupport::connectClient(backend_));
+    testsupport::clearAppState();
     waitFor(saveToken(tokenOf(backend_.issueTokens())));
-    setDarkTheme(false);
   }
   void TearDown() override {
     page_ = nullptr;
@@ -91,32 +78,14 @@ class MineXvfb : public ::testing::Test {
     router_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setRouter(nullptr);
-    registry().clear();
-    ModalTracker::instance().reset();
-    resetBackendHooks();
-    backend_.stop();
-    DioApi::instance(true);
-    qunsetenv("TAVRIN_API_BASE");
-    reloadBackendSettings();
+    testsupport::disconnectClient(backend_);
   }
 
   void serveProfile(const QString& credits, const QString& showPhone) {
-    QJsonObject profile = backend_.cannedData("/account/profile").toObject();
-    QJsonObject info = profile.value("account_info").toObject();
-    info["credits"] = credits;
-    profile["account_info"] = info;
-    QJsonObject manage = profile.value("account_manage").toObject();
-    manage["show_phone"] = showPhone;
-    manage["verify_phone"] = 0;
-    profile["account_manage"] = manage;
-    backend_.on("/account/profile",
-                [profile](const localbackend::Request&) { return localbackend::Reply::ok(profile); });
+    testsupport::serveProfile(backend_, credits, showPhone, 0);
   }
   void settle(int ms = 400) {
-    for (int t = 0; t < ms; t += Clock::kFrameMs) {
-      clock_.advance(Clock::kFrameMs);
-      QCoreApplication::processEvents();
-    }
+    testsupport::stepFrames(clock_, ms);
     QTest::qWait(150);  // the X server has the last paint
   }
   // The window as the X server shows it: a grab of the root window.

@@ -2,39 +2,22 @@
 
 #include <QtCore/QDir>
 
-#include "app/backend/backend_hooks.h"
-#include "app/backend/backend_settings.h"
-#include "app/backend/dio_api.h"
 #include "app/core/overlay_host.h"
-#include "app/core/prefs.h"
-#include "app/core/registry.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_detail_page.h"
 #include "app/features/painting/paint_list_page.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/colors.h"
-#include "tavrin/channels.h"
+#include "tests/support/local_client.h"
 
 namespace paint_test {
 
 void PaintFixture::SetUp() {
   clock = std::make_unique<FakeClock>();
-  ASSERT_TRUE(backend.start()) << backend.lastError();
+  ASSERT_TRUE(testsupport::connectClient(backend));
   backend.setTokenCheck(false);
-  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
-  reloadBackendSettings();
-  ASSERT_TRUE(backendSettings().isComplete()) << backendSettings().error.toStdString();
-  tavrin::ChannelRegistry::instance().setMethodHandler(
-      QStringLiteral("secure_storage"),
-      [](const QString&, const QVariant&, tavrin::MethodResult result) {
-        result(tavrin::ChannelReply::success());
-      });
-  registry().clear();
-  setDarkTheme(false);
-  prefs().clear();
-  resetBackendHooks();
-  DioApi::instance(true);
+  testsupport::useEmptySecureStorage();
+  testsupport::clearAppState();
   AppLogic::ensureRegistered();
   installPaintDetailPage();
   installPaintListPage();
@@ -44,28 +27,15 @@ void PaintFixture::TearDown() {
   router.reset();
   setRouter(nullptr);
   window.reset();
-  registry().clear();
-  setDarkTheme(false);
-  backend.stop();
-  resetBackendHooks();
-  DioApi::instance(true);
-  tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("secure_storage"), {});
-  qunsetenv("TAVRIN_API_BASE");
-  reloadBackendSettings();
+  testsupport::disconnectClient(backend);
+  testsupport::removeSecureStorage();
   clock.reset();
 }
 
-size_t PaintFixture::answered(const std::string& path) const {
-  size_t n = 0;
-  for (const auto& r : backend.requestsTo(path))
-    if (r.answeredStatus != 0) ++n;
-  return n;
-}
+size_t PaintFixture::answered(const std::string& path) const { return testsupport::answeredCount(backend, path); }
 
 bool PaintFixture::waitAnswered(const std::string& path, size_t count, int limitMs) {
-  const bool ok = pumpUntil([&] { return answered(path) >= count; }, limitMs);
-  pumpFor(30);  // the answer reaches the client
-  return ok;
+  return testsupport::waitAnswered(backend, path, count, limitMs);
 }
 
 void PaintFixture::advance(int ms, int stepMs) {

@@ -9,18 +9,15 @@
 #include <QtCore/QThread>
 
 #include "app/backend/backend_hooks.h"
-#include "app/backend/backend_settings.h"
-#include "app/backend/dio_api.h"
+#include "app/core/clock.h"
 #include "app/core/log.h"
-#include "app/core/modal_tracker.h"
 #include "app/core/prefs.h"
-#include "app/core/registry.h"
 #include "app/core/translations.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/route_helpers.h"
 #include "app/state/presign_params.h"
-#include "tavrin/channels.h"
 #include "tests/backend/local_backend.h"
+#include "tests/support/local_client.h"
 
 namespace {
 
@@ -41,39 +38,23 @@ T waitFor(Task<T> task, int limitMs = 10000) {
 class TextSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(backend.start()) << backend.lastError();
+    ASSERT_TRUE(testsupport::connectClient(backend));
     backend.setTokenCheck(false);
-    qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
-    reloadBackendSettings();
-    ASSERT_TRUE(backendSettings().isComplete()) << backendSettings().error.toStdString();
     // No keyring in tests: the token store reads an empty secure storage.
-    tavrin::ChannelRegistry::instance().setMethodHandler(
-        QStringLiteral("secure_storage"),
-        [](const QString&, const QVariant&, tavrin::MethodResult result) {
-          result(tavrin::ChannelReply::success());
-        });
-    registry().clear();
-    ModalTracker::instance().reset();
+    testsupport::useEmptySecureStorage();
+    testsupport::clearAppState();
     AppLogic::ensureRegistered();  // builds the signing material from the settings
-    prefs().clear();
-    resetBackendHooks();
     installShellBackendHooks();
     backendHooks().hasNavigationContext = [] { return true; };
     setLoginSheetHandler([this](const LoginSheetRequest&) -> Task<bool> {
       ++loginSheets;
       return Task<bool>::ready(false);
     });
-    DioApi::instance(true);
   }
   void TearDown() override {
-    backend.stop();
     setLoginSheetHandler({});
-    resetBackendHooks();
-    DioApi::instance(true);
-    tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("secure_storage"), {});
-    registry().clear();
-    qunsetenv("TAVRIN_API_BASE");
-    reloadBackendSettings();
+    testsupport::disconnectClient(backend);
+    testsupport::removeSecureStorage();
   }
 
   localbackend::LocalBackend backend;

@@ -5,20 +5,15 @@
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 
-#include "app/backend/backend_hooks.h"
-#include "app/backend/backend_settings.h"
-#include "app/backend/dio_api.h"
-#include "app/core/modal_tracker.h"
 #include "app/core/page.h"
 #include "app/core/prefs.h"
-#include "app/core/registry.h"
 #include "app/core/units.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
 #include "app/shell/version_check.h"
-#include "app/widgets/colors.h"
 #include "tavrin/channels.h"
+#include "tests/support/local_client.h"
 
 namespace startup {
 
@@ -61,18 +56,12 @@ void pressEscape(QWidget* window) {
 
 void StartupStudio::SetUp() {
   clock = std::make_unique<FakeClock>();
-  ASSERT_TRUE(backend.start()) << backend.lastError();
+  ASSERT_TRUE(testsupport::connectClient(backend));
   backend.setTokenCheck(false);
-  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
-  reloadBackendSettings();
-  ASSERT_TRUE(backendSettings().isComplete()) << backendSettings().error.toStdString();
 
-  auto& channels = tavrin::ChannelRegistry::instance();
   // No keyring in tests: the token store reads an empty secure storage.
-  channels.setMethodHandler(QStringLiteral("secure_storage"),
-                            [](const QString&, const QVariant&, tavrin::MethodResult result) {
-                              result(tavrin::ChannelReply::success());
-                            });
+  testsupport::useEmptySecureStorage();
+  auto& channels = tavrin::ChannelRegistry::instance();
   channels.setMethodHandler(QStringLiteral("url_launcher"),
                             [this](const QString& method, const QVariant& args, tavrin::MethodResult result) {
                               if (method == QLatin1String("launch"))
@@ -88,12 +77,7 @@ void StartupStudio::SetUp() {
                                                                        : QVariant()));
                             });
 
-  registry().clear();
-  ModalTracker::instance().reset();
-  setDarkTheme(false);
-  prefs().clear();
-  resetBackendHooks();
-  DioApi::instance(true);
+  testsupport::clearAppState();
   AppLogic::ensureRegistered();  // builds the signing material from the settings
 
   window = std::make_unique<QWidget>();
@@ -119,17 +103,10 @@ void StartupStudio::TearDown() {
   flushDeletes();
   window.reset();
   flushDeletes();
-  registry().clear();
-  ModalTracker::instance().reset();
-  setDarkTheme(false);
-  backend.stop();
-  resetBackendHooks();
-  DioApi::instance(true);
+  testsupport::disconnectClient(backend);
   auto& channels = tavrin::ChannelRegistry::instance();
   for (const char* name : {"secure_storage", "url_launcher", "window_manager"})
     channels.setMethodHandler(QString::fromLatin1(name), {});
-  qunsetenv("TAVRIN_API_BASE");
-  reloadBackendSettings();
   prefs().clear();
   clock.reset();
 }

@@ -1,63 +1,29 @@
 #include "tests/works_cards/works_fixture.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QThread>
-
-#include "app/backend/backend_hooks.h"
-#include "app/backend/backend_settings.h"
-#include "app/backend/dio_api.h"
-#include "app/core/prefs.h"
-#include "app/core/registry.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/colors.h"
-#include "tavrin/channels.h"
+#include "tests/support/local_client.h"
 
 namespace works_test {
 
 void WorksFixture::SetUp() {
   clock = std::make_unique<FakeClock>();
-  ASSERT_TRUE(backend.start()) << backend.lastError();
+  ASSERT_TRUE(testsupport::connectClient(backend));
   backend.setTokenCheck(false);
-  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
-  reloadBackendSettings();
-  ASSERT_TRUE(backendSettings().isComplete()) << backendSettings().error.toStdString();
-  tavrin::ChannelRegistry::instance().setMethodHandler(
-      QStringLiteral("secure_storage"),
-      [](const QString&, const QVariant&, tavrin::MethodResult result) {
-        result(tavrin::ChannelReply::success());
-      });
-  registry().clear();
-  setDarkTheme(false);
-  prefs().clear();
-  resetBackendHooks();
-  DioApi::instance(true);
+  testsupport::useEmptySecureStorage();
+  testsupport::clearAppState();
   AppLogic::ensureRegistered();
 }
 
 void WorksFixture::TearDown() {
-  registry().clear();
-  setDarkTheme(false);
-  backend.stop();
-  resetBackendHooks();
-  DioApi::instance(true);
-  tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("secure_storage"), {});
-  qunsetenv("TAVRIN_API_BASE");
-  reloadBackendSettings();
+  testsupport::disconnectClient(backend);
+  testsupport::removeSecureStorage();
   clock.reset();
 }
 
-size_t WorksFixture::answered(const std::string& path) const {
-  size_t n = 0;
-  for (const auto& r : backend.requestsTo(path))
-    if (r.answeredStatus != 0) ++n;
-  return n;
-}
+size_t WorksFixture::answered(const std::string& path) const { return testsupport::answeredCount(backend, path); }
 
 bool WorksFixture::waitRequests(const std::string& path, size_t count, int limitMs) {
-  const bool ok = pumpUntil([&] { return answered(path) >= count; }, limitMs);
-  pumpFor(30);  // the answer reaches the client
-  return ok;
+  return testsupport::waitAnswered(backend, path, count, limitMs);
 }
 
 void WorksFixture::tickSeconds(int seconds) {

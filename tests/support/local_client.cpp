@@ -1,0 +1,95 @@
+#include "tests/support/local_client.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonObject>
+
+#include "app/backend/backend_hooks.h"
+#include "app/backend/backend_settings.h"
+#include "app/backend/dio_api.h"
+#include "app/core/clock.h"
+#include "app/core/modal_tracker.h"
+#include "app/core/prefs.h"
+#include "app/core/registry.h"
+#include "app/widgets/colors.h"
+#include "tavrin/channels.h"
+#include "tests/support/pump.h"
+
+namespace testsupport {
+
+::testing::AssertionResult connectClient(localbackend::LocalBackend& backend) {
+  if (!backend.start()) return ::testing::AssertionFailure() << "local back end: " << backend.lastError();
+  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
+  reloadBackendSettings();
+  if (!backendSettings().isComplete())
+    return ::testing::AssertionFailure() << "settings: " << backendSettings().error.toStdString();
+  return ::testing::AssertionSuccess();
+}
+
+void useEmptySecureStorage() {
+  tavrin::ChannelRegistry::instance().setMethodHandler(
+      QStringLiteral("secure_storage"),
+      [](const QString&, const QVariant&, tavrin::MethodResult result) {
+        result(tavrin::ChannelReply::success());
+      });
+}
+
+void removeSecureStorage() {
+  tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("secure_storage"), {});
+}
+
+void clearAppState() {
+  registry().clear();
+  ModalTracker::instance().reset();
+  setDarkTheme(false);
+  prefs().clear();
+  resetBackendHooks();
+  DioApi::instance(true);
+}
+
+void disconnectClient(localbackend::LocalBackend& backend) {
+  registry().clear();
+  ModalTracker::instance().reset();
+  setDarkTheme(false);
+  backend.stop();
+  resetBackendHooks();
+  DioApi::instance(true);
+  qunsetenv("TAVRIN_API_BASE");
+  reloadBackendSettings();
+}
+
+size_t answeredCount(const localbackend::LocalBackend& backend, const std::string& path) {
+  size_t n = 0;
+  for (const auto& r : backend.requestsTo(path))
+    if (r.answeredStatus != 0) ++n;
+  return n;
+}
+
+bool waitAnswered(const localbackend::LocalBackend& backend, const std::string& path, size_t count,
+                  int limitMs) {
+  const bool ok = pumpUntil([&] { return answeredCount(backend, path) >= count; }, limitMs);
+  pumpFor(30);  // the answer reaches the client
+  return ok;
+}
+
+void serveProfile(localbackend::LocalBackend& backend, const QString& credits, const QString& showPhone,
+                  int verifyPhone) {
+  QJsonObject profile = backend.cannedData("/account/profile").toObject();
+  QJsonObject info = profile.value("account_info").toObject();
+  info["credits"] = credits;
+  profile["account_info"] = info;
+  QJsonObject manage = profile.value("account_manage").toObject();
+  manage["show_phone"] = showPhone;
+  manage["verify_phone"] = verifyPhone;
+  profile["account_manage"] = manage;
+  backend.on("/account/profile",
+             [profile](const localbackend::Request&) { return localbackend::Reply::ok(profile); });
+}
+
+void stepFrames(FakeClock& clock, int ms) {
+  for (int t = 0; t < ms; t += Clock::kFrameMs) {
+    clock.advance(Clock::kFrameMs);
+    QCoreApplication::processEvents();
+  }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,45 @@
+#pragma once
+// The back-end client pointed at an in-process local back end, and the app-wide state the
+// client and the screens share, cleared around each test.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QString>
+#include <string>
+
+#include "tests/backend/local_backend.h"
+
+class FakeClock;
+
+namespace testsupport {
+
+// Starts `backend` and points the client at it: its address as the API base, the settings
+// reloaded. Fails when the back end does not start or the settings lack the signing material.
+::testing::AssertionResult connectClient(localbackend::LocalBackend& backend);
+
+// A secure storage that answers every call with nothing: the token store finds no token.
+void useEmptySecureStorage();
+void removeSecureStorage();
+
+// No registered logic, no open modal, the light theme, empty prefs, the default hooks and a
+// fresh client.
+void clearAppState();
+
+// The app-wide state cleared, `backend` stopped and the client's address forgotten.
+void disconnectClient(localbackend::LocalBackend& backend);
+
+// The requests to `path` that have been answered.
+size_t answeredCount(const localbackend::LocalBackend& backend, const std::string& path);
+// Waits (in real time) until `path` has `count` answered requests, then lets the last answer
+// reach the client.
+bool waitAnswered(const localbackend::LocalBackend& backend, const std::string& path, size_t count,
+                  int limitMs = 10000);
+
+// The canned profile with these credits and phone fields, answered from now on.
+void serveProfile(localbackend::LocalBackend& backend, const QString& credits, const QString& showPhone,
+                  int verifyPhone);
+
+// Fake time forward a frame at a time for `ms`, with the event loop turning between frames.
+void stepFrames(FakeClock& clock, int ms);
+
+}  // namespace testsupport
