@@ -40,3 +40,22 @@ QByteArray compact(const QJsonValue& v);
 QByteArray compact(const QJsonObject& o);
 
 }  // namespace json
+
+// For records read and written field by field from one list X(field) X(field)...: the field
+// as text in `fromJson` (record `r`, object `o`; missing or null gives "") and in `toJson`
+// (object `o`).
+#define TAVRIN_JSON_READ_TEXT(f) r.f = json::text(o, QStringLiteral(#f));
+#define TAVRIN_JSON_WRITE_TEXT(f) o.insert(QStringLiteral(#f), f);
+
+// `fromJson` and `toJson` of a record whose fields, listed by FIELDS(X), are all texts.
+#define TAVRIN_JSON_TEXT_RECORD(Type, FIELDS) \
+  Type Type::fromJson(const QJsonObject& o) { \
+    Type r;                                   \
+    FIELDS(TAVRIN_JSON_READ_TEXT)             \
+    return r;                                 \
+  }                                           \
+  QJsonObject Type::toJson() const {          \
+    QJsonObject o;                            \
+    FIELDS(TAVRIN_JSON_WRITE_TEXT)            \
+    return o;                                 \
+  }

@@ -4,47 +4,24 @@
 
 #include "app/core/json.h"
 
-namespace {
-
-QString textOf(const QJsonObject& o, const char* key) {
-  return json::text(o, QString::fromLatin1(key));
-}
-
-}  // namespace
-
-#define TAVRIN_READ_TEXT(f) r.f = textOf(o, #f);
-#define TAVRIN_WRITE_TEXT(f) o.insert(QStringLiteral(#f), f);
-
-#define TAVRIN_PAINT_RECORD(Type, FIELDS)                     \
-  Type Type::fromJson(const QJsonObject& o) {                 \
-    Type r;                                                   \
-    FIELDS(TAVRIN_READ_TEXT)                                  \
-    return r;                                                 \
-  }                                                           \
-  QJsonObject Type::toJson() const {                          \
-    QJsonObject o;                                            \
-    FIELDS(TAVRIN_WRITE_TEXT)                                 \
-    return o;                                                 \
-  }
-
 #define TAVRIN_MODEL_FIELDS(X) X(model) X(name) X(desc) X(credits_type) X(provider)
 #define TAVRIN_SIZE_FIELDS(X) X(size_id) X(proportion)
 #define TAVRIN_EXAMPLE_FIELDS(X) X(show_prompt) X(prompt)
 #define TAVRIN_STYLE_FIELDS(X) X(style_id) X(title) X(cover_url)
 #define TAVRIN_T2I_FIELDS(X) X(prompt) X(style_id) X(size_id) X(model)
 
-TAVRIN_PAINT_RECORD(PaintModel, TAVRIN_MODEL_FIELDS)
-TAVRIN_PAINT_RECORD(PaintSize, TAVRIN_SIZE_FIELDS)
-TAVRIN_PAINT_RECORD(PaintPromptExample, TAVRIN_EXAMPLE_FIELDS)
-TAVRIN_PAINT_RECORD(PaintStyle, TAVRIN_STYLE_FIELDS)
-TAVRIN_PAINT_RECORD(PaintText2ImagePostData, TAVRIN_T2I_FIELDS)
+TAVRIN_JSON_TEXT_RECORD(PaintModel, TAVRIN_MODEL_FIELDS)
+TAVRIN_JSON_TEXT_RECORD(PaintSize, TAVRIN_SIZE_FIELDS)
+TAVRIN_JSON_TEXT_RECORD(PaintPromptExample, TAVRIN_EXAMPLE_FIELDS)
+TAVRIN_JSON_TEXT_RECORD(PaintStyle, TAVRIN_STYLE_FIELDS)
+TAVRIN_JSON_TEXT_RECORD(PaintText2ImagePostData, TAVRIN_T2I_FIELDS)
 
 PaintImage2ImagePostData PaintImage2ImagePostData::fromJson(const QJsonObject& o) {
   PaintImage2ImagePostData r;
-  r.prompt = textOf(o, "prompt");
-  r.size_id = textOf(o, "size_id");
-  r.model = textOf(o, "model");
-  r.image_url = textOf(o, "image_url");
+  r.prompt = json::text(o, QStringLiteral("prompt"));
+  r.size_id = json::text(o, QStringLiteral("size_id"));
+  r.model = json::text(o, QStringLiteral("model"));
+  r.image_url = json::text(o, QStringLiteral("image_url"));
   const QJsonValue sizes = o.value(QStringLiteral("image_size"));
   if (sizes.isArray()) {
     for (const QJsonValue& v : sizes.toArray()) {

@@ -14,18 +14,7 @@ bool isUnfinished(const QString& status) {
 }
 }  // namespace works_status
 
-namespace {
-
-// A text field: missing or null gives "", any other kind raises JsonTypeError.
-QString textOf(const QJsonObject& o, const char* key) {
-  return json::text(o, QString::fromLatin1(key));
-}
-
-}  // namespace
-
 // Each record's fields, in table order; one list drives reading, writing and keys().
-#define TAVRIN_READ_TEXT(f) r.f = textOf(o, #f);
-#define TAVRIN_WRITE_TEXT(f) o.insert(QStringLiteral(#f), f);
 #define TAVRIN_KEY(f) QStringLiteral(#f),
 
 #define TAVRIN_TOOL_FIELDS(X)                                                               \
@@ -63,13 +52,13 @@ QString textOf(const QJsonObject& o, const char* key) {
 #define TAVRIN_WORKS_RECORD(Type, FIELDS)                                                   \
   Type Type::fromJson(const QJsonObject& o) {                                               \
     Type r;                                                                                 \
-    FIELDS(TAVRIN_READ_TEXT)                                                                \
+    FIELDS(TAVRIN_JSON_READ_TEXT)                                                           \
     r.waiting_end_time = json::number(o, QStringLiteral("waiting_end_time"));               \
     return r;                                                                               \
   }                                                                                         \
   QJsonObject Type::toJson() const {                                                        \
     QJsonObject o;                                                                          \
-    FIELDS(TAVRIN_WRITE_TEXT)                                                               \
+    FIELDS(TAVRIN_JSON_WRITE_TEXT)                                                          \
     o.insert(QStringLiteral("waiting_end_time"), waiting_end_time);                         \
     return o;                                                                               \
   }                                                                                         \
@@ -83,32 +72,19 @@ TAVRIN_WORKS_RECORD(MusicWorksInfo, TAVRIN_MUSIC_FIELDS)
 TAVRIN_WORKS_RECORD(PaintWorksInfo, TAVRIN_PAINT_FIELDS)
 TAVRIN_WORKS_RECORD(VideoWorksInfo, TAVRIN_VIDEO_FIELDS)
 
-ListTips ListTips::fromJson(const QJsonObject& o) {
-  ListTips r;
-  r.content = textOf(o, "content");
-  r.value = textOf(o, "value");
-  r.value_color = textOf(o, "value_color");
-  return r;
-}
-
-QJsonObject ListTips::toJson() const {
-  QJsonObject o;
-  o.insert(QStringLiteral("content"), content);
-  o.insert(QStringLiteral("value"), value);
-  o.insert(QStringLiteral("value_color"), value_color);
-  return o;
-}
+#define TAVRIN_TIPS_FIELDS(X) X(content) X(value) X(value_color)
+TAVRIN_JSON_TEXT_RECORD(ListTips, TAVRIN_TIPS_FIELDS)
 
 ModuleInfo ModuleInfo::fromJson(const QJsonObject& o) {
   ModuleInfo r;
-  TAVRIN_MODULE_FIELDS(TAVRIN_READ_TEXT)
+  TAVRIN_MODULE_FIELDS(TAVRIN_JSON_READ_TEXT)
   if (r.tool_id.isEmpty()) r.tool_id = QStringLiteral("0");
   return r;
 }
 
 QJsonObject ModuleInfo::toJson() const {
   QJsonObject o;
-  TAVRIN_MODULE_FIELDS(TAVRIN_WRITE_TEXT)
+  TAVRIN_MODULE_FIELDS(TAVRIN_JSON_WRITE_TEXT)
   return o;
 }
 
@@ -119,7 +95,7 @@ const QStringList& ModuleInfo::keys() {
 
 ExploreItem ExploreItem::fromJson(const QJsonObject& o) {
   ExploreItem r;
-  TAVRIN_EXPLORE_FIELDS(TAVRIN_READ_TEXT)
+  TAVRIN_EXPLORE_FIELDS(TAVRIN_JSON_READ_TEXT)
   // A missing flag keeps its "0" default rather than the empty text.
   if (!o.contains(QStringLiteral("unable")) || o.value(QStringLiteral("unable")).isNull())
     r.unable = QStringLiteral("0");
@@ -130,7 +106,7 @@ ExploreItem ExploreItem::fromJson(const QJsonObject& o) {
 
 QJsonObject ExploreItem::toJson() const {
   QJsonObject o;
-  TAVRIN_EXPLORE_FIELDS(TAVRIN_WRITE_TEXT)
+  TAVRIN_EXPLORE_FIELDS(TAVRIN_JSON_WRITE_TEXT)
   return o;
 }
 
