@@ -29,8 +29,21 @@ QJsonArray sizesJson(const QList<int>& sizes) {
   return a;
 }
 
+// Every field but `gen_method`, which only the image record has, in wire order around it:
+// the first field of the wrong type is the one an error names.
 template <class Record>
-void readArguments(Record& r, const QJsonObject& o) {
+void readBeforeMethod(Record& r, const QJsonObject& o) {
+  r.image_num = json::text(o, QStringLiteral("image_num"));
+  r.image_url = json::text(o, QStringLiteral("image_url"));
+  r.image_url2 = json::text(o, QStringLiteral("image_url2"));
+  r.image_size = readSizes(o, QStringLiteral("image_size"));
+  r.image_size2 = readSizes(o, QStringLiteral("image_size2"));
+  r.prompt = json::text(o, QStringLiteral("prompt"));
+}
+
+template <class Record>
+void readAfterMethod(Record& r, const QJsonObject& o) {
+  r.model_id = json::text(o, QStringLiteral("model_id"));
   r.sound = readArgument(o, QStringLiteral("sound"));
   r.duration = readArgument(o, QStringLiteral("duration"));
   r.resolution = readArgument(o, QStringLiteral("resolution"));
@@ -38,39 +51,31 @@ void readArguments(Record& r, const QJsonObject& o) {
 }
 
 template <class Record>
-void writeArguments(const Record& r, QJsonObject& o) {
+QJsonObject sharedJson(const Record& r) {
+  QJsonObject o{{QStringLiteral("image_num"), r.image_num},
+                {QStringLiteral("image_url"), r.image_url},
+                {QStringLiteral("image_url2"), r.image_url2},
+                {QStringLiteral("image_size"), sizesJson(r.image_size)},
+                {QStringLiteral("image_size2"), sizesJson(r.image_size2)},
+                {QStringLiteral("prompt"), r.prompt},
+                {QStringLiteral("model_id"), r.model_id}};
   if (r.sound) o.insert(QStringLiteral("sound"), *r.sound);
   if (r.duration) o.insert(QStringLiteral("duration"), *r.duration);
   if (r.resolution) o.insert(QStringLiteral("resolution"), *r.resolution);
   if (r.aspect_ratio) o.insert(QStringLiteral("aspect_ratio"), *r.aspect_ratio);
+  return o;
 }
 
 }  // namespace
 
 SoraFramesPostData SoraFramesPostData::fromJson(const QJsonObject& o) {
   SoraFramesPostData r;
-  r.image_num = json::text(o, QStringLiteral("image_num"));
-  r.image_url = json::text(o, QStringLiteral("image_url"));
-  r.image_url2 = json::text(o, QStringLiteral("image_url2"));
-  r.image_size = readSizes(o, QStringLiteral("image_size"));
-  r.image_size2 = readSizes(o, QStringLiteral("image_size2"));
-  r.prompt = json::text(o, QStringLiteral("prompt"));
-  r.model_id = json::text(o, QStringLiteral("model_id"));
-  readArguments(r, o);
+  readBeforeMethod(r, o);
+  readAfterMethod(r, o);
   return r;
 }
 
-QJsonObject SoraFramesPostData::toJson() const {
-  QJsonObject o{{QStringLiteral("image_num"), image_num},
-                {QStringLiteral("image_url"), image_url},
-                {QStringLiteral("image_url2"), image_url2},
-                {QStringLiteral("image_size"), sizesJson(image_size)},
-                {QStringLiteral("image_size2"), sizesJson(image_size2)},
-                {QStringLiteral("prompt"), prompt},
-                {QStringLiteral("model_id"), model_id}};
-  writeArguments(*this, o);
-  return o;
-}
+QJsonObject SoraFramesPostData::toJson() const { return sharedJson(*this); }
 
 const QStringList& SoraFramesPostData::keys() {
   static const QStringList k{"image_num",   "image_url", "image_url2", "image_size",
@@ -81,28 +86,15 @@ const QStringList& SoraFramesPostData::keys() {
 
 SoraImagePostData SoraImagePostData::fromJson(const QJsonObject& o) {
   SoraImagePostData r;
-  r.image_num = json::text(o, QStringLiteral("image_num"));
-  r.image_url = json::text(o, QStringLiteral("image_url"));
-  r.image_url2 = json::text(o, QStringLiteral("image_url2"));
-  r.image_size = readSizes(o, QStringLiteral("image_size"));
-  r.image_size2 = readSizes(o, QStringLiteral("image_size2"));
-  r.prompt = json::text(o, QStringLiteral("prompt"));
+  readBeforeMethod(r, o);
   r.gen_method = json::text(o, QStringLiteral("gen_method"));
-  r.model_id = json::text(o, QStringLiteral("model_id"));
-  readArguments(r, o);
+  readAfterMethod(r, o);
   return r;
 }
 
 QJsonObject SoraImagePostData::toJson() const {
-  QJsonObject o{{QStringLiteral("image_num"), image_num},
-                {QStringLiteral("image_url"), image_url},
-                {QStringLiteral("image_url2"), image_url2},
-                {QStringLiteral("image_size"), sizesJson(image_size)},
-                {QStringLiteral("image_size2"), sizesJson(image_size2)},
-                {QStringLiteral("prompt"), prompt},
-                {QStringLiteral("gen_method"), gen_method},
-                {QStringLiteral("model_id"), model_id}};
-  writeArguments(*this, o);
+  QJsonObject o = sharedJson(*this);
+  o.insert(QStringLiteral("gen_method"), gen_method);
   return o;
 }
 
