@@ -1,5 +1,26 @@
-# Shared by the Xvfb end-to-end scripts; sourced after they set `work` (a temp folder) and
-# `pids` (what their cleanup kills).
+# Shared by the Xvfb end-to-end scripts. The display helpers need `work` (a temp folder) and
+# `pids` (what the cleanup kills): set them before sourcing, or call begin_work.
+
+# Exits 77 (skipped) unless every tool named is installed.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup installs it)"; exit 77; }
+  done
+}
+
+# A fresh `work` folder and an empty `pids`; on exit the processes are ended and the folder goes.
+begin_work() {
+  work="$(mktemp -d)"
+  pids=()
+  trap end_work EXIT
+}
+end_work() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
 
 # Until "$@" succeeds, for at most $1 tenths of a second.
 poll() {
