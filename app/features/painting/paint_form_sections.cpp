@@ -145,11 +145,30 @@ class HotCaseOverlay : public QWidget {
   HotCaseCard* card_;
 };
 
-class SizeTile : public QAbstractButton {
+// A checkable tile in a rounded frame: accent border and light blue fill when checked.
+class ChoiceTile : public QAbstractButton {
  public:
-  SizeTile(PaintSize size, QWidget* parent) : QAbstractButton(parent), size_(std::move(size)) {
+  explicit ChoiceTile(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setCheckable(true);
+  }
+
+ protected:
+  // Draws the frame; returns the box inside its 2-unit border line.
+  QRectF paintFrame(QPainter& p) const {
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    const QRectF box = QRectF(rect()).adjusted(su(1), su(1), -su(1), -su(1));
+    p.setPen(QPen(on ? kPrimaryColor : pickThemeColor(kNeutralBorder), su(2)));
+    p.setBrush(on ? pickThemeColor(kSelectedFill) : pickThemeColor(kNeutralFill));
+    p.drawRoundedRect(box, su(16), su(16));
+    return box;
+  }
+};
+
+class SizeTile : public ChoiceTile {
+ public:
+  SizeTile(PaintSize size, QWidget* parent) : ChoiceTile(parent), size_(std::move(size)) {
     setFixedSize(px(118), px(118));
   }
   const PaintSize& paintSize() const { return size_; }
@@ -157,13 +176,9 @@ class SizeTile : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    paintFrame(p);
     const bool on = isChecked();
     const QColor ink = on ? pickThemeColor(kSelectedInk) : pickThemeColor(kGrey);
-    const QRectF box = QRectF(rect()).adjusted(su(1), su(1), -su(1), -su(1));
-    p.setPen(QPen(on ? kPrimaryColor : pickThemeColor(kNeutralBorder), su(2)));
-    p.setBrush(on ? pickThemeColor(kSelectedFill) : pickThemeColor(kNeutralFill));
-    p.drawRoundedRect(box, su(16), su(16));
     const QSizeF shape = paintSizeShape(size_.proportion);
     const double textLine = su(34), bottom = su(8);
     const QRectF textRect(0, height() - bottom - textLine, width(), textLine);
@@ -182,11 +197,9 @@ class SizeTile : public QAbstractButton {
   PaintSize size_;
 };
 
-class ModelTile : public QAbstractButton {
+class ModelTile : public ChoiceTile {
  public:
-  ModelTile(PaintModel model, QWidget* parent) : QAbstractButton(parent), model_(std::move(model)) {
-    setCursor(Qt::PointingHandCursor);
-    setCheckable(true);
+  ModelTile(PaintModel model, QWidget* parent) : ChoiceTile(parent), model_(std::move(model)) {
     setFixedHeight(px(100));
   }
   const PaintModel& model() const { return model_; }
@@ -194,12 +207,8 @@ class ModelTile : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = paintFrame(p);
     const bool on = isChecked();
-    const QRectF box = QRectF(rect()).adjusted(su(1), su(1), -su(1), -su(1));
-    p.setPen(QPen(on ? kPrimaryColor : pickThemeColor(kNeutralBorder), su(2)));
-    p.setBrush(on ? pickThemeColor(kSelectedFill) : pickThemeColor(kNeutralFill));
-    p.drawRoundedRect(box, su(16), su(16));
     const QRectF text = box.adjusted(su(30), 0, -su(30), 0);
     p.setFont(pixelFont(su(28), QFont::Medium));
     p.setPen(on && !isDarkTheme() ? kPrimaryColor : titleColour());
@@ -310,18 +319,66 @@ QWidget* paintSpacer(double units, QWidget* parent) {
   return w;
 }
 
+// ---- section bases
+
+PaintSection::PaintSection(QWidget* parent) : QWidget(parent) {
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  body_ = new QVBoxLayout;
+  body_->setContentsMargins(0, 0, 0, 0);
+  body_->setSpacing(0);
+  column_->addLayout(body_);
+  column_->addWidget(paintSpacer(40));
+}
+
+void PaintSection::setHeader(PaintHeaderKind kind, const QString& title, QWidget* afterTitle,
+                             QWidget* atEnd) {
+  column_->insertWidget(0, buildPaintSectionHeader(kind, title, afterTitle, atEnd));
+}
+
+void PaintSection::clearTiles(QLayout* row) {
+  clearRow(row);
+  tiles_.clear();
+}
+
+void PaintSection::addTile(QBoxLayout* row, QAbstractButton* tile, std::function<void()> onTap) {
+  QObject::connect(tile, &QAbstractButton::clicked, this, std::move(onTap));
+  row->addWidget(tile);
+  tiles_.append(tile);
+}
+
+PaintChoicePicker::PaintChoicePicker(PaintFormLogic& logic, PaintFormState& state,
+                                     PaintHeaderKind headers, const QString& title,
+                                     std::function<void()> unfocus, QWidget* parent)
+    : PaintSection(parent), logic_(logic), state_(state), unfocus_(std::move(unfocus)) {
+  setHeader(headers, title);
+}
+
+void PaintChoicePicker::addChoice(QBoxLayout* row, QAbstractButton* tile, std::function<void()> choose) {
+  addTile(row, tile, [this, choose = std::move(choose)] {
+    if (unfocus_) unfocus_();
+    choose();
+  });
+}
+
+void PaintChoicePicker::checkTiles(const std::function<bool(QAbstractButton*)>& selected) {
+  for (QAbstractButton* tile : tiles_) {
+    tile->setChecked(selected(tile));
+    tile->update();
+  }
+}
+
 // ---- hot-case strip
 
 PaintHotCaseStrip::PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind headers,
                                      std::function<void(int)> onTap, QWidget* parent)
-    : QWidget(parent), state_(state), onTap_(std::move(onTap)) {
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
+    : PaintSection(parent), state_(state), onTap_(std::move(onTap)) {
   desc_ = new QLabel(tr_("aivideo_image_ai_video_hot_desc"));
   desc_->setFont(pixelFont(su(26)));
   desc_->setContentsMargins(px(15), 0, 0, 0);
-  col->addWidget(buildPaintSectionHeader(headers, tr_("aivideo_image_ai_video_hot"), desc_));
+  setHeader(headers, tr_("aivideo_image_ai_video_hot"), desc_);
+  QVBoxLayout* col = body();
   col->addWidget(paintSpacer(10));
   auto* content = new QWidget;
   row_ = new QHBoxLayout(content);
@@ -331,9 +388,10 @@ PaintHotCaseStrip::PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind head
   QScrollArea* strip = horizontalStrip(content, this);
   strip->setFixedHeight(px(226 * HotCaseCard::kScale));
   col->addWidget(strip);
-  col->addWidget(paintSpacer(40));
   render();
 }
+
+QWidget* PaintHotCaseStrip::card(int i) const { return tiles_.value(i); }
 
 void PaintHotCaseStrip::render() {
   setGreyText(desc_);
@@ -342,18 +400,15 @@ void PaintHotCaseStrip::render() {
   for (const ExploreItem& item : state_.hotCases) ids.append(item.explore_id + item.image_url);
   if (ids == shownIds_) return;
   shownIds_ = ids;
-  clearRow(row_);
-  cards_.clear();
+  clearTiles(row_);
   for (int i = 0; i < state_.hotCases.size(); ++i) {
     auto* card = new HotCaseCard(state_.hotCases.at(i), nullptr);
     auto* overlay = new HotCaseOverlay(card);
     overlay->setGeometry(card->rect());
     overlay->raise();
-    QObject::connect(card, &QAbstractButton::clicked, this, [this, i] {
+    addTile(row_, card, [this, i] {
       if (onTap_) onTap_(i);
     });
-    row_->addWidget(card);
-    cards_.append(card);
   }
   row_->addStretch(1);
 }
@@ -362,11 +417,9 @@ void PaintHotCaseStrip::render() {
 
 PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& state,
                                        PaintHeaderKind headers, QWidget* parent)
-    : QWidget(parent), logic_(logic), state_(state) {
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  col->addWidget(buildPaintSectionHeader(headers, tr_("paint_title_prompt")));
+    : PaintSection(parent), logic_(logic), state_(state) {
+  setHeader(headers, tr_("paint_title_prompt"));
+  QVBoxLayout* col = body();
 
   auto* frameRow = new QHBoxLayout;
   frameRow->setContentsMargins(px(30), 0, px(30), 0);
@@ -417,7 +470,6 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   strip->setFixedHeight(px(56));
   chipCol->addWidget(strip);
   col->addWidget(chipStrip_);
-  col->addWidget(paintSpacer(40));
 
   QObject::connect(box_, &QPlainTextEdit::textChanged, this, [this] { onTextEdited(); });
   QObject::connect(clear_, &QAbstractButton::clicked, this, [this] { logic_.setPromptText(QString()); });
@@ -456,17 +508,19 @@ void PaintPromptSection::onTextEdited() {
   if (applying_) return;
   const QString typed = box_->toPlainText();
   const QString text = filterPromptInput(lastText_, typed);
-  if (text != typed) {
-    applying_ = true;
-    box_->setPlainText(text);
-    QTextCursor c = box_->textCursor();
-    c.movePosition(QTextCursor::End);
-    box_->setTextCursor(c);
-    applying_ = false;
-  }
+  if (text != typed) putText(text);
   lastText_ = text;
   fitBoxHeight();
   logic_.onPromptChanged(text);
+}
+
+void PaintPromptSection::putText(const QString& text) {
+  applying_ = true;
+  box_->setPlainText(text);
+  QTextCursor c = box_->textCursor();
+  c.movePosition(QTextCursor::End);
+  box_->setTextCursor(c);
+  applying_ = false;
 }
 
 void PaintPromptSection::fitBoxHeight() {
@@ -488,12 +542,7 @@ void PaintPromptSection::renderText() {
     lastText_ = text;
     return;
   }
-  applying_ = true;
-  box_->setPlainText(text);
-  QTextCursor c = box_->textCursor();
-  c.movePosition(QTextCursor::End);
-  box_->setTextCursor(c);
-  applying_ = false;
+  putText(text);
   lastText_ = text;
   fitBoxHeight();
 }
@@ -521,18 +570,14 @@ void PaintPromptSection::render() {
   chipStrip_->setVisible(!state_.promptExamples.isEmpty());
   if (shownExamples_ == state_.promptExamples) return;
   shownExamples_ = state_.promptExamples;
-  clearRow(chipRow_);
-  chips_.clear();
+  clearTiles(chipRow_);
   for (const PaintPromptExample& example : shownExamples_) {
-    auto* chip = new TextChip(example.show_prompt, nullptr);
     const QString prompt = example.prompt;
-    QObject::connect(chip, &QAbstractButton::clicked, this, [this, prompt] {
+    addTile(chipRow_, new TextChip(example.show_prompt, nullptr), [this, prompt] {
       unfocus();
       // The keyboard goes first; the text follows a moment later.
       appClock().after(10, this, [this, prompt] { logic_.setPromptText(prompt); });
     });
-    chipRow_->addWidget(chip);
-    chips_.append(chip);
   }
   chipRow_->addStretch(1);
 }
@@ -542,11 +587,7 @@ void PaintPromptSection::render() {
 PaintSizePicker::PaintSizePicker(PaintFormLogic& logic, PaintFormState& state,
                                  PaintHeaderKind headers, std::function<void()> unfocus,
                                  QWidget* parent)
-    : QWidget(parent), logic_(logic), state_(state), unfocus_(std::move(unfocus)) {
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  col->addWidget(buildPaintSectionHeader(headers, tr_("paint_title_size")));
+    : PaintChoicePicker(logic, state, headers, tr_("paint_title_size"), std::move(unfocus), parent) {
   auto* content = new QWidget;
   row_ = new QHBoxLayout(content);
   row_->setContentsMargins(px(30), 0, 0, 0);
@@ -554,8 +595,7 @@ PaintSizePicker::PaintSizePicker(PaintFormLogic& logic, PaintFormState& state,
   row_->addStretch(1);
   strip_ = horizontalStrip(content, this);
   strip_->setFixedHeight(px(118));
-  col->addWidget(strip_);
-  col->addWidget(paintSpacer(40));
+  body()->addWidget(strip_);
   state_.selectedSize.observe(this, [this] { render(); });
   render();
 }
@@ -565,24 +605,14 @@ void PaintSizePicker::render() {
   strip_->setVisible(!state_.sizes.isEmpty());
   if (shown_ != state_.sizes) {
     shown_ = state_.sizes;
-    clearRow(row_);
-    tiles_.clear();
-    for (const PaintSize& size : shown_) {
-      auto* tile = new SizeTile(size, nullptr);
-      QObject::connect(tile, &QAbstractButton::clicked, this, [this, size] {
-        if (unfocus_) unfocus_();
-        logic_.selectSize(size);
-      });
-      row_->addWidget(tile);
-      tiles_.append(tile);
-    }
+    clearTiles(row_);
+    for (const PaintSize& size : shown_)
+      addChoice(row_, new SizeTile(size, nullptr), [this, size] { logic_.selectSize(size); });
     row_->addStretch(1);
   }
-  for (QAbstractButton* tile : tiles_) {
-    tile->setChecked(static_cast<SizeTile*>(tile)->paintSize().size_id ==
-                     state_.selectedSize.get().size_id);
-    tile->update();
-  }
+  checkTiles([this](QAbstractButton* tile) {
+    return static_cast<SizeTile*>(tile)->paintSize().size_id == state_.selectedSize.get().size_id;
+  });
 }
 
 // ---- model picker
@@ -590,16 +620,11 @@ void PaintSizePicker::render() {
 PaintModelPicker::PaintModelPicker(PaintFormLogic& logic, PaintFormState& state,
                                    PaintHeaderKind headers, std::function<void()> unfocus,
                                    QWidget* parent)
-    : QWidget(parent), logic_(logic), state_(state), unfocus_(std::move(unfocus)) {
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  col->addWidget(buildPaintSectionHeader(headers, tr_("paint_title_module")));
+    : PaintChoicePicker(logic, state, headers, tr_("paint_title_module"), std::move(unfocus), parent) {
   column_ = new QVBoxLayout;
   column_->setContentsMargins(px(30), 0, px(30), 0);
   column_->setSpacing(px(20));
-  col->addLayout(column_);
-  col->addWidget(paintSpacer(40));
+  body()->addLayout(column_);
   state_.selectedModel.observe(this, [this] { render(); });
   render();
 }
@@ -609,22 +634,13 @@ void PaintModelPicker::render() {
   setVisible(state_.models.size() >= 2);
   if (shown_ != state_.models) {
     shown_ = state_.models;
-    clearRow(column_);
-    tiles_.clear();
-    for (const PaintModel& model : shown_) {
-      auto* tile = new ModelTile(model, nullptr);
-      QObject::connect(tile, &QAbstractButton::clicked, this, [this, model] {
-        if (unfocus_) unfocus_();
-        logic_.selectModel(model);
-      });
-      column_->addWidget(tile);
-      tiles_.append(tile);
-    }
+    clearTiles(column_);
+    for (const PaintModel& model : shown_)
+      addChoice(column_, new ModelTile(model, nullptr), [this, model] { logic_.selectModel(model); });
   }
-  for (QAbstractButton* tile : tiles_) {
-    tile->setChecked(static_cast<ModelTile*>(tile)->model().model == state_.selectedModel.get().model);
-    tile->update();
-  }
+  checkTiles([this](QAbstractButton* tile) {
+    return static_cast<ModelTile*>(tile)->model().model == state_.selectedModel.get().model;
+  });
 }
 
 // ---- create bar

@@ -15,7 +15,9 @@
 class PaintFormLogic;
 struct PaintFormState;
 class QAbstractButton;
+class QBoxLayout;
 class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -36,26 +38,65 @@ QString filterPromptInput(const QString& before, const QString& typed);
 // Which header builder the sections use.
 enum class PaintHeaderKind { full, simple };
 
+// A form section: a header, the section's own body, then 40 units of space. Sections made of
+// tiles (cards, chips, choices) keep them here and rebuild them when their list changes.
+class PaintSection : public QWidget {
+ protected:
+  explicit PaintSection(QWidget* parent = nullptr);
+  void setHeader(PaintHeaderKind kind, const QString& title, QWidget* afterTitle = nullptr,
+                 QWidget* atEnd = nullptr);
+  QVBoxLayout* body() const { return body_; }
+  // Empties `row` of its tiles and spaces.
+  void clearTiles(QLayout* row);
+  // Adds `tile` to `row`; a tap runs `onTap`.
+  void addTile(QBoxLayout* row, QAbstractButton* tile, std::function<void()> onTap);
+
+  QList<QAbstractButton*> tiles_;
+
+ private:
+  QVBoxLayout* column_ = nullptr;
+  QVBoxLayout* body_ = nullptr;
+};
+
+// A section whose tiles choose one of the form's options: a tap first takes the focus from
+// the prompt box; the tile of the selected option is checked.
+class PaintChoicePicker : public PaintSection {
+ public:
+  QList<QAbstractButton*> tiles() const { return tiles_; }
+
+ protected:
+  PaintChoicePicker(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
+                    const QString& title, std::function<void()> unfocus, QWidget* parent);
+  void addChoice(QBoxLayout* row, QAbstractButton* tile, std::function<void()> choose);
+  // Checks the tiles for which `selected` holds.
+  void checkTiles(const std::function<bool(QAbstractButton*)>& selected);
+
+  PaintFormLogic& logic_;
+  PaintFormState& state_;
+
+ private:
+  std::function<void()> unfocus_;
+};
+
 // Horizontal list of hot examples; hidden when there are none.
-class PaintHotCaseStrip : public QWidget {
+class PaintHotCaseStrip : public PaintSection {
  public:
   PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind headers,
                     std::function<void(int index)> onTap, QWidget* parent = nullptr);
   void render();
-  int cardCount() const { return cards_.size(); }
-  QWidget* card(int i) const { return cards_.value(i); }
+  int cardCount() const { return tiles_.size(); }
+  QWidget* card(int i) const;
 
  private:
   PaintFormState& state_;
   std::function<void(int)> onTap_;
   QLabel* desc_ = nullptr;
   QHBoxLayout* row_ = nullptr;
-  QList<QWidget*> cards_;
   QStringList shownIds_;
 };
 
 // The prompt box with its counter and clear button, and the ready-prompt chips.
-class PaintPromptSection : public QWidget {
+class PaintPromptSection : public PaintSection {
  public:
   PaintPromptSection(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
                      QWidget* parent = nullptr);
@@ -63,7 +104,7 @@ class PaintPromptSection : public QWidget {
   QPlainTextEdit* box() const { return box_; }
   QLabel* counter() const { return counter_; }
   QAbstractButton* clearButton() const { return clear_; }
-  QList<QAbstractButton*> chips() const { return chips_; }
+  QList<QAbstractButton*> chips() const { return tiles_; }
   // Takes the keyboard focus away from the box.
   void unfocus();
 
@@ -72,6 +113,8 @@ class PaintPromptSection : public QWidget {
 
  private:
   void onTextEdited();
+  // Replaces the box's text without treating it as typing; the cursor goes to the end.
+  void putText(const QString& text);
   void renderCounter();
   void renderText();
   void fitBoxHeight();
@@ -84,44 +127,33 @@ class PaintPromptSection : public QWidget {
   QAbstractButton* clear_ = nullptr;
   QWidget* chipStrip_ = nullptr;
   QHBoxLayout* chipRow_ = nullptr;
-  QList<QAbstractButton*> chips_;
   QList<PaintPromptExample> shownExamples_;
   QString lastText_;
   bool applying_ = false;
 };
 
 // The size tiles; hidden while the state's sizesShown is false.
-class PaintSizePicker : public QWidget {
+class PaintSizePicker : public PaintChoicePicker {
  public:
   PaintSizePicker(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
                   std::function<void()> unfocus, QWidget* parent = nullptr);
   void render();
-  QList<QAbstractButton*> tiles() const { return tiles_; }
 
  private:
-  PaintFormLogic& logic_;
-  PaintFormState& state_;
-  std::function<void()> unfocus_;
   QWidget* strip_ = nullptr;
   QHBoxLayout* row_ = nullptr;
-  QList<QAbstractButton*> tiles_;
   QList<PaintSize> shown_;
 };
 
 // The model tiles; hidden with fewer than two models.
-class PaintModelPicker : public QWidget {
+class PaintModelPicker : public PaintChoicePicker {
  public:
   PaintModelPicker(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
                    std::function<void()> unfocus, QWidget* parent = nullptr);
   void render();
-  QList<QAbstractButton*> tiles() const { return tiles_; }
 
  private:
-  PaintFormLogic& logic_;
-  PaintFormState& state_;
-  std::function<void()> unfocus_;
   QVBoxLayout* column_ = nullptr;
-  QList<QAbstractButton*> tiles_;
   QList<PaintModel> shown_;
 };
 

@@ -65,14 +65,10 @@ Task<> pickFromGallery(std::shared_ptr<AiPaintImage2ImageLogic> logic) {
 
 PaintUploadBox::PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<void()> onPick,
                                QWidget* parent)
-    : QWidget(parent), logic_(logic), onPick_(std::move(onPick)) {
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
+    : PaintSection(parent), logic_(logic), onPick_(std::move(onPick)) {
   auto* endBox = new QWidget;
   endBox->setFixedSize(1, px(60));
-  col->addWidget(buildPaintSectionHeader(PaintHeaderKind::full, tr_("aivideo_image_ai_video_upload"),
-                                         nullptr, endBox));
+  setHeader(PaintHeaderKind::full, tr_("aivideo_image_ai_video_upload"), nullptr, endBox);
   auto* band = new QWidget;
   band->setFixedHeight(px(380));
   auto* bandLayout = new QVBoxLayout(band);
@@ -83,8 +79,7 @@ PaintUploadBox::PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<voi
   box_->setCursor(Qt::PointingHandCursor);
   box_->installEventFilter(this);
   bandLayout->addWidget(box_);
-  col->addWidget(band);
-  col->addWidget(paintSpacer(40));
+  body()->addWidget(band);
 
   auto* boxLayout = new QVBoxLayout(box_);
   boxLayout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/features/painting/paint_form_page.h"
+#include "app/features/painting/paint_form_sections.h"
 #include "app/state/works_records.h"
 
 class AiPaintImage2ImageLogic;
@@ -37,7 +38,7 @@ class AiPaintImage2ImagePage : public PaintFormPage {
 };
 
 // The source picture box of the image-to-image tab, under its section header.
-class PaintUploadBox : public QWidget {
+class PaintUploadBox : public PaintSection {
  public:
   PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<void()> onPick,
                  QWidget* parent = nullptr);
