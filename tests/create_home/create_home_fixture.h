@@ -33,7 +33,6 @@ class CreateHomeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testsupport::connectClient(backend_));
-    testsupport::clearAppState();
     hooks_.install();
     prefs().unload();
     prefs().load(prefsDir_.filePath(QStringLiteral("prefs.ini")));

@@ -49,7 +49,6 @@ class MinePageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testsupport::connectClient(backend_));
-    testsupport::clearAppState();
     waitFor(saveToken(tokenOf(backend_.issueTokens())));
     window_ = std::make_unique<QWidget>();
     window_->resize(1200, 800);

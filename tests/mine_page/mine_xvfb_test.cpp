@@ -69,7 +69,6 @@ class MineXvfb : public ::testing::Test {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
       GTEST_SKIP() << "needs an X display (mine_xvfb.sh)";
     ASSERT_TRUE(testsupport::connectClient(backend_));
-    testsupport::clearAppState();
     waitFor(saveToken(tokenOf(backend_.issueTokens())));
   }
   void TearDown() override {

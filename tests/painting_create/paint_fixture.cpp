@@ -26,10 +26,7 @@ void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Deferr
 
 void PaintFixture::SetUp() {
   clock = std::make_unique<FakeClock>();
-  ASSERT_TRUE(testsupport::connectClient(backend));
-  backend.setTokenCheck(false);
-  testsupport::useEmptySecureStorage();
-  testsupport::clearAppState();
+  ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
   AppLogic::ensureRegistered();
   // No consent question in these tests.
   setAiPrivacyAsker([]() -> Task<bool> { co_return true; });
@@ -57,7 +54,6 @@ void PaintFixture::TearDown() {
   setRouter(nullptr);
   setAiPrivacyAsker({});
   testsupport::disconnectClient(backend);
-  testsupport::removeSecureStorage();
   clock.reset();
 }
 

@@ -14,10 +14,7 @@ namespace paint_test {
 
 void PaintFixture::SetUp() {
   clock = std::make_unique<FakeClock>();
-  ASSERT_TRUE(testsupport::connectClient(backend));
-  backend.setTokenCheck(false);
-  testsupport::useEmptySecureStorage();
-  testsupport::clearAppState();
+  ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
   AppLogic::ensureRegistered();
   installPaintDetailPage();
   installPaintListPage();
@@ -28,7 +25,6 @@ void PaintFixture::TearDown() {
   setRouter(nullptr);
   window.reset();
   testsupport::disconnectClient(backend);
-  testsupport::removeSecureStorage();
   clock.reset();
 }
 

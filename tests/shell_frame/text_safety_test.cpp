@@ -38,11 +38,8 @@ T waitFor(Task<T> task, int limitMs = 10000) {
 class TextSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(testsupport::connectClient(backend));
-    backend.setTokenCheck(false);
     // No keyring in tests: the token store reads an empty secure storage.
-    testsupport::useEmptySecureStorage();
-    testsupport::clearAppState();
+    ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
     AppLogic::ensureRegistered();  // builds the signing material from the settings
     installShellBackendHooks();
     backendHooks().hasNavigationContext = [] { return true; };
@@ -54,7 +51,6 @@ class TextSafetyTest : public ::testing::Test {
   void TearDown() override {
     setLoginSheetHandler({});
     testsupport::disconnectClient(backend);
-    testsupport::removeSecureStorage();
   }
 
   localbackend::LocalBackend backend;

@@ -56,11 +56,9 @@ void pressEscape(QWidget* window) {
 
 void StartupStudio::SetUp() {
   clock = std::make_unique<FakeClock>();
-  ASSERT_TRUE(testsupport::connectClient(backend));
-  backend.setTokenCheck(false);
-
   // No keyring in tests: the token store reads an empty secure storage.
-  testsupport::useEmptySecureStorage();
+  ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
+
   auto& channels = tavrin::ChannelRegistry::instance();
   channels.setMethodHandler(QStringLiteral("url_launcher"),
                             [this](const QString& method, const QVariant& args, tavrin::MethodResult result) {
@@ -77,7 +75,6 @@ void StartupStudio::SetUp() {
                                                                        : QVariant()));
                             });
 
-  testsupport::clearAppState();
   AppLogic::ensureRegistered();  // builds the signing material from the settings
 
   window = std::make_unique<QWidget>();
@@ -105,7 +102,7 @@ void StartupStudio::TearDown() {
   flushDeletes();
   testsupport::disconnectClient(backend);
   auto& channels = tavrin::ChannelRegistry::instance();
-  for (const char* name : {"secure_storage", "url_launcher", "window_manager"})
+  for (const char* name : {"url_launcher", "window_manager"})
     channels.setMethodHandler(QString::fromLatin1(name), {});
   prefs().clear();
   clock.reset();

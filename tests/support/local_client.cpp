@@ -16,14 +16,7 @@
 
 namespace testsupport {
 
-::testing::AssertionResult connectClient(localbackend::LocalBackend& backend) {
-  if (!backend.start()) return ::testing::AssertionFailure() << "local back end: " << backend.lastError();
-  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
-  reloadBackendSettings();
-  if (!backendSettings().isComplete())
-    return ::testing::AssertionFailure() << "settings: " << backendSettings().error.toStdString();
-  return ::testing::AssertionSuccess();
-}
+namespace {
 
 void useEmptySecureStorage() {
   tavrin::ChannelRegistry::instance().setMethodHandler(
@@ -33,17 +26,25 @@ void useEmptySecureStorage() {
       });
 }
 
-void removeSecureStorage() {
-  tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("secure_storage"), {});
-}
+}  // namespace
 
-void clearAppState() {
+::testing::AssertionResult connectClient(localbackend::LocalBackend& backend, Login login) {
+  if (!backend.start()) return ::testing::AssertionFailure() << "local back end: " << backend.lastError();
+  if (login == Login::none) {
+    backend.setTokenCheck(false);
+    useEmptySecureStorage();
+  }
+  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
+  reloadBackendSettings();
+  if (!backendSettings().isComplete())
+    return ::testing::AssertionFailure() << "settings: " << backendSettings().error.toStdString();
   registry().clear();
   ModalTracker::instance().reset();
   setDarkTheme(false);
   prefs().clear();
   resetBackendHooks();
   DioApi::instance(true);
+  return ::testing::AssertionSuccess();
 }
 
 void disconnectClient(localbackend::LocalBackend& backend) {
@@ -53,6 +54,7 @@ void disconnectClient(localbackend::LocalBackend& backend) {
   backend.stop();
   resetBackendHooks();
   DioApi::instance(true);
+  tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("secure_storage"), {});
   qunsetenv("TAVRIN_API_BASE");
   reloadBackendSettings();
 }

@@ -13,19 +13,19 @@ class FakeClock;
 
 namespace testsupport {
 
-// Starts `backend` and points the client at it: its address as the API base, the settings
-// reloaded. Fails when the back end does not start or the settings lack the signing material.
-::testing::AssertionResult connectClient(localbackend::LocalBackend& backend);
+// How the tests log in: with a token the back end issued and checks (the fixture stores it),
+// or not at all (the back end checks no token; the secure storage answers every call with
+// nothing, so the token store finds none).
+enum class Login { token, none };
 
-// A secure storage that answers every call with nothing: the token store finds no token.
-void useEmptySecureStorage();
-void removeSecureStorage();
+// Starts `backend`, points the client at it (its address as the API base, the settings
+// reloaded) and clears the app-wide state: no registered logic, no open modal, the light
+// theme, empty prefs, the default hooks and a fresh client. Fails when the back end does not
+// start or the settings lack the signing material.
+::testing::AssertionResult connectClient(localbackend::LocalBackend& backend, Login login = Login::token);
 
-// No registered logic, no open modal, the light theme, empty prefs, the default hooks and a
-// fresh client.
-void clearAppState();
-
-// The app-wide state cleared, `backend` stopped and the client's address forgotten.
+// The app-wide state cleared, `backend` stopped, the client's address forgotten and the
+// secure storage channel gone.
 void disconnectClient(localbackend::LocalBackend& backend);
 
 // The requests to `path` that have been answered.

@@ -7,16 +7,12 @@ namespace works_test {
 
 void WorksFixture::SetUp() {
   clock = std::make_unique<FakeClock>();
-  ASSERT_TRUE(testsupport::connectClient(backend));
-  backend.setTokenCheck(false);
-  testsupport::useEmptySecureStorage();
-  testsupport::clearAppState();
+  ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
   AppLogic::ensureRegistered();
 }
 
 void WorksFixture::TearDown() {
   testsupport::disconnectClient(backend);
-  testsupport::removeSecureStorage();
   clock.reset();
 }
 
