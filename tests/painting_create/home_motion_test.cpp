@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -48,6 +50,7 @@ class PaintHomeMotionTest : public PaintFixture {
     QWheelEvent e(at, list->viewport()->mapToGlobal(at), QPoint(0, pixels), QPoint(0, pixels),
                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(list->viewport(), &e);
+    QApplication::processEvents();
   }
   static int topIn(QWidget* w, QWidget* page) { return w->mapTo(page, QPoint(0, 0)).y(); }
 };
@@ -69,6 +72,7 @@ TEST_F(PaintHomeMotionTest, ATabSwitchSlidesOverTheEasedCurve) {
   const int w = page->imageTab()->width();
   EXPECT_NEAR(page->imageTab()->x(), (1 - mid) * w, 2);
   EXPECT_NEAR(page->textTab()->x(), -mid * w, 2);
+  std::printf("sliding: %s\n", grabTo(page, "paint_home_sliding.png").toStdString().c_str());
   settle(kPaintTabSlideMs);
   EXPECT_EQ(page->tabPosition(), 1);
   EXPECT_EQ(page->imageTab()->x(), 0);
@@ -85,6 +89,7 @@ TEST_F(PaintHomeMotionTest, ATabSwitchSlidesOverTheEasedCurve) {
 }
 
 TEST_F(PaintHomeMotionTest, TheHeaderCollapsesBeforeTheListScrolls) {
+  window->show();
   AiPaintCreatePage* page = push("text2image");
   ASSERT_TRUE(page);
   auto* tab = page->textTab();
@@ -108,6 +113,8 @@ TEST_F(PaintHomeMotionTest, TheHeaderCollapsesBeforeTheListScrolls) {
   EXPECT_EQ(bar->value(), 50) << "what the header cannot take scrolls the list";
   EXPECT_FALSE(page->tabBar()->visibleRegion().boundingRect().height() > 0)
       << "a collapsed header shows nothing of the bar";
+
+  std::printf("collapsed: %s\n", grabTo(page, "paint_home_collapsed.png").toStdString().c_str());
 
   wheel(list, 30);
   EXPECT_EQ(bar->value(), 20);
