@@ -32,6 +32,7 @@
 #include "app/widgets/tab_page_view.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
+#include "tests/mine_page/mine_window.h"
 #include "tests/support/local_client.h"
 
 namespace {
@@ -50,14 +51,7 @@ class MinePageTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testsupport::connectClient(backend_));
     waitFor(saveToken(tokenOf(backend_.issueTokens())));
-    window_ = std::make_unique<QWidget>();
-    window_->resize(1200, 800);
-    Units::setScale(Units::scaleFor(1200, 800));
-    RouteTable table;
-    table.add("/home", routeNamePageFactory("/home"), Transition::none)
-        .add("/setting", routeNamePageFactory("/setting"), Transition::none);
-    router_ = std::make_unique<Router>(window_.get(), std::move(table));
-    setRouter(router_.get());
+    makeMineWindow(window_, router_);
     router_->toNamed(QStringLiteral("/home"));
     settle();
   }

@@ -30,6 +30,7 @@
 #include "app/widgets/tab_page_view.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
+#include "tests/mine_page/mine_window.h"
 #include "tests/support/local_client.h"
 
 namespace {
@@ -113,15 +114,8 @@ class MineXvfb : public ::testing::Test {
 
 TEST_F(MineXvfb, AccountCardSubTabsAndTheMineTabEventOnScreen) {
   serveProfile("520", "138****8000");
-  window_ = std::make_unique<QWidget>();
+  makeMineWindow(window_, router_);
   window_->setWindowTitle(QStringLiteral("mine page"));
-  window_->resize(1200, 800);
-  Units::setScale(Units::scaleFor(1200, 800));
-  RouteTable table;
-  table.add("/home", routeNamePageFactory("/home"), Transition::none)
-      .add("/setting", routeNamePageFactory("/setting"), Transition::none);
-  router_ = std::make_unique<Router>(window_.get(), std::move(table));
-  setRouter(router_.get());
   page_ = new MinePage(0, RouteArgs(), nullptr, window_.get());
   page_->setGeometry(window_->rect());
   window_->show();
