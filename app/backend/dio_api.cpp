@@ -1,5 +1,6 @@
 #include "app/backend/dio_api.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QUrl>
 
 #include "app/backend/backend_hooks.h"
@@ -27,7 +28,32 @@ std::optional<AppModel>& keptModel() {
 
 QString failureText(const HttpFailure& f) { return failureKindName(f.kind) + QLatin1Char(' ') + f.description; }
 
+QString underWayKey(const QString& path) {
+  return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+}
+
+QHash<QString, int>& underWay() {
+  static QHash<QString, int> counts;
+  return counts;
+}
+
+// Counts one request() from its start until its result is handed over.
+class UnderWay {
+ public:
+  explicit UnderWay(const QString& path) : key_(underWayKey(path)) { ++underWay()[key_]; }
+  ~UnderWay() {
+    if (--underWay()[key_] <= 0) underWay().remove(key_);
+  }
+  UnderWay(const UnderWay&) = delete;
+  UnderWay& operator=(const UnderWay&) = delete;
+
+ private:
+  QString key_;
+};
+
 }  // namespace
+
+int DioApi::requestsUnderWay(const QString& path) { return underWay().value(underWayKey(path)); }
 
 DioApi::DioApi(std::shared_ptr<HttpClient> client) : client_(std::move(client)) {}
 
@@ -118,6 +144,7 @@ ApiResult apiResultOf(const HttpResult& result) {
 
 Task<ApiResult> DioApi::request(QString path, QJsonValue data, RequestOptions options) {
   auto self = shared_from_this();
+  const UnderWay underWayGuard(path);
   if (data.isUndefined()) data = QJsonValue();
   // Built before the co_await: GCC 12 mishandles brace-initialised temporaries there.
   std::map<QString, QJsonValue> form;

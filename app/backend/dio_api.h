@@ -40,6 +40,11 @@ class DioApi : public std::enable_shared_from_this<DioApi> {
 
   const std::shared_ptr<HttpClient>& client() const { return client_; }
 
+  // How many request() calls for `path` (with or without its leading "/") have not yet
+  // handed their result to the caller, over every client; lets a waiter know an answer the
+  // server sent has been taken in.
+  static int requestsUnderWay(const QString& path);
+
  private:
   explicit DioApi(std::shared_ptr<HttpClient> client);
   Task<> runStream(QString path, QJsonObject body, StreamReply::Callbacks callbacks, CancelToken token);

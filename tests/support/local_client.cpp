@@ -69,7 +69,9 @@ size_t answeredCount(const localbackend::LocalBackend& backend, const std::strin
 bool waitAnswered(const localbackend::LocalBackend& backend, const std::string& path, size_t count,
                   int limitMs) {
   const bool ok = pumpUntil([&] { return answeredCount(backend, path) >= count; }, limitMs);
-  pumpFor(30);  // the answer reaches the client
+  // A loaded machine may take a while to read the answer: wait until the client has it.
+  pumpUntil([&] { return DioApi::requestsUnderWay(QString::fromStdString(path)) == 0; }, 3000);
+  pumpFor(30);
   return ok;
 }
 
