@@ -21,13 +21,20 @@ function(tavrin_module name)
   set_property(GLOBAL APPEND PROPERTY TAVRIN_APP_MODULES ${name})
 endfunction()
 
-# tavrin_test(<name> DIR <dir> DEPS <targets...>): one GoogleTest executable per folder.
+# tavrin_test(<name> DIR <dir> DEPS <targets...> [MAIN plain|prefs]): one GoogleTest executable
+# per folder. MAIN takes a shared entry from tests/support/main/ instead of the folder's own.
 function(tavrin_test name)
-  cmake_parse_arguments(T "" "DIR" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;MAIN" "DEPS;ENV" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${T_DIR}/*.cpp")
+  if(T_MAIN)
+    list(APPEND srcs "${CMAKE_SOURCE_DIR}/tests/support/main/${T_MAIN}_main.cpp")
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} tavrin_test_support GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${TAVRIN_WIDGET_PCH_HEADERS} <gtest/gtest.h>)
+  if(T_MAIN STREQUAL "prefs")
+    target_compile_definitions(${name} PRIVATE TAVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_LOG=1;${T_ENV}" TIMEOUT 600)

@@ -1,3 +1,5 @@
+// The entry of a test executable that reads the shipped settings and keeps its preferences
+// in a folder of its own.
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>

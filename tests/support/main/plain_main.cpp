@@ -1,3 +1,4 @@
+// The entry of a test executable: a QApplication, then every test.
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
