@@ -48,12 +48,17 @@ pollfast() {  # pollfast <fiftieths> <command...>
 }
 open_display || exit 1
 
+# The back ends serve no start-up popups: they would dim the frame's pictures.
+data="$work/data"
+cp -r "$src/tests/backend/data" "$data"
+echo '{}' >"$data/activity/popup.json"
+
 # A back end on a free port (it takes one itself and says which). Started in this shell, not
 # in a command substitution, so that cleanup knows its process.
 backend_base=""
 start_backend() {  # start_backend <name> [arguments...]; sets backend_base
   local name="$1"; shift
-  "$backend" --port 0 --data "$src/tests/backend/data" "$@" >"$work/$name.log" 2>&1 &
+  "$backend" --port 0 --data "$data" "$@" >"$work/$name.log" 2>&1 &
   pids+=("$!")
   poll 100 grep -q "listening on" "$work/$name.log" || { echo "FAIL: back end $name did not start"; cat "$work/$name.log"; exit 1; }
   backend_base="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/$name.log" | head -n1)"
@@ -105,9 +110,8 @@ stop_studio() {
 logged() { grep -q "$2" "$work/$1.log"; }
 
 # One start in `mode`: the splash's screenshot and probes, then the frame's. The frame is
-# captured between the end of its transition and the start-up popups (fetched 450 ms after
-# its first frame), which dim it; a capture that may have met them is taken again on a new
-# start. Returns 2 for such a retry.
+# captured after its transition; the back ends serve no start-up popups (they would dim it),
+# and a start that showed one anyway is taken again. Returns 2 for such a retry.
 run_theme_once() {  # run_theme_once <light|dark> <attempt>
   local mode="$1" tag="$1-$2" page w x y cw ch shot
   if [ "$mode" = dark ]; then page=121212; else page=FFFFFF; fi
@@ -138,7 +142,7 @@ run_theme_once() {  # run_theme_once <light|dark> <attempt>
   pollfast 250 logged "$tag" 'AppRoot first frame /nav' || fail "$mode: the frame never painted"
   sleep 0.28  # past the frame's 260 ms transition
   xwd -root -silent -out "$work/frame.xwd"
-  if logged "$tag" 'activity/popup'; then
+  if logged "$tag" 'fetchStartupPopups system true' || logged "$tag" 'fetchStartupPopups .* image true'; then
     echo "note: $mode: the start-up popups may be in the capture; starting again"
     stop_studio
     return 2
