@@ -13,32 +13,20 @@ wm_plugin="${2:-0}"
 program="$dist/Tavrin"
 class='^TAVRIN_RUNNER_WINDOW$'
 
-for tool in Xvfb openbox xdotool wmctrl xprop xwininfo; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (scripts/setup installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_display.sh"
+require_tools Xvfb openbox xdotool wmctrl xprop xwininfo
 [ -x "$program" ] || { echo "FAIL: $program is not built"; exit 1; }
 
-work="$(mktemp -d)"
+begin_work
 # Settings, the token store and the desktop's folders of its own: never the user's.
 export TAVRIN_PREFS_FILE="$work/prefs.ini" TAVRIN_SECURE_STORAGE_FILE="$work/secure.json"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 export TAVRIN_API_BASE="http://127.0.0.1:9/"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_display.sh"
 open_display || exit 1
 
 windows() { xdotool search --class "$class" 2>/dev/null; }

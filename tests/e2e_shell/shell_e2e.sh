@@ -16,31 +16,19 @@ program="$dist/Tavrin"
 backend="$bin/tavrin-local-backend"
 class='^TAVRIN_RUNNER_WINDOW$'
 
-for tool in Xvfb openbox xdotool xwininfo xprop wmctrl xwd import convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (scripts/setup installs it)"
-    exit 0
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_display.sh"
+require_tools Xvfb openbox xdotool xwininfo xprop wmctrl xwd import convert
 for file in "$program" "$backend" "$dist/data/app.so"; do
   [ -x "$file" ] || [ -f "$file" ] || { echo "FAIL: $file is not built"; exit 1; }
 done
 mkdir -p "$shots"
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_work
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_display.sh"
 pollfast() {  # pollfast <fiftieths> <command...>
   local n="$1"; shift
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.02; done

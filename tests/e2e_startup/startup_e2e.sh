@@ -18,26 +18,15 @@ program="$dist/Tavrin"
 backend="$bin/tavrin-local-backend"
 class='^TAVRIN_RUNNER_WINDOW$'
 
-for tool in Xvfb openbox xdotool xwininfo xprop import convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (scripts/setup installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_display.sh"
+require_tools Xvfb openbox xdotool xwininfo xprop import convert
 for file in "$program" "$backend" "$dist/data/app.so"; do
   [ -f "$file" ] || { echo "FAIL: $file is not built"; exit 1; }
 done
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_work
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -47,7 +36,6 @@ check() {  # check <description> <command...>
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_display.sh"
 open_display || exit 1
 
 # A data folder of its own whose version check answers with the forced upgrade.

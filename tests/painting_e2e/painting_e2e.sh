@@ -5,20 +5,11 @@
 set -u
 exe="$1"
 shots="$2"
-for tool in Xvfb openbox xprop; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup installs it)"; exit 77; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_display.sh"
+require_tools Xvfb openbox xprop
 mkdir -p "$shots"
 rm -f "$shots"/t2i_*.png "$shots"/i2i_*.png
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_display.sh"
+begin_work
 open_display || exit 1
 
 QT_QPA_PLATFORM=xcb PAINT_E2E_SHOT_DIR="$shots" "$exe" --gtest_filter='PaintingE2e.*' || exit 1
