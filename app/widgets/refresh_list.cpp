@@ -155,17 +155,35 @@ void RefreshController::completeWaiting(bool value) {
 
 // ---- header, footer, thumb
 
-class RefreshList::Header final : public QWidget {
+namespace {
+
+// What the header and the footer share: a strip over the list that repaints each frame while
+// its spinner turns.
+class IndicatorStrip : public QWidget {
  public:
-  explicit Header(RefreshList* list) : QWidget(list), list_(list) {
+  explicit IndicatorStrip(QWidget* list) : QWidget(list) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  void stateChanged() {
-    const bool busy = list_->headerState() == RefreshHeaderState::refreshing;
+
+ protected:
+  void spin(bool busy) {
     if (busy && !spin_.isActive()) spin_.start();
     if (!busy) spin_.stop();
     update();
   }
+
+ private:
+  Ticker spin_{[this](qint64) {
+    if (isVisible()) update();
+  }};
+};
+
+}  // namespace
+
+class RefreshList::Header final : public IndicatorStrip {
+ public:
+  explicit Header(RefreshList* list) : IndicatorStrip(list), list_(list) {}
+  void stateChanged() { spin(list_->headerState() == RefreshHeaderState::refreshing); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -194,22 +212,12 @@ class RefreshList::Header final : public QWidget {
 
  private:
   RefreshList* list_;
-  Ticker spin_{[this](qint64) {
-    if (isVisible()) update();
-  }};
 };
 
-class RefreshList::Footer final : public QWidget {
+class RefreshList::Footer final : public IndicatorStrip {
  public:
-  explicit Footer(RefreshList* list) : QWidget(list), list_(list) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  void stateChanged() {
-    const bool busy = list_->footerState() == LoadFooterState::loading;
-    if (busy && !spin_.isActive()) spin_.start();
-    if (!busy) spin_.stop();
-    update();
-  }
+  explicit Footer(RefreshList* list) : IndicatorStrip(list), list_(list) {}
+  void stateChanged() { spin(list_->footerState() == LoadFooterState::loading); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -232,9 +240,6 @@ class RefreshList::Footer final : public QWidget {
 
  private:
   RefreshList* list_;
-  Ticker spin_{[this](qint64) {
-    if (isVisible()) update();
-  }};
 };
 
 // A slim scroll bar along the right edge; its thumb can be dragged.
