@@ -2,6 +2,13 @@
 
 #include "tavrin/channels.h"
 
+QVariantMap channelArgs(const char* key, const QVariant& value) {
+  return QVariantMap{{QString::fromLatin1(key), value}};
+}
+QVariantMap channelArgs(const char* k1, const QVariant& v1, const char* k2, const QVariant& v2) {
+  return QVariantMap{{QString::fromLatin1(k1), v1}, {QString::fromLatin1(k2), v2}};
+}
+
 Task<ChannelResult> MethodChannel::invoke(const QString& method, const QVariant& args) const {
   Completer<ChannelResult> done;
   tavrin::ChannelRegistry::instance().invoke(

@@ -21,6 +21,11 @@ struct ChannelResult {
   ChannelError error;
 };
 
+// Argument maps for invoke(), built outside coroutines: GCC 12 mishandles braced lists of
+// QStringLiteral inside them.
+QVariantMap channelArgs(const char* key, const QVariant& value);
+QVariantMap channelArgs(const char* k1, const QVariant& v1, const char* k2, const QVariant& v2);
+
 class MethodChannel {
  public:
   explicit MethodChannel(QString name) : name_(std::move(name)) {}

@@ -132,4 +132,11 @@ QByteArray compact(const QJsonValue& v) {
 
 QByteArray compact(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
+QString compactText(const QJsonObject& o) { return QString::fromUtf8(compact(o)); }
+
+QString compactText(const std::optional<QVariantMap>& data) {
+  if (!data) return QStringLiteral("null");
+  return compactText(QJsonObject::fromVariantMap(*data));
+}
+
 }  // namespace json

@@ -8,6 +8,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 #include <optional>
 #include <stdexcept>
 
@@ -38,6 +39,9 @@ QString numberText(double v);
 std::optional<QJsonValue> parse(const QByteArray& bytes);
 QByteArray compact(const QJsonValue& v);
 QByteArray compact(const QJsonObject& o);
+// The compact form as text (log lines, tracking fields); an absent map is "null".
+QString compactText(const QJsonObject& o);
+QString compactText(const std::optional<QVariantMap>& data);
 
 }  // namespace json
 

@@ -4,6 +4,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
+#include <QtCore/QUrl>
 #include <QtCore/QVariant>
 #include <cstdio>
 
@@ -33,6 +34,14 @@ void logLine(const QString& line) {
   std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+QString addressForLog(const QString& address) {
+  const QUrl parsed(address);
+  if (!parsed.isValid()) return QStringLiteral("(unreadable)");
+  const QString bare =
+      parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+  return parsed.hasQuery() ? bare + QStringLiteral("?…") : bare;
 }
 
 QString maskSecret(const QString& secret) {

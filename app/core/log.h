@@ -31,6 +31,10 @@ void log(const Args&... args) {
   logLine(line);
 }
 
+// An address as log lines show it: without its query (marked "?…"), fragment and user part,
+// which may sign or identify; "(unreadable)" when it is no address.
+QString addressForLog(const QString& address);
+
 // Masks a secret for log lines that must mention it: first 4 characters and the length.
 QString maskSecret(const QString& secret);
 

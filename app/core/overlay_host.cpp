@@ -510,14 +510,13 @@ namespace {
 
 constexpr const char* kLoadingText = "AI处理中...";
 
-int px(double designUnits) { return std::max(1, int(std::lround(su(designUnits)))); }
 
 // A ring spinner turning once per period.
 class RingSpinner final : public QWidget {
  public:
   RingSpinner(double diameter, double line, int periodMs, QColor color)
       : line_(line), periodMs_(periodMs), color_(color) {
-    setFixedSize(px(diameter), px(diameter));
+    setFixedSize(suPx(diameter), suPx(diameter));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     appClock().every(Clock::kFrameMs * 2, this, [this] { update(); });
   }
@@ -567,14 +566,14 @@ QWidget* plainToast(const QString& text) {
   label->setObjectName(QStringLiteral("toast"));
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
-  label->setMaximumWidth(px(640));
+  label->setMaximumWidth(suPx(640));
   QFont font = label->font();
   font.setPixelSize(std::max(1, int(std::lround(sp(30)))));
   label->setFont(font);
   label->setStyleSheet(
       QStringLiteral("QLabel { background: #000000; color: #FFFFFF; padding: %1px; border-radius: %2px; }")
-          .arg(px(25))
-          .arg(px(10)));
+          .arg(suPx(25))
+          .arg(suPx(10)));
   return label;
 }
 
@@ -583,22 +582,22 @@ QWidget* plainBusyIndicator() {
   auto* box = new RoundedBox(QColor(0, 0, 0, 153), 24);
   box->setObjectName(QStringLiteral("busy_indicator"));
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(px(32), px(32), px(32), px(32));
+  row->setContentsMargins(suPx(32), suPx(32), suPx(32), suPx(32));
   row->addWidget(new RingSpinner(60, 6, 1200, Qt::white));
   return box;
 }
 
 QWidget* plainLoading() {
   auto* box = new RoundedBox(QColor(0, 0, 0, 153), 50);
-  box->setFixedSize(px(268), px(85));
+  box->setFixedSize(suPx(268), suPx(85));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(px(19));
+  row->setSpacing(suPx(19));
   row->addStretch(1);
   row->addWidget(new RingSpinner(36, 5, 1200, Qt::white));
   auto* label = new QLabel(QString::fromUtf8(kLoadingText));
   QFont font = label->font();
-  font.setPixelSize(px(28));
+  font.setPixelSize(suPx(28));
   font.setWeight(QFont::DemiBold);
   label->setFont(font);
   label->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));

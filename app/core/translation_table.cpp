@@ -11,12 +11,12 @@
 
 namespace {
 
-struct Entry {
+struct TranslationEntry {
   const char* key;
   const char* text;  // UTF-8
 };
 
-constexpr Entry kEntries[] = {
+constexpr TranslationEntry kEntries[] = {
     {"ai_tool_btn_add_image", "添加图片"},
     {"ai_tool_common_btn", "上传图片"},
     {"ai_tool_detail_btn_hd", "变高清"},
@@ -668,7 +668,7 @@ constexpr Entry kEntries[] = {
 QHash<QString, QString> buildTable() {
   QHash<QString, QString> table;
   table.reserve(int(std::size(kEntries)));
-  for (const Entry& e : kEntries) {
+  for (const TranslationEntry& e : kEntries) {
     Q_ASSERT_X(!table.contains(QLatin1String(e.key)), "translationTable", e.key);
     table.insert(QLatin1String(e.key), QString::fromUtf8(e.text));
   }

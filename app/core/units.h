@@ -3,6 +3,8 @@
 // both scale by min(windowWidth / 750, windowHeight / 1624), so the design fits the window's
 // height as well as its width (about 0.49 in the 1200 x 800 start window).
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app/core/lifetime.h"
@@ -29,3 +31,7 @@ class Units {
 inline double su(double x) { return x * Units::scale(); }
 // A font size in design units, in logical pixels (the same scale; text follows the layout).
 inline double sp(double x) { return x * Units::scale(); }
+// su() in whole logical pixels, for widget geometry.
+inline int suRounded(double x) { return int(std::lround(su(x))); }
+// The same, never under one pixel: lines, gaps and radii that must stay visible.
+inline int suPx(double x) { return std::max(1, suRounded(x)); }

@@ -6,16 +6,6 @@
 #include "app/media/file_cache_manager.h"
 #include "app/media/media_source.h"
 
-namespace {
-
-// The address without its query: a signed query is a secret of its own.
-QString loggable(const QString& url) {
-  const qsizetype q = url.indexOf(u'?');
-  return q < 0 ? url : url.left(q) + QStringLiteral("?…");
-}
-
-}  // namespace
-
 Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions options) {
   switch (mediaTextKind(address)) {
     case MediaTextKind::TempFile:
@@ -33,7 +23,7 @@ Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions opt
   TimerId busyTimer = 0;
   if (options.showLoading)
     busyTimer = clock->startTimer(kDownloadBusyDelayMs, false, [] { hooks::showBusyIndicator(); });
-  log("downloadFile listen memKey ", loggable(address));
+  log("downloadFile listen memKey ", addressForLog(address));
   const FileCacheManager::Fetch fetch = co_await FileCacheManager::instance().getFile(
       address, options.headers, options.onProgress);
   if (options.showLoading) {

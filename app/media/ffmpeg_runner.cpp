@@ -11,7 +11,7 @@
 
 namespace {
 
-QString mapText(const QMap<QString, QString>& map) {
+QString ffmpegMapText(const QMap<QString, QString>& map) {
   QStringList parts;
   for (auto it = map.begin(); it != map.end(); ++it) parts << it.key() + QStringLiteral(": ") + it.value();
   return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
@@ -31,7 +31,7 @@ QMap<QString, QString> parseProgressLines(const QString& text) {
 std::optional<FfmpegProgress> progressOfBlock(const QString& text) {
   const QMap<QString, QString> map = parseProgressLines(text);
   if (map.isEmpty()) return std::nullopt;
-  log("ffmpeg stdout map ", mapText(map));
+  log("ffmpeg stdout map ", ffmpegMapText(map));
   bool ok = false;
   const double us = map.value(QStringLiteral("out_time_ms")).toDouble(&ok);
   return FfmpegProgress{ok ? us / 1000.0 : 0.0};

@@ -23,12 +23,6 @@
 
 namespace {
 
-// The pre-signed address without its query, which carries the signature.
-QString addressForLog(const QString& url) {
-  const qsizetype q = url.indexOf(u'?');
-  return q < 0 ? url : url.left(q) + QStringLiteral("?…");
-}
-
 QByteArray contentTypeOf(const QString& path) {
   static const QMimeDatabase db;
   const QMimeType type = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);

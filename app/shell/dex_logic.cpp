@@ -5,6 +5,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/event_bus.h"
+#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/registry.h"
@@ -14,11 +15,6 @@
 #include "app/widgets/builtin_pictures.h"
 
 namespace {
-
-QString dataText(const std::optional<QVariantMap>& data) {
-  if (!data) return QStringLiteral("null");
-  return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(*data)).toJson(QJsonDocument::Compact));
-}
 
 }  // namespace
 
@@ -49,7 +45,7 @@ void DexLogic::syncDialogOpen() {
 }
 
 void DexLogic::jumpPage(TabType tab, std::optional<QVariantMap> data) {
-  log("DexLogic jumpPage ", tabTypeName(tab), ", data: ", dataText(data));
+  log("DexLogic jumpPage ", tabTypeName(tab), ", data: ", json::compactText(data));
   if (state.dialogOpen) return;
   jumpData_ = data;
   const NavItem* target = nullptr;
@@ -83,7 +79,7 @@ void DexLogic::onDialogClosed() { ModalTracker::instance().closed(); }
 int DexLogic::takeMineIndex() {
   const std::optional<QVariantMap> data = std::move(jumpData_);
   jumpData_.reset();
-  log("DexLogic jumpDataOfMine data: ", dataText(data));
+  log("DexLogic jumpDataOfMine data: ", json::compactText(data));
   if (!data) return 0;
   const QVariant index = data->value(QStringLiteral("index"));
   const auto type = index.typeId();

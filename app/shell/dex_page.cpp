@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kWindowManager = QStringLiteral("window_manager");
+const QString kWindowManagerChannel = QStringLiteral("window_manager");
 const QString kIconMinimize = QStringLiteral("icon_chrome_minimize");
 const QString kIconMaximize = QStringLiteral("icon_chrome_maximize");
 const QString kIconUnmaximize = QStringLiteral("icon_chrome_unmaximize");
@@ -34,7 +34,7 @@ constexpr int kLogoSize = 14;
 constexpr int kLogoLeft = 10;
 constexpr int kLogoGap = 6;
 constexpr int kTitleTextSize = 12;
-constexpr double kLogoRadiusUnits = 6;
+constexpr double kTitleLogoRadiusUnits = 6;
 
 // Side bar, in screen units.
 constexpr double kTopSpacerUnits = 100;
@@ -54,18 +54,18 @@ constexpr ColorPair kCaptionPressed{argb(0x33000000), argb(0x33FFFFFF)};
 constexpr QColor kCloseHover = argb(0xFFE81123);
 constexpr QColor kClosePressed = argb(0xFFF1707A);
 
-int px(double units) { return int(std::lround(units)); }
+int wholePx(double units) { return int(std::lround(units)); }
 
 // ---- Window manager calls; a failed call leaves the window as it is.
 
 Task<> callWindowManager(QString method, QVariant args = QVariant()) {
-  const MethodChannel wm = channel(kWindowManager);
+  const MethodChannel wm = channel(kWindowManagerChannel);
   ChannelResult r = co_await wm.invoke(method, args);
   if (!r.ok) log("DexPage window_manager ", method, " failed ", r.error.code);
 }
 
 Task<> toggleMinimized() {
-  const MethodChannel wm = channel(kWindowManager);
+  const MethodChannel wm = channel(kWindowManagerChannel);
   ChannelResult r = co_await wm.invoke(QStringLiteral("isMinimized"));
   if (!r.ok) co_return;
   const QString next = r.value.toBool() ? QStringLiteral("restore") : QStringLiteral("minimize");
@@ -137,7 +137,7 @@ class DragArea final : public QWidget {
     const int top = (height() - kLogoSize) / 2;
     const QRectF logo(kLogoLeft, top, kLogoSize, kLogoSize);
     QPainterPath clip;
-    const double radius = std::min(su(kLogoRadiusUnits), kLogoSize / 2.0);
+    const double radius = std::min(su(kTitleLogoRadiusUnits), kLogoSize / 2.0);
     clip.addRoundedRect(logo, radius, radius);
     p.save();
     p.setClipPath(clip);
@@ -179,7 +179,7 @@ class NavItemButton final : public QAbstractButton {
       const double r = su(kItemRadiusUnits);
       p.drawRoundedRect(QRectF(rect()), r, r);
     }
-    const int side = std::max(1, px(su(kItemPictureUnits)));
+    const int side = std::max(1, wholePx(su(kItemPictureUnits)));
     const QPoint at((width() - side) / 2, (height() - side) / 2);
     p.drawPixmap(at, builtinPicture(picture_, QSize(side, side)));
   }
@@ -239,7 +239,7 @@ class DexPage::TitleBar final : public QWidget {
 
  private:
   static Task<> queryMaximized(QPointer<TitleBar> self, quint64 asked) {
-    const MethodChannel wm = channel(kWindowManager);
+    const MethodChannel wm = channel(kWindowManagerChannel);
     ChannelResult r = co_await wm.invoke(QStringLiteral("isMaximized"));
     if (!self || self->asked_ != asked || !r.ok) co_return;
     self->maximized_ = r.value.toBool();
@@ -308,13 +308,13 @@ class DexPage::SideBar final : public QWidget {
 
  private:
   void layoutItems() {
-    const int buttonHeight = px(su(kItemPaddingUnits * 2 + kItemPictureUnits));
+    const int buttonHeight = wholePx(su(kItemPaddingUnits * 2 + kItemPictureUnits));
     const int buttonWidth =
-        std::min(width(), px(su(kItemPictureUnits + 2 * kItemSidePaddingUnits)));
-    const int margin = px(su(kItemBottomMarginUnits));
+        std::min(width(), wholePx(su(kItemPictureUnits + 2 * kItemSidePaddingUnits)));
+    const int margin = wholePx(su(kItemBottomMarginUnits));
     const int x = (width() - 1 - buttonWidth) / 2;
     // Items 0-3 from the top, after the spacer; the last item at the bottom.
-    int y = px(su(kTopSpacerUnits));
+    int y = wholePx(su(kTopSpacerUnits));
     const int last = int(buttons_.size()) - 1;
     for (int i = 0; i < last; ++i) {
       buttons_[i]->setGeometry(x, y, buttonWidth, buttonHeight);
@@ -426,8 +426,8 @@ void DexPage::layoutParts() {
     return;
   }
   const DexState& s = logic_->state;
-  const int side = px(s.sideWidth.get());
-  const int pageLeft = px(s.dividerWidth.get() + s.sideWidth.get() - 1);
+  const int side = wholePx(s.sideWidth.get());
+  const int pageLeft = wholePx(s.dividerWidth.get() + s.sideWidth.get() - 1);
   const int below = std::max(0, h - kTitleBarHeight);
   pageArea_->setGeometry(pageLeft, kTitleBarHeight, std::max(0, w - pageLeft), below);
   sideBar_->setGeometry(0, kTitleBarHeight, side, below);

@@ -15,6 +15,7 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/guide_logic.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/pixel_font.h"
 #include "app/widgets/video_preview.h"
 
 namespace {
@@ -37,13 +38,7 @@ constexpr int kPlayerDelayMs = 200;
 constexpr double kBottomInsetUnits = 10;
 
 constexpr QColor kBackground = argb(0xFF2C2C2C);
-constexpr QColor kWhite = argb(0xFFFFFFFF);
-
-QFont pixelFont(QFont base, double px, QFont::Weight weight) {
-  base.setPixelSize(std::max(1, int(std::lround(px))));
-  base.setWeight(weight);
-  return base;
-}
+constexpr QColor kGuideWhite = argb(0xFFFFFFFF);
 
 // The display face of the titles; a bold CJK face stands in for it.
 QFont titleFont(const QFont& base, double px) {
@@ -52,7 +47,6 @@ QFont titleFont(const QFont& base, double px) {
   return f;
 }
 
-int px(double units) { return int(std::lround(su(units))); }
 
 // The cover under the clip: fitted to the width, aligned to the top centre. It shows while
 // the player starts (and where none can), decoded when its page first shows.
@@ -92,7 +86,7 @@ class NextButton : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
   }
-  QSize sizeHint() const override { return QSize(px(kButtonWidthUnits), px(kButtonHeightUnits)); }
+  QSize sizeHint() const override { return QSize(suRounded(kButtonWidthUnits), suRounded(kButtonHeightUnits)); }
 
  protected:
   // No press highlight: the box looks the same pressed or not.
@@ -102,7 +96,7 @@ class NextButton : public QAbstractButton {
     p.setPen(Qt::NoPen);
     p.setBrush(kPrimaryColor);
     p.drawRoundedRect(QRectF(rect()), su(kButtonRadiusUnits), su(kButtonRadiusUnits));
-    p.setPen(kWhite);
+    p.setPen(kGuideWhite);
     p.setFont(pixelFont(font(), sp(kButtonTextUnits), QFont::Bold));
     p.drawText(rect(), Qt::AlignCenter, text());
   }
@@ -121,7 +115,7 @@ class IntroPanel : public QWidget {
   // The column from the bottom up: inset, gap, button, gap, text, gap, title.
   void place() {
     const QSize b = button_->sizeHint();
-    const int buttonTop = height() - px(kBottomInsetUnits) - px(kButtonGapUnits) - b.height();
+    const int buttonTop = height() - suRounded(kBottomInsetUnits) - suRounded(kButtonGapUnits) - b.height();
     button_->setGeometry((width() - b.width()) / 2, buttonTop, b.width(), b.height());
     update();
   }
@@ -148,7 +142,7 @@ class IntroPanel : public QWidget {
     const double textTop = textBottom - textMetrics.height();
     const double titleBottom = textTop - su(kTitleGapUnits);
     const double titleTop = titleBottom - headMetrics.height();
-    p.setPen(kWhite);
+    p.setPen(kGuideWhite);
     p.setFont(textFont);
     p.drawText(QRectF(0, textTop, width(), textMetrics.height()), Qt::AlignCenter,
                textMetrics.elidedText(item_.text, Qt::ElideRight, width()));
@@ -191,7 +185,7 @@ class GuidePage::IntroPage : public QWidget {
     const QRect clip(0, 0, w, int(std::lround(w * kClipHeight / kClipWidth)));
     cover_->setGeometry(clip);
     media_->setGeometry(clip);
-    const int panelHeight = px(kPanelHeightUnits);
+    const int panelHeight = suRounded(kPanelHeightUnits);
     panel_->setGeometry(0, height() - panelHeight, w, panelHeight);
     panel_->place();
   }

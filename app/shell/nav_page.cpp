@@ -18,7 +18,6 @@ std::array<TabBodyFactory, NavPage::kTabCount>& factories() {
   return f;
 }
 
-constexpr int kMineIndex = 4;
 
 }  // namespace
 
@@ -64,7 +63,7 @@ void NavPage::showPage(int index) {
 }
 
 QWidget* NavPage::buildBody(int index) {
-  const int mineSubTab = index == kMineIndex && dex_ ? dex_->takeMineIndex() : 0;
+  const int mineSubTab = index == kMineTabIndex && dex_ ? dex_->takeMineIndex() : 0;
   QWidget* body = nullptr;
   {
     // The tab's controllers belong to "/nav", however late the tab is first shown.

@@ -19,6 +19,11 @@ class QStackedLayout;
 // Makes the body of tab `index` (0 chat ... 4 mine); `mineSubTab` is the works sub-tab the
 // mine body opens on. Until a feature sets one, a tab shows its placeholder.
 using TabBodyFactory = std::function<QWidget*(int mineSubTab)>;
+// The frame's tabs, in side-bar order.
+inline constexpr int kChatTabIndex = 0;
+inline constexpr int kCreateTabIndex = 1;
+inline constexpr int kMineTabIndex = 4;
+
 void setTabBodyFactory(int index, TabBodyFactory factory);
 
 class NavPage : public Page {

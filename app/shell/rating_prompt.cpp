@@ -16,7 +16,7 @@ namespace {
 
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 // The largest distance from the epoch a date can have.
-constexpr qint64 kMaxDateMs = 8'640'000'000'000'000LL;
+constexpr qint64 kRatingMaxDateMs = 8'640'000'000'000'000LL;
 constexpr int kRatePopCount = 6;
 
 QString key(const char* k) { return QString::fromLatin1(k); }
@@ -33,13 +33,13 @@ bool showingRatingPop(const AppState& state) {
   const qint64 last = prefs().getInt(key(kRatingPopLastTime));
   bool due = true;
   if (last != 0) {
-    if (last > kMaxDateMs || last < -kMaxDateMs)
+    if (last > kRatingMaxDateMs || last < -kRatingMaxDateMs)
       throw std::range_error("RATING_POP_LAST_TIME out of range: " + std::to_string(last));
     log("AppLogic _showingRatingPop ----- last ",
         QDateTime::fromMSecsSinceEpoch(last).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     // Whole days of 24 hours; an interval that ends past the last representable date never
     // comes due.
-    const bool tooLong = interval > (kMaxDateMs - last) / kDayMs;
+    const bool tooLong = interval > (kRatingMaxDateMs - last) / kDayMs;
     due = !tooLong && now >= last + interval * kDayMs;
   }
   log("AppLogic _showingRatingPop ----- isCheckNum ", due);

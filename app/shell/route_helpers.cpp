@@ -30,12 +30,6 @@ QString argsText(const RouteArgs& args) {
   return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(args)).toJson(QJsonDocument::Compact));
 }
 
-QString jsonText(const QJsonValue& v) {
-  if (v.isObject()) return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-  if (v.isArray()) return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-  return logdetail::piece(v);
-}
-
 LoginSheetHandler& loginSheetHandler() {
   static LoginSheetHandler* handler = new LoginSheetHandler();
   return *handler;
@@ -71,7 +65,7 @@ void jumpToMinePage(MineWorksTab tab) {
 QString checkTextSafetyVerdict(const ApiResult& result) {
   if (!result.success)
     return result.message.isEmpty() ? tr_("global_server_error") : result.message;
-  log("检查文本安全 ", jsonText(result.data));
+  log("检查文本安全 ", result.data);
   if (!result.data.isObject()) throw UnreadableAnswer();
   const QJsonValue verdict = result.data.toObject().value(QStringLiteral("result"));
   // Only the number 1 is safe; the text "1" is not.
@@ -85,7 +79,7 @@ QString checkTextSafetyError(const QString& error) {
 }
 
 Task<QString> checkTextSafety(PreSignParams params, QString text) {
-  log("检查文本安全 ", jsonText(params.toJson()));
+  log("检查文本安全 ", params.toJson());
   const QJsonObject body{{QStringLiteral("scene"), params.scene}, {QStringLiteral("text"), text}};
   QString verdict;
   try {

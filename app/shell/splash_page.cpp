@@ -14,24 +14,19 @@
 #include "app/state/events.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/pixel_font.h"
 
 namespace {
 
 // Screen units and font units of the design.
 constexpr double kLogoUnits = 246;
-constexpr double kLogoRadiusUnits = 24;
+constexpr double kSplashLogoRadiusUnits = 24;
 constexpr double kBottomLineMarginUnits = 20;
 constexpr double kLoadingTextUnits = 20;
 constexpr double kStepTextUnits = 18;
 constexpr ColorPair kBottomLineColor{argb(0xFFDDDDDD), argb(0xFF555555)};
 
 const QString kLoading = QStringLiteral("loading ");
-
-QFont pixelFont(const QFont& base, double px) {
-  QFont f = base;
-  f.setPixelSize(std::max(1, int(std::lround(px))));
-  return f;
-}
 
 }  // namespace
 
@@ -75,7 +70,7 @@ void SplashPage::paintEvent(QPaintEvent*) {
   const int side = std::max(1, int(std::lround(su(kLogoUnits))));
   const QRectF logo((width() - side) / 2.0, std::max(0.0, (lineTop - side) / 2.0), side, side);
   QPainterPath clip;
-  clip.addRoundedRect(logo, su(kLogoRadiusUnits), su(kLogoRadiusUnits));
+  clip.addRoundedRect(logo, su(kSplashLogoRadiusUnits), su(kSplashLogoRadiusUnits));
   p.setClipPath(clip);
   p.drawPixmap(logo.topLeft(), builtinPicture(QString::fromLatin1(picture::logo), QSize(side, side)));
 }

@@ -95,7 +95,6 @@ constexpr ColorPair kSheetText{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr QColor kButtonBlue = argb(0xFF1973F9);
 constexpr QColor kPopupGrey = argb(0xFF888888);
 
-int px(double units) { return std::max(1, int(std::lround(su(units)))); }
 
 bool isWideLayout() {
   std::shared_ptr<AppLogic> app = registry().tryFind<AppLogic>();
@@ -111,11 +110,11 @@ class BlueButton final : public QAbstractButton {
     f.setPixelSize(std::max(1, int(std::lround(sp(labelUnits)))));
     f.setWeight(weight);
     setFont(f);
-    setFixedHeight(px(heightUnits));
+    setFixedHeight(suPx(heightUnits));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
   }
-  QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()) + px(40), height()}; }
+  QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()) + suPx(40), height()}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -137,29 +136,29 @@ class BlueButton final : public QAbstractButton {
 class ComplianceSheet final : public QWidget {
  public:
   explicit ComplianceSheet(bool wide)
-      : route_(registry().buildingRoute()), margin_(wide ? px(256) : 0) {
+      : route_(registry().buildingRoute()), margin_(wide ? suPx(256) : 0) {
     setObjectName(QStringLiteral("compliance_sheet"));
     card_ = new RoundedPanel(kSurface, su(wide ? 30 : 60), true, this);
     card_->setObjectName(QStringLiteral("compliance_card"));
     auto* column = new QVBoxLayout(card_);
     // No bottom safe-area inset on the desktop: the least padding below the content is 10;
     // an open keyboard lifts the card by its height.
-    column->setContentsMargins(px(40), px(52), px(40), px(10) + int(std::lround(keyboardInset())));
+    column->setContentsMargins(suPx(40), suPx(52), suPx(40), suPx(10) + int(std::lround(keyboardInset())));
     column->setSpacing(0);
     auto* title = new ThemedText(tr_("compliant_title"), kSheetText, sp(36), QFont::Bold);
     title->setObjectName(QStringLiteral("compliance_title"));
     title->setAlignment(Qt::AlignLeft);
     column->addWidget(title);
-    column->addSpacing(px(40));
+    column->addSpacing(suPx(40));
     auto* text = new ThemedText(tr_("compliant_content"), kSheetText, sp(30), QFont::Normal);
     text->setObjectName(QStringLiteral("compliance_text"));
     text->setAlignment(Qt::AlignLeft);
     column->addWidget(text);
-    column->addSpacing(px(54));
+    column->addSpacing(suPx(54));
     button_ = new BlueButton(tr_("compliant_ok"), 108, 34, QFont::DemiBold);
     button_->setObjectName(QStringLiteral("compliance_ok"));
     column->addWidget(button_);
-    column->addSpacing(px(20));
+    column->addSpacing(suPx(20));
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
       pressed = true;
       if (Router* r = installedRouter()) r->removeRoute(route_, false);
@@ -195,7 +194,7 @@ class LoadingRing final : public QWidget {
  public:
   explicit LoadingRing(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(px(100), px(100));
+    setFixedSize(suPx(100), suPx(100));
     appClock().every(Clock::kFrameMs * 2, this, [this] { update(); });
   }
 
@@ -247,7 +246,7 @@ class PopupPicture final : public QWidget {
     if (status_ == Status::shown && !image_.isNull()) {
       p.drawImage(fittedRect(image_.size(), QRectF(rect()), BoxFit::cover), image_);
     } else if (status_ == Status::failed) {
-      const int glyph = px(200);
+      const int glyph = suPx(200);
       const QPixmap broken =
           builtinPicture(QString::fromLatin1(picture::brokenPicture), QSize(glyph, glyph), kPopupGrey);
       p.drawPixmap((width() - glyph) / 2, (height() - glyph) / 2, broken);
@@ -280,7 +279,7 @@ class PopupCloseButton final : public QAbstractButton {
  public:
   explicit PopupCloseButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("image_popup_close"));
-    setFixedSize(px(60), px(60));
+    setFixedSize(suPx(60), suPx(60));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
   }
@@ -295,7 +294,7 @@ class PopupCloseButton final : public QAbstractButton {
     p.drawEllipse(QRectF(rect()).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2));
     QColor glyph = kPopupGrey;
     glyph.setAlphaF(0.7);
-    const int g = std::min(px(50), width());
+    const int g = std::min(suPx(50), width());
     p.drawPixmap((width() - g) / 2, (height() - g) / 2,
                  builtinPicture(QString::fromLatin1(picture::close), QSize(g, g), glyph));
   }
@@ -318,13 +317,13 @@ class ImagePopupView final : public QWidget {
     const QWidget* area = holder ? holder->parentWidget() : nullptr;
     const double windowWidth = area ? area->width() : 500;
     const int w = std::max(1, int(std::lround(std::min(windowWidth, 500.0) - 2 * su(22))));
-    return {w, px(790)};
+    return {w, suPx(790)};
   }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    const int w = std::max(1, width() - px(64));
-    picture_->setGeometry((width() - w) / 2, px(60), w, std::min(px(720), std::max(1, height() - px(60))));
+    const int w = std::max(1, width() - suPx(64));
+    picture_->setGeometry((width() - w) / 2, suPx(60), w, std::min(suPx(720), std::max(1, height() - suPx(60))));
     close_->move(width() - close_->width(), 0);
   }
   // Taps beside the picture stay in the popup.

@@ -8,6 +8,7 @@
 
 #include "app/core/category_tabs.h"
 #include "app/core/event_bus.h"
+#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -23,14 +24,6 @@ const char* const kPrefixChatTabEvent = "AiLiaotianLogic eventbus";
 const char* const kPrefixCreate = "创作 eventbus changetab";
 const char* const kPrefixMine = "我的页面 eventbus changetab";
 
-constexpr int kChatIndex = 0;
-constexpr int kCreateIndex = 1;
-constexpr int kMineIndex = 4;
-
-QString dataText(const std::optional<QVariantMap>& data) {
-  if (!data) return QStringLiteral("null");
-  return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(*data)).toJson(QJsonDocument::Compact));
-}
 
 // The module's `type`, from whatever form the module travels in.
 QString moduleTypeOf(const QVariant& module) {
@@ -75,10 +68,10 @@ TabPlaceholderLogic::TabPlaceholderLogic(int tabIndex, int initialSubTab,
   state.tabIndex = tabIndex;
   const QList<NavItem> items = defaultNavItems();
   if (tabIndex >= 0 && tabIndex < items.size()) state.title = items[tabIndex].title;
-  if (tabIndex == kChatIndex) {
+  if (tabIndex == kChatTabIndex) {
     state.tabController = std::make_shared<TabController>(kChatInnerTabs, 0);
     state.pageController = std::make_shared<PageController>(0);
-  } else if (tabIndex == kMineIndex) {
+  } else if (tabIndex == kMineTabIndex) {
     const int initial = (initialSubTab >= 0 && initialSubTab < kMineWorksTabs) ? initialSubTab : 0;
     state.tabController = std::make_shared<TabController>(kMineWorksTabs, initial);
     state.pageController = std::make_shared<PageController>(initial);
@@ -92,15 +85,15 @@ QString TabPlaceholderLogic::tagFor(int tabIndex) {
 void TabPlaceholderLogic::onInit() {
   auto& bus = appEventBus();
   switch (state.tabIndex) {
-    case kChatIndex:
+    case kChatTabIndex:
       bus.on<TabChangeEvent>(lifetime(), [this](const TabChangeEvent& e) { chatHomeOnTabChange(e); });
       bus.on<TabChangeEvent>(lifetime(), [this](const TabChangeEvent& e) { chatLogicOnTabChange(e); });
       bus.on<ChatHomeTabEvent>(lifetime(), [this](const ChatHomeTabEvent& e) { onChatHomeTabEvent(e); });
       break;
-    case kCreateIndex:
+    case kCreateTabIndex:
       bus.on<TabChangeEvent>(lifetime(), [this](const TabChangeEvent& e) { createHomeOnTabChange(e); });
       break;
-    case kMineIndex:
+    case kMineTabIndex:
       bus.on<TabChangeEvent>(lifetime(), [this](const TabChangeEvent& e) { mineOnTabChange(e); });
       break;
     default:
@@ -111,7 +104,7 @@ void TabPlaceholderLogic::onInit() {
 
 void TabPlaceholderLogic::chatHomeOnTabChange(const TabChangeEvent& e) {
   guarded(kPrefixChatHome, e.tabType, [&] {
-    log(kPrefixChatHome, " ", tabTypeName(e.tabType), ", data: ", dataText(e.data));
+    log(kPrefixChatHome, " ", tabTypeName(e.tabType), ", data: ", json::compactText(e.data));
     if (e.tabType != TabType::chat) return;
     const QVariant module = moduleOf(e);
     if (module.isNull()) return;
@@ -169,7 +162,7 @@ void TabPlaceholderLogic::onRefresh() {
 
 void TabPlaceholderLogic::mineOnTabChange(const TabChangeEvent& e) {
   guarded(kPrefixMine, e.tabType, [&] {
-    log(kPrefixMine, " ", tabTypeName(e.tabType), ", data: ", dataText(e.data));
+    log(kPrefixMine, " ", tabTypeName(e.tabType), ", data: ", json::compactText(e.data));
     if (e.tabType != TabType::mine) return;
     ++state.profileRefreshes;
     if (app_) refreshAccountProfile(*app_);
@@ -217,7 +210,7 @@ void TabPlaceholderPage::render() {
   detail_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
   title_->setText(s.title);
   QString detail;
-  if (s.tabIndex == kChatIndex || s.tabIndex == kMineIndex)
+  if (s.tabIndex == kChatTabIndex || s.tabIndex == kMineTabIndex)
     detail = QString::number(s.tabController->index() + 1) + QLatin1Char('/') +
              QString::number(s.tabController->length());
   detail_->setText(detail);

@@ -8,13 +8,10 @@
 #include "app/backend/app_model.h"
 #include "app/backend/backend_settings.h"
 #include "app/backend/dio_api.h"
+#include "app/core/json.h"
 #include "app/core/log.h"
 
 namespace {
-
-QString jsonText(const QJsonObject& o) {
-  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
 
 // As a URI component: everything but letters, digits and - _ . ! ~ * ' ( ) is escaped.
 QString uriComponent(const QString& s) {
@@ -51,7 +48,7 @@ QJsonObject trackEventBody(const QString& eventId, const QString& pageId,
   const Resolved r = resolve(std::move(data), trackSource);
   QJsonObject body{{QStringLiteral("page_id"), pageId}, {QStringLiteral("event_id"), eventId}};
   if (r.from) body.insert(QStringLiteral("from"), *r.from);
-  if (r.data) body.insert(QStringLiteral("data"), jsonText(*r.data));
+  if (r.data) body.insert(QStringLiteral("data"), json::compactText(*r.data));
   return body;
 }
 
@@ -59,7 +56,7 @@ Task<ApiResult> trackEvent(QString eventId, QString pageId, std::optional<QJsonO
                            std::optional<TrackSource> trackSource) {
   const Resolved r = resolve(data, trackSource);
   log("事件统计: p: ", pageId, ", e: ", eventId, ", f: ", r.from.value_or(QStringLiteral("null")),
-      ", d: ", r.data ? jsonText(*r.data) : QStringLiteral("null"));
+      ", d: ", r.data ? json::compactText(*r.data) : QStringLiteral("null"));
   const QJsonObject body = trackEventBody(eventId, pageId, std::move(data), std::move(trackSource));
   co_return co_await DioApi::instance()->request(QStringLiteral("/track/event"), body);
 }

@@ -19,12 +19,6 @@
 namespace {
 
 // The address without query, fragment and user info: a query may carry a signature.
-QString loggable(const QString& address) {
-  const QUrl parsed(address);
-  if (!parsed.isValid()) return QStringLiteral("(unreadable)");
-  return parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-}
-
 Task<> launch(QString address, QString prefix) {
   QVariantMap args;
   args.insert(QStringLiteral("url"), QUrl(address, QUrl::StrictMode).toString(QUrl::FullyEncoded));
@@ -39,7 +33,7 @@ Task<> launch(QString address, QString prefix) {
 bool openExternalAddress(const QString& address, const char* logPrefix) {
   const QString prefix = QString::fromUtf8(logPrefix);
   if (!WebViewLogic::isWebAddress(address)) {
-    log(prefix, " refused ", address.isEmpty() ? QStringLiteral("(empty)") : loggable(address));
+    log(prefix, " refused ", address.isEmpty() ? QStringLiteral("(empty)") : addressForLog(address));
     return false;
   }
   launch(address, prefix);  // a failure shows nothing

@@ -12,13 +12,6 @@
 namespace {
 
 // The address without its query and fragment, for the log: a query may carry a signature.
-QString loggable(const QString& url) {
-  const QUrl parsed(url);
-  if (!parsed.isValid()) return QStringLiteral("(unreadable)");
-  return parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-      .toString();
-}
-
 }  // namespace
 
 bool WebViewLogic::isWebAddress(const QString& url) {
@@ -41,7 +34,7 @@ void WebViewLogic::onInit() {
     state.title = *title;
     state.ownTitle = false;
   }
-  log("Webview Url ", loggable(state.url));
+  log("Webview Url ", addressForLog(state.url));
 
   launch();
   Logic::onInit();
@@ -59,7 +52,7 @@ void WebViewLogic::closePage() {
 Task<> WebViewLogic::launch() {
   auto self = guard();
   if (!isWebAddress(state.url)) {
-    log("Webview refused ", loggable(state.url));
+    log("Webview refused ", addressForLog(state.url));
     co_return;
   }
   const QUrl parsed(state.url, QUrl::StrictMode);

@@ -6,6 +6,7 @@
 #include "app/core/clock.h"
 #include "app/core/registry.h"
 #include "app/core/router.h"
+#include "app/core/units.h"
 #include "app/shell/webview_logic.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/colors.h"

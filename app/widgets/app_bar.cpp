@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr ColorPair kTitleColor{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr QColor kShadowColor = argb(0x40000000);
 constexpr double kBarHeight = 88;
 constexpr double kTitleSize = 36;
@@ -23,7 +22,6 @@ constexpr double kIconRadius = 20;
 constexpr int kDefaultLeadingWidth = 56;
 constexpr int kMiddleSpacing = 16;
 
-int px(double designUnits) { return int(std::lround(su(designUnits))); }
 
 // The back arrow: a chevron pointing to the start of the line.
 void drawBackArrow(QPainter& p, const QRectF& box, bool mirrored) {
@@ -63,7 +61,7 @@ AppBarBackButton::AppBarBackButton(AppBarIcon icon, double iconSize, std::functi
 }
 
 QSize AppBarBackButton::sizeHint() const {
-  const int side = px(iconSize_ + 2 * kIconPadding);
+  const int side = suRounded(iconSize_ + 2 * kIconPadding);
   return {side, side};
 }
 
@@ -77,7 +75,7 @@ void AppBarBackButton::paintEvent(QPaintEvent*) {
   }
   const double side = std::min({su(iconSize_), double(width()), double(height())});
   const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-  const QColor color = pickThemeColor(kTitleColor);
+  const QColor color = pickThemeColor(colorBodyText);
   if (icon_ == AppBarIcon::close) {
     const int s = std::max(1, int(std::lround(side)));
     p.drawPixmap(box.topLeft(), builtinPicture(QLatin1String(picture::close), {s, s}, color));
@@ -105,7 +103,7 @@ AppBar::AppBar(AppBarOptions options, QWidget* parent) : QWidget(parent), option
   if (leading_) leading_->setParent(this);
 
   if (options.title) {
-    titleText_ = new ThemedText(*options.title, kTitleColor, sp(kTitleSize), QFont::Bold, this);
+    titleText_ = new ThemedText(*options.title, colorBodyText, sp(kTitleSize), QFont::Bold, this);
     titleText_->setObjectName(QStringLiteral("app_bar_title"));
     titleText_->setMaxLines(1);
     title_ = titleText_;
@@ -125,15 +123,15 @@ AppBar::AppBar(AppBarOptions options, QWidget* parent) : QWidget(parent), option
 
 QString AppBar::titleText() const { return titleText_ ? titleText_->text() : QString(); }
 
-QSize AppBar::sizeHint() const { return {QWidget::sizeHint().width(), px(kBarHeight)}; }
+QSize AppBar::sizeHint() const { return {QWidget::sizeHint().width(), suRounded(kBarHeight)}; }
 
 int AppBar::leadingWidth() const {
-  if (!leading_) return options_.leadingWidth ? px(*options_.leadingWidth) : 0;
-  return options_.leadingWidth ? px(*options_.leadingWidth) : kDefaultLeadingWidth;
+  if (!leading_) return options_.leadingWidth ? suRounded(*options_.leadingWidth) : 0;
+  return options_.leadingWidth ? suRounded(*options_.leadingWidth) : kDefaultLeadingWidth;
 }
 
 void AppBar::applyScale() {
-  setFixedHeight(std::max(1, px(kBarHeight)));
+  setFixedHeight(std::max(1, suRounded(kBarHeight)));
   if (titleText_) titleText_->setPixelSize(sp(kTitleSize));
   place();
   update();

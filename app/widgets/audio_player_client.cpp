@@ -10,17 +10,8 @@
 
 namespace {
 
-const QString kChannel = QStringLiteral("audioplayers");
-const QString kEvents = QStringLiteral("audioplayers/events");
-
-// Argument maps built outside the coroutines: GCC 12 mishandles braced lists of
-// QStringLiteral inside them.
-QVariantMap arg(const char* key, const QVariant& value) {
-  return QVariantMap{{QString::fromLatin1(key), value}};
-}
-QVariantMap arg(const char* k1, const QVariant& v1, const char* k2, const QVariant& v2) {
-  return QVariantMap{{QString::fromLatin1(k1), v1}, {QString::fromLatin1(k2), v2}};
-}
+const QString kAudioChannel = QStringLiteral("audioplayers");
+const QString kAudioEvents = QStringLiteral("audioplayers/events");
 
 std::optional<PlayerState> stateFromName(const QString& name) {
   for (PlayerState s : {PlayerState::stopped, PlayerState::playing, PlayerState::paused,
@@ -82,10 +73,10 @@ struct AudioPlayer::State {
 
 namespace {
 
-Task<ChannelResult> invokeOn(std::shared_ptr<AudioPlayer::State> s, QString method, QVariantMap args = {}) {
+Task<ChannelResult> invokeAudio(std::shared_ptr<AudioPlayer::State> s, QString method, QVariantMap args = {}) {
   if (s->disposed) co_return ChannelResult{};
   args.insert(QStringLiteral("playerId"), s->id);
-  ChannelResult r = co_await channel(kChannel).invoke(method, args);
+  ChannelResult r = co_await channel(kAudioChannel).invoke(method, args);
   if (!r.ok) log("AudioPlayer ", method, " error ", r.error.code, " ", r.error.message);
   co_return r;
 }
@@ -93,8 +84,8 @@ Task<ChannelResult> invokeOn(std::shared_ptr<AudioPlayer::State> s, QString meth
 Task<bool> setSource(std::shared_ptr<AudioPlayer::State> s, QString source, QString url, bool isLocal) {
   if (s->disposed) co_return false;
   s->source = source;
-  const ChannelResult r = co_await invokeOn(
-      s, QStringLiteral("setSourceUrl"), arg("url", url, "isLocal", isLocal));
+  const ChannelResult r = co_await invokeAudio(
+      s, QStringLiteral("setSourceUrl"), channelArgs("url", url, "isLocal", isLocal));
   co_return r.ok;
 }
 
@@ -104,9 +95,9 @@ AudioPlayer::AudioPlayer() : d(std::make_shared<State>()) {
   static std::atomic<int> next{1};
   d->id = QStringLiteral("tavrin-audio-") + QString::number(next++);
   State* raw = d.get();
-  listenChannel(kEvents, d->events, [raw](const ChannelEvent& e) { raw->onEvent(e); },
-                arg("playerId", d->id));
-  invokeOn(d, QStringLiteral("create"));
+  listenChannel(kAudioEvents, d->events, [raw](const ChannelEvent& e) { raw->onEvent(e); },
+                channelArgs("playerId", d->id));
+  invokeAudio(d, QStringLiteral("create"));
 }
 
 AudioPlayer::~AudioPlayer() {
@@ -149,42 +140,42 @@ Task<bool> AudioPlayer::setSourceDeviceFile(LocalFile file) {
   co_return ok;
 }
 
-Task<> AudioPlayer::resume() { co_await invokeOn(d, QStringLiteral("resume")); }
-Task<> AudioPlayer::pause() { co_await invokeOn(d, QStringLiteral("pause")); }
-Task<> AudioPlayer::stop() { co_await invokeOn(d, QStringLiteral("stop")); }
+Task<> AudioPlayer::resume() { co_await invokeAudio(d, QStringLiteral("resume")); }
+Task<> AudioPlayer::pause() { co_await invokeAudio(d, QStringLiteral("pause")); }
+Task<> AudioPlayer::stop() { co_await invokeAudio(d, QStringLiteral("stop")); }
 
 Task<> AudioPlayer::release() {
   auto s = d;
-  co_await invokeOn(s, QStringLiteral("release"));
+  co_await invokeAudio(s, QStringLiteral("release"));
   s->source.clear();
 }
 
 Task<> AudioPlayer::seek(qint64 positionMs) {
-  co_await invokeOn(d, QStringLiteral("seek"), arg("position", positionMs));
+  co_await invokeAudio(d, QStringLiteral("seek"), channelArgs("position", positionMs));
 }
 
 Task<> AudioPlayer::setVolume(double volume) {
-  co_await invokeOn(d, QStringLiteral("setVolume"), arg("volume", volume));
+  co_await invokeAudio(d, QStringLiteral("setVolume"), channelArgs("volume", volume));
 }
 
 Task<> AudioPlayer::setPlaybackRate(double rate) {
-  co_await invokeOn(d, QStringLiteral("setPlaybackRate"), arg("playbackRate", rate));
+  co_await invokeAudio(d, QStringLiteral("setPlaybackRate"), channelArgs("playbackRate", rate));
 }
 
 Task<> AudioPlayer::setReleaseMode(ReleaseMode mode) {
   const QString name = mode == ReleaseMode::loop   ? QStringLiteral("loop")
                        : mode == ReleaseMode::stop ? QStringLiteral("stop")
                                                    : QStringLiteral("release");
-  co_await invokeOn(d, QStringLiteral("setReleaseMode"), arg("releaseMode", name));
+  co_await invokeAudio(d, QStringLiteral("setReleaseMode"), channelArgs("releaseMode", name));
 }
 
 Task<std::optional<qint64>> AudioPlayer::getDuration() {
-  const ChannelResult r = co_await invokeOn(d, QStringLiteral("getDuration"));
+  const ChannelResult r = co_await invokeAudio(d, QStringLiteral("getDuration"));
   co_return r.ok ? optionalMs(r.value) : std::nullopt;
 }
 
 Task<std::optional<qint64>> AudioPlayer::getCurrentPosition() {
-  const ChannelResult r = co_await invokeOn(d, QStringLiteral("getCurrentPosition"));
+  const ChannelResult r = co_await invokeAudio(d, QStringLiteral("getCurrentPosition"));
   co_return r.ok ? optionalMs(r.value) : std::nullopt;
 }
 
@@ -194,6 +185,6 @@ Task<> AudioPlayer::dispose() {
   s->disposed = true;
   s->events.release();
   s->state.set(PlayerState::disposed);
-  const QVariantMap args = arg("playerId", s->id);
-  co_await channel(kChannel).invoke(QStringLiteral("dispose"), args);
+  const QVariantMap args = channelArgs("playerId", s->id);
+  co_await channel(kAudioChannel).invoke(QStringLiteral("dispose"), args);
 }

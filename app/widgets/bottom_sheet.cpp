@@ -18,7 +18,6 @@
 namespace {
 
 constexpr ColorPair kPanelColor{argb(0xFFFFFFFF), argb(0xFF2C2C2C)};
-constexpr ColorPair kTitleColor{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr ColorPair kSubtitleColor{argb(0xFF888888), argb(0xFF888888)};
 
 // A drag further down than this share of the panel's height closes the sheet.
@@ -41,7 +40,6 @@ bool isWideLayout() {
   return false;
 }
 
-int px(double designUnits) { return int(std::lround(su(designUnits))); }
 
 // The sheet the router places: as wide as the page area, holding the panel inset by the
 // side margins.
@@ -51,7 +49,7 @@ class SheetFrame final : public QWidget {
       : route_(registry().buildingRoute()),
         dismissible_(o.dismissible),
         draggable_(o.draggable),
-        margin_(wide ? px(256) : 0) {
+        margin_(wide ? suRounded(256) : 0) {
     setObjectName(QStringLiteral("sheet_frame"));
     panel_ = new RoundedPanel(kPanelColor, su(wide ? 30 : 60), true, this);
     panel_->setObjectName(QStringLiteral("sheet_panel"));
@@ -67,14 +65,14 @@ class SheetFrame final : public QWidget {
     auto* layout = new QVBoxLayout(column_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addSpacing(px(38));
+    layout->addSpacing(suRounded(38));
     if (!o.title.isEmpty() || o.subtitle) {
       auto* row = new QHBoxLayout();
-      row->setContentsMargins(0, px(10), 0, px(10));
+      row->setContentsMargins(0, suRounded(10), 0, suRounded(10));
       row->setSpacing(0);
       row->addStretch(1);
       if (!o.title.isEmpty()) {
-        auto* title = new ThemedText(o.title, kTitleColor, su(34), QFont::DemiBold);
+        auto* title = new ThemedText(o.title, colorBodyText, su(34), QFont::DemiBold);
         title->setObjectName(QStringLiteral("sheet_title"));
         row->addWidget(title);
       }
@@ -88,7 +86,7 @@ class SheetFrame final : public QWidget {
     }
     auto* body = new QVBoxLayout();
     // No bottom safe-area inset on the desktop: the least padding below the content is 10.
-    body->setContentsMargins(px(o.leftPadding), px(o.topPadding), px(o.rightPadding), px(10));
+    body->setContentsMargins(suRounded(o.leftPadding), suRounded(o.topPadding), suRounded(o.rightPadding), suRounded(10));
     if (content) body->addWidget(content);
     layout->addLayout(body);
     scroll_->setWidget(column_);
@@ -156,7 +154,7 @@ class SheetFrame final : public QWidget {
     panel_->setGeometry(margin_, dragOffset_, w, height());
     scroll_->setGeometry(0, 0, w, height());
     if (close_) {
-      close_->move(w - px(48) - close_->width(), px(48));
+      close_->move(w - suRounded(48) - close_->width(), suRounded(48));
       close_->raise();
     }
   }

@@ -10,7 +10,7 @@
 
 namespace {
 // A release this fast turns the page even short of half way.
-constexpr double kFlingVelocity = 400;
+constexpr double kCarouselFlingVelocity = 400;
 }  // namespace
 
 // ---- CarouselController
@@ -292,8 +292,8 @@ void Carousel::releaseDrag(double velocity) {
   if (!dragging_) return;
   dragging_ = false;
   double target = std::round(pos_);
-  if (velocity < -kFlingVelocity) target = std::ceil(pos_);
-  if (velocity > kFlingVelocity) target = std::floor(pos_);
+  if (velocity < -kCarouselFlingVelocity) target = std::ceil(pos_);
+  if (velocity > kCarouselFlingVelocity) target = std::floor(pos_);
   if (!loops()) target = std::clamp(target, 0.0, double(count() - 1));
   moveTo(target);
   scheduleTurn();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr ColorPair kCardColor{argb(0xFFF5F5F7), argb(0xFF1E1E1E)};
+constexpr ColorPair kConfirmCardColor{argb(0xFFF5F5F7), argb(0xFF1E1E1E)};
 constexpr ColorPair kTextColor{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr ColorPair kLineColor{argb(0xFFEBEBEB), argb(0xFF555555)};
 
@@ -97,7 +97,7 @@ FlatTextButton* makeButton(const QString& text, const char* name, ConfirmButton 
 }
 
 RoundedPanel* buildCard(const QString& message, ConfirmDialogOptions& o) {
-  auto* card = new RoundedPanel(kCardColor, su(32));
+  auto* card = new RoundedPanel(kConfirmCardColor, su(32));
   card->setObjectName(QStringLiteral("confirm_card"));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(0, 0, 0, 0);

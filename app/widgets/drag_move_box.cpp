@@ -11,7 +11,7 @@
 #include "app/widgets/layout_reporter.h"
 
 namespace {
-QString sizeText(QSizeF s) {
+QString boxSizeText(QSizeF s) {
   return QStringLiteral("Size(%1, %2)").arg(s.width()).arg(s.height());
 }
 }  // namespace
@@ -58,7 +58,7 @@ void DragMoveBox::report(QPointF shown) {
 
 void DragMoveBox::laidOut(QSizeF size) {
   boxSize_ = size;
-  log("DragMoveBox renderAfterLayout ", sizeText(size));
+  log("DragMoveBox renderAfterLayout ", boxSizeText(size));
   const double half = size.height() / 2;
   log("DragMoveBox _initOffset ", placed_, " ", key_, " ", initialOffset_.y(), ", ", half);
   // Every layout places the box again from its initial offset.

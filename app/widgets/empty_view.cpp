@@ -9,7 +9,7 @@
 #include "app/widgets/colors.h"
 
 namespace {
-constexpr ColorPair kTitleColor{argb(0xFF555555), argb(0xFFEEEEEE)};
+constexpr ColorPair kEmptyTitleColor{argb(0xFF555555), argb(0xFFEEEEEE)};
 double illustrationWidth() { return su(277); }
 double illustrationHeight() { return su(191); }
 double titleGap() { return su(83); }
@@ -81,7 +81,7 @@ void EmptyView::paintEvent(QPaintEvent*) {
   paintEmptyIllustration(p, illustrationRect(), isDarkTheme());
   if (!title_) return;
   p.setFont(titleFont());
-  p.setPen(pickThemeColor(kTitleColor));
+  p.setPen(pickThemeColor(kEmptyTitleColor));
   p.drawText(titleRect(), Qt::AlignCenter | Qt::TextDontClip, *title_);
 }
 

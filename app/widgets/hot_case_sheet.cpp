@@ -31,14 +31,12 @@
 
 namespace {
 
-constexpr ColorPair kTitleColor{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr ColorPair kPromptColor{argb(0xFF888888), argb(0xFF999999)};
-constexpr ColorPair kCardColor{argb(0xFFFFFFFF), argb(0xFF2C2C2C)};
 constexpr double kUnknownRatio = 1.56;
 constexpr double kMaxContentWidth = 1024;
 constexpr double kInputPictureWidth = 340;
 constexpr double kCardPadding = 14;
-constexpr double kCardRadius = 40;
+constexpr double kSheetCardRadius = 40;
 constexpr double kPictureRadius = 28;
 constexpr int kSpinMs = 1400;
 
@@ -111,8 +109,8 @@ class MediaCard : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(pickThemeColor(kCardColor));
-    p.drawRoundedRect(QRectF(rect()), su(kCardRadius), su(kCardRadius));
+    p.setBrush(pickThemeColor(colorCard));
+    p.drawRoundedRect(QRectF(rect()), su(kSheetCardRadius), su(kSheetCardRadius));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (onTap && rect().contains(e->position().toPoint())) onTap();
@@ -141,7 +139,7 @@ class RoundClip final : public QWidget {
 };
 
 ThemedText* sectionTitle(const QString& key, const char* name) {
-  auto* t = new ThemedText(tr_(key), kTitleColor, sp(32), QFont::DemiBold);
+  auto* t = new ThemedText(tr_(key), colorBodyText, sp(32), QFont::DemiBold);
   t->setAlignment(Qt::AlignLeft);
   t->setObjectName(QString::fromLatin1(name));
   return t;

@@ -11,8 +11,6 @@
 #include "app/core/units.h"
 #include "app/widgets/builtin_pictures.h"
 
-int suPx(double designUnits) { return std::max(1, int(std::lround(su(designUnits)))); }
-
 namespace {
 
 QFont sizedFont(QFont font, double pixelSize, QFont::Weight weight) {

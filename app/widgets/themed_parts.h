@@ -108,5 +108,3 @@ class RoundedPanel : public QWidget {
   bool topOnly_;
 };
 
-// Whole logical pixels for a length in screen units, at least 1.
-int suPx(double designUnits);

@@ -17,7 +17,7 @@ namespace {
 constexpr ColorPair kTrackColor{argb(0xFFEEEEEE), argb(0xFF555555)};
 double tagWidth() { return su(85); }
 double tagHeight() { return su(34); }
-double barHeight() { return su(22); }
+double progressBarHeight() { return su(22); }
 }  // namespace
 
 Task<> pollJobStatus(QPointer<TimedProgressAnimation> self) {
@@ -118,7 +118,7 @@ QString TimedProgressAnimation::percentText() const {
 }
 
 QRectF TimedProgressAnimation::barRect() const {
-  return QRectF(tagWidth() / 2, (height() - barHeight()) / 2, width_, barHeight());
+  return QRectF(tagWidth() / 2, (height() - progressBarHeight()) / 2, width_, progressBarHeight());
 }
 
 QRectF TimedProgressAnimation::tagRect() const {

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr ColorPair kSelectedText{argb(0xFF222222), argb(0xFFEEEEEE)};
 
 void hideKeyboard() {
   if (QInputMethod* im = QGuiApplication::inputMethod()) im->hide();
@@ -107,7 +106,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   for (int i = 0; i < options_.size(); ++i) {
     const bool selected = options_[i].index == index_;
     p.setFont(sized(font(), 28, selected ? QFont::DemiBold : QFont::Normal));
-    p.setPen(selected ? pickThemeColor(kSelectedText) : (dark ? argb(0xFF888888) : argb(0xFF555555)));
+    p.setPen(selected ? pickThemeColor(colorBodyText) : (dark ? argb(0xFF888888) : argb(0xFF555555)));
     p.drawText(rects[i], Qt::AlignCenter, options_[i].title);
   }
 }
@@ -182,7 +181,7 @@ void SegmentedSwitch::paintEvent(QPaintEvent*) {
   for (int i = 0; i < options_.size(); ++i) {
     const bool selected = options_[i].index == index_;
     p.setFont(sized(font(), selected ? 36 : 30, selected ? QFont::DemiBold : QFont::Normal));
-    p.setPen(pickThemeColor(selected ? kSelectedText : kOtherText));
+    p.setPen(pickThemeColor(selected ? colorBodyText : kOtherText));
     p.drawText(optionRect(i), Qt::AlignCenter, options_[i].title);
   }
 }

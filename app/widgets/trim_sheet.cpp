@@ -30,7 +30,6 @@ constexpr double kHandleWidth = 12;
 constexpr double kStripHeight = 60;
 constexpr double kCreatingSizeSu = 122;
 constexpr double kPlayheadGrabPx = 6;
-constexpr ColorPair kWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
 
 QString minSec(TrimDuration d) { return formatMinSec(d.count() / 1'000'000); }
 
@@ -232,7 +231,7 @@ VideoTrimSheet::VideoTrimSheet(Args args, QWidget* parent) : QWidget(parent), ar
   auto* close = new CloseGlyphButton(this);
   connect(close, &QAbstractButton::clicked, this, [this] { closeSheet(); });
   close_ = close;
-  auto* confirm = new FlatTextButton(tr_("global_toast_btn_confirm"), kWhite, std::max(12.0, sp(30)),
+  auto* confirm = new FlatTextButton(tr_("global_toast_btn_confirm"), colorWhite, std::max(12.0, sp(30)),
                                      QFont::Medium, this);
   connect(confirm, &QAbstractButton::clicked, this, [this] { this->confirm(); });
   confirm_ = confirm;

@@ -12,12 +12,11 @@
 namespace {
 constexpr ColorPair kBackground{argb(0xFFEEEEEE), argb(0xFF2C2C2C)};
 constexpr ColorPair kRaised{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
-constexpr ColorPair kSelectedText{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr ColorPair kOtherText{argb(0xFF555555), argb(0xFF888888)};
 constexpr double kCorner = 16;
 constexpr double kBackgroundDrop = 8;
 constexpr double kLabelTop = 8;
-double barHeight() { return su(110); }
+double tabBarHeight() { return su(110); }
 }  // namespace
 
 TypeTabBar::TypeTabBar(int initialIndex, OnChange onChange, QList<TypeTabItem> items,
@@ -25,10 +24,10 @@ TypeTabBar::TypeTabBar(int initialIndex, OnChange onChange, QList<TypeTabItem> i
     : QWidget(parent), index_(initialIndex), onChange_(std::move(onChange)), items_(std::move(items)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setFixedHeight(int(std::lround(barHeight())));
+  setFixedHeight(int(std::lround(tabBarHeight())));
 }
 
-QSize TypeTabBar::sizeHint() const { return QSize(int(su(750)), int(std::lround(barHeight()))); }
+QSize TypeTabBar::sizeHint() const { return QSize(int(su(750)), int(std::lround(tabBarHeight()))); }
 
 bool TypeTabBar::rightSelected() const {
   return items_.size() > 1 && index_ != items_.first().index;
@@ -86,7 +85,7 @@ void TypeTabBar::paintEvent(QPaintEvent*) {
   const TypeTabItem* shown[2] = {&items_.first(), &items_.last()};
   for (int side = 0; side < 2; ++side) {
     const bool selected = (side == 1) == right;
-    p.setPen(pickThemeColor(selected ? kSelectedText : kOtherText));
+    p.setPen(pickThemeColor(selected ? colorBodyText : kOtherText));
     p.drawText(QRectF(side * W / 2, kLabelTop, W / 2, H - kLabelTop), Qt::AlignCenter,
                shown[side]->title);
   }

@@ -30,7 +30,6 @@ constexpr ColorPair kTitleStart{argb(0xFF0C3485), argb(0xFFEEEEEE)};
 constexpr ColorPair kTitleEnd{argb(0xFF1F2327), argb(0xFFEEEEEE)};
 constexpr ColorPair kDescText{argb(0xFF606372), argb(0xFFEEEEEE)};
 constexpr ColorPair kOutline{argb(0xFFEBEBEB), argb(0xFF3D3D3D)};
-constexpr ColorPair kWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
 constexpr ColorPair kUpgradeFill{argb(0xFF1973F9), argb(0xFF1973F9)};
 constexpr QColor kBadgeColor = argb(0xFF29C77B);
 constexpr QColor kMaskColor = argb(0x99000000);  // black at 60 %
@@ -38,7 +37,7 @@ constexpr QColor kMaskColor = argb(0x99000000);  // black at 60 %
 // Screen units of the card.
 constexpr double kMaxCardBase = 500;  // logical pixels, before the side margins
 constexpr double kCardMargin = 85;
-constexpr double kCardRadius = 32;
+constexpr double kUpgradeCardRadius = 32;
 constexpr double kHeaderHeight = 227;
 constexpr double kHeaderArtWidth = 289;
 
@@ -196,7 +195,7 @@ class UpgradeCard final : public QWidget {
       later_->setObjectName(QStringLiteral("upgrade_later"));
       buttons->addWidget(later_, 1);
     }
-    upgrade_ = new PillButton(tr_("upgrade_btn_upgrade"), kWhite, kUpgradeFill, kUpgradeFill, 0);
+    upgrade_ = new PillButton(tr_("upgrade_btn_upgrade"), colorWhite, kUpgradeFill, kUpgradeFill, 0);
     upgrade_->setObjectName(QStringLiteral("upgrade_now"));
     buttons->addWidget(upgrade_, 1);
     column->addLayout(buttons);
@@ -210,7 +209,7 @@ class UpgradeCard final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double radius = su(kCardRadius);
+    const double radius = su(kUpgradeCardRadius);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), radius, radius);
     p.fillPath(shape, pickThemeColor(kSurface));

@@ -13,17 +13,8 @@
 
 namespace {
 
-const QString kChannel = QStringLiteral("video_player");
-const QString kEvents = QStringLiteral("video_player/events");
-
-// Argument maps built outside the coroutines: GCC 12 mishandles braced lists of
-// QStringLiteral inside them.
-QVariantMap arg(const char* key, const QVariant& value) {
-  return QVariantMap{{QString::fromLatin1(key), value}};
-}
-QVariantMap arg(const char* k1, const QVariant& v1, const char* k2, const QVariant& v2) {
-  return QVariantMap{{QString::fromLatin1(k1), v1}, {QString::fromLatin1(k2), v2}};
-}
+const QString kVideoChannel = QStringLiteral("video_player");
+const QString kVideoEvents = QStringLiteral("video_player/events");
 
 bool isWebAddress(const QString& text) {
   return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
@@ -97,10 +88,10 @@ struct VideoPlayerController::State {
 
 namespace {
 
-Task<> invokeOn(std::shared_ptr<VideoPlayerController::State> s, QString method, QVariantMap args = {}) {
+Task<> invokeVideo(std::shared_ptr<VideoPlayerController::State> s, QString method, QVariantMap args = {}) {
   if (s->textureId == 0) co_return;
   args.insert(QStringLiteral("textureId"), s->textureId);
-  const ChannelResult r = co_await channel(kChannel).invoke(method, args);
+  const ChannelResult r = co_await channel(kVideoChannel).invoke(method, args);
   if (!r.ok) log("VideoPlayer ", method, " error ", r.error.code);
 }
 
@@ -189,11 +180,11 @@ Task<bool> VideoPlayerController::initialize() {
   }
   Completer<bool> ready;
   s->ready = ready;
-  const ChannelResult r = co_await channel(kChannel).invoke(QStringLiteral("create"), args);
+  const ChannelResult r = co_await channel(kVideoChannel).invoke(QStringLiteral("create"), args);
   if (r.ok) s->textureId = r.value.toMap().value(QStringLiteral("textureId")).toLongLong();
   if (s->disposed) {
     // Disposed while the player was being made: it goes at once.
-    co_await invokeOn(s, QStringLiteral("dispose"));
+    co_await invokeVideo(s, QStringLiteral("dispose"));
     co_return false;
   }
   if (!r.ok || s->textureId == 0) {
@@ -201,12 +192,12 @@ Task<bool> VideoPlayerController::initialize() {
     co_return false;
   }
   State* raw = s.get();
-  listenChannel(kEvents, s->events, [raw](const ChannelEvent& e) { raw->onEvent(e); },
-                arg("textureId", s->textureId));
-  if (s->value.isLooping) invokeOn(s, QStringLiteral("setLooping"), arg("looping", true));
-  if (s->value.volume != 1) invokeOn(s, QStringLiteral("setVolume"), arg("volume", s->value.volume));
+  listenChannel(kVideoEvents, s->events, [raw](const ChannelEvent& e) { raw->onEvent(e); },
+                channelArgs("textureId", s->textureId));
+  if (s->value.isLooping) invokeVideo(s, QStringLiteral("setLooping"), channelArgs("looping", true));
+  if (s->value.volume != 1) invokeVideo(s, QStringLiteral("setVolume"), channelArgs("volume", s->value.volume));
   if (s->value.playbackSpeed != 1)
-    invokeOn(s, QStringLiteral("setPlaybackSpeed"), arg("speed", s->value.playbackSpeed));
+    invokeVideo(s, QStringLiteral("setPlaybackSpeed"), channelArgs("speed", s->value.playbackSpeed));
   if (s->value.initialized) co_return true;
   if (s->value.hasError()) co_return false;
   const bool ok = co_await ready.task();
@@ -219,7 +210,7 @@ Task<> VideoPlayerController::play() {
   s->value.isPlaying = true;
   s->value.isCompleted = false;
   s->notify();
-  co_await invokeOn(s, QStringLiteral("play"));
+  co_await invokeVideo(s, QStringLiteral("play"));
 }
 
 Task<> VideoPlayerController::pause() {
@@ -227,7 +218,7 @@ Task<> VideoPlayerController::pause() {
   if (s->disposed || !s->value.initialized) co_return;
   s->value.isPlaying = false;
   s->notify();
-  co_await invokeOn(s, QStringLiteral("pause"));
+  co_await invokeVideo(s, QStringLiteral("pause"));
 }
 
 Task<> VideoPlayerController::seekTo(qint64 positionMs) {
@@ -237,28 +228,28 @@ Task<> VideoPlayerController::seekTo(qint64 positionMs) {
   s->value.positionMs = to;
   s->value.isCompleted = false;
   s->notify();
-  co_await invokeOn(s, QStringLiteral("seekTo"), arg("position", to));
+  co_await invokeVideo(s, QStringLiteral("seekTo"), channelArgs("position", to));
 }
 
 Task<> VideoPlayerController::setLooping(bool looping) {
   auto s = d;
   if (s->disposed) co_return;
   s->value.isLooping = looping;
-  co_await invokeOn(s, QStringLiteral("setLooping"), arg("looping", looping));
+  co_await invokeVideo(s, QStringLiteral("setLooping"), channelArgs("looping", looping));
 }
 
 Task<> VideoPlayerController::setVolume(double volume) {
   auto s = d;
   if (s->disposed) co_return;
   s->value.volume = std::clamp(volume, 0.0, 1.0);
-  co_await invokeOn(s, QStringLiteral("setVolume"), arg("volume", s->value.volume));
+  co_await invokeVideo(s, QStringLiteral("setVolume"), channelArgs("volume", s->value.volume));
 }
 
 Task<> VideoPlayerController::setPlaybackSpeed(double speed) {
   auto s = d;
   if (s->disposed || speed <= 0) co_return;
   s->value.playbackSpeed = speed;
-  co_await invokeOn(s, QStringLiteral("setPlaybackSpeed"), arg("speed", speed));
+  co_await invokeVideo(s, QStringLiteral("setPlaybackSpeed"), channelArgs("speed", speed));
 }
 
 Task<> VideoPlayerController::dispose() {
@@ -267,5 +258,5 @@ Task<> VideoPlayerController::dispose() {
   s->disposed = true;
   s->events.release();
   s->settle(false);
-  co_await invokeOn(s, QStringLiteral("dispose"));
+  co_await invokeVideo(s, QStringLiteral("dispose"));
 }

@@ -13,15 +13,12 @@
 
 namespace {
 
-constexpr ColorPair kCardColor{argb(0xFFFFFFFF), argb(0xFF2C2C2C)};
 constexpr ColorPair kMessageColor{argb(0xFF555555), argb(0xFFEEEEEE)};
 constexpr ColorPair kButtonBarColor{argb(0xFFF5F5F7), argb(0xFF1E1E1E)};
 constexpr ColorPair kPrimary{kPrimaryColor, kPrimaryColor};
-constexpr ColorPair kWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
 
 constexpr int kFadeMs = 200;
 
-int px(double designUnits) { return int(std::lround(su(designUnits))); }
 
 void closeDialogOf(QWidget* widget) { OverlayHost::closeOverlayOf(widget); }
 
@@ -31,23 +28,23 @@ QWidget* buildWarningArea(double windowWidth) {
   const int cardWidth = std::max(1, int(std::lround(narrowDialogContentWidth(windowWidth))));
   auto* area = new QWidget();
   area->setObjectName(QStringLiteral("warning_area"));
-  area->setFixedSize(areaWidth, px(620));
+  area->setFixedSize(areaWidth, suRounded(620));
 
-  auto* card = new RoundedPanel(kCardColor, su(40), false, area);
+  auto* card = new RoundedPanel(colorCard, su(40), false, area);
   card->setObjectName(QStringLiteral("warning_card"));
-  card->setGeometry((areaWidth - cardWidth) / 2, px(72), cardWidth, px(430));
+  card->setGeometry((areaWidth - cardWidth) / 2, suRounded(72), cardWidth, suRounded(430));
 
-  int y = px(46);
+  int y = suRounded(46);
   auto* picture = new QLabel(card);
   picture->setObjectName(QStringLiteral("warning_illustration"));
   const int side = suPx(88);
   picture->setPixmap(builtinPicture(QLatin1String(picture::warningIllustration), {side, side}));
   picture->setGeometry((cardWidth - side) / 2, y, side, side);
-  y += side + px(32);
+  y += side + suRounded(32);
 
-  const int buttonHeight = px(90);
-  const int bottom = px(430) - px(40) - buttonHeight - px(35);
-  const int textWidth = std::max(1, cardWidth - px(80));
+  const int buttonHeight = suRounded(90);
+  const int bottom = suRounded(430) - suRounded(40) - buttonHeight - suRounded(35);
+  const int textWidth = std::max(1, cardWidth - suRounded(80));
   auto* text = new ThemedText(warningMessage().get(), kMessageColor, sp(28), QFont::Normal, card);
   text->setObjectName(QStringLiteral("warning_message"));
   text->setAlignment(Qt::AlignHCenter);
@@ -56,19 +53,19 @@ QWidget* buildWarningArea(double windowWidth) {
   text->setGeometry((cardWidth - textWidth) / 2, y, textWidth, std::max(1, bottom - y));
   warningMessage().observe(text, [text] { text->setText(warningMessage().get()); });
 
-  const int barWidth = std::max(1, cardWidth - px(174));
+  const int barWidth = std::max(1, cardWidth - suRounded(174));
   auto* bar = new RoundedPanel(kButtonBarColor, su(20), false, card);
-  bar->setGeometry((cardWidth - barWidth) / 2, bottom + px(35), barWidth, buttonHeight);
+  bar->setGeometry((cardWidth - barWidth) / 2, bottom + suRounded(35), barWidth, buttonHeight);
   auto* blue = new RoundedPanel(kPrimary, su(20), false, bar);
   blue->setGeometry(0, 0, barWidth, buttonHeight);
-  auto* ok = new FlatTextButton(tr_("dialog_warning_btn"), kWhite, su(30), QFont::DemiBold, blue);
+  auto* ok = new FlatTextButton(tr_("dialog_warning_btn"), colorWhite, su(30), QFont::DemiBold, blue);
   ok->setObjectName(QStringLiteral("warning_confirm"));
   ok->setGeometry(0, 0, barWidth, buttonHeight);
   QObject::connect(ok, &QAbstractButton::clicked, ok, [ok] { closeDialogOf(ok); });
 
   auto* close = new RoundCloseButton(area);
   close->setObjectName(QStringLiteral("warning_close"));
-  close->move(areaWidth - px(90) - close->width(), px(106));
+  close->move(areaWidth - suRounded(90) - close->width(), suRounded(106));
   QObject::connect(close, &QAbstractButton::clicked, close, [close] { closeDialogOf(close); });
   return area;
 }

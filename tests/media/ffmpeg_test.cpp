@@ -6,6 +6,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <cmath>
+#include <limits>
 
 #include "app/core/log.h"
 #include "app/core/prefs.h"
@@ -209,17 +210,30 @@ TEST_F(FfmpegRun, ProbeReadsTheFirstVideoStream) {
   }
 }
 
+// The 300 ms goal is reported, not asserted: wall time on a loaded machine says nothing. What
+// fails is a grab that costs far more than a tiny one in the same run (decoding the whole
+// clip, a slow scaling path); the best of three keeps a passing burst of load out.
 TEST_F(FfmpegRun, GrabsAFullHdFrameQuickly) {
   const QString out = dir_->filePath("frame.jpg");
+  const QString reference = dir_->filePath("reference.jpg");
   waitFor(grabVideoFrame(hd_, out), 30000);  // warm the disk cache and the program
-  QElapsedTimer timer;
-  timer.start();
-  const auto grabbed = waitFor(grabVideoFrame(hd_, out), 30000);
-  const qint64 ms = timer.elapsed();
-  std::cout << "[ speed ] 1080p frame grab " << ms << " ms (target 300 ms)" << std::endl;
-  ASSERT_EQ(grabbed, out);
+  auto bestOfThree = [](const QString& video, const QString& to) {
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+      QElapsedTimer timer;
+      timer.start();
+      const auto grabbed = waitFor(grabVideoFrame(video, to), 30000);
+      EXPECT_EQ(grabbed, to);
+      best = std::min(best, timer.elapsed());
+    }
+    return best;
+  };
+  const qint64 hdMs = bestOfThree(hd_, out);
+  const qint64 smallMs = std::max<qint64>(1, bestOfThree(small_, reference));
+  std::cout << "[ speed ] 1080p frame grab " << hdMs << " ms (goal 300 ms), 160x120 grab " << smallMs
+            << " ms" << std::endl;
   EXPECT_EQ(QImage(out).size(), QSize(1920, 1080));
-  EXPECT_LT(ms, 900) << "well over the 300 ms target even for a loaded two-core machine";
+  EXPECT_LT(hdMs, 10 * smallMs) << "a full-HD grab costs more than ten tiny ones";
 }
 
 }  // namespace

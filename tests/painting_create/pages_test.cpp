@@ -32,7 +32,7 @@
 
 namespace {
 
-ModuleInfo moduleOf(const char* type) {
+ModuleInfo titledModuleOf(const char* type) {
   ModuleInfo m;
   m.type = QString::fromLatin1(type);
   m.title = QStringLiteral("AI绘画");
@@ -56,7 +56,7 @@ class PaintPageTest : public PaintFixture {
 
 TEST_F(PaintPageTest, AnImageModuleOpensTheImageTabFirstAndOnlyItGetsTheRenewData) {
   QJsonObject renew{{"prompt", "换成油画"}, {"size_id", "2"}, {"model", "model_flux"}, {"image_url", ""}};
-  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(moduleOf("image2image"))},
+  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(titledModuleOf("image2image"))},
                                   {"renew_data", QVariant(renew)}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->initialTab(), 1);
@@ -105,7 +105,7 @@ TEST_F(PaintPageTest, WithoutAModuleEachTabGetsItsOwnType) {
 }
 
 TEST_F(PaintPageTest, ACreatedPaintingLeavesForItsDetailPage) {
-  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(moduleOf("text2image"))}});
+  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(titledModuleOf("text2image"))}});
   auto* tab = page->textTab();
   ASSERT_TRUE(loaded(tab->logic()->state));
   tab->logic()->setPromptText(QStringLiteral("雪山"));
@@ -159,7 +159,7 @@ TEST(PaintPromptFilter, RemovesLineFeedsAndStopsTypingAt200) {
 }
 
 TEST_F(PaintPageTest, ThePromptBoxFiltersTypingButNotTheControllersText) {
-  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(moduleOf("text2image"))}});
+  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(titledModuleOf("text2image"))}});
   auto* tab = page->textTab();
   ASSERT_TRUE(loaded(tab->logic()->state));
   QPlainTextEdit* box = tab->prompt()->box();
@@ -190,7 +190,7 @@ TEST_F(PaintPageTest, TimeFromThePushToAUsableForm) {
   QElapsedTimer timer;
   timer.start();
   router->toNamed(QStringLiteral("/paintCreate"),
-                  {{"module_info", QVariant::fromValue(moduleOf("text2image"))}});
+                  {{"module_info", QVariant::fromValue(titledModuleOf("text2image"))}});
   auto* page = dynamic_cast<AiPaintCreatePage*>(router->top().widget);
   ASSERT_TRUE(page && page->textTab());
   auto& s = page->textTab()->logic()->state;
@@ -209,7 +209,7 @@ TEST_F(PaintPageTest, TimeFromThePushToAUsableForm) {
 TEST_F(PaintPageTest, PicturesOfBothTabsInTheWideLayout) {
   useWideLayout(true);
   window->show();
-  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(moduleOf("text2image"))}});
+  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(titledModuleOf("text2image"))}});
   auto* text = page->textTab();
   ASSERT_TRUE(loaded(text->logic()->state));
   pumpFor(300);  // covers arrive
@@ -287,7 +287,7 @@ TEST_F(PaintPageTest, AClosingKeyboardTakesTheFocusFromThePromptAndKeepsTheText)
 namespace {
 
 TEST_F(PaintPageTest, SubmitAnswersWithoutAWorkOrWithALoginPrompt) {
-  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(moduleOf("text2image"))}});
+  AiPaintCreatePage* page = push({{"module_info", QVariant::fromValue(titledModuleOf("text2image"))}});
   auto* tab = page->textTab();
   ASSERT_TRUE(loaded(tab->logic()->state));
   tab->logic()->setPromptText(QStringLiteral("雪山"));

@@ -12,9 +12,9 @@
 namespace {
 
 // A black page.
-class Page final : public QWidget {
+class BlackPage final : public QWidget {
  public:
-  Page() {
+  BlackPage() {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -30,7 +30,7 @@ class CarouselTest : public ::testing::Test {
     carousel = std::make_unique<Carousel>(options);
     carousel->resize(750, 336);
     carousel->controller()->onPageChanged(life, [this](int i) { changes.push_back(i); });
-    carousel->setItems(count, [](int) { return new Page(); });
+    carousel->setItems(count, [](int) { return new BlackPage(); });
     carousel->show();
     changes.clear();
   }

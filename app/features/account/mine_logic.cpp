@@ -4,6 +4,7 @@
 #include <QtCore/QJsonObject>
 #include <exception>
 
+#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/shell/app_logic.h"
@@ -12,12 +13,6 @@
 namespace {
 
 const char* const kPrefix = "我的页面 eventbus changetab";
-
-QString dataText(const std::optional<QVariantMap>& data) {
-  if (!data) return QStringLiteral("null");
-  return QString::fromUtf8(
-      QJsonDocument(QJsonObject::fromVariantMap(*data)).toJson(QJsonDocument::Compact));
-}
 
 // A sub-tab index as the frame sends it: a whole number, not a text or a fraction.
 std::optional<int> wholeIndex(const QVariant& v) {
@@ -59,7 +54,7 @@ void MineLogic::setUpTabs(int initialIndex) {
 
 void MineLogic::onTabChange(const TabChangeEvent& e) {
   try {
-    log(kPrefix, " ", tabTypeName(e.tabType), ", data: ", dataText(e.data));
+    log(kPrefix, " ", tabTypeName(e.tabType), ", data: ", json::compactText(e.data));
     if (e.tabType != TabType::mine) return;
     ++profileRefreshes_;
     std::shared_ptr<AppLogic> app = app_ ? app_ : registry().tryFind<AppLogic>();

@@ -26,11 +26,11 @@
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/empty_view.h"
+#include "app/widgets/pixel_font.h"
 #include "app/widgets/tab_page_view.h"
 
 namespace {
 
-constexpr int kMineTabIndex = 4;
 
 // Design units of the page.
 constexpr double kLeadingWidth = 200;
@@ -70,13 +70,6 @@ void drawCoin(QPainter& p, const QRectF& box) {
   p.setBrush(QColor(0xFFFFD666));
   p.drawEllipse(box.adjusted(box.width() * 0.2, box.height() * 0.2, -box.width() * 0.2,
                              -box.height() * 0.2));
-}
-
-QFont pixelFont(double px, QFont::Weight weight) {
-  QFont f;
-  f.setPixelSize(std::max(1, int(std::lround(px))));
-  f.setWeight(weight);
-  return f;
 }
 
 }  // namespace

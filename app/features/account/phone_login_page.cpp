@@ -26,6 +26,7 @@
 #include "app/widgets/app_bar.h"
 #include "app/widgets/app_checkbox.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/pixel_font.h"
 #include "app/widgets/themed_parts.h"
 
 namespace {
@@ -66,13 +67,6 @@ constexpr ColorPair kPlaceholder{argb(0xFF999999), argb(0xFF777777)};
 constexpr ColorPair kInactiveText{argb(0xFF999999), argb(0xFF777777)};
 constexpr int kSpinnerTurnMs = 1000;
 
-int px(double units) { return std::max(1, int(std::lround(su(units)))); }
-
-QFont pixelFont(QFont base, double size, QFont::Weight weight = QFont::Normal) {
-  base.setPixelSize(std::max(1, int(std::lround(size))));
-  base.setWeight(weight);
-  return base;
-}
 
 // Sideways offset of the shake at progress t: 10 x sin(8 pi t) units.
 double shakeOffset(const std::shared_ptr<AnimationController>& shake) {
@@ -144,7 +138,7 @@ class PhoneLoginPage::FieldBox : public QWidget {
     if (trailing_) trailing_->setParent(this);
   }
   void place() {
-    const int pad = px(kFieldPadding);
+    const int pad = suPx(kFieldPadding);
     int right = width() - pad;
     if (trailing_) {
       const int w = std::min(trailing_->sizeHint().width(), width() * 2 / 5);
@@ -400,28 +394,28 @@ void PhoneLoginPage::applyScale() {
 
 void PhoneLoginPage::place() {
   const int w = width();
-  const int margin = px(kSideMargin);
+  const int margin = suPx(kSideMargin);
   const int inner = std::max(0, w - 2 * margin);
   const int barH = bar_->sizeHint().height();
   bar_->setGeometry(0, 0, w, barH);
-  int y = barH + px(kTitleTop);
+  int y = barH + suPx(kTitleTop);
   const int titleH = titleView_->heightForWidth(inner);
   titleView_->setGeometry(margin, y, inner, titleH);
-  y += titleH + px(kFieldsTop);
-  phoneBox_->setGeometry(margin, y, inner, px(kFieldHeight));
-  y += px(kFieldHeight) + px(kFieldGap);
-  codeBox_->setGeometry(margin, y, inner, px(kFieldHeight));
+  y += titleH + suPx(kFieldsTop);
+  phoneBox_->setGeometry(margin, y, inner, suPx(kFieldHeight));
+  y += suPx(kFieldHeight) + suPx(kFieldGap);
+  codeBox_->setGeometry(margin, y, inner, suPx(kFieldHeight));
   codeBox_->place();
-  y += px(kFieldHeight) + px(kPolicyTop);
+  y += suPx(kFieldHeight) + suPx(kPolicyTop);
   const QSize box = policyBox_->sizeHint();
   const int shake = int(std::lround(shakeOffset(logic_->state.shake)));
-  const int textLeft = margin + box.width() + px(kPolicyGap);
+  const int textLeft = margin + box.width() + suPx(kPolicyGap);
   const int textW = std::max(0, w - margin - textLeft);
   const int textH = std::max(box.height(), policyText_->heightForWidth(textW));
   policyBox_->setGeometry(margin + shake, y + (textH - box.height()) / 2, box.width(), box.height());
   policyText_->setGeometry(textLeft, y, textW, textH);
-  y += textH + px(kSubmitTop);
-  submit_->setGeometry(margin, y, inner, px(kSubmitHeight));
+  y += textH + suPx(kSubmitTop);
+  submit_->setGeometry(margin, y, inner, suPx(kSubmitHeight));
 }
 
 void PhoneLoginPage::render() {

@@ -23,11 +23,11 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/frosted_panel.h"
 #include "app/widgets/net_image_view.h"
+#include "app/widgets/pixel_font.h"
 #include "app/widgets/refresh_list.h"
 
 namespace {
 
-constexpr int kCreateTabIndex = 1;
 
 // Design units of the page.
 constexpr double kInsetLeft = 30;
@@ -44,7 +44,7 @@ constexpr double kHeaderHeight = 45;
 constexpr double kHeaderInset = 32;
 constexpr double kHeaderSpace = 26;
 constexpr double kHeaderSubGap = 19;
-constexpr double kCardRadius = 24;
+constexpr double kModuleCardRadius = 24;
 constexpr double kTallHeight = 280;
 constexpr double kShortHeight = 150;
 constexpr double kCardPadding = 26;
@@ -52,13 +52,6 @@ constexpr double kArrow = 24;
 
 constexpr ColorPair kHeaderSubtitle{argb(0xFF999999), argb(0xFF888888)};
 const QColor kWhite(255, 255, 255);
-
-QFont pixelFont(double px, QFont::Weight weight = QFont::Normal) {
-  QFont f;
-  f.setPixelSize(std::max(1, int(std::lround(px))));
-  f.setWeight(weight);
-  return f;
-}
 
 int decodeHeight(double displayHeight) { return int(std::ceil(displayHeight * 3)); }
 
@@ -135,7 +128,7 @@ void DisplayCard::resizeEvent(QResizeEvent*) {
     const double w = su(360), h = su(258);
     picture_->setGeometry(QRectF(width() - w, height() - h, w, h).toRect());
   }
-  clipToRoundedRect(this, su(kCardRadius));
+  clipToRoundedRect(this, su(kModuleCardRadius));
 }
 
 void DisplayCard::paintEvent(QPaintEvent*) {
@@ -143,10 +136,10 @@ void DisplayCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(background());
-  p.drawPath(roundedPath(rect(), su(kCardRadius)));
+  p.drawPath(roundedPath(rect(), su(kModuleCardRadius)));
   if (isDown()) {
     p.setBrush(QColor(0, 0, 0, 25));  // tap feedback
-    p.drawPath(roundedPath(rect(), su(kCardRadius)));
+    p.drawPath(roundedPath(rect(), su(kModuleCardRadius)));
   }
   const double pad = su(kCardPadding);
   const double textWidth = width() - 2 * pad;

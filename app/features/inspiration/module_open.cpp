@@ -4,6 +4,7 @@
 #include <QtCore/QVariant>
 
 #include "app/core/event_bus.h"
+#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
@@ -19,11 +20,7 @@
 
 namespace {
 
-QString mapText(const QJsonObject& o) {
-  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-QString moduleText(const ModuleInfo& m) { return mapText(m.toJson()); }
+QString moduleText(const ModuleInfo& m) { return json::compactText(m.toJson()); }
 
 QVariant renewArg(const RenewData& renew) {
   return renew ? QVariant::fromValue(*renew) : QVariant();
@@ -165,7 +162,7 @@ void jumpToShortDrama(const ModuleInfo& module, ReturnCallback onReturn, RenewDa
   const QString route = QStringLiteral("/aiVideoDuanju");
   log("AI短剧 跳转 ", moduleText(module));
   log("AI短剧 跳转 2 page: ", route, ", renew_data: ",
-      renewData ? mapText(*renewData) : QStringLiteral("null"));
+      renewData ? json::compactText(*renewData) : QStringLiteral("null"));
   pushRoute(route, moduleArgs(module, renewData), std::move(onReturn));
 }
 

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr ColorPair kWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
 constexpr double kHeaderUnits = 128;
 constexpr double kTabSideUnits = 15;
 
@@ -118,7 +117,7 @@ void AiPaintCreatePage::buildUi() {
   AppBarOptions bar;
   bar.titleView = title;
   bar.background = ColorPair{argb(0x00000000), argb(0x00000000)};
-  bar.actions = {new DemoAppBarButton([this] { openExamples(); }, std::nullopt, kWhite)};
+  bar.actions = {new DemoAppBarButton([this] { openExamples(); }, std::nullopt, colorWhite)};
   appBar_ = buildAppBar(bar);
   appBar_->setParent(this);
 

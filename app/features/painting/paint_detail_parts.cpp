@@ -10,17 +10,11 @@
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/creating_animation.h"
 #include "app/widgets/net_image_view.h"
+#include "app/widgets/pixel_font.h"
 
 namespace paint_detail {
 
 namespace {
-
-QFont pixelFont(double px, QFont::Weight weight = QFont::Normal) {
-  QFont f;
-  f.setPixelSize(std::max(1, int(std::lround(px))));
-  f.setWeight(weight);
-  return f;
-}
 
 double numberOrZero(const QString& text) {
   bool ok = false;

@@ -23,25 +23,17 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/net_image_view.h"
+#include "app/widgets/pixel_font.h"
 #include "app/widgets/section_header.h"
 
 namespace {
 
-constexpr ColorPair kGrey{argb(0xFF999999), argb(0xFF888888)};
 constexpr ColorPair kNeutralFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
 constexpr ColorPair kNeutralBorder{argb(0xFFEEEEEE), argb(0xFF333333)};
 constexpr ColorPair kSelectedFill{argb(0xFFE8F1FE), argb(0xFF1973F9)};
 constexpr ColorPair kSelectedInk{argb(0xFF1973F9), argb(0xFFFFFFFF)};
 constexpr ColorPair kChipFill{argb(0xFFF0F1F3), argb(0xFF2C2C2C)};
 
-QFont pixelFont(double px, QFont::Weight weight = QFont::Normal) {
-  QFont f;
-  f.setPixelSize(std::max(1, int(std::lround(px))));
-  f.setWeight(weight);
-  return f;
-}
-
-int px(double units) { return int(std::lround(su(units))); }
 
 QColor titleColour() { return pickThemeColor(colorBodyText); }
 
@@ -74,7 +66,7 @@ class HotCaseCard : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     cover_ = new NetImageView(item.image_url, {.fit = BoxFit::cover}, this);
     cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(px(170 * kScale), px(226 * kScale));
+    setFixedSize(suRounded(170 * kScale), suRounded(226 * kScale));
   }
   static constexpr double kScale = 1.2;
 
@@ -169,7 +161,7 @@ class ChoiceTile : public QAbstractButton {
 class SizeTile : public ChoiceTile {
  public:
   SizeTile(PaintSize size, QWidget* parent) : ChoiceTile(parent), size_(std::move(size)) {
-    setFixedSize(px(118), px(118));
+    setFixedSize(suRounded(118), suRounded(118));
   }
   const PaintSize& paintSize() const { return size_; }
 
@@ -178,7 +170,7 @@ class SizeTile : public ChoiceTile {
     QPainter p(this);
     paintFrame(p);
     const bool on = isChecked();
-    const QColor ink = on ? pickThemeColor(kSelectedInk) : pickThemeColor(kGrey);
+    const QColor ink = on ? pickThemeColor(kSelectedInk) : pickThemeColor(kPaintGreyText);
     const QSizeF shape = paintSizeShape(size_.proportion);
     const double textLine = su(34), bottom = su(8);
     const QRectF textRect(0, height() - bottom - textLine, width(), textLine);
@@ -200,7 +192,7 @@ class SizeTile : public ChoiceTile {
 class ModelTile : public ChoiceTile {
  public:
   ModelTile(PaintModel model, QWidget* parent) : ChoiceTile(parent), model_(std::move(model)) {
-    setFixedHeight(px(100));
+    setFixedHeight(suRounded(100));
   }
   const PaintModel& model() const { return model_; }
 
@@ -214,7 +206,7 @@ class ModelTile : public ChoiceTile {
     p.setPen(on && !isDarkTheme() ? kPrimaryColor : titleColour());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, model_.name);
     p.setFont(pixelFont(su(28)));
-    p.setPen(pickThemeColor(kGrey));
+    p.setPen(pickThemeColor(kPaintGreyText));
     p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, model_.desc);
   }
 
@@ -228,7 +220,7 @@ class TextChip : public QAbstractButton {
     setText(text);
     setCursor(Qt::PointingHandCursor);
     const QFontMetrics fm(pixelFont(su(24)));
-    setFixedSize(fm.horizontalAdvance(text) + px(40), px(56));
+    setFixedSize(fm.horizontalAdvance(text) + suRounded(40), suRounded(56));
   }
 
  protected:
@@ -253,14 +245,14 @@ class ClearButton : public QAbstractButton {
   bool active = false;
   QSize sizeHint() const override {
     const QFontMetrics fm(pixelFont(su(26)));
-    return QSize(fm.horizontalAdvance(text()) + px(64), fm.height() + px(26));
+    return QSize(fm.horizontalAdvance(text()) + suRounded(64), fm.height() + suRounded(26));
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(pixelFont(su(26)));
-    p.setPen(active ? kPrimaryColor : pickThemeColor(kGrey));
+    p.setPen(active ? kPrimaryColor : pickThemeColor(kPaintGreyText));
     p.drawText(rect(), Qt::AlignCenter, text());
   }
 };
@@ -302,7 +294,7 @@ QWidget* buildPaintSectionHeader(PaintHeaderKind kind, const QString& title, QWi
 }
 
 void setGreyText(QWidget* w) {
-  const QString style = QStringLiteral("color:%1;").arg(pickThemeColor(kGrey).name());
+  const QString style = QStringLiteral("color:%1;").arg(pickThemeColor(kPaintGreyText).name());
   if (w->styleSheet() != style) w->setStyleSheet(style);
 }
 
@@ -315,7 +307,7 @@ void fillPaintPageColour(QWidget* w) {
 
 QWidget* paintSpacer(double units, QWidget* parent) {
   auto* w = new QWidget(parent);
-  w->setFixedHeight(px(units));
+  w->setFixedHeight(suRounded(units));
   return w;
 }
 
@@ -376,17 +368,17 @@ PaintHotCaseStrip::PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind head
     : PaintSection(parent), state_(state), onTap_(std::move(onTap)) {
   desc_ = new QLabel(tr_("aivideo_image_ai_video_hot_desc"));
   desc_->setFont(pixelFont(su(26)));
-  desc_->setContentsMargins(px(15), 0, 0, 0);
+  desc_->setContentsMargins(suRounded(15), 0, 0, 0);
   setHeader(headers, tr_("aivideo_image_ai_video_hot"), desc_);
   QVBoxLayout* col = body();
   col->addWidget(paintSpacer(10));
   auto* content = new QWidget;
   row_ = new QHBoxLayout(content);
-  row_->setContentsMargins(px(40), 0, 0, 0);
-  row_->setSpacing(px(15));
+  row_->setContentsMargins(suRounded(40), 0, 0, 0);
+  row_->setSpacing(suRounded(15));
   row_->addStretch(1);
   QScrollArea* strip = horizontalStrip(content, this);
-  strip->setFixedHeight(px(226 * HotCaseCard::kScale));
+  strip->setFixedHeight(suRounded(226 * HotCaseCard::kScale));
   col->addWidget(strip);
   render();
 }
@@ -422,20 +414,20 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   QVBoxLayout* col = body();
 
   auto* frameRow = new QHBoxLayout;
-  frameRow->setContentsMargins(px(30), 0, px(30), 0);
+  frameRow->setContentsMargins(suRounded(30), 0, suRounded(30), 0);
   auto* frame = new QWidget;
   frame->setObjectName(QStringLiteral("paint_prompt_frame"));
   frame->setAttribute(Qt::WA_StyledBackground);
   frame_ = frame;
   auto* inner = new QVBoxLayout(frame);
-  inner->setContentsMargins(px(32), px(30), px(32), 0);
+  inner->setContentsMargins(suRounded(32), suRounded(30), suRounded(32), 0);
   inner->setSpacing(0);
   box_ = new QPlainTextEdit;
   box_->setFrameShape(QFrame::NoFrame);
   box_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box_->setFont(pixelFont(sp(28)));
-  box_->setCursorWidth(std::max(1, px(2)));
+  box_->setCursorWidth(std::max(1, suRounded(2)));
   box_->setTabChangesFocus(true);
   box_->setPlaceholderText(state_.placeholder);
   box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -452,22 +444,22 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   bottom->addWidget(clear_, 0, Qt::AlignRight | Qt::AlignVCenter);
   auto* bottomHost = new QWidget;
   bottomHost->setLayout(bottom);
-  bottomHost->setFixedHeight(px(62));
-  bottom->setContentsMargins(0, 0, -px(32), 0);
+  bottomHost->setFixedHeight(suRounded(62));
+  bottom->setContentsMargins(0, 0, -suRounded(32), 0);
   inner->addWidget(bottomHost);
   frameRow->addWidget(frame);
   col->addLayout(frameRow);
 
   chipStrip_ = new QWidget(this);
   auto* chipCol = new QVBoxLayout(chipStrip_);
-  chipCol->setContentsMargins(0, px(20), 0, 0);
+  chipCol->setContentsMargins(0, suRounded(20), 0, 0);
   auto* chipContent = new QWidget;
   chipRow_ = new QHBoxLayout(chipContent);
-  chipRow_->setContentsMargins(px(30), 0, 0, 0);
-  chipRow_->setSpacing(px(10));
+  chipRow_->setContentsMargins(suRounded(30), 0, 0, 0);
+  chipRow_->setSpacing(suRounded(10));
   chipRow_->addStretch(1);
   QScrollArea* strip = horizontalStrip(chipContent, chipStrip_);
-  strip->setFixedHeight(px(56));
+  strip->setFixedHeight(suRounded(56));
   chipCol->addWidget(strip);
   col->addWidget(chipStrip_);
 
@@ -558,7 +550,7 @@ void PaintPromptSection::render() {
   // Colours follow the theme on every render.
   const QString frameStyle = QStringLiteral("#paint_prompt_frame{background:%1;border-radius:%2px;}")
                                  .arg(pickThemeColor(kNeutralFill).name())
-                                 .arg(px(12));
+                                 .arg(suRounded(12));
   if (frame_->styleSheet() != frameStyle) frame_->setStyleSheet(frameStyle);
   const QString boxStyle = QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
                                .arg(titleColour().name());
@@ -590,11 +582,11 @@ PaintSizePicker::PaintSizePicker(PaintFormLogic& logic, PaintFormState& state,
     : PaintChoicePicker(logic, state, headers, tr_("paint_title_size"), std::move(unfocus), parent) {
   auto* content = new QWidget;
   row_ = new QHBoxLayout(content);
-  row_->setContentsMargins(px(30), 0, 0, 0);
-  row_->setSpacing(px(20));
+  row_->setContentsMargins(suRounded(30), 0, 0, 0);
+  row_->setSpacing(suRounded(20));
   row_->addStretch(1);
   strip_ = horizontalStrip(content, this);
-  strip_->setFixedHeight(px(118));
+  strip_->setFixedHeight(suRounded(118));
   body()->addWidget(strip_);
   state_.selectedSize.observe(this, [this] { render(); });
   render();
@@ -622,8 +614,8 @@ PaintModelPicker::PaintModelPicker(PaintFormLogic& logic, PaintFormState& state,
                                    QWidget* parent)
     : PaintChoicePicker(logic, state, headers, tr_("paint_title_module"), std::move(unfocus), parent) {
   column_ = new QVBoxLayout;
-  column_->setContentsMargins(px(30), 0, px(30), 0);
-  column_->setSpacing(px(20));
+  column_->setContentsMargins(suRounded(30), 0, suRounded(30), 0);
+  column_->setSpacing(suRounded(20));
   body()->addLayout(column_);
   state_.selectedModel.observe(this, [this] { render(); });
   render();

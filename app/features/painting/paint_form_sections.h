@@ -162,6 +162,8 @@ QWidget* buildPaintSectionHeader(PaintHeaderKind kind, const QString& title,
                                  QWidget* afterTitle = nullptr, QWidget* atEnd = nullptr);
 // The painting pages' background [light, dark].
 inline constexpr ColorPair kPaintPageColour{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
+// Hints and secondary labels of the painting forms.
+inline constexpr ColorPair kPaintGreyText{argb(0xFF999999), argb(0xFF888888)};
 // Gives `w`'s text the grey of the current theme (a style sheet, so renders re-apply it).
 void setGreyText(QWidget* w);
 // Fills `w` with the painting pages' background colour of the current theme.

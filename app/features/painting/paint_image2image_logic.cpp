@@ -22,7 +22,7 @@
 
 namespace {
 
-const char kPrefix[] = "图生图";
+const char kImage2ImagePrefix[] = "图生图";
 
 bool isWebAddress(const QString& text) {
   return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
@@ -31,7 +31,7 @@ bool isWebAddress(const QString& text) {
 }  // namespace
 
 AiPaintImage2ImageLogic::AiPaintImage2ImageLogic(std::shared_ptr<AppLogic> app)
-    : PaintFormLogic(QString::fromUtf8(kPrefix), QStringLiteral("/draw/image2imageConfig"),
+    : PaintFormLogic(QString::fromUtf8(kImage2ImagePrefix), QStringLiteral("/draw/image2imageConfig"),
                      std::move(app)) {}
 
 void AiPaintImage2ImageLogic::onInit() {
@@ -79,7 +79,7 @@ void AiPaintImage2ImageLogic::applyRenewMap(const QJsonObject& map) {
   try {
     applyRenewData(PaintImage2ImagePostData::fromJson(map));
   } catch (const std::exception& e) {
-    log(kPrefix, " renewData error ", QString::fromUtf8(e.what()));
+    log(kImage2ImagePrefix, " renewData error ", QString::fromUtf8(e.what()));
   }
 }
 

@@ -27,10 +27,8 @@
 
 namespace {
 
-constexpr ColorPair kGrey{argb(0xFF999999), argb(0xFF888888)};
 constexpr ColorPair kBoxFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
 
-int px(double units) { return int(std::lround(su(units))); }
 
 class RemoveButton : public QAbstractButton {
  public:
@@ -45,7 +43,7 @@ class RemoveButton : public QAbstractButton {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(128, 128, 128, 153));
     p.drawEllipse(QRectF(rect()));
-    const QSize icon(px(30), px(30));
+    const QSize icon(suRounded(30), suRounded(30));
     if (hasBuiltinPicture(QStringLiteral("close"))) {
       p.drawPixmap(QRect(QPoint((width() - icon.width()) / 2, (height() - icon.height()) / 2), icon),
                    builtinPicture(QStringLiteral("close"), icon, Qt::white));
@@ -67,12 +65,12 @@ PaintUploadBox::PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<voi
                                QWidget* parent)
     : PaintSection(parent), logic_(logic), onPick_(std::move(onPick)) {
   auto* endBox = new QWidget;
-  endBox->setFixedSize(1, px(60));
+  endBox->setFixedSize(1, suRounded(60));
   setHeader(PaintHeaderKind::full, tr_("aivideo_image_ai_video_upload"), nullptr, endBox);
   auto* band = new QWidget;
-  band->setFixedHeight(px(380));
+  band->setFixedHeight(suRounded(380));
   auto* bandLayout = new QVBoxLayout(band);
-  bandLayout->setContentsMargins(px(30), px(10), px(30), 0);
+  bandLayout->setContentsMargins(suRounded(30), suRounded(10), suRounded(30), 0);
   box_ = new QWidget;
   box_->setObjectName(QStringLiteral("paint_upload_box"));
   box_->setAttribute(Qt::WA_StyledBackground);
@@ -89,11 +87,11 @@ PaintUploadBox::PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<voi
   icon_ = new QLabel;
   icon_->setAlignment(Qt::AlignCenter);
   emptyCol->addWidget(icon_);
-  emptyCol->addSpacing(px(24));
+  emptyCol->addSpacing(suRounded(24));
   desc_ = new QLabel(tr_("aivideo_image_ai_video_upload_desc"));
   desc_->setAlignment(Qt::AlignCenter);
   QFont f;
-  f.setPixelSize(std::max(1, px(26)));
+  f.setPixelSize(std::max(1, suRounded(26)));
   desc_->setFont(f);
   emptyCol->addWidget(desc_);
   emptyCol->addStretch(1);
@@ -108,7 +106,7 @@ PaintUploadBox::PaintUploadBox(AiPaintImage2ImageLogic& logic, std::function<voi
   picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
   boxLayout->addWidget(picture_);
   remove_ = new RemoveButton(box_);
-  remove_->setFixedSize(px(40), px(40));
+  remove_->setFixedSize(suRounded(40), suRounded(40));
   QObject::connect(remove_, &QAbstractButton::clicked, this, [this] { logic_.removePicture(); });
 
   logic_.state.pickedImage.observe(this, [this] { render(); });
@@ -123,7 +121,7 @@ bool PaintUploadBox::eventFilter(QObject* watched, QEvent* event) {
       if (m->button() == Qt::LeftButton && box_->rect().contains(m->position().toPoint())) tapBox();
     }
     if (event->type() == QEvent::Resize) {
-      remove_->move(box_->width() - px(15) - remove_->width(), px(15));
+      remove_->move(box_->width() - suRounded(15) - remove_->width(), suRounded(15));
       remove_->raise();
     }
   }
@@ -146,13 +144,13 @@ void PaintUploadBox::tapBox() {
 void PaintUploadBox::render() {
   const QString style = QStringLiteral("#paint_upload_box{background:%1;border-radius:%2px;}")
                             .arg(pickThemeColor(kBoxFill).name())
-                            .arg(px(16));
+                            .arg(suRounded(16));
   if (box_->styleSheet() != style) box_->setStyleSheet(style);
   setGreyText(desc_);
-  const QColor grey = pickThemeColor(kGrey);
+  const QColor grey = pickThemeColor(kPaintGreyText);
   if (iconColour_ != grey) {
     iconColour_ = grey;
-    icon_->setPixmap(builtinPicture(QStringLiteral("upload"), QSize(px(80), px(80)), grey));
+    icon_->setPixmap(builtinPicture(QStringLiteral("upload"), QSize(suRounded(80), suRounded(80)), grey));
   }
   const PickedImage& picked = logic_.state.pickedImage.get();
   // A chosen picture wins over a download in progress.

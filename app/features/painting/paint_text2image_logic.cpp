@@ -10,14 +10,14 @@
 
 namespace {
 
-const char kPrefix[] = "文生图";
+const char kText2ImagePrefix[] = "文生图";
 
 bool isStyleModel(const QString& model) { return model == QLatin1String(kStyleModel); }
 
 }  // namespace
 
 AiPaintText2ImageLogic::AiPaintText2ImageLogic(std::shared_ptr<AppLogic> app)
-    : PaintFormLogic(QString::fromUtf8(kPrefix), QStringLiteral("/draw/text2imageConfig"),
+    : PaintFormLogic(QString::fromUtf8(kText2ImagePrefix), QStringLiteral("/draw/text2imageConfig"),
                      std::move(app)) {}
 
 void AiPaintText2ImageLogic::onInit() {
@@ -113,7 +113,7 @@ void AiPaintText2ImageLogic::applyRenewMap(const QJsonObject& map) {
   try {
     applyRenewData(PaintText2ImagePostData::fromJson(map));
   } catch (const std::exception& e) {
-    log(kPrefix, " renewData error ", QString::fromUtf8(e.what()));
+    log(kText2ImagePrefix, " renewData error ", QString::fromUtf8(e.what()));
   }
 }
 

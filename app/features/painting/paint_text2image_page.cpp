@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr ColorPair kGrey{argb(0xFF999999), argb(0xFF888888)};
 constexpr ColorPair kCoverFill{argb(0xFFEEEEEE), argb(0xFF333333)};
 
 constexpr double kTileWidth = 160, kTileHeight = 212, kTileBorder = 4;
@@ -174,7 +173,7 @@ void PaintStyleTile::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(pickThemeColor(kCoverFill));
   p.drawRoundedRect(cover, su(16 * scale_), su(16 * scale_));
-  p.setPen(QPen(pickThemeColor(kGrey), std::max(1.0, su(3))));
+  p.setPen(QPen(pickThemeColor(kPaintGreyText), std::max(1.0, su(3))));
   p.setBrush(Qt::NoBrush);
   const double i = su(48 * scale_);
   const QRectF icon(cover.center().x() - i / 2, cover.center().y() - i / 2, i, i);

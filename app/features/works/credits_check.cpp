@@ -13,10 +13,6 @@ namespace {
 
 const QString kCheckPath = QStringLiteral("/credits/check");
 
-QString mapText(const QJsonObject& o) {
-  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
 Task<ApiResult> viaDioApi(QString path, QJsonValue body) {
   ApiResult r = co_await DioApi::instance()->request(std::move(path), std::move(body));
   co_return r;
@@ -120,7 +116,7 @@ Task<bool> CreditsChecker::check(QString creditsType, std::optional<QString> mod
     answer.config.total_credits = s->lastBalance;
   }
   s->current = answer;
-  log(s->logPrefix, " credits ", mapText(answer.config.toJson()), answer.known ? "" : " (unknown)");
+  log(s->logPrefix, " credits ", json::compactText(answer.config.toJson()), answer.known ? "" : " (unknown)");
   if (answer.known) {
     if (s->onBalance) {
       s->onBalance(answer.config.total_credits);

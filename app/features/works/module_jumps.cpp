@@ -35,10 +35,6 @@ const QList<ToolRoute>& toolRoutes() {
   return rows;
 }
 
-QString mapText(const QJsonObject& o) {
-  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
 QString toolKey(const ModuleInfo& m) { return m.page.isEmpty() ? m.type : m.page; }
 
 RouteArgs jumpArgs(const ModuleInfo& module, const std::optional<QJsonObject>& renewData) {
@@ -81,7 +77,7 @@ void openToolPage(const ModuleInfo& module, std::optional<QJsonObject> renewData
   const QString key = toolKey(module);
   for (const ToolRoute& row : toolRoutes()) {
     if (!row.keys.contains(key)) continue;
-    log(QString::fromUtf8(row.logText), mapText(module.toJson()));
+    log(QString::fromUtf8(row.logText), json::compactText(module.toJson()));
     const QString route = QString::fromLatin1(row.route);
     if (alreadyShowing(route)) return;
     // The tool page's result is not needed.
@@ -93,10 +89,10 @@ void openToolPage(const ModuleInfo& module, std::optional<QJsonObject> renewData
 
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn,
                    std::optional<QJsonObject> renewData) {
-  log("图片/文字生成视频 跳转 ", mapText(module.toJson()));
+  log("图片/文字生成视频 跳转 ", json::compactText(module.toJson()));
   const QString route = videoRouteFor(module.type);
   log("图片/文字生成视频 跳转 2 page: ", route, ", renew_data: ",
-      renewData ? mapText(*renewData) : QStringLiteral("null"));
+      renewData ? json::compactText(*renewData) : QStringLiteral("null"));
   if (alreadyShowing(route)) return;
   pushAndReturn(route, jumpArgs(module, renewData), std::move(onReturn));
 }
