@@ -32,6 +32,11 @@ function(tavrin_use_pch target kind)
     endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${owner})
+  # Moc's collection file is empty in most targets (their moc output is included by the
+  # sources); loading the header there would cost a second or more for nothing.
+  get_target_property(bin ${target} BINARY_DIR)
+  set_source_files_properties("${bin}/${target}_autogen/mocs_compilation.cpp"
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 function(tavrin_module name)

@@ -43,3 +43,6 @@ bool Page::event(QEvent* e) {
   }
   return result;
 }
+
+// The header's moc output, compiled with this file rather than in a file of its own.
+#include "moc_page.cpp"

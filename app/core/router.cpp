@@ -625,3 +625,6 @@ Router& router() {
 }
 
 void setRouter(Router* router) { g_router = router; }
+
+// The header's moc output, compiled with this file rather than in a file of its own.
+#include "moc_router.cpp"

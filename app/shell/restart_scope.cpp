@@ -70,3 +70,6 @@ void restartApp() {
   }
   log("restartApp no RestartScope above the navigator");
 }
+
+// The header's moc output, compiled with this file rather than in a file of its own.
+#include "moc_restart_scope.cpp"

@@ -180,3 +180,6 @@ void AppBar::paintEvent(QPaintEvent*) {
 }
 
 AppBar* buildAppBar(AppBarOptions options) { return new AppBar(std::move(options)); }
+
+// The header's moc output, compiled with this file rather than in a file of its own.
+#include "moc_app_bar.cpp"

@@ -242,3 +242,6 @@ void RoundedPanel::paintEvent(QPaintEvent*) {
   path.closeSubpath();
   p.drawPath(path);
 }
+
+// The header's moc output, compiled with this file rather than in a file of its own.
+#include "moc_themed_parts.cpp"

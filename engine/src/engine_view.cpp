@@ -23,3 +23,6 @@ void EngineView::paintEvent(QPaintEvent* event) {
 }
 
 }  // namespace tavrin::detail
+
+// The header's moc output, compiled with this file rather than in a file of its own.
+#include "moc_engine_view.cpp"

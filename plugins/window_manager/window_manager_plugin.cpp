@@ -499,3 +499,6 @@ void WindowManagerPlugin::emitEvent(const QString& name) {
 }
 
 }  // namespace tavrin::plugins
+
+// The header's moc output, compiled with this file rather than in a file of its own.
+#include "moc_window_manager_plugin.cpp"

@@ -283,3 +283,6 @@ void PicCard::paintEvent(QPaintEvent*) {
                Qt::AlignLeft | Qt::AlignVCenter, w.create_time);
   }
 }
+
+// The header's moc output, compiled with this file rather than in a file of its own.
+#include "moc_pic_card.cpp"
