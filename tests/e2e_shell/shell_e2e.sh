@@ -131,9 +131,17 @@ frame_probe() {  # frame_probe <shot> <page colour>; true when all show the fram
 }
 title_ok() { near "$bar31" "$title" 3 && near "$bar32" "$edge" 3 && ! near "$title" "$edge" 2; }
 
+# True when the root window's last capture equals the one before: nothing moves on screen.
+still() {
+  cmp -s "$work/root.xwd" "$work/previous.xwd" && return 0
+  cp "$work/root.xwd" "$work/previous.xwd"
+  return 1
+}
+
 # One start in `mode`: the splash's screenshot and probes, then the frame's. Each is captured
-# again until its probes hold (fades and the frame's transition take longer on a loaded
-# machine), at most 20 s; the checks then read the last capture. The back ends serve no
+# again until its probes hold on a screen at rest (fades and the frame's transition take
+# longer on a loaded machine; mid-fade the dark frame's probes already hold), at most 20 s;
+# the checks then read the last capture. The back ends serve no
 # start-up popups and the compliance notice counts as seen (either would dim the frame); a
 # start that showed a popup anyway is taken again. Returns 2 for such a retry.
 run_theme_once() {  # run_theme_once <light|dark> <attempt>
@@ -145,11 +153,15 @@ run_theme_once() {  # run_theme_once <light|dark> <attempt>
   # The splash, while the device login is held.
   poll 100 logged "$tag" '^SplashLogic [a-z]*$' || fail "$mode: the splash never checked the network"
   shot="$shots/splash-$mode.png"
-  # Captured until its probes hold; a splash that went first ends the wait too.
+  # Captured until its probes hold on a still screen; a splash that went first ends the wait.
   splash_shown() {
     capture_root "$shot" || return 1
-    logged "$tag" 'SplashLogic offNamed' || splash_probe "$shot" "$page"
+    logged "$tag" 'SplashLogic offNamed' && return 0
+    local rest=1
+    still && rest=0
+    splash_probe "$shot" "$page" && [ "$rest" = 0 ]
   }
+  rm -f "$work/previous.xwd"
   wait_for 20 splash_shown
   if logged "$tag" 'SplashLogic offNamed'; then
     fail "$mode: the splash had gone before its screenshot"
@@ -164,7 +176,13 @@ run_theme_once() {  # run_theme_once <light|dark> <attempt>
     { fail "$mode: no 'SplashLogic offNamed /nav'"; cat "$work/$tag.log"; stop_studio; return 1; }
   pollfast 250 logged "$tag" 'AppRoot first frame /nav' || fail "$mode: the frame never painted"
   shot="$shots/frame-$mode.png"
-  frame_shown() { capture_root "$shot" && frame_probe "$shot" "$page"; }
+  frame_shown() {
+    capture_root "$shot" || return 1
+    local rest=1
+    still && rest=0
+    frame_probe "$shot" "$page" && [ "$rest" = 0 ]
+  }
+  rm -f "$work/previous.xwd"
   wait_for 20 frame_shown
   if logged "$tag" 'fetchStartupPopups system true' || logged "$tag" 'fetchStartupPopups .* image true'; then
     echo "note: $mode: the start-up popups may be in the capture; starting again"
