@@ -142,16 +142,35 @@ px=$((x + cw * 3 / 4))
 py=$((y + 32 + 60))
 scale="$(awk -v w="$cw" -v h="$ch" 'BEGIN{a=w/750; b=h/1624; print (a<b)?a:b}')"
 blue_rows() { rows_near "$shot" "$cx" $((y + ch / 2)) $((y + ch)) 1973F9 16; }
+# A blue button in the bottom half: the lowest run of blue rows down the middle (gaps under
+# 10 px joined, for its text), in `button`, and blue across at least 160 px of its middle row
+# (the splash's logo, still fading out under a loaded machine, is narrower), in `across`.
+# True when both are found and equal the previous screenshot's: it has stopped moving.
+find_button() {
+  local r prev="" st=1
+  button=()
+  for r in $(blue_rows); do
+    [ -n "$prev" ] && [ $((r - prev)) -gt 10 ] && button=()
+    button+=("$r")
+    prev=$r
+  done
+  across=()
+  [ "${#button[@]}" -gt 0 ] &&
+    mapfile -t across < <(cols_near "$shot" $(( (button[0] + button[${#button[@]} - 1]) / 2 )) "$x" $((x + cw)) 1973F9 16)
+  steady "${button[*]} / ${across[*]}" && st=0
+  [ "${#button[@]}" -gt 4 ] && [ "${#across[@]}" -gt 0 ] &&
+    [ $((across[${#across[@]} - 1] - across[0])) -ge 160 ] && [ "$st" = 0 ]
+}
 
 # 1. The compliance notice: the page area dimmed by its mask, the sheet's blue button at the
 # bottom; no other popup yet.
 compliance_ready() {
   p="$(pixel "$shot" $px $py)"
   c="$(pixel "$shot" "$cx" $((y + ch / 2)))"
-  mapfile -t blue < <(blue_rows)
-  local st=1
-  steady "${blue[*]}" && st=0  # the sheet has slid up
-  [ "${#blue[@]}" -gt 4 ] && [ "$(grey "$p")" -lt 200 ] && [ "$st" = 0 ]
+  local found=1
+  find_button && found=0  # the sheet has slid up
+  blue=("${button[@]}")
+  [ "$found" = 0 ] && [ "$(grey "$p")" -lt 200 ]
 }
 shoot_until 1-compliance 20 compliance_ready
 check "compliance notice: the page area is masked (#$p darker than white)" [ "$(grey "$p")" -lt 200 ]
@@ -262,11 +281,11 @@ xdotool windowactivate --sync "$w" 2>/dev/null || true
 read -r x y cw ch <<<"$(geometry "$w")"
 cx=$((x + cw / 2))
 xdotool mousemove "$cx" $((y + ch / 3))  # off the title bar's buttons, which the first run pressed
-guide_ready() {
-  mapfile -t blue < <(blue_rows)
-  [ "${#blue[@]}" -gt 4 ] || { steady ""; return 1; }
-  # The button's columns too: the pages slide sideways.
-  steady "${blue[*]} / $(cols_near "$shot" $(( (blue[0] + blue[${#blue[@]} - 1]) / 2 )) "$x" $((x + cw)) 1973F9 16 | tr '\n' ' ')"
+guide_ready() {  # its columns steady too: the pages slide sideways
+  local found=1
+  find_button && found=0
+  blue=("${button[@]}")
+  [ "$found" = 0 ]
 }
 for page in 1 2; do
   shoot_until "5-guide-page-$page" 20 guide_ready
