@@ -129,6 +129,14 @@ frame_probe() {  # frame_probe <shot> <page colour>; true when all show the fram
   done
   [ "$cw x $ch" = "1200 x 800" ] && title_ok && near "$sidebar" "$page" 2 && [ "$blue" = 1 ] && [ "$others" = 0 ]
 }
+# The splash's logo has left the middle of the page area: the frame's fade-in is over (a
+# starved studio may hold one fade step over two captures).
+logo_gone() {  # logo_gone <shot>
+  local cx=$((x + (side_edge + cw) / 2)) cy=$((y + (32 + ch) / 2))
+  convert "$1" -crop "240x240+$((cx - 120))+$((cy - 120))" +repage \
+    -fuzz 12% -fill black +opaque '#1973F9' -fill white -opaque '#1973F9' \
+    -format '%[fx:mean>0.01]' info: 2>/dev/null | grep -q 0
+}
 title_ok() { near "$bar31" "$title" 3 && near "$bar32" "$edge" 3 && ! near "$title" "$edge" 2; }
 
 # True when the root window's last capture equals the one before: nothing moves on screen.
@@ -180,7 +188,7 @@ run_theme_once() {  # run_theme_once <light|dark> <attempt>
     capture_root "$shot" || return 1
     local rest=1
     still && rest=0
-    frame_probe "$shot" "$page" && [ "$rest" = 0 ]
+    frame_probe "$shot" "$page" && [ "$rest" = 0 ] && logo_gone "$shot"
   }
   rm -f "$work/previous.xwd"
   wait_for 20 frame_shown
