@@ -51,8 +51,8 @@ start_backend() {  # start_backend <name> [arguments...]; sets backend_base
   poll 100 grep -q "listening on" "$work/$name.log" || { echo "FAIL: back end $name did not start"; cat "$work/$name.log"; exit 1; }
   backend_base="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/$name.log" | head -n1)"
 }
-# The login is held 4 s: time for a loaded machine to capture the splash more than once.
-start_backend slow --slow-login 4000
+# The login is held 8 s: time for a loaded machine to capture the splash a few times.
+start_backend slow --slow-login 8000
 slow_base="$backend_base"
 start_backend fast
 fast_base="$backend_base"
@@ -139,6 +139,10 @@ logo_gone() {  # logo_gone <shot>
 }
 title_ok() { near "$bar31" "$title" 3 && near "$bar32" "$edge" 3 && ! near "$title" "$edge" 2; }
 
+# The root window's picture into $work/root.xwd; `still` compares it with the one before
+# (cheap), and only a still one is converted for the probes.
+grab_root() { xwd -root -silent -out "$work/root.xwd"; }
+to_png() { convert "xwd:$work/root.xwd" "$1"; }
 # True when the root window's last capture equals the one before: nothing moves on screen.
 still() {
   cmp -s "$work/root.xwd" "$work/previous.xwd" && return 0
@@ -163,14 +167,13 @@ run_theme_once() {  # run_theme_once <light|dark> <attempt>
   shot="$shots/splash-$mode.png"
   # Captured until its probes hold on a still screen; a splash that went first ends the wait.
   splash_shown() {
-    capture_root "$shot" || return 1
+    grab_root || return 1
     logged "$tag" 'SplashLogic offNamed' && return 0
-    local rest=1
-    still && rest=0
-    splash_probe "$shot" "$page" && [ "$rest" = 0 ]
+    still && to_png "$shot" && splash_probe "$shot" "$page"
   }
   rm -f "$work/previous.xwd"
-  wait_for 20 splash_shown
+  # Not ready in time: the checks read the last capture.
+  wait_for 20 splash_shown || { to_png "$shot"; splash_probe "$shot" "$page"; }
   if logged "$tag" 'SplashLogic offNamed'; then
     fail "$mode: the splash had gone before its screenshot"
   else
@@ -184,14 +187,9 @@ run_theme_once() {  # run_theme_once <light|dark> <attempt>
     { fail "$mode: no 'SplashLogic offNamed /nav'"; cat "$work/$tag.log"; stop_studio; return 1; }
   pollfast 250 logged "$tag" 'AppRoot first frame /nav' || fail "$mode: the frame never painted"
   shot="$shots/frame-$mode.png"
-  frame_shown() {
-    capture_root "$shot" || return 1
-    local rest=1
-    still && rest=0
-    frame_probe "$shot" "$page" && [ "$rest" = 0 ] && logo_gone "$shot"
-  }
+  frame_shown() { grab_root && still && to_png "$shot" && frame_probe "$shot" "$page" && logo_gone "$shot"; }
   rm -f "$work/previous.xwd"
-  wait_for 20 frame_shown
+  wait_for 20 frame_shown || { to_png "$shot"; frame_probe "$shot" "$page"; }
   if logged "$tag" 'fetchStartupPopups system true' || logged "$tag" 'fetchStartupPopups .* image true'; then
     echo "note: $mode: the start-up popups may be in the capture; starting again"
     stop_studio

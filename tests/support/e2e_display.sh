@@ -38,9 +38,6 @@ wait_for() {
   done
 }
 
-# The root window's picture as a PNG file ($1).
-capture_root() { xwd -root -silent -out "$work/root.xwd" && convert "xwd:$work/root.xwd" "$1"; }
-
 # A display of its own: Xvfb picks a free number and tells it. Tried a few times, since a
 # display that another run is just giving up can be handed out again.
 start_display() {
