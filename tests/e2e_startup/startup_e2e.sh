@@ -293,6 +293,7 @@ for page in 1 2; do
     by=$(( (blue[0] + blue[${#blue[@]} - 1]) / 2 ))
     pass "guide page $page: its blue button at row $((by - y))"
     click "$cx" "$by"
+    xdotool mousemove "$cx" $((y + ch / 3))  # off the next page's button: no hover colour on it
   else
     fail "guide page $page: no blue button"
     break
