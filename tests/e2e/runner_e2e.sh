@@ -44,15 +44,28 @@ is_state() { prop "$1" _NET_WM_STATE | grep -q "$2"; }
 wm_state() { prop "$1" WM_STATE | awk '/window state/{print $3}'; }
 geometry_is() { [ "$(geometry "$(window)" | cut -d' ' -f3-4)" = "$1" ]; }
 
-# The geometry has stopped changing (the application sizes and styles its window at start).
-settle() {
-  local last="" now
-  for _ in $(seq 30); do
-    now="$(geometry "$(window)") $(frame_extents "$(window)")"
-    [ -n "$last" ] && [ "$now" = "$last" ] && return 0
-    last="$now"
-    sleep 0.2
-  done
+# The application prepares its window (when the window manager plugin and its entry point
+# exist): frameless, 1200 x 800, a minimum size. Its last geometry step, the minimum size, is
+# in the size hints and the window manager has taken the frame away (no extents); without
+# the plugin the runner's own 1200 x 800 window has its frame.
+prepared=0
+if [ "$wm_plugin" = 1 ] && nm -D --defined-only "$dist/data/app.so" 2>/dev/null | grep -q ' TavrinAppMain$'; then
+  prepared=1
+fi
+set_up() {
+  local w extents
+  w="$(window)"
+  [ -n "$w" ] && geometry_is "1200 800" || return 1
+  extents="$(frame_extents "$w")"
+  if [ "$prepared" = 1 ]; then
+    prop "$w" WM_NORMAL_HINTS | grep -q 'minimum size: 990 by 680' && [ "$extents" = "0 0 0 0" ]
+  else
+    [ -n "$extents" ]
+  fi
+}
+wait_set_up() {
+  wait_for 20 set_up ||
+    fail "window not set up: $(geometry "$(window)"), extents '$(frame_extents "$(window)")'"
 }
 
 "$program" >"$work/first.log" 2>&1 &
@@ -60,7 +73,7 @@ first=$!
 pids+=("$first")
 poll 200 sh -c "xdotool search --onlyvisible --class '$class' >/dev/null 2>&1" ||
   { fail "no window appeared"; cat "$work/first.log"; exit 1; }
-settle
+wait_set_up
 w="$(window)"
 
 # One window, its title, its size, centred in the work area.
@@ -78,13 +91,12 @@ ey=$(((wa_h - 800) / 2))
 [ "$fx,$fy" = "$ex,$ey" ] && pass "centred at $ex,$ey" || fail "window at $fx,$fy, expected $ex,$ey"
 
 # The minimum size holds against the window manager.
-if [ "$wm_plugin" = 1 ] && nm -D --defined-only "$dist/data/app.so" 2>/dev/null | grep -q ' TavrinAppMain$'; then
+if [ "$prepared" = 1 ]; then
   xdotool windowsize "$w" 800 500
   if poll 50 geometry_is "990 680"; then pass "resize stops at 990 x 680"
   else fail "resized to $(geometry "$w" | cut -d' ' -f3-4) below 990 x 680"; fi
   xdotool windowsize "$w" 1200 800
-  poll 50 geometry_is "1200 800" || true
-  settle
+  wait_set_up
 else
   echo "skipped: minimum size check (needs the window manager plugin and the application's entry point)"
 fi

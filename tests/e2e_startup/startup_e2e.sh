@@ -108,20 +108,25 @@ wait_log() {  # wait_log <tag> <text> <seconds>
   poll "$(($3 * 10))" logged "$1" "$2"
 }
 
-# Takes the screenshot `name` until `ready` holds (at most `tries` times, a quarter second
-# apart), so that slow machines get past fades and slides; the checks then read the last one.
+# Takes the screenshot `name` until `ready` holds, for at most `seconds` (fades and slides
+# take longer on a loaded machine); the checks then read the last one.
 shot=""
-shoot_until() {  # shoot_until <name> <tries> <ready>
-  local i
-  for i in $(seq "$2"); do
-    shot="$(shoot "$1")"
-    "$3" && return 0
-    sleep 0.25
-  done
-  return 1
+shoot_until() {  # shoot_until <name> <seconds> <ready>
+  last_sig=""
+  grab_ready() { shot="$(shoot "$1")"; "$2"; }
+  wait_for "$2" grab_ready "$1" "$3"
+}
+# True when `signature` (where something was found) is the one the previous screenshot gave:
+# what is clicked next has stopped sliding or growing.
+last_sig=""
+steady() {  # steady <signature>
+  local previous="$last_sig"
+  last_sig="$1"
+  [ "$1" = "$previous" ]
 }
 
 # ---- Run 1: the start-up popups, then the forced upgrade.
+# No ALREADY_SHOWEN_COMPLIANT: a first start, which shows the compliance notice.
 start_studio popups $'IS_SHOWED_GUIDE=true\n'
 poll 200 sh -c "xdotool search --onlyvisible --class '$class' >/dev/null 2>&1" || { fail "no window"; cat "$work/popups.log"; exit 1; }
 wait_log popups 'NavLogic fetchStartupPopups system true image true' 20 &&
@@ -137,14 +142,35 @@ px=$((x + cw * 3 / 4))
 py=$((y + 32 + 60))
 scale="$(awk -v w="$cw" -v h="$ch" 'BEGIN{a=w/750; b=h/1624; print (a<b)?a:b}')"
 blue_rows() { rows_near "$shot" "$cx" $((y + ch / 2)) $((y + ch)) 1973F9 16; }
+# A blue button in the bottom half: the lowest run of blue rows down the middle (gaps under
+# 10 px joined, for its text), in `button`, and blue across at least 160 px of its middle row
+# (the splash's logo, still fading out under a loaded machine, is narrower), in `across`.
+# True when both are found and equal the previous screenshot's: it has stopped moving.
+find_button() {
+  local r prev="" st=1
+  button=()
+  for r in $(blue_rows); do
+    [ -n "$prev" ] && [ $((r - prev)) -gt 10 ] && button=()
+    button+=("$r")
+    prev=$r
+  done
+  across=()
+  [ "${#button[@]}" -gt 0 ] &&
+    mapfile -t across < <(cols_near "$shot" $(( (button[0] + button[${#button[@]} - 1]) / 2 )) "$x" $((x + cw)) 1973F9 16)
+  steady "${button[*]} / ${across[*]}" && st=0
+  [ "${#button[@]}" -gt 4 ] && [ "${#across[@]}" -gt 0 ] &&
+    [ $((across[${#across[@]} - 1] - across[0])) -ge 160 ] && [ "$st" = 0 ]
+}
 
 # 1. The compliance notice: the page area dimmed by its mask, the sheet's blue button at the
 # bottom; no other popup yet.
 compliance_ready() {
   p="$(pixel "$shot" $px $py)"
   c="$(pixel "$shot" "$cx" $((y + ch / 2)))"
-  mapfile -t blue < <(blue_rows)
-  [ "${#blue[@]}" -gt 4 ] && [ "$(grey "$p")" -lt 200 ]
+  local found=1
+  find_button && found=0  # the sheet has slid up
+  blue=("${button[@]}")
+  [ "$found" = 0 ] && [ "$(grey "$p")" -lt 200 ]
 }
 shoot_until 1-compliance 20 compliance_ready
 check "compliance notice: the page area is masked (#$p darker than white)" [ "$(grey "$p")" -lt 200 ]
@@ -166,7 +192,9 @@ system_ready() {
   p="$(pixel "$shot" $px $((y + 40)))"
   c="$(pixel "$shot" "$cx" $((y + ch / 2)))"
   nblue="$(blue_rows | wc -l)"
-  [ "$(grey "$p")" -lt 130 ] && near "$c" F5F5F7 4 && [ "$nblue" -le 4 ]
+  local st=1
+  steady "$(rows_near "$shot" "$cx" $((y + 40)) $((y + ch - 1)) F5F5F7 3 | tr '\n' ' ')" && st=0  # the card has grown
+  [ "$(grey "$p")" -lt 130 ] && near "$c" F5F5F7 4 && [ "$nblue" -le 4 ] && [ "$st" = 0 ]
 }
 shoot_until 2-system-popup 20 system_ready
 check "system popup: card #$c in the middle over the mask (#$p)" sh -c "[ $(grey "$p") -lt 130 ] && [ $(far "$c" F5F5F7) -le 4 ]"
@@ -186,9 +214,11 @@ image_ready() {
   c="$(pixel "$shot" "$cx" $((y + ch / 2)))"
   mapfile -t across < <(cols_far "$shot" $((y + ch / 2)) "$x" $((x + cw)) "$p" 40)
   mapfile -t down < <(rows_far "$shot" "$cx" $((y + 40)) $((y + ch - 1)) "$p" 40)
-  [ "$(grey "$p")" -lt 70 ] && ! near "$c" F5F5F7 4 && [ "${#across[@]}" -gt 20 ] && [ "${#down[@]}" -gt 20 ]
+  local st=1
+  steady "${across[*]} / ${down[*]}" && st=0  # the picture has grown
+  [ "$st" = 0 ] && [ "$(grey "$p")" -lt 70 ] && ! near "$c" F5F5F7 4 && [ "${#across[@]}" -gt 20 ] && [ "${#down[@]}" -gt 20 ]
 }
-shoot_until 3-image-popup 24 image_ready
+shoot_until 3-image-popup 20 image_ready
 check "image popup: a dark mask (#$p, alpha 210 / 255) and no system popup card (#$c)" \
   sh -c "[ $(grey "$p") -lt 70 ] && [ $(far "$c" F5F5F7) -gt 4 ]"
 check "image popup: the upgrade waits for it" isnt logged popups 'checkVersion dialog'
@@ -226,7 +256,7 @@ upgrade_ready() {
   d=$((got - expect))
   near "$t" FFFFFF 4 && [ "$(grey "$p")" -lt 110 ] && [ "${d#-}" -le 3 ]
 }
-shoot_until 4-forced-upgrade 24 upgrade_ready
+shoot_until 4-forced-upgrade 20 upgrade_ready
 check "forced upgrade: the title bar is not dimmed (#$t)" near "$t" FFFFFF 4
 check "forced upgrade: the page area is masked (#$p)" [ "$(grey "$p")" -lt 110 ]
 check "forced upgrade: card $got px wide (expected $expect)" [ "${d#-}" -le 3 ]
@@ -241,7 +271,8 @@ if poll 50 hidden; then pass "forced upgrade: the minimise button minimised the 
 stop_studio
 
 # ---- Run 2: the first-run guide, pressed through two pages.
-start_studio guide ''
+# Seen the compliance notice before: this run is about the guide alone.
+start_studio guide $'ALREADY_SHOWEN_COMPLIANT=true\n'
 poll 200 sh -c "xdotool search --onlyvisible --class '$class' >/dev/null 2>&1" || { fail "guide: no window"; cat "$work/guide.log"; exit 1; }
 wait_log guide '事件统计: p: guide, e: show_guide1_page' 20 && pass "guide: shown (show_guide1_page)" ||
   fail "guide: no show_guide1_page event"
@@ -250,16 +281,19 @@ xdotool windowactivate --sync "$w" 2>/dev/null || true
 read -r x y cw ch <<<"$(geometry "$w")"
 cx=$((x + cw / 2))
 xdotool mousemove "$cx" $((y + ch / 3))  # off the title bar's buttons, which the first run pressed
-guide_ready() {
-  mapfile -t blue < <(blue_rows)
-  [ "${#blue[@]}" -gt 4 ]
+guide_ready() {  # its columns steady too: the pages slide sideways
+  local found=1
+  find_button && found=0
+  blue=("${button[@]}")
+  [ "$found" = 0 ]
 }
 for page in 1 2; do
-  shoot_until "5-guide-page-$page" 24 guide_ready
+  shoot_until "5-guide-page-$page" 20 guide_ready
   if [ "${#blue[@]}" -gt 4 ]; then
     by=$(( (blue[0] + blue[${#blue[@]} - 1]) / 2 ))
     pass "guide page $page: its blue button at row $((by - y))"
     click "$cx" "$by"
+    xdotool mousemove "$cx" $((y + ch / 3))  # off the next page's button: no hover colour on it
   else
     fail "guide page $page: no blue button"
     break
@@ -268,7 +302,6 @@ for page in 1 2; do
     pass "guide page $page: the press logged click_guide${page}_btn" || fail "guide page $page: no click_guide${page}_btn"
   wait_log guide "当前页数: $page" 5 && pass "guide: page index $page after $page press(es)" ||
     fail "guide: no '当前页数: $page'"
-  sleep 0.5  # the next page's slide has begun; its button is found once it has settled
 done
 check "guide: show_guide3_page reported once" [ "$(count_logged guide 'e: show_guide3_page')" = 1 ]
 check "guide: no third press logged" isnt logged guide 'click_guide3_btn'

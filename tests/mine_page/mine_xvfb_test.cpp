@@ -32,6 +32,7 @@
 #include "tests/backend_client/test_support.h"
 #include "tests/mine_page/mine_window.h"
 #include "tests/support/local_client.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -84,17 +85,32 @@ class MineXvfb : public ::testing::Test {
   void serveProfile(const QString& credits, const QString& showPhone) {
     testsupport::serveProfile(backend_, credits, showPhone, 0);
   }
+  // Steps the fake clock, then runs the event loop until the X server shows the window as it
+  // draws now (its last paint has arrived), at most 15 s.
   void settle(int ms = 400) {
     testsupport::stepFrames(clock_, ms);
-    QTest::qWait(150);  // the X server has the last paint
+    QImage onScreen, drawn;
+    const bool shown = pumpUntil(
+        [&] {
+          onScreen = grabScreen();
+          drawn = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+          return onScreen == drawn;
+        },
+        15000);
+    EXPECT_TRUE(shown) << "the screen never showed the window as drawn: "
+                       << (onScreen.size() == drawn.size() ? changed(onScreen, drawn, drawn.rect()) : -1)
+                       << " pixels differ";
   }
   // The window as the X server shows it: a grab of the root window.
-  QImage screenshot(const QString& name) {
+  QImage grabScreen() const {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QPoint at = window_->mapToGlobal(QPoint(0, 0));
-    const QImage shot = screen->grabWindow(0, at.x(), at.y(), window_->width(), window_->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
+    return screen->grabWindow(0, at.x(), at.y(), window_->width(), window_->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+  QImage screenshot(const QString& name) {
+    const QImage shot = grabScreen();
     const QByteArray dir = qgetenv("MINE_XSHOT_DIR");
     if (!dir.isEmpty()) shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
     return shot;

@@ -105,7 +105,8 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
   startStudio();
   CreateHomePage* home = openCreateTab();
   ASSERT_NE(home, nullptr) << "the create tab shows its module cards";
-  const QImage tab = screenshot(QStringLiteral("t2i_01_create_tab"));
+  const QImage tab = screenshot(QStringLiteral("t2i_01_create_tab"),
+                                [&](const QImage& s) { return inked(s, inWindow(home)) > 2000; });
   EXPECT_GT(inked(tab, inWindow(home)), 2000) << "the cards are on screen";
 
   // The painting card: the painting home on its text-to-image tab, its form loaded.
@@ -123,7 +124,9 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
   const QString prompt = QStringLiteral("雪山日出，金色的云海");
   type(prompt);
   EXPECT_EQ(text->prompt()->box()->toPlainText(), prompt);
-  const QImage typed = screenshot(QStringLiteral("t2i_03_prompt_typed"));
+  const QImage typed = screenshot(QStringLiteral("t2i_03_prompt_typed"), [&](const QImage& s) {
+    return inked(s, inWindow(text->prompt()->box())) > 150;
+  });
   EXPECT_GT(inked(typed, inWindow(text->prompt()->box())), 150) << "the prompt is on screen";
   ASSERT_GE(text->sizes()->tiles().size(), 2);
   bringIntoView(text->sizes()->tiles().at(1));
@@ -138,7 +141,8 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
   CreateButton* button = text->createButton();
   const QString cost = QString::number(state.credits.credits);
   EXPECT_TRUE(button->costText().contains(cost)) << button->costText().toStdString();
-  const QImage filled = screenshot(QStringLiteral("t2i_04_form_filled"));
+  const QImage filled = screenshot(QStringLiteral("t2i_04_form_filled"),
+                                   [&](const QImage& s) { return inked(s, inWindow(button)) > 200; });
   EXPECT_GT(inked(filled, inWindow(button)), 200) << "the create button with its cost is on screen";
 
   // Create: one submission with the form's choices; the work opens on its detail page over
@@ -167,7 +171,9 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
   const QString firstLeft = detail->pictureArea()->leftTime();
   ASSERT_TRUE(waitUntil([&] { return detail->pictureArea()->leftTime() != firstLeft; }, 2500))
       << "the time left counts down from " << firstLeft.toStdString();
-  const QImage counting = screenshot(QStringLiteral("t2i_05_detail_counting"));
+  const QImage counting = screenshot(QStringLiteral("t2i_05_detail_counting"), [&](const QImage& s) {
+    return inked(s, inWindow(detail->pictureArea())) > 100;
+  });
   EXPECT_GT(inked(counting, inWindow(detail->pictureArea())), 100)
       << "the creating mark and the time left are on screen";
 
@@ -180,11 +186,13 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
     AiPaintListPage* list = minePaintList();
     return list && (card = listCard(list, "9001")) != nullptr;
   })) << "the paint list shows work 9001";
-  pause(300);
-  card = listCard(minePaintList(), "9001");
+  const QImage listed = screenshot(QStringLiteral("t2i_06_paint_list"), [&](const QImage& s) {
+    AiPaintListPage* list = minePaintList();
+    card = list ? listCard(list, "9001") : nullptr;
+    return card && inked(s, inWindow(card)) > 100;
+  });
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->work().prompt, prompt);
-  const QImage listed = screenshot(QStringLiteral("t2i_06_paint_list"));
   EXPECT_GT(inked(listed, inWindow(card)), 100) << "the work's card is on screen";
 
   // Its card opens the detail again, which polls until the finished picture shows.
@@ -200,7 +208,9 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
       << "the finished picture arrives; shows " << int(detail->pictureArea()->shows());
   EXPECT_EQ(detail->logic()->state.info.status, "2");
   EXPECT_GE(answered("/draw/worksInfo").size(), 3u) << "made over three polls";
-  const QImage done = screenshot(QStringLiteral("t2i_07_detail_done"));
+  const QImage done = screenshot(QStringLiteral("t2i_07_detail_done"), [&](const QImage& s) {
+    return colourCount(s, inWindow(detail->pictureArea())) > 40;
+  });
   EXPECT_GT(colourCount(done, inWindow(detail->pictureArea())), 40) << "a picture, not a fill";
 
   // Save: the save dialog's choice receives the picture the server drew.
@@ -277,8 +287,10 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
   EXPECT_EQ(dialogs.first().method, "openFile");
   EXPECT_EQ(dialogs.first().args.value("type").toString(), "image");
   EXPECT_EQ(sheet->editor()->pictureSize(), QSize(1200, 800));
-  pause(400);  // the sheet has slid up
-  const QImage cropping = screenshot(QStringLiteral("i2i_02_crop_sheet"));
+  // Taken once the sheet has slid up (its route's transition has ended).
+  const QImage cropping = screenshot(QStringLiteral("i2i_02_crop_sheet"), [&](const QImage& s) {
+    return colourCount(s, inWindow(sheet->editor())) > 6;
+  });
   EXPECT_GT(colourCount(cropping, inWindow(sheet->editor())), 6) << "the picture is in the editor";
 
   // The 1:1 tile squares the crop; confirm cuts it and closes the sheet.
@@ -301,14 +313,16 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
   EXPECT_NE(picked.path, original);
   EXPECT_TRUE(QFileInfo::exists(original)) << "the user's own picture is never deleted";
   ASSERT_TRUE(waitUntil([&] { return image->uploadBox()->shown() == PaintUploadBox::Shown::picture; }));
-  pause(300);
+  waitForRoutesAtRest();  // the sheet has slid away and takes no clicks
 
   // A prompt, then create: pre-sign, PUT of the cut picture, safety check, submission.
   click(image->prompt()->box());
   const QString prompt = QStringLiteral("油画风格，阳光明媚");
   type(prompt);
   ASSERT_TRUE(waitUntil([&] { return state.canSubmit.get(); }));
-  const QImage ready = screenshot(QStringLiteral("i2i_04_picture_picked"));
+  const QImage ready = screenshot(QStringLiteral("i2i_04_picture_picked"), [&](const QImage& s) {
+    return colourCount(s, inWindow(image->uploadBox()->box())) > 6;
+  });
   EXPECT_GT(colourCount(ready, inWindow(image->uploadBox()->box())), 6) << "the cut picture is in the box";
   click(image->createButton()->findChild<QPushButton*>());
   ASSERT_TRUE(waitUntil([&] { return topPage<AiPaintDetailPage>() != nullptr; }, 10000))
@@ -358,7 +372,9 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
     const auto& items = minePaintList()->logic()->state.items;
     return !items.isEmpty() && items.first().works_id == "9002";
   })) << "the mine page's paint list under the detail starts with the new work";
-  const QImage opened = screenshot(QStringLiteral("i2i_05_detail"));
+  const QImage opened = screenshot(QStringLiteral("i2i_05_detail"), [&](const QImage& s) {
+    return inked(s, inWindow(detail->pictureArea())) > 100;
+  });
   EXPECT_GT(inked(opened, inWindow(detail->pictureArea())), 100);
 }
 

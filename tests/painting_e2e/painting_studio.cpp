@@ -9,6 +9,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 #include <cstdlib>
+#include <iostream>
+#include <utility>
 
 #include "app/backend/backend_hooks.h"
 #include "app/backend/backend_settings.h"
@@ -140,7 +142,12 @@ void PaintingStudio::startStudio() {
   ASSERT_TRUE(waitUntil([&] { return nav() != nullptr && router()->currentRouteName() == "/nav"; }, 10000))
       << "the splash did not lead to the frame; top route "
       << (router() ? router()->currentRouteName().toStdString() : std::string("none"));
-  pause(500);  // past the frame's fade-in
+  waitForRoutesAtRest();  // past the frame's fade-in
+}
+
+void PaintingStudio::waitForRoutesAtRest() {
+  EXPECT_TRUE(waitUntil([&] { return !router() || !router()->isTransitioning(); }, 15000))
+      << "a route transition never ended";
 }
 
 Router* PaintingStudio::router() const { return root ? root->router() : nullptr; }
@@ -197,13 +204,25 @@ void PaintingStudio::type(const QString& text) {
   pause(30);
 }
 
-QImage PaintingStudio::screenshot(const QString& name) {
-  pause(200);  // the X server has the last paint
+QImage PaintingStudio::screenshot(const QString& name, const std::function<bool(const QImage&)>& ready) {
+  waitForRoutesAtRest();
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QPoint at = window->mapToGlobal(QPoint(0, 0));
-  const QImage shot = screen->grabWindow(0, at.x(), at.y(), window->width(), window->height())
-                          .toImage()
-                          .convertToFormat(QImage::Format_RGB32);
+  auto grab = [&] {
+    const QPoint at = window->mapToGlobal(QPoint(0, 0));
+    return screen->grabWindow(0, at.x(), at.y(), window->width(), window->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  // Pending paints reach the X server before the first grab; then grabbed until it holds.
+  QCoreApplication::processEvents();
+  QImage shot, last;
+  const bool held = waitUntil(
+      [&] {
+        last = std::exchange(shot, grab());
+        return ready ? ready(shot) : shot == last;
+      },
+      15000);
+  if (!held) std::cout << "note: " << name.toStdString() << ": taken before it was ready\n";
   const QByteArray dir = qgetenv("PAINT_E2E_SHOT_DIR");
   if (!dir.isEmpty()) {
     QDir().mkpath(QString::fromLocal8Bit(dir));

@@ -53,9 +53,13 @@ class PaintingStudio : public ::testing::Test {
   // Types `text` into the focused widget, a key event per character (any script).
   void type(const QString& text);
 
+  // Runs the event loop until no route slides or fades (at most 15 s).
+  void waitForRoutesAtRest();
   // The window as the X server holds it (a grab of the root window), saved as `name`.png
-  // in PAINT_E2E_SHOT_DIR when set.
-  QImage screenshot(const QString& name);
+  // in PAINT_E2E_SHOT_DIR when set. Taken once the routes are at rest, then again until
+  // `ready` holds on it (without one: until two grabs in a row agree), at most 15 s; the
+  // caller's checks then read the last grab.
+  QImage screenshot(const QString& name, const std::function<bool(const QImage&)>& ready = {});
   // Where `w`'s rectangle lies in the window's picture.
   QRect inWindow(const QWidget* w) const;
 

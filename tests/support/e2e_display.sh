@@ -29,6 +29,15 @@ poll() {
   return 1
 }
 
+# Until "$@" succeeds, for at most $1 seconds of wall time (a loaded machine runs fewer tries).
+wait_for() {
+  local end=$(( $(date +%s) + $1 )); shift
+  until "$@"; do
+    [ "$(date +%s)" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+
 # A display of its own: Xvfb picks a free number and tells it. Tried a few times, since a
 # display that another run is just giving up can be handed out again.
 start_display() {
