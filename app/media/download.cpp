@@ -8,8 +8,6 @@
 
 Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions options) {
   switch (mediaTextKind(address)) {
-    case MediaTextKind::TempFile:
-      co_return LocalFile::own(address);
     case MediaTextKind::Asset:
       co_return LocalFile::own(*assetFilePath(address));
     case MediaTextKind::Refused:

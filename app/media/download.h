@@ -22,7 +22,7 @@ struct DownloadOptions {
 inline constexpr int kDownloadBusyDelayMs = 500;
 
 // The one entry for media texts from the back end and renew data: an http(s) address is
-// fetched through the file cache (the address is the key), an "assets/" path is the asset's
-// file, and a path inside the app's temporary folder is that file at once. Any other text is
-// refused: nothing is read. Nothing on failure (logged "downloadFile ").
+// fetched through the file cache (the address is the key) and an "assets/" path is the asset's
+// file. Any other text, a local path included, is refused: nothing is read. Nothing on failure
+// (logged "downloadFile ").
 Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions options = {});

@@ -1,8 +1,8 @@
 #pragma once
 // A file on this machine that the program may read and upload. One is made only from the
-// user's own pick, from a file the program wrote, or by downloadFile; a text that came from
-// the back end or from renew data becomes one only through downloadFile, which accepts
-// http(s) addresses, "assets/" paths and files inside the app's temporary folder.
+// user's own pick, from a file the program wrote, by downloadFile, or by storedRecordFile; a
+// text that came from the back end or from renew data becomes one only through downloadFile,
+// which accepts http(s) addresses and "assets/" paths, never a local path.
 
 #include <QtCore/QString>
 

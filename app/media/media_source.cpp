@@ -4,6 +4,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 
+#include "app/core/log.h"
 #include "app/media/temp_folder.h"
 #include "tavrin/engine_host.h"
 
@@ -47,6 +48,11 @@ MediaTextKind mediaTextKind(const QString& text) {
   if (isRemote(text)) return MediaTextKind::Remote;
   if (text.startsWith(QLatin1String("assets/")))
     return assetFilePath(text) ? MediaTextKind::Asset : MediaTextKind::Refused;
-  if (isInsideAppTempDir(text)) return MediaTextKind::TempFile;
   return MediaTextKind::Refused;
+}
+
+std::optional<LocalFile> storedRecordFile(const QString& path) {
+  if (isInsideAppTempDir(path)) return LocalFile::own(path);
+  log("storedRecordFile refused ", path.left(200));
+  return std::nullopt;
 }

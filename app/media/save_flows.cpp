@@ -147,9 +147,6 @@ Task<bool> saveMedia(QString source) {
     case MediaTextKind::Remote:
       bytes = co_await loadImage(source);
       break;
-    case MediaTextKind::TempFile:
-      bytes = readFile(source);
-      break;
     case MediaTextKind::Refused:
       log("saveMedia refused ", source.left(200));
       break;

@@ -20,8 +20,8 @@ Task<std::optional<QByteArray>> loadImage(QString url);
 // was cancelled.
 Task<std::optional<QString>> saveAsDialog(QString suggestedName);
 
-// Saves a picture given as an "assets/" path, an http(s) address or a file inside the app's
-// temporary folder; a WebP picture is saved as JPEG. True when saved.
+// Saves a picture given as an "assets/" path or an http(s) address (a back-end text, never a
+// local path); a WebP picture is saved as JPEG. True when saved.
 Task<bool> saveMedia(QString source);
 // The same for a file the user picked or the program wrote.
 Task<bool> saveMediaFile(LocalFile file);

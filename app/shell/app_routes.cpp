@@ -1,5 +1,6 @@
 #include "app/shell/app_routes.h"
 
+#include "app/core/log.h"
 #include "app/core/router.h"
 #include "app/shell/guide_page.h"
 #include "app/shell/nav_page.h"
@@ -62,6 +63,7 @@ constexpr Entry kRoutes[] = {
     {"/aiMusicList", kDefault},
     {"/inspireList", kDefault},
     {"/inspireDetail", kDefault},
+    {"/inspireFavorites", kDefault},
     {"/xingtuTask", kDefault},
     {"/xingtuTaskDetail", kDefault},
     {"/aiToolOldPhoto", kDefault},
@@ -74,6 +76,7 @@ constexpr Entry kRoutes[] = {
     {"/aiToolStyle4", kDefault},
     {"/aiToolStyle5", kDefault},
     {"/aiToolDetail", kDefault},
+    {"/aiToolList", kDefault},
     {"/setting", kDefault},
     {"/account_manage", kDefault},
     {"/dark_manage", kDefault},
@@ -96,9 +99,21 @@ PageFactory factoryFor(const QString& name) {
   return routeNamePageFactory(name);
 }
 
+bool isAppRouteName(const QString& name) {
+  for (const Entry& e : kRoutes)
+    if (name == QLatin1String(e.name)) return true;
+  return false;
+}
+
 }  // namespace
 
 void setRoutePage(const QString& name, std::function<Page*(const RouteArgs&)> factory) {
+  // A name the table lacks would never open: a typo must not pass as a registered screen.
+  if (!isAppRouteName(name)) {
+    log("AppRoutes setRoutePage unknown route ", name);
+    Q_ASSERT_X(false, "setRoutePage", "a route name missing from the route table");
+    return;
+  }
   featurePages().insert(name, std::move(factory));
 }
 

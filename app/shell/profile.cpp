@@ -4,18 +4,16 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
-#include <QtCore/QVariantMap>
 #include <stdexcept>
 
 #include "app/backend/api_result.h"
 #include "app/backend/crypto.h"
-#include "app/core/channel.h"
 #include "app/core/clock.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/router.h"
-#include "app/shell/webview_logic.h"
+#include "app/shell/external_link.h"
 #include "app/state/app_state.h"
 
 namespace {
@@ -189,7 +187,7 @@ void checkRevel(AppState& state) {
 
 std::optional<QString> profileLinkAddress(const QString& link) {
   const QString trimmed = link.trimmed();
-  if (!WebViewLogic::isWebAddress(trimmed)) return std::nullopt;
+  if (!isExternalLink(trimmed)) return std::nullopt;
   return trimmed;
 }
 
@@ -222,8 +220,6 @@ Task<bool> openFeedbackLink(QString title) {
     co_return false;
   }
   if (!address->startsWith(QLatin1String("mailto:"))) co_return openProfileLink(*address, title);
-  const QVariantMap args{{QStringLiteral("url"), *address},
-                         {QStringLiteral("mode"), QStringLiteral("externalApplication")}};
-  const ChannelResult r = co_await channel(QStringLiteral("url_launcher")).invoke(QStringLiteral("launch"), args);
-  co_return r.ok && r.value.toBool();
+  const bool taken = co_await openExternalLink(*address, QStringLiteral("profile feedback"), LinkScope::webOrMail);
+  co_return taken;
 }

@@ -23,6 +23,7 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/shell/app_logic.h"
+#include "app/shell/external_link.h"
 #include "app/shell/keyboard_hook.h"
 #include "app/shell/version_check.h"
 #include "app/widgets/builtin_pictures.h"
@@ -233,7 +234,7 @@ class PopupPicture final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override {
     e->accept();
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && !jumpUrl_.isEmpty())
-      openExternalAddress(jumpUrl_, "showImagePopup jump");
+      openExternalLink(jumpUrl_, QStringLiteral("showImagePopup jump"));
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);

@@ -13,6 +13,7 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/shell/app_logic.h"
+#include "app/shell/nav_page.h"
 #include "app/state/events.h"
 #include "app/widgets/colors.h"
 

@@ -1,44 +1,18 @@
 #include "app/shell/version_check.h"
 
-#include <QtCore/QUrl>
-#include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
 #include <exception>
 
 #include "app/backend/app_model.h"
 #include "app/backend/backend_hooks.h"
 #include "app/backend/dio_api.h"
-#include "app/core/channel.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/dex_page.h"
+#include "app/shell/external_link.h"
 #include "app/shell/webview_logic.h"
-
-namespace {
-
-// The address without query, fragment and user info: a query may carry a signature.
-Task<> launch(QString address, QString prefix) {
-  QVariantMap args;
-  args.insert(QStringLiteral("url"), QUrl(address, QUrl::StrictMode).toString(QUrl::FullyEncoded));
-  args.insert(QStringLiteral("mode"), QStringLiteral("platformDefault"));
-  const ChannelResult r =
-      co_await channel(QStringLiteral("url_launcher")).invoke(QStringLiteral("launch"), args);
-  if (!r.ok) log(prefix, " launch failed ", r.error.code);
-}
-
-}  // namespace
-
-bool openExternalAddress(const QString& address, const char* logPrefix) {
-  const QString prefix = QString::fromUtf8(logPrefix);
-  if (!WebViewLogic::isWebAddress(address)) {
-    log(prefix, " refused ", address.isEmpty() ? QStringLiteral("(empty)") : addressForLog(address));
-    return false;
-  }
-  launch(address, prefix);  // a failure shows nothing
-  return true;
-}
 
 UpgradeInfo UpgradeInfo::fromJson(const QJsonObject& o) {
   UpgradeInfo i;
@@ -118,7 +92,7 @@ bool AppUpgradeChecker::showUpgradeDialog() {
 
 void AppUpgradeChecker::openDownload() {
   if (!info_) return;
-  openExternalAddress(info_->download, "checkVersion download");
+  openExternalLink(info_->download, QStringLiteral("checkVersion download"));
 }
 
 void startVersionCheck() { AppUpgradeChecker::create()->check(); }

@@ -57,12 +57,6 @@ class AppUpgradeChecker : public std::enable_shared_from_this<AppUpgradeChecker>
   UpgradeDialog dialog_;
 };
 
-// Hands an address from the back end (an upgrade's download, a popup's jump address) to the
-// system's default handler through the URL launcher, not waited for. Only http and https
-// addresses with a host go out; anything else (file:, custom schemes, bare paths) is refused
-// and logged under `logPrefix`. True when it was handed on.
-bool openExternalAddress(const QString& address, const char* logPrefix);
-
 // Starts a check with a fresh checker, without waiting for it.
 void startVersionCheck();
 // Points the back-end client's 10005 hook at startVersionCheck.

@@ -16,9 +16,6 @@ class WebViewLogic : public Logic {
 
   void onInit() override;
 
-  // True for an http or https address with a host.
-  static bool isWebAddress(const QString& url);
-
   static constexpr int kCloseDelayMs = 800;
 
  private:

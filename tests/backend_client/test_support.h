@@ -18,15 +18,6 @@
 #include "tests/backend/local_backend.h"
 
 
-template <typename T>
-T waitFor(Task<T> task, int limitMs = 10000) {
-  EXPECT_TRUE(pumpUntil([&] { return task.isDone(); }, limitMs)) << "task did not finish in time";
-  return task.result();
-}
-inline void waitFor(Task<> task, int limitMs = 10000) {
-  EXPECT_TRUE(pumpUntil([&] { return task.isDone(); }, limitMs)) << "task did not finish in time";
-}
-
 // The secure-storage channel, in memory.
 class FakeSecureStorage {
  public:

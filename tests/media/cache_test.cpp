@@ -105,8 +105,9 @@ TEST_F(CacheFolder, DeletesOnlyPlainFilesInsideTheTemporaryFolder) {
   EXPECT_TRUE(logs.lines().filter("deleteFileByPath err").isEmpty());
 }
 
-// Texts from the back end reach local files only inside the temporary folder.
-TEST_F(CacheFolder, BackEndTextsNameOnlyWebAddressesAssetsAndOwnFiles) {
+// Texts from the back end name web addresses and assets, never a local file; the program's own
+// records reach files only inside the temporary folder.
+TEST_F(CacheFolder, BackEndTextsNameOnlyWebAddressesAndAssets) {
   DownloadServer server;
   ASSERT_TRUE(server.start());
   server.put("p.png", pngBytes(4, 4));
@@ -127,7 +128,8 @@ TEST_F(CacheFolder, BackEndTextsNameOnlyWebAddressesAssetsAndOwnFiles) {
       {"https address", "https://cdn.example.com/a.png", MediaTextKind::Remote, false /* no network */},
       {"asset", "assets/images/logo.png", MediaTextKind::Asset, true},
       {"asset leaving its folder", "assets/../../secret.txt", MediaTextKind::Refused, false},
-      {"own temporary file", tempPath("own.mp4"), MediaTextKind::TempFile, true},
+      // A renew text naming a file the program made for another work gives no file.
+      {"temporary-folder file", tempPath("own.mp4"), MediaTextKind::Refused, false},
       {"any other local file", outsideDir + "/secret.txt", MediaTextKind::Refused, false},
       {"file address", "file://" + outsideDir + "/secret.txt", MediaTextKind::Refused, false},
       {"other scheme", "ftp://example.com/a.png", MediaTextKind::Refused, false},
@@ -142,10 +144,26 @@ TEST_F(CacheFolder, BackEndTextsNameOnlyWebAddressesAssetsAndOwnFiles) {
     const auto file = waitFor(downloadFile(row.text));
     EXPECT_EQ(file.has_value(), row.gives) << row.name;
     if (file && row.kind != MediaTextKind::Remote) {
-      EXPECT_TRUE(file->path() == row.text || file->path().endsWith("images/logo.png")) << row.name;
+      EXPECT_TRUE(file->path().endsWith("images/logo.png")) << row.name;
     }
   }
   setAssetsDirForTests({});
+
+  // Paths the program stored in its own records are files only inside the temporary folder.
+  ASSERT_TRUE(QFile::link(outsideDir + "/secret.txt", tempPath("link.txt")));
+  const std::vector<std::pair<const char*, QString>> stored = {
+      {"temporary-folder file", tempPath("own.mp4")},
+      {"any other local file", outsideDir + "/secret.txt"},
+      {"climbing out with ..", tempPath("../secret.txt")},
+      {"a link out of the folder", tempPath("link.txt")},
+      {"an address", server.url("p.png")},
+      {"empty", ""},
+  };
+  for (const auto& [name, path] : stored) {
+    const std::optional<LocalFile> file = storedRecordFile(path);
+    EXPECT_EQ(file.has_value(), path == tempPath("own.mp4")) << name;
+    if (file) EXPECT_EQ(file->path(), path) << name;
+  }
 }
 
 class Downloads : public TempFolderTest {

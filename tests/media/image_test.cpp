@@ -143,17 +143,21 @@ TEST_F(SaveFlows, PicturesByFormatAndEveryFailureCode) {
     const char* offeredSuffix;  // nullptr: no dialog
     QString toast;
     ImageType saved;
+    bool own = false;  // the program's own file (saveMediaFile), else a back-end text (saveMedia)
   };
+  const QString success = tr_("global_action_success_save");
+  const QString network = tr_("global_network_error") + "(3)";
   const std::vector<Row> rows = {
-      {"own PNG", ownFile("a.png", png), tempPath("out/a.png"), ".png", tr_("global_action_success_save"), ImageType::png},
-      {"web PNG", server.url("pic.png"), tempPath("out/b.png"), ".png", tr_("global_action_success_save"), ImageType::png},
-      {"WebP is saved as JPEG", ownFile("w.webp", webp), tempPath("out/w.jpg"), ".jpg", tr_("global_action_success_save"), ImageType::jpg},
-      {"unknown bytes as PNG", ownFile("u.bin", "not a picture"), tempPath("out/u.png"), ".png", tr_("global_action_success_save"), ImageType::unknown},
-      {"broken WebP", ownFile("bad.webp", webp.left(40)), tempPath("out/bad.jpg"), nullptr, fail + "(1)", ImageType::unknown},
-      {"a local file outside", outsideDir + "/x.png", tempPath("out/x.png"), nullptr, tr_("global_network_error") + "(3)", ImageType::unknown},
-      {"download fails", server.url("missing.png"), tempPath("out/m.png"), nullptr, tr_("global_network_error") + "(3)", ImageType::unknown},
-      {"dialog cancelled", ownFile("c.png", png), "", ".png", fail + "(8)", ImageType::unknown},
-      {"folder missing", ownFile("d.png", png), tempPath("no/such/d.png"), ".png", fail + "(9)", ImageType::unknown},
+      {"own PNG", ownFile("a.png", png), tempPath("out/a.png"), ".png", success, ImageType::png, true},
+      {"web PNG", server.url("pic.png"), tempPath("out/b.png"), ".png", success, ImageType::png},
+      {"WebP is saved as JPEG", ownFile("w.webp", webp), tempPath("out/w.jpg"), ".jpg", success, ImageType::jpg, true},
+      {"unknown bytes as PNG", ownFile("u.bin", "not a picture"), tempPath("out/u.png"), ".png", success, ImageType::unknown, true},
+      {"broken WebP", ownFile("bad.webp", webp.left(40)), tempPath("out/bad.jpg"), nullptr, fail + "(1)", ImageType::unknown, true},
+      {"a local file outside", outsideDir + "/x.png", tempPath("out/x.png"), nullptr, network, ImageType::unknown},
+      {"a back-end text naming a temporary-folder file", ownFile("t.png", png), tempPath("out/t.png"), nullptr, network, ImageType::unknown},
+      {"download fails", server.url("missing.png"), tempPath("out/m.png"), nullptr, network, ImageType::unknown},
+      {"dialog cancelled", ownFile("c.png", png), "", ".png", fail + "(8)", ImageType::unknown, true},
+      {"folder missing", ownFile("d.png", png), tempPath("no/such/d.png"), ".png", fail + "(9)", ImageType::unknown, true},
   };
   QDir().mkpath(tempPath("out"));
   QFile::copy(ownFile("o.png", png), outsideDir + "/x.png");
@@ -161,8 +165,8 @@ TEST_F(SaveFlows, PicturesByFormatAndEveryFailureCode) {
     offered.clear();
     overlays.toasts.clear();
     answer = row.answer;
-    const bool ok = waitFor(saveMedia(row.source));
-    EXPECT_EQ(ok, row.toast == tr_("global_action_success_save")) << row.name;
+    const bool ok = row.own ? waitFor(saveMediaFile(LocalFile::own(row.source))) : waitFor(saveMedia(row.source));
+    EXPECT_EQ(ok, row.toast == success) << row.name;
     EXPECT_EQ(overlays.toasts, QStringList{row.toast}) << row.name;
     if (row.offeredSuffix) {
       ASSERT_EQ(offered.size(), 1) << row.name;

@@ -19,12 +19,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 
-template <typename T>
-T waitFor(Task<T> task, int limitMs = 10000) {
-  EXPECT_TRUE(pumpUntil([&] { return task.isDone(); }, limitMs)) << "task did not finish in time";
-  return task.result();
-}
-
 // Toasts, the busy indicator and the dialogs the media flows open, as they happened.
 struct OverlayRecorder {
   QStringList toasts;

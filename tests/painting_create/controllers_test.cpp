@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtGui/QImage>
 
 #include "app/backend/api_result.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
 #include "app/features/painting/paint_image2image_logic.h"
 #include "app/features/painting/paint_text2image_logic.h"
+#include "app/media/temp_folder.h"
 #include "app/widgets/warning_dialog.h"
 #include "tests/painting_create/paint_fixture.h"
 
@@ -257,13 +260,18 @@ TEST_F(PaintControllerTest, APictureBelowTheSmallestSideIsRefusedAndRemovingOneD
 
 TEST_F(PaintControllerTest, ARenewedPictureIsDownloadedOnlyFromAWebAddressAndNotUploadedAgain) {
   auto i2i = open<AiPaintImage2ImageLogic>("image2image");
+  // A picture the program made for another work, named by renew data, is not read either.
+  const QString ownPicture = QDir(appTempDir()).filePath("other_work_crop.jpg");
+  QImage(8, 8, QImage::Format_RGB32).save(ownPicture);
   PaintImage2ImagePostData local;
   local.prompt = "p";
-  local.image_url = "/etc/hostname";
-  i2i->applyRenewData(local);
-  pumpFor(100);
-  EXPECT_TRUE(i2i->state.pickedImage.get().path.isEmpty());
-  EXPECT_FALSE(i2i->state.downloadingPicture.get());
+  for (const QString& text : {QString("/etc/hostname"), ownPicture}) {
+    local.image_url = text;
+    i2i->applyRenewData(local);
+    pumpFor(100);
+    EXPECT_TRUE(i2i->state.pickedImage.get().path.isEmpty()) << text.toStdString();
+    EXPECT_FALSE(i2i->state.downloadingPicture.get()) << text.toStdString();
+  }
 
   PaintImage2ImagePostData web = local;
   web.image_url = QString::fromStdString(backend.baseUrl()) + "static/create/cover_paint.png";

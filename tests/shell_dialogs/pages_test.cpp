@@ -1,10 +1,13 @@
 #include <QtCore/QVariantMap>
 
 #include "app/backend/backend_settings.h"
+#include "app/core/log.h"
+#include "app/shell/external_link.h"
 #include "app/shell/webview_logic.h"
 #include "app/widgets/app_bar.h"
 #include "tavrin/channels.h"
 #include "tests/shell_dialogs/studio.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ class WebViewTest : public StudioTest {
         "url_launcher", [this](const QString& method, const QVariant& args, tavrin::MethodResult result) {
           launched << method + " " + args.toMap().value("url").toString() + " " +
                           args.toMap().value("mode").toString();
-          result(ChannelReply::success(true));
+          result(ChannelReply::success(launcherTakes));
         });
   }
   void TearDown() override {
@@ -31,6 +34,7 @@ class WebViewTest : public StudioTest {
   WebViewPage* page() const { return dynamic_cast<WebViewPage*>(router_->top().widget); }
 
   QStringList launched;
+  bool launcherTakes = true;
 };
 
 TEST_F(WebViewTest, HandsAWebAddressToTheBrowserAndClosesItself800MsLater) {
@@ -71,7 +75,45 @@ TEST_F(WebViewTest, RefusesAddressesThatAreNotWebAddressesAndStillCloses) {
       {"tavrin://open", false},       {"/etc/passwd", false},
       {"", false},
   };
-  for (const auto& [url, web] : table) EXPECT_EQ(WebViewLogic::isWebAddress(url), web) << url;
+  for (const auto& [url, web] : table) EXPECT_EQ(isExternalLink(url), web) << url;
+}
+
+// Every external link leaves through one check: what goes out, in which mode, whether the
+// launcher took it, and a log that keeps no query.
+TEST_F(WebViewTest, ExternalLinkTable) {
+  const QString longAddress = "https://example.com/" + QString(100000, 'a') + "?sign=abc";
+  struct Row {
+    const char* name;
+    QString address;
+    LinkScope scope;
+    const char* mode;  // nullptr: refused
+  };
+  const std::vector<Row> rows = {
+      {"http", "http://example.com/a?sign=abc", LinkScope::web, "platformDefault"},
+      {"https without host", "https://", LinkScope::web, nullptr},
+      {"mailto allowed", "mailto:help@example.com", LinkScope::webOrMail, "externalApplication"},
+      {"mailto not allowed", "mailto:help@example.com", LinkScope::web, nullptr},
+      {"empty mailto", "mailto:", LinkScope::webOrMail, nullptr},
+      {"javascript", "javascript:alert(1)", LinkScope::webOrMail, nullptr},
+      {"file", "file:///etc/passwd", LinkScope::webOrMail, nullptr},
+      {"a long address", longAddress, LinkScope::web, "platformDefault"},
+  };
+  for (const Row& row : rows) {
+    launched.clear();
+    LogCapture logs;
+    const bool taken = waitFor(openExternalLink(row.address, "link", row.scope));
+    EXPECT_EQ(taken, row.mode != nullptr) << row.name;
+    if (row.mode) {
+      ASSERT_EQ(launched.size(), 1) << row.name;
+      EXPECT_TRUE(launched[0].endsWith(QString(" ") + row.mode)) << row.name;
+    } else {
+      EXPECT_TRUE(launched.isEmpty()) << row.name;
+    }
+    EXPECT_EQ(logs.lines().filter(row.mode ? "link open " : "link refused ").size(), 1) << row.name;
+    EXPECT_FALSE(logs.lines().join("\n").contains("sign=")) << row.name;
+  }
+  launcherTakes = false;
+  EXPECT_FALSE(waitFor(openExternalLink("https://example.com", "link"))) << "the launcher took nothing";
 }
 
 TEST_F(WebViewTest, WithoutAnAddressItOpensTheBackEndsBaseAddress) {

@@ -163,7 +163,7 @@ TEST(TrackEvent, WebPageQuery) {
 
 TEST(Routes, EveryRouteWithItsTransition) {
   const RouteTable& table = appRoutes();
-  EXPECT_EQ(appRouteNames().size(), 61);
+  EXPECT_EQ(appRouteNames().size(), 63);
   for (const QString& name : appRouteNames()) {
     SCOPED_TRACE(name.toStdString());
     const RouteSpec* route = table.find(name);
@@ -173,6 +173,13 @@ TEST(Routes, EveryRouteWithItsTransition) {
                                                                    : Transition::fade;
     EXPECT_EQ(route->transition, expected) << "a route without its own transition fades";
   }
+}
+
+// A screen given under a name the table lacks would never open: it fails at load.
+TEST(RoutesDeathTest, AnUnknownNameFailsTheCheck) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(setRoutePage("/noSuchRoute", [](const RouteArgs&) -> Page* { return nullptr; }),
+               "missing from the route table");
 }
 
 TEST(AppLogicAccount, CreditsRefreshTheirReaders) {

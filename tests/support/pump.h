@@ -2,9 +2,24 @@
 // Real-time event-loop pumping for tests whose work needs the Qt event loop (network replies,
 // processes, worker results) while a FakeClock may stand still.
 
+#include <gtest/gtest.h>
+
 #include <functional>
+
+#include "app/core/task.h"
 
 // Runs the event loop until `done` holds or `limitMs` of real time have passed.
 bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000);
 // Runs the event loop for `ms` of real time.
 void pumpFor(int ms);
+
+// Runs the event loop until `task` is done; its result, or a default value (and a failure)
+// when it did not finish in time.
+template <typename T>
+T waitFor(Task<T> task, int limitMs = 10000) {
+  EXPECT_TRUE(pumpUntil([&] { return task.isDone(); }, limitMs)) << "task did not finish in time";
+  return task.isDone() ? task.result() : T();
+}
+inline void waitFor(Task<> task, int limitMs = 10000) {
+  EXPECT_TRUE(pumpUntil([&] { return task.isDone(); }, limitMs)) << "task did not finish in time";
+}

@@ -36,12 +36,6 @@ QT_END_NAMESPACE
 
 namespace media_views {
 
-template <typename T>
-T waitFor(Task<T> task, int limitMs = 10000) {
-  EXPECT_TRUE(pumpUntil([&] { return task.isDone(); }, limitMs)) << "task did not finish in time";
-  return task.result();
-}
-
 inline bool ffmpeg(const QStringList& args) {
   QProcess p;
   p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);

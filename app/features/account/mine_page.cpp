@@ -75,8 +75,7 @@ void drawCoin(QPainter& p, const QRectF& box) {
 }  // namespace
 
 QString mineWorksRoute(int index) {
-  // The AI tool works and the favourites have no route of their own yet: until the route
-  // table gains these names, their sub-tabs show the empty view.
+  // A sub-tab whose list no feature gives yet shows the empty view.
   static const char* const kRoutes[] = {"/aiVideoList", "/paintList", "/aiMusicList",
                                         "/aiToolList", "/inspireFavorites"};
   if (index < 0 || index >= MinePage::kTabCount) return QString();

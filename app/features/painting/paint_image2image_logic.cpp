@@ -14,6 +14,7 @@
 #include "app/media/download.h"
 #include "app/media/image_ops.h"
 #include "app/media/media_cache.h"
+#include "app/media/media_source.h"
 #include "app/media/permissions.h"
 #include "app/media/picture_decode.h"
 #include "app/media/upload.h"
@@ -23,10 +24,6 @@
 namespace {
 
 const char kImage2ImagePrefix[] = "图生图";
-
-bool isWebAddress(const QString& text) {
-  return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
-}
 
 }  // namespace
 
@@ -111,8 +108,8 @@ Task<> AiPaintImage2ImageLogic::downloadRenewedPicture() {
     p.path.clear();
   });
   const QString address = state.postData.image_url;
-  // Renew data comes from the back end or an example: only a web address is fetched.
-  if (address.isEmpty() || !isWebAddress(address)) {
+  // Renew data comes from the back end or an example: never a local file.
+  if (mediaTextKind(address) == MediaTextKind::Refused) {
     checkCanSubmit();
     co_return;
   }
