@@ -20,6 +20,7 @@
 #include "tests/backend/canned_data.h"
 #include "tests/backend/draw_studio.h"
 #include "tests/backend/peer_crypto.h"
+#include "tests/backend/works_studio.h"
 
 namespace localbackend {
 namespace {
@@ -293,8 +294,7 @@ struct LocalBackend::Impl {
   std::map<std::string, PreSigned> preSigned;  // object key → what its PUT must carry
   std::map<std::string, StoredObject> objects;
   UploadMode uploadMode = UploadMode::Accept;
-  std::map<std::string, int> worksPolls;  // "<info path> <works_id>" → polls so far
-  DrawStudio drawStudio;                  // the paintings (its own lock)
+  WorksStudio worksStudio;  // every kind of work (its own lock)
   std::mutex logMutex;
 
   int64_t nowMs() const {
@@ -421,7 +421,8 @@ struct LocalBackend::Impl {
 
   bool knows(const std::string& path) const {
     if (path == "/client/loginByDevice" || path == "/client/refreshToken" ||
-        path == "/upload/preSign" || path == "/account/verifyPhone")
+        path == "/upload/preSign" || path == "/account/verifyPhone" ||
+        WorksStudio::isCreationPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -440,15 +441,14 @@ struct LocalBackend::Impl {
     if (r.path == "/client/refreshToken") return refreshToken(r, data.value_or(QJsonObject()));
     if (r.path == "/upload/preSign") return preSign(r, data.value_or(QJsonObject()));
     if (r.path == "/account/verifyPhone") return verifyPhone(r, data.value_or(QJsonObject()));
-    if (auto polled = worksProgress(r, data)) return polled;
-    if (auto painted = drawStudio.answer(
+    if (auto work = worksStudio.answer(
             r,
             [this](const std::string& path) {
               std::lock_guard lock(mutex);
               return canned.data(path);
             },
             baseUrl()))
-      return painted;
+      return work;
     if (auto missing = missingField(r)) return Reply::failure(kCodeBadParams, "参数错误: " + *missing);
     if (data) return Reply::ok(*data);
     return std::nullopt;
@@ -543,46 +543,6 @@ struct LocalBackend::Impl {
       preSigned[key] = p;
     }
     return Reply::ok(data);
-  }
-
-  // Works-info polls of the video, music and tool works: a work of the canned list that is
-  // queued ("0") or being made ("1") is made on the second poll and done from the third, with
-  // the canned info's results; failed ("3") and refused ("4") ones stay so. Other works get
-  // the canned info.
-  std::optional<Reply> worksProgress(const Request& r, const std::optional<QJsonValue>& info) {
-    static const std::map<std::string, std::string> listOf = {
-        {"/tweet/worksInfo", "/tweet/works"},
-        {"/music/works", "/music/history"},
-        {"/play/works", "/play/history"},
-    };
-    const auto list = listOf.find(r.path);
-    if (list == listOf.end() || !info) return std::nullopt;
-    const QString id = r.bodyObject().value("works_id").toString();
-    QJsonObject work;
-    int polls = 0;
-    {
-      std::lock_guard lock(mutex);
-      const QJsonArray items =
-          canned.data(list->second).value_or(QJsonObject()).toObject().value("list").toArray();
-      for (const QJsonValue& item : items)
-        if (item.toObject().value("works_id").toString() == id) work = item.toObject();
-      if (work.isEmpty()) return std::nullopt;
-      polls = ++worksPolls[r.path + " " + id.toStdString()];
-    }
-    const QString status = work.value("status").toString();
-    if (status == "0" || status == "1") {
-      if (polls >= 3) {
-        const QJsonObject results = info->toObject().value("info").toObject();
-        for (auto it = results.begin(); it != results.end(); ++it)
-          if (work.value(it.key()).toString().isEmpty()) work.insert(it.key(), it.value());
-        work.insert("status", "2");
-        work.insert("waiting_time", "");
-      } else if (polls == 2) {
-        work.insert("status", "1");
-        work.insert("waiting_time", QString::number(std::max(1, work.value("waiting_time").toString().toInt() / 2)));
-      }
-    }
-    return Reply::ok(QJsonObject{{"info", work}});
   }
 
   // --- sending ------------------------------------------------------------------------
@@ -884,6 +844,12 @@ bool LocalBackend::start(int port) {
   });
   const std::filesystem::path staticDir = std::filesystem::path(dataDir) / "static";
   if (std::filesystem::is_directory(staticDir)) server->set_mount_point("/static", staticDir.string());
+  const std::string mediaDir = d.options.mediaDir.empty() ? TAVRIN_BACKEND_MEDIA_DIR : d.options.mediaDir;
+  if (std::filesystem::is_directory(mediaDir)) server->set_mount_point("/made", mediaDir);
+  // Called only for a file the mount points found, before the status is set.
+  server->set_file_request_handler([&d](const httplib::Request& req, httplib::Response&) {
+    d.log("GET " + req.path + " 200");
+  });
 
   if (port == 0) {
     port = server->bind_to_any_port("127.0.0.1");

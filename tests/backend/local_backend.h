@@ -115,6 +115,7 @@ class LocalBackend {
   struct Options {
     std::string configFile;               // "" → the repository's data/config.json
     std::string dataDir;                  // "" → tests/backend/data
+    std::string mediaDir;                 // "" → the clip and music the build made
     std::optional<BackendConfig> config;  // instead of the file
     std::function<void(const std::string&)> logger;  // one line per request, no secrets
     int threads = 32;

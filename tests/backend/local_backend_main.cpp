@@ -1,4 +1,4 @@
-// tavrin-local-backend --port N --data DIR [--config FILE] [--slow-login MS]
+// tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS]
 // Serves the canned answers on 127.0.0.1 until SIGINT or SIGTERM; one log line per request,
 // never a token, a key or a pre-signed address.
 
@@ -13,7 +13,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: tavrin-local-backend --port N --data DIR [--config FILE] [--slow-login MS]\n";
+  std::cerr << "usage: tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS]\n";
   return 2;
 }
 
@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   int slowLoginMs = 0;
   std::string dataDir;
   std::string configFile;
+  std::string mediaDir;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
       dataDir = argv[++i];
     } else if (arg == "--config" && hasValue) {
       configFile = argv[++i];
+    } else if (arg == "--media" && hasValue) {
+      mediaDir = argv[++i];
     } else if (arg == "--slow-login" && hasValue) {
       if (!parseInt(argv[++i], &slowLoginMs)) return usage();
     } else {
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
 
   localbackend::LocalBackend::Options options;
   options.dataDir = dataDir;
+  options.mediaDir = mediaDir;
   options.configFile = configFile.empty() ? defaultConfig() : configFile;
   options.logger = [](const std::string& line) { std::cout << "LocalBackend " << line << std::endl; };
   localbackend::LocalBackend backend(options);

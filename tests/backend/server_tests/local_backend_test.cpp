@@ -7,9 +7,12 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "tests/backend/backend_config.h"
@@ -557,6 +560,196 @@ TEST_F(LocalBackendTest, PreSignedPutsAreCheckedAndAnsweredWithTheirMd5) {
   release.join();
   ASSERT_TRUE(stalled);
   EXPECT_EQ(stalled->get_header_value("ETag"), etag) << "a stalled PUT completes once released";
+}
+
+// --- works ------------------------------------------------------------------------------
+
+// What a finished work's result is, as a client checks it.
+enum class Made { Nothing, Picture, Video, Audio };
+
+// The stream kinds ffprobe finds in `bytes` ("video", "audio"), in file order.
+QStringList probedStreams(const std::string& bytes) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath("result"));
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  file.close();
+  // popen, not QProcess: the test has no Qt event loop.
+  const std::string command = "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" +
+                              file.fileName().toStdString() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char chunk[256];
+  while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
+  if (pclose(pipe) != 0) return {};
+  return QString::fromStdString(out).split('\n', Qt::SkipEmptyParts);
+}
+
+class WorksTest : public LocalBackendTest {
+ protected:
+  void SetUp() override {
+    LocalBackendTest::SetUp();
+    token = login();
+  }
+
+  QJsonObject listed(const char* listPath, const QString& id) {
+    for (const QJsonValue& w : dataOf(post(listPath, QJsonObject{{"page", "1"}}, token)).toObject().value("list").toArray())
+      if (w.toObject().value("works_id").toString() == id) return w.toObject();
+    return {};
+  }
+
+  std::string download(const QString& url) {
+    const std::string base = backend.baseUrl();
+    if (!url.startsWith(QString::fromStdString(base))) return {};
+    auto res = client->Get(url.mid(static_cast<int>(base.size()) - 1).toStdString().c_str());
+    return res && res->status == 200 ? res->body : std::string();
+  }
+
+  std::string token;
+};
+
+TEST_F(WorksTest, EveryKindOfWorkIsListedMadeOverThreePollsAndDownloads) {
+  struct Case {
+    const char* name;
+    const char* submitPath;  // "" for a canned work
+    QJsonObject body;        // what is submitted
+    const char* cannedId;
+    const char* listPath;
+    const char* infoPath;
+    QStringList statuses;    // after each poll
+    const char* resultField;
+    Made made;
+  } cases[] = {
+      {"text to image", "/draw/text2imageSubmit",
+       {{"prompt", "湖边的小木屋"}, {"style_id", "art3"}, {"size_id", "2"}, {"model", "model_sd"}}, "",
+       "/draw/works", "/draw/worksInfo", {"0", "1", "2"}, "works_original_url", Made::Picture},
+      {"image to image", "/draw/image2imageSubmit",
+       {{"prompt", "变成油画"}, {"image_url", "http://127.0.0.1/in.png"}, {"crop", "1:1"}}, "",
+       "/draw/works", "/draw/worksInfo", {"0", "1", "2"}, "works_original_url", Made::Picture},
+      {"submission missing every field", "/draw/text2imageSubmit", {}, "",
+       "/draw/works", "/draw/worksInfo", {"0", "1", "2"}, "works_original_url", Made::Picture},
+      {"submission with fields of other kinds", "/draw/image2imageSubmit",
+       {{"prompt", "猫"}, {"width", 512}, {"works_id", "forged"}, {"status", "2"}}, "",
+       "/draw/works", "/draw/worksInfo", {"0", "1", "2"}, "works_original_url", Made::Picture},
+      {"failed on demand", "/draw/text2imageSubmit", {{"prompt", "[fail] 雪山"}}, "",
+       "/draw/works", "/draw/worksInfo", {"0", "1", "3"}, "", Made::Nothing},
+      {"refused on demand", "/draw/image2imageSubmit", {{"prompt", "[refuse] 人像"}}, "",
+       "/draw/works", "/draw/worksInfo", {"0", "1", "4"}, "", Made::Nothing},
+      {"canned queued painting", "", {}, "p103",
+       "/draw/works", "/draw/worksInfo", {"0", "1", "2"}, "works_original_url", Made::Picture},
+      {"canned video being made", "", {}, "v202",
+       "/tweet/works", "/tweet/worksInfo", {"1", "1", "2"}, "video_url", Made::Video},
+      {"canned queued music", "", {}, "m302",
+       "/music/history", "/music/works", {"0", "1", "2"}, "music_url", Made::Audio},
+      {"canned tool being made", "", {}, "t402",
+       "/play/history", "/play/works", {"1", "1", "2"}, "works_url", Made::Picture},
+      {"canned failed video", "", {}, "v203",
+       "/tweet/works", "/tweet/worksInfo", {"3", "3", "3"}, "", Made::Nothing},
+      {"canned refused tool", "", {}, "t403",
+       "/play/history", "/play/works", {"4", "4", "4"}, "", Made::Nothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString id = c.cannedId;
+    if (*c.submitPath) {
+      auto res = post(c.submitPath, c.body, token);
+      ASSERT_TRUE(res);
+      ASSERT_EQ(parse(res->body).value("code").toInt(), 10000) << res->body;
+      id = dataOf(res).toObject().value("works_id").toString();
+      ASSERT_FALSE(id.isEmpty());
+    }
+    const QJsonObject before = listed(c.listPath, id);
+    ASSERT_FALSE(before.isEmpty()) << "the work is in its list";
+    if (*c.submitPath) {
+      EXPECT_EQ(before.value("status").toString(), "0");
+      for (auto it = c.body.begin(); it != c.body.end(); ++it) {
+        if (it.value().isString() && it.key() != "works_id" && it.key() != "status") {
+          EXPECT_EQ(before.value(it.key()), it.value()) << "kept " << it.key().toStdString();
+        }
+      }
+    }
+
+    QStringList seen;
+    QJsonObject info;
+    for (int poll = 0; poll < 3; ++poll) {
+      auto res = post(c.infoPath, QJsonObject{{"works_id", id}}, token);
+      ASSERT_TRUE(res);
+      ASSERT_EQ(parse(res->body).value("code").toInt(), 10000) << res->body;
+      info = dataOf(res).toObject().value("info").toObject();
+      EXPECT_EQ(info.value("works_id").toString(), id);
+      seen << info.value("status").toString();
+    }
+    EXPECT_EQ(seen.join(',').toStdString(), c.statuses.join(',').toStdString());
+    EXPECT_EQ(listed(c.listPath, id).value("status").toString(), c.statuses.last()) << "the list agrees";
+    if (c.statuses.last() != "2") {
+      EXPECT_FALSE(info.value("status_desc").toString().isEmpty());
+    }
+
+    if (c.made == Made::Nothing) continue;
+    const std::string bytes = download(info.value(c.resultField).toString());
+    ASSERT_FALSE(bytes.empty()) << info.value(c.resultField).toString().toStdString();
+    if (c.made == Made::Picture) {
+      EXPECT_FALSE(QImage::fromData(QByteArray::fromStdString(bytes)).isNull()) << "decodes";
+    } else {
+      const QStringList streams = probedStreams(bytes);
+      EXPECT_EQ(streams.contains("video"), c.made == Made::Video) << streams.join(',').toStdString();
+      EXPECT_TRUE(streams.contains("audio")) << streams.join(',').toStdString();
+    }
+  }
+}
+
+TEST_F(WorksTest, EachSubmissionIsANewWorkAndUnknownWorksGetTheCannedInfo) {
+  auto submit = [&](const char* prompt) {
+    return dataOf(post("/draw/text2imageSubmit", QJsonObject{{"prompt", prompt}}, token))
+        .toObject().value("works_id").toString();
+  };
+  const QString first = submit("一");
+  const QString second = submit("二");
+  EXPECT_EQ(first, backend.cannedData("/draw/text2imageSubmit").toObject().value("works_id").toString());
+  EXPECT_NE(second, first);
+  const QJsonArray list = dataOf(post("/draw/works", QJsonObject{{"page", "1"}}, token)).toObject().value("list").toArray();
+  ASSERT_GE(list.size(), 2);
+  EXPECT_EQ(list.at(0).toObject().value("works_id").toString(), second) << "the newest leads";
+  EXPECT_EQ(list.at(1).toObject().value("works_id").toString(), first);
+  EXPECT_TRUE(dataOf(post("/draw/works", QJsonObject{{"page", "2"}}, token)).toObject().value("list").toArray().isEmpty());
+
+  for (const char* infoPath : {"/draw/worksInfo", "/tweet/worksInfo", "/music/works", "/play/works"}) {
+    for (const QJsonObject& body : {QJsonObject{{"works_id", "no-such-work"}}, QJsonObject{}}) {
+      auto res = post(infoPath, body, token);
+      ASSERT_TRUE(res) << infoPath;
+      EXPECT_EQ(parse(res->body).value("code").toInt(), 10000) << infoPath;
+      EXPECT_EQ(dataOf(res), backend.cannedData(infoPath)) << infoPath;
+    }
+  }
+}
+
+TEST(WorksLogTest, OneLinePerRequestAndNoToken) {
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  LocalBackend::Options options;
+  options.logger = [&](const std::string& line) {
+    std::lock_guard lock(linesMutex);
+    lines.push_back(line);
+  };
+  LocalBackend backend(options);
+  ASSERT_TRUE(backend.start()) << backend.lastError();
+  TestSigner signer{backend.config().bodyKey, backend.config().signSalt};
+  httplib::Client client("127.0.0.1", backend.port());
+  const std::string token = backend.issueTokens().accessToken;
+  TestSigner::Form form = signer.sign(TestSigner::json(QJsonObject{{"prompt", "日出"}}), "1");
+  auto res = client.Post("/draw/text2imageSubmit",
+                         httplib::Headers{{"Api-Security", form.signature}, {"Api-HaHa", "1"},
+                                          {"Authorization", "Bearer " + token}},
+                         form.body, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(res);
+  ASSERT_TRUE(client.Get("/made/work.mp4"));
+  backend.stop();
+  std::lock_guard lock(linesMutex);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("POST /draw/text2imageSubmit 200 code 10000 ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "GET /made/work.mp4 200");
+  for (const std::string& line : lines) EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+#include "tests/backend/works_studio.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+#include <algorithm>
+
+namespace localbackend {
+
+// What a finished work of a kind carries.
+enum class WorkResult { Painting, Clip, Music, ToolPicture };
+
+struct WorkKind {
+  const char* listPath;
+  const char* infoPath;
+  const char* deletePath;  // nullptr: its works stay
+  const char* title;       // of a submission that sends none
+  WorkResult result;
+};
+
+namespace {
+
+const WorkKind kPaintingWorks{"/draw/works", "/draw/worksInfo", "/draw/delWorks", "AI绘画",
+                              WorkResult::Painting};
+const WorkKind kVideoWorks{"/tweet/works", "/tweet/worksInfo", nullptr, "AI视频", WorkResult::Clip};
+const WorkKind kMusicWorks{"/music/history", "/music/works", nullptr, "AI音乐", WorkResult::Music};
+const WorkKind kToolWorks{"/play/history", "/play/works", nullptr, "AI工具", WorkResult::ToolPicture};
+const WorkKind* const kWorkKinds[] = {&kPaintingWorks, &kVideoWorks, &kMusicWorks, &kToolWorks};
+
+// Every creation path the server serves and the kind of work it makes.
+struct CreationPath {
+  const char* path;
+  const WorkKind* kind;
+};
+const CreationPath kCreationPaths[] = {
+    {"/draw/text2imageSubmit", &kPaintingWorks},
+    {"/draw/image2imageSubmit", &kPaintingWorks},
+};
+
+const WorkKind* creationKindOf(const std::string& path) {
+  for (const CreationPath& c : kCreationPaths)
+    if (path == c.path) return c.kind;
+  return nullptr;
+}
+
+constexpr const char* kDrawnSize[] = {"768", "1024"};  // DrawStudio::drawPng's default
+constexpr const char* kClipSize[] = {"160", "284"};    // scripts/make-backend-media
+
+// The fields a submission cannot set: the server owns them.
+bool isServerField(const QString& key) {
+  return key == QLatin1String("works_id") || key == QLatin1String("status") ||
+         key == QLatin1String("status_desc") || key == QLatin1String("waiting_time") ||
+         key == QLatin1String("create_time");
+}
+
+// "3" or "4" when a submitted text asks for a failed or refused work, else "2".
+QString endingAskedBy(const QJsonObject& body) {
+  QString ending = QStringLiteral("2");
+  for (auto it = body.begin(); it != body.end(); ++it) {
+    const QString text = it.value().toString();
+    if (text.contains(QLatin1String("[refuse]"))) return QStringLiteral("4");
+    if (text.contains(QLatin1String("[fail]"))) ending = QStringLiteral("3");
+  }
+  return ending;
+}
+
+QJsonArray cannedWorksOf(const WorkKind& kind, const WorksStudio::Canned& canned) {
+  return canned(kind.listPath).value_or(QJsonObject()).toObject().value("list").toArray();
+}
+
+void addResults(const WorkKind& kind, const QString& id, const std::string& baseUrl, QJsonObject* w) {
+  const QString base = QString::fromStdString(baseUrl);
+  const QString drawn = base + "drawn/" + id + ".png";
+  switch (kind.result) {
+    case WorkResult::Painting:
+      w->insert("works_url", drawn + "?sign=wm");
+      w->insert("works_original_url", drawn);
+      w->insert("download_works_url", drawn + "?sign=dl");
+      w->insert("width", kDrawnSize[0]);
+      w->insert("height", kDrawnSize[1]);
+      break;
+    case WorkResult::ToolPicture:
+      w->insert("works_url", drawn);
+      w->insert("download_works_url", drawn + "?sign=dl");
+      w->insert("img_width", kDrawnSize[0]);
+      w->insert("img_height", kDrawnSize[1]);
+      break;
+    case WorkResult::Clip:
+      w->insert("video_url", base + "made/work.mp4");
+      w->insert("download_video_url", base + "made/work.mp4?sign=dl");
+      w->insert("video_cover_url", drawn);
+      w->insert("video_width", kClipSize[0]);
+      w->insert("video_height", kClipSize[1]);
+      w->insert("video_duration", "1");
+      break;
+    case WorkResult::Music:
+      w->insert("music_url", base + "made/work.m4a");
+      w->insert("download_music_url", base + "made/work.m4a?sign=dl");
+      w->insert("cover_url", drawn);
+      w->insert("music_duration", "1");
+      break;
+  }
+}
+
+}  // namespace
+
+bool WorksStudio::isCreationPath(const std::string& path) { return creationKindOf(path) != nullptr; }
+
+std::string WorksStudio::key(const WorkKind& kind, const std::string& id) const {
+  return std::string(kind.listPath) + " " + id;
+}
+
+std::optional<WorksStudio::Work> WorksStudio::find(const WorkKind& kind, const std::string& id,
+                                                   const Canned& canned) const {
+  for (const Work& w : submitted_)
+    if (w.kind == &kind && w.id == id) return w;
+  for (const QJsonValue& item : cannedWorksOf(kind, canned)) {
+    if (item.toObject().value("works_id").toString().toStdString() != id) continue;
+    Work w;
+    w.kind = &kind;
+    w.id = id;
+    w.listed = item.toObject();
+    w.ending = QStringLiteral("2");
+    return w;
+  }
+  return std::nullopt;
+}
+
+QJsonObject WorksStudio::current(const Work& w, const std::string& baseUrl) const {
+  QJsonObject out = w.listed;
+  const QString status = out.value("status").toString();
+  if (status != "0" && status != "1") return out;
+  const auto p = polls_.find(key(*w.kind, w.id));
+  const int polls = p == polls_.end() ? 0 : p->second;
+  if (polls >= 3) {
+    out.insert("status", w.ending);
+    out.insert("waiting_time", "");
+    if (w.ending == "2")
+      addResults(*w.kind, QString::fromStdString(w.id), baseUrl, &out);
+    else
+      out.insert("status_desc", w.ending == "3" ? "生成失败，请稍后重试" : "内容涉嫌违规");
+  } else if (polls == 2) {
+    out.insert("status", "1");
+    out.insert("waiting_time",
+               QString::number(std::max(1, out.value("waiting_time").toString().toInt() / 2)));
+  }
+  return out;
+}
+
+Reply WorksStudio::submit(const Request& r, const WorkKind& kind, const Canned& canned) {
+  const QJsonObject body = r.bodyObject();
+  QJsonObject answer = canned(r.path).value_or(QJsonObject()).toObject();
+  std::lock_guard lock(mutex_);
+  ++made_;
+  // The canned id for the first submission (tests know it), a fresh one after.
+  std::string id = answer.value("works_id").toString().toStdString();
+  for (int n = made_; id.empty() || find(kind, id, canned); ++n) id = "w" + std::to_string(n);
+
+  Work w;
+  w.kind = &kind;
+  w.id = id;
+  w.params = body;
+  w.submitted = true;
+  w.ending = endingAskedBy(body);
+  w.listed = QJsonObject{{"works_id", QString::fromStdString(id)},
+                         {"title", kind.title},
+                         {"create_time", "2026-12-17 09:30"},
+                         {"status", "0"},
+                         {"status_desc", ""},
+                         {"waiting_time", "8"}};
+  if (kind.result == WorkResult::Painting) {
+    w.listed.insert("width", kDrawnSize[0]);
+    w.listed.insert("height", kDrawnSize[1]);
+  }
+  // What it sent, as far as it is text: the records read text fields only.
+  for (auto it = body.begin(); it != body.end(); ++it)
+    if (it.value().isString() && !isServerField(it.key())) w.listed.insert(it.key(), it.value());
+  if (kind.result == WorkResult::ToolPicture)
+    w.listed.insert("params", QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+  submitted_.push_back(std::move(w));
+
+  answer.insert("works_id", QString::fromStdString(id));
+  return Reply::ok(answer);
+}
+
+std::optional<Reply> WorksStudio::answer(const Request& r, const Canned& canned,
+                                         const std::string& baseUrl) {
+  if (const WorkKind* kind = creationKindOf(r.path)) return submit(r, *kind, canned);
+
+  const QJsonObject body = r.bodyObject();
+  for (const WorkKind* kind : kWorkKinds) {
+    if (kind->deletePath && r.path == kind->deletePath) {
+      const QString ids = body.value("works_ids").toString();
+      if (ids.isEmpty()) return Reply::failure(10003, "参数错误: works_ids");
+      std::lock_guard lock(mutex_);
+      for (const QString& id : ids.split(',', Qt::SkipEmptyParts))
+        deleted_.insert(key(*kind, id.toStdString()));
+      return Reply::ok(QJsonObject());
+    }
+
+    if (r.path == kind->infoPath) {
+      const std::string id = body.value("works_id").toString().toStdString();
+      std::lock_guard lock(mutex_);
+      if (deleted_.count(key(*kind, id))) return Reply::failure(12002, "作品不存在");
+      const std::optional<Work> w = find(*kind, id, canned);
+      if (!w) return std::nullopt;
+      ++polls_[key(*kind, id)];
+      QJsonObject data = canned(r.path).value_or(QJsonObject()).toObject();
+      data.insert("info", current(*w, baseUrl));
+      if (kind == &kPaintingWorks) {
+        // The detail page offers "again" with the inputs the work was made from.
+        data.insert("allow_again_submit", 1);
+        QJsonObject params = w->submitted ? w->params : data.value("params").toObject();
+        if (params.isEmpty()) params.insert("prompt", w->listed.value("prompt").toString());
+        data.insert("params", params);
+      }
+      return Reply::ok(data);
+    }
+
+    if (r.path == kind->listPath) {
+      const int page = body.value("page").toVariant().toInt();
+      QJsonObject data = canned(r.path).value_or(QJsonObject()).toObject();
+      QJsonArray list;
+      if (page <= 1) {
+        std::lock_guard lock(mutex_);
+        auto add = [&](const Work& w) {
+          if (!deleted_.count(key(*kind, w.id))) list.append(current(w, baseUrl));
+        };
+        for (auto it = submitted_.rbegin(); it != submitted_.rend(); ++it)
+          if (it->kind == kind) add(*it);
+        for (const QJsonValue& item : cannedWorksOf(*kind, canned))
+          if (auto w = find(*kind, item.toObject().value("works_id").toString().toStdString(), canned))
+            add(*w);
+      }
+      // One page of works: every later page is empty.
+      data.insert("list", list);
+      return Reply::ok(data);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace localbackend
