@@ -4,17 +4,7 @@
 #include <QtGui/QPainterPath>
 #include <cmath>
 
-namespace {
-
-QColor lerpColor(const QColor& a, const QColor& b, double t) {
-  const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
-  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                mix(a.alpha(), b.alpha()));
-}
-
-QPointF lerp(QPointF a, QPointF b, double t) { return a + (b - a) * t; }
-
-}  // namespace
+#include "app/widgets/interpolate.h"
 
 CheckboxSide CheckboxSide::lerp(const CheckboxSide& a, const CheckboxSide& b, double t) {
   return {lerpColor(a.color, b.color, t), a.width + (b.width - a.width) * t};
@@ -59,10 +49,10 @@ void AppCheckboxPainter::drawCheck(QPainter& p, QPointF origin, double t) const 
   QPainterPath path;
   path.moveTo(start);
   if (t < 0.5) {
-    path.lineTo(lerp(start, corner, 2 * t));
+    path.lineTo(lerpPoint(start, corner, 2 * t));
   } else {
     path.lineTo(corner);
-    path.lineTo(lerp(corner, end, (t - 0.5) * 2));
+    path.lineTo(lerpPoint(corner, end, (t - 0.5) * 2));
   }
   p.drawPath(path);
 }
@@ -72,7 +62,7 @@ void AppCheckboxPainter::drawDash(QPainter& p, QPointF origin, double t) const {
   const QPointF start = origin + QPointF(0.2 * e, 0.5 * e);
   const QPointF mid = origin + QPointF(0.5 * e, 0.5 * e);
   const QPointF end = origin + QPointF(0.8 * e, 0.5 * e);
-  p.drawLine(lerp(start, mid, 1 - t), lerp(mid, end, t));
+  p.drawLine(lerpPoint(start, mid, 1 - t), lerpPoint(mid, end, t));
 }
 
 void AppCheckboxPainter::paintReaction(QPainter& p, QPointF centre) const {
@@ -89,7 +79,7 @@ void AppCheckboxPainter::paintReaction(QPainter& p, QPointF centre) const {
     const QColor pressed = selected ? activePressedColor_ : inactivePressedColor_;
     const double r = splashRadius_ * reaction_;
     p.setBrush(pressed);
-    p.drawEllipse(pressedPosition_ && reaction_ < 1 ? lerp(*pressedPosition_, centre, reaction_)
+    p.drawEllipse(pressedPosition_ && reaction_ < 1 ? lerpPoint(*pressedPosition_, centre, reaction_)
                                                     : centre,
                   r, r);
   }

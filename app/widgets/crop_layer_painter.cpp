@@ -5,12 +5,11 @@
 #include <cmath>
 
 #include "app/core/units.h"
+#include "app/widgets/interpolate.h"
 
 namespace {
 
 constexpr double kDashStep = 2;
-
-QPointF lerp(QPointF a, QPointF b, double t) { return a + (b - a) * t; }
 
 // The part of `line` between the lengths `from` and `to` along it, as one open contour.
 QPolygonF extract(const QPolygonF& line, double from, double to) {
@@ -24,9 +23,9 @@ QPolygonF extract(const QPolygonF& line, double from, double to) {
     if (len > 0 && segEnd > from && walked < to) {
       const double s = std::max(from, walked);
       const double e = std::min(to, segEnd);
-      const QPointF ps = lerp(a, b, (s - walked) / len);
+      const QPointF ps = lerpPoint(a, b, (s - walked) / len);
       if (piece.isEmpty()) piece << ps;
-      piece << lerp(a, b, (e - walked) / len);
+      piece << lerpPoint(a, b, (e - walked) / len);
     }
     walked = segEnd;
     if (walked >= to) break;

@@ -11,6 +11,7 @@
 #include "app/core/category_tabs.h"
 #include "app/core/units.h"
 #include "app/widgets/drag_gesture.h"
+#include "app/widgets/interpolate.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ constexpr int kSettleMs = TabController::kAnimationMs;
 constexpr double kFlingVelocity = 400;
 
 Curve settleCurve() { return Curve::cubic(0.25, 0.1, 0.25, 1.0); }
-
-QColor mix(QColor a, QColor b, double t) {
-  auto lerp = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
-  return QColor(lerp(a.red(), b.red()), lerp(a.green(), b.green()), lerp(a.blue(), b.blue()),
-                lerp(a.alpha(), b.alpha()));
-}
 
 }  // namespace
 
@@ -135,7 +130,7 @@ void TabBarView::paintEvent(QPaintEvent*) {
     if (r.right() < 0 || r.left() > width()) continue;
     const double near = std::max(0.0, 1 - std::abs(v - i));
     p.setFont(near > 0.5 ? selected : normal);
-    p.setPen(mix(off, on, near));
+    p.setPen(lerpColor(off, on, near));
     p.drawText(r, Qt::AlignCenter, titles_[i]);
   }
   const QRectF ind = indicatorRect();
