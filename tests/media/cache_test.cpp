@@ -162,7 +162,9 @@ TEST_F(CacheFolder, BackEndTextsNameOnlyWebAddressesAndAssets) {
   for (const auto& [name, path] : stored) {
     const std::optional<LocalFile> file = storedRecordFile(path);
     EXPECT_EQ(file.has_value(), path == tempPath("own.mp4")) << name;
-    if (file) EXPECT_EQ(file->path(), path) << name;
+    if (file) {
+      EXPECT_EQ(file->path(), path) << name;
+    }
   }
 }
 
