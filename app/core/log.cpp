@@ -65,6 +65,13 @@ QString piece(const QVariant& v) {
     return v.toString();
   return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
 }
+QString bounded(QString piece) {
+  if (piece.size() <= kMaxPieceChars) return piece;
+  const qsizetype length = piece.size();
+  piece.truncate(kMaxPieceChars);
+  return piece + QStringLiteral("…(%1 chars)").arg(length);
+}
+
 QString piece(const QJsonObject& v) {
   return QString::fromUtf8(QJsonDocument(v).toJson(QJsonDocument::Compact));
 }

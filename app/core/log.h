@@ -20,14 +20,20 @@ QString piece(const class QJsonArray& v);
 template <typename T>
   requires std::is_arithmetic_v<T>
 QString piece(T v) { return QString::number(v); }
+
+// A piece longer than this is cut and marked with its length: a server's text can run to
+// megabytes, and the log is no place for it.
+inline constexpr qsizetype kMaxPieceChars = 300;
+QString bounded(QString piece);
 }  // namespace logdetail
 
-// log("SplashLogic offNamed ", route): pieces are joined as they stand.
+// log("SplashLogic offNamed ", route): pieces are joined as they stand, each cut at
+// logdetail::kMaxPieceChars.
 template <typename... Args>
 void log(const Args&... args) {
   if (!logEnabled()) return;
   QString line;
-  ((line += logdetail::piece(args)), ...);
+  ((line += logdetail::bounded(logdetail::piece(args))), ...);
   logLine(line);
 }
 

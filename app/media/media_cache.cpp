@@ -28,7 +28,12 @@ fs::path fsPath(const QString& path) { return fs::path(QFile::encodeName(path).t
 QString imageCacheDir() {
   const QString dir = QDir(appTempDir()).filePath(QLatin1String(kImageCacheFolder));
   if (!QFileInfo::exists(dir)) QDir().mkpath(dir);
-  log("cacheDir ", dir);
+  // Asked for every picture: the folder is logged once, and again only when it moves.
+  static QString logged;
+  if (dir != logged) {
+    log("cacheDir ", dir);
+    logged = dir;
+  }
   return dir;
 }
 

@@ -28,10 +28,12 @@ void writeFile(const QString& path, qint64 bytes) {
 using CacheFolder = TempFolderTest;
 
 TEST_F(CacheFolder, IsMadeOnceAndMeasured) {
+  LogCapture logs;
   const QString dir = imageCacheDir();
   EXPECT_EQ(dir, QDir(tempDir).filePath("libCachedImageData"));
   EXPECT_TRUE(QFileInfo(dir).isDir());
   EXPECT_EQ(imageCacheDir(), dir);
+  EXPECT_EQ(logs.lines().filter("cacheDir ").size(), 1) << "the folder is logged once, not per picture";
   EXPECT_EQ(generateCacheFileNameByName("a.png"), dir + "/a.png");
   EXPECT_FALSE(QFileInfo::exists(dir + "/a.png"));
   EXPECT_EQ(QFile::permissions(tempDir) & (QFile::ReadOther | QFile::ReadGroup), 0) << "for this user only";
