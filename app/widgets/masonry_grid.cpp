@@ -111,6 +111,11 @@ void MasonryGrid::dropBuilt() {
   pool_.clear();
 }
 
+double MasonryGrid::saneItemHeight(double height, double columnWidth) {
+  if (!std::isfinite(height) || height <= 0) return columnWidth;
+  return std::min(height, columnWidth * kMaxItemAspect);
+}
+
 double MasonryGrid::columnWidthFor(int width) const {
   const double inner = width - padding_.left() - padding_.right() - (columns_ - 1) * columnGap_;
   return std::max(0.0, inner / columns_);
@@ -121,7 +126,7 @@ void MasonryGrid::extend(Layout& l, int from) const {
   std::vector<double> heights;
   heights.reserve(size_t(std::max(0, count_ - from)));
   for (int i = from; i < count_; ++i)
-    heights.push_back(height_ ? height_(i, l.columnWidth) : l.columnWidth);
+    heights.push_back(saneItemHeight(height_ ? height_(i, l.columnWidth) : l.columnWidth, l.columnWidth));
   std::vector<bool> used(l.columnBottoms.size(), false);
   for (const Placement& p : l.items) used[size_t(p.column)] = true;
   l.items.reserve(size_t(count_));

@@ -36,6 +36,12 @@ class MasonryGrid : public QWidget {
   // `top`, with `rowGap` between the items of a column.
   static std::vector<Placement> place(const std::vector<double>& heights, int columns,
                                       double rowGap, double top = 0);
+  // The tallest an item may be, in column widths: one extreme item must not push the others
+  // out of reach.
+  static constexpr double kMaxItemAspect = 8;
+  // An item height as the grid lays it out: a height that is not a finite positive number
+  // takes one column width (square), a taller one kMaxItemAspect column widths.
+  static double saneItemHeight(double height, double columnWidth);
 
   explicit MasonryGrid(QWidget* parent = nullptr);
   ~MasonryGrid() override;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QSet>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,19 @@ TEST_F(MasonryGridTest, ColumnsShareTheWidthInsideThePadding) {
   grid.setColumns(5);
   EXPECT_DOUBLE_EQ(grid.columnWidth(), (750 - 60 - 4 * 22) / 5.0);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(grid.itemColumn(i), i) << "one per column first";
+}
+
+// One item with an extreme height changes its own place only: the others stay in reach.
+TEST_F(MasonryGridTest, ExtremeHeightsAreSquareOrCapped) {
+  aspects = {1.0, std::nan(""), std::numeric_limits<double>::infinity(), -3, 1e300, 0};
+  grid.setItemCount(6);
+  const double w = grid.columnWidth();
+  const double expected[] = {w, w, w, w, w * MasonryGrid::kMaxItemAspect, w};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_DOUBLE_EQ(grid.itemRect(i).height(), expected[i]) << "item " << i;
+    EXPECT_TRUE(std::isfinite(grid.itemRect(i).top())) << "item " << i;
+  }
+  EXPECT_LT(grid.heightForWidth(750), 12 * w);
 }
 
 TEST_F(MasonryGridTest, AppendedItemsContinueTheColumnsAsAFullPlacementWould) {

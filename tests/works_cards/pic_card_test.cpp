@@ -147,6 +147,24 @@ TEST_F(PicCardTest, AreaSizeAndTap) {
   EXPECT_DOUBLE_EQ(PicCard::pictureHeight(w, 330), 330 * PicCard::kDefaultRatio);
   w.width = QString();
   EXPECT_DOUBLE_EQ(PicCard::pictureHeight(w, 330), 330 * PicCard::kDefaultRatio);
+  // Sizes no picture has change only their own card, within a sane range.
+  const struct {
+    const char* width;
+    const char* height;
+    double expected;
+  } extremes[] = {
+      {"500", "1e308", 330 * PicCard::kMaxPictureRatio},
+      {"0.0000001", "1000000000", 330 * PicCard::kMaxPictureRatio},
+      {"1000000000", "0.0000001", 330 * PicCard::kMinPictureRatio},
+      {"nan", "500", 330},
+      {"500", "inf", 330},
+      {"-500", "500", 330},
+  };
+  for (const auto& e : extremes) {
+    w.width = QString::fromLatin1(e.width);
+    w.height = QString::fromLatin1(e.height);
+    EXPECT_DOUBLE_EQ(PicCard::pictureHeight(w, 330), e.expected) << e.width << " x " << e.height;
+  }
 
   int taps = 0;
   PicCard card(work("3"), 330, QStringLiteral("list"), [&] { ++taps; }, {});

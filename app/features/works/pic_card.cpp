@@ -5,6 +5,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
 #include <QtGui/QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "app/core/log.h"
 #include "app/core/translations.h"
@@ -125,9 +127,12 @@ double PicCard::pictureHeight(const PaintWorksInfo& work, double width) {
   double w = 0;
   double h = 0;
   // A size that is not a decimal number (or is 0) cannot size the area: the default ratio.
-  if (isDecimal(work.width, &w) && isDecimal(work.height, &h) && w != 0 && h != 0)
-    return width * (h / w);
-  return width * kDefaultRatio;
+  if (!isDecimal(work.width, &w) || !isDecimal(work.height, &h) || w == 0 || h == 0)
+    return width * kDefaultRatio;
+  // Sizes out of any picture's range ("nan", "1e308", a negative side) change this card only.
+  const double ratio = h / w;
+  if (!std::isfinite(ratio) || ratio <= 0) return width;
+  return width * std::clamp(ratio, kMinPictureRatio, kMaxPictureRatio);
 }
 
 QString PicCard::failureText(const PaintWorksInfo& work) {

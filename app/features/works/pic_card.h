@@ -24,6 +24,9 @@ class PicCard : public QWidget {
  public:
   // Height / width of a painting that gives no usable size (868 / 650).
   static constexpr double kDefaultRatio = 1.3353846153846154;
+  // The picture area's height over its width stays within these.
+  static constexpr double kMinPictureRatio = 0.25;
+  static constexpr double kMaxPictureRatio = 4;
 
   PicCard(const PaintWorksInfo& work, double width, const QString& source,
           std::function<void()> onTap, std::function<void(const PaintWorksInfo&)> onUpdate,
