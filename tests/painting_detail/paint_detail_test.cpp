@@ -65,12 +65,12 @@ class PaintDetailTest : public PaintFixture {
     backend.on("/draw/worksInfo", [s](const Request&) { return s->next(); });
   }
   size_t polls() const { return backend.requestCount("/draw/worksInfo"); }
-  // Steps whole seconds, letting each poll's answer arrive.
+  // Steps whole seconds, letting each poll's answer arrive. A poll counts from the moment the
+  // controller asks, so a loaded machine that is slow to send it is waited for too.
   void seconds(int n) {
     for (int i = 0; i < n; ++i) {
       clock->advance(1000);
-      pumpUntil([&] { return answered("/draw/worksInfo") == polls(); }, 5000);
-      pumpFor(20);
+      settlePolls();
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 
+#include "app/backend/dio_api.h"
 #include "app/core/overlay_host.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_detail_page.h"
@@ -9,6 +10,7 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "tests/support/local_client.h"
+#include "tests/support/pump.h"
 
 namespace paint_test {
 
@@ -37,8 +39,13 @@ bool PaintFixture::waitAnswered(const std::string& path, size_t count, int limit
 void PaintFixture::advance(int ms, int stepMs) {
   for (int done = 0; done < ms; done += stepMs) {
     clock->advance(std::min(stepMs, ms - done));
-    pumpFor(1);
+    settlePolls();
   }
+}
+
+void PaintFixture::settlePolls() {
+  pumpUntil([] { return DioApi::requestsUnderWay(QStringLiteral("/draw/worksInfo")) == 0; }, 10000);
+  pumpFor(1);
 }
 
 void PaintFixture::makeRouter(int width, int height) {

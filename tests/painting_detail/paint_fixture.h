@@ -25,6 +25,8 @@ class PaintFixture : public ::testing::Test {
   size_t answered(const std::string& path) const;
   // Advances the clock by `ms` in steps, letting answers arrive between them.
   void advance(int ms, int stepMs = 100);
+  // Until no works-info poll the controllers asked for is still under way.
+  void settlePolls();
   // A window with a router over the program's route table.
   void makeRouter(int width = 1200, int height = 800);
   // Saves `widget`'s picture under the build folder and returns the path.
