@@ -184,10 +184,11 @@ TEST_F(MediaViewsTrimSheet, ReturnsTheChosenRangeWithTenThumbnails) {
   EXPECT_EQ(c->editor().editorWidth, 500);
   EXPECT_EQ(c->editor().handleWidth, 12);
   EXPECT_EQ(c->strip().layoutInfo().thumbnailCount, 10);
+  // Ten ffmpeg runs: a loaded machine takes far longer than the second or two they take alone.
   ASSERT_TRUE(pumpUntil([&] {
     const TrimThumbnails& t = c->strip().thumbnails();
     return t.size() == 10 && std::count_if(t.begin(), t.end(), [](const auto& b) { return bool(b); }) == 10;
-  }, 15000)) << "ffmpeg grabs one thumbnail per cell";
+  }, 90000)) << "ffmpeg grabs one thumbnail per cell";
   EXPECT_EQ(sheet->startText(), "00:00");
   EXPECT_EQ(sheet->lengthText(), "00:13");
   EXPECT_EQ(sheet->endText(), "00:13");
