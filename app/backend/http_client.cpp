@@ -1,5 +1,7 @@
 #include "app/backend/http_client.h"
 
+#include <algorithm>
+
 #include "app/backend/interceptor.h"
 #include "app/backend/network_transport.h"
 
@@ -22,6 +24,8 @@ ApiRequest HttpClient::makeRequest(const QString& path, std::map<QString, QJsonV
   r.receiveTimeoutMs = options.receiveTimeoutMs.value_or(options_.receiveTimeoutMs);
   r.streamReply = options.streamReply;
   r.cancelToken = options.cancelToken;
+  // A request that may wait long for its first byte gets that long in all.
+  r.deadlineMs = std::max(kRequestDeadlineMs, r.connectTimeoutMs + r.receiveTimeoutMs);
   return r;
 }
 

@@ -47,6 +47,11 @@ struct RequestOptions {
   bool streamReply = false;  // the body is handed over as a byte stream, not parsed
 };
 
+// The longest a request may take from its post to its whole answer (to its headers, for a
+// streamed answer), however steadily the bytes trickle in: the receive time-out restarts with
+// every byte, so a server could otherwise hold a request, and whatever waits on it, for ever.
+inline constexpr int kRequestDeadlineMs = 60000;
+
 struct ApiRequest {
   QString baseUrl;
   QString path;
@@ -56,6 +61,7 @@ struct ApiRequest {
   QByteArray contentType;
   int connectTimeoutMs = 5000;
   int receiveTimeoutMs = 20000;
+  int deadlineMs = kRequestDeadlineMs;
   bool streamReply = false;
   std::optional<CancelToken> cancelToken;
 

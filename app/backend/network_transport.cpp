@@ -34,6 +34,7 @@ class NetworkCall : public QObject {
   ~NetworkCall() override {
     stopTimer(connectTimer_);
     stopTimer(receiveTimer_);
+    stopTimer(deadlineTimer_);
     if (cancelId_ && request_.cancelToken) request_.cancelToken->removeOnCancel(cancelId_);
   }
 
@@ -51,9 +52,10 @@ class NetworkCall : public QObject {
 
     reply_ = networkAccessManager().post(nr, request_.encodedForm());
     reply_->setParent(this);
+    deadlineTimer_ = startTimer(request_.deadlineMs, FailureKind::receiveTimeout, &deadlineTimer_);
     connect(reply_, &QNetworkReply::socketStartedConnecting, this, [this] {
       if (!connectTimer_)
-        connectTimer_ = startTimer(request_.connectTimeoutMs, FailureKind::connectionTimeout);
+        connectTimer_ = startTimer(request_.connectTimeoutMs, FailureKind::connectionTimeout, &connectTimer_);
     });
     connect(reply_, &QNetworkReply::requestSent, this, [this] {
       stopTimer(connectTimer_);
@@ -78,11 +80,13 @@ class NetworkCall : public QObject {
   }
 
  private:
-  TimerId startTimer(int ms, FailureKind kind) {
+  // `slot` is the member that holds the timer; it is cleared when the timer fires.
+  TimerId startTimer(int ms, FailureKind kind, TimerId* slot) {
     QPointer<NetworkCall> self(this);
-    return appClock().startTimer(ms, false, [self, kind] {
+    return appClock().startTimer(ms, false, [self, kind, slot] {
       if (!self) return;
-      (kind == FailureKind::connectionTimeout ? self->connectTimer_ : self->receiveTimer_) = 0;
+      *slot = 0;
+      if (slot == &self->deadlineTimer_) self->pastDeadline_ = true;
       self->abortWith(kind);
     });
   }
@@ -95,7 +99,7 @@ class NetworkCall : public QObject {
   void bytesArrived() {
     if (connectTimer_ || abortReason_) return;  // still connecting, or already ending
     stopTimer(receiveTimer_);
-    receiveTimer_ = startTimer(request_.receiveTimeoutMs, FailureKind::receiveTimeout);
+    receiveTimer_ = startTimer(request_.receiveTimeoutMs, FailureKind::receiveTimeout, &receiveTimer_);
   }
 
   void abortWith(FailureKind kind) {
@@ -118,6 +122,8 @@ class NetworkCall : public QObject {
         case FailureKind::connectionTimeout:
           return {*abortReason_, QStringLiteral("connection timeout %1 ms").arg(request_.connectTimeoutMs), 0};
         case FailureKind::receiveTimeout:
+          if (pastDeadline_)
+            return {*abortReason_, QStringLiteral("deadline %1 ms").arg(request_.deadlineMs), 0};
           return {*abortReason_, QStringLiteral("receive timeout %1 ms").arg(request_.receiveTimeoutMs), 0};
         default:
           return {FailureKind::cancel, QStringLiteral("the request was cancelled"), 0};
@@ -170,6 +176,7 @@ class NetworkCall : public QObject {
     r.headers = replyHeaders();
     r.stream = stream;
     delivered_ = true;
+    stopTimer(deadlineTimer_);  // the answer's body may run as long as it keeps coming
     done_.complete(HttpResult::success(std::move(r)));
   }
 
@@ -184,6 +191,7 @@ class NetworkCall : public QObject {
   void finished() {
     stopTimer(connectTimer_);
     stopTimer(receiveTimer_);
+    stopTimer(deadlineTimer_);
     const int code = status();
     const bool failed = reply_->error() != QNetworkReply::NoError || abortReason_ ||
                         (code != 0 && (code < 200 || code > 299));
@@ -234,6 +242,8 @@ class NetworkCall : public QObject {
   QNetworkReply* reply_ = nullptr;
   TimerId connectTimer_ = 0;
   TimerId receiveTimer_ = 0;
+  TimerId deadlineTimer_ = 0;
+  bool pastDeadline_ = false;
   quint64 cancelId_ = 0;
   std::optional<FailureKind> abortReason_;
   bool delivered_ = false;

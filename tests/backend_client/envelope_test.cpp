@@ -2,11 +2,15 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 
 #include "app/backend/backend_settings.h"
 #include "app/backend/crypto.h"
 #include "app/backend/dio_api.h"
 #include "app/backend/http_client.h"
+#include "app/backend/network_transport.h"
 #include "app/backend/sign_interceptor.h"
 #include "app/backend/token_store.h"
 #include "app/core/clock.h"
@@ -142,6 +146,46 @@ TEST_F(EnvelopeTest, CancelledAndTimedOutRequestsAreServerErrors) {
 
   gate->open();
   EXPECT_TRUE(waitFor(std::move(patient)).success);
+}
+
+// An answer that trickles one byte at a time keeps restarting the receive time-out; the
+// deadline ends it all the same.
+TEST(RequestDeadline, ATricklingAnswerEndsAtTheDeadline) {
+  FakeClock clock;
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QTimer trickle;
+  QPointer<QTcpSocket> peer;
+  QObject::connect(&trickle, &QTimer::timeout, [&] {
+    if (peer) peer->write(" ");
+  });
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    peer = server.nextPendingConnection();
+    // Answers once the whole request is in, so the client is past its connect time-out.
+    QObject::connect(peer, &QTcpSocket::readyRead, [&] {
+      if (trickle.isActive() || !peer->readAll().contains("\r\n\r\n")) return;
+      peer->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+      trickle.start(5);
+    });
+  });
+  ApiRequest request;
+  request.baseUrl = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+  request.path = QStringLiteral("t/trickle");
+  request.contentType = "application/x-www-form-urlencoded";
+  request.form = {{QStringLiteral("a"), QJsonValue(1)}};
+  Task<HttpResult> sent = sendOverNetwork(request);
+  ASSERT_TRUE(pumpUntil([&] { return peer && trickle.isActive(); }));
+  pumpFor(50);
+  // Fake time goes on in steps shorter than the receive time-out while bytes keep coming.
+  for (int ms = 0; ms < kRequestDeadlineMs + 5000 && !sent.isDone(); ms += 5000) {
+    clock.advance(5000);
+    pumpFor(20);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return sent.isDone(); }, 3000)) << "still waiting past the deadline";
+  const HttpResult r = sent.result();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure.kind, FailureKind::receiveTimeout);
+  EXPECT_EQ(r.failure.description, QStringLiteral("deadline %1 ms").arg(kRequestDeadlineMs));
 }
 
 TEST_F(EnvelopeTest, PathsJoinTheBaseAddressKeepingItsOwnPath) {
