@@ -82,8 +82,9 @@ BENCHMARK(TwoHashLookups)->Unit(benchmark::kNanosecond)->MinWarmUpTime(0.02);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Limits: about four times the ratios measured in a plain and a sanitizer build.
+  // Limits: about four times the highest ratios seen in plain and sanitizer builds (3.5-4.4
+  // and 1.7-2.4).
   return runWithSpeedGoals(argc, argv,
-                           {{"ObsSetWithTenListeners", 1000, "TenFunctionCalls", 100},
-                            {"RegistryFind", 1000, "TwoHashLookups", 100, 2}});
+                           {{"ObsSetWithTenListeners", 1000, "TenFunctionCalls", 16},
+                            {"RegistryFind", 1000, "TwoHashLookups", 8, 2}});
 }

@@ -69,7 +69,7 @@ BENCHMARK(BM_BarePrimitives2KbBody)->MinWarmUpTime(0.05);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  // The limit: about four times the ratio measured in a plain and a sanitizer build.
+  // The limit: about four times the highest ratio seen in plain and sanitizer builds (1.3-4.1).
   return runWithSpeedGoals(argc, argv,
-                           {{"BM_SignAndEncipher2KbBody", 50'000, "BM_BarePrimitives2KbBody", 100}});
+                           {{"BM_SignAndEncipher2KbBody", 50'000, "BM_BarePrimitives2KbBody", 14}});
 }
