@@ -5,7 +5,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtNetwork/QTcpServer>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/backend/http_types.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/media/download.h"
@@ -13,6 +18,8 @@
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
 #include "app/media/temp_folder.h"
+#include "tests/backend/draw_studio.h"
+#include "tests/backend/local_backend.h"
 #include "tests/media/download_server.h"
 #include "tests/media/media_test_support.h"
 
@@ -285,6 +292,68 @@ TEST_F(Downloads, EvictsStaleEntriesAndTheLeastRecentlyUsedAboveTwoHundred) {
   EXPECT_FALSE(FileCacheManager::instance().cachedFile(server.url("kept.bin")));
   EXPECT_TRUE(FileCacheManager::instance().cachedFile(server.url("n0")));
   EXPECT_EQ(QDir(imageCacheDir()).entryList(QDir::Files).size(), 201) << "200 files and the index";
+}
+
+// Pictures from the local back end, whose GETs a test holds, refuses or moves.
+class PictureDownloads : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_TRUE(backend.start()) << backend.lastError();
+  }
+  void TearDown() override {
+    backend.stop();
+    TempFolderTest::TearDown();
+  }
+  QString address(const std::string& path) const { return QString::fromStdString(backend.baseUrl() + path); }
+  void serve(const std::string& path, localbackend::Reply reply) {
+    backend.on(path, [reply](const localbackend::Request&) { return reply; });
+  }
+  static localbackend::Reply movedTo(const QString& location) {
+    localbackend::Reply r = localbackend::Reply::raw("", "text/plain", 302);
+    r.headers = {{"Location", location.toStdString()}};
+    return r;
+  }
+  localbackend::LocalBackend backend;
+};
+
+// Downloads the server holds fill the host's six connections; their time-outs free them,
+// so the pictures queued behind them still come.
+TEST_F(PictureDownloads, HeldDownloadsTimeOutAndLetTheNextThrough) {
+  FakeClock clock;
+  auto gate = std::make_shared<localbackend::Gate>();
+  localbackend::Reply held = localbackend::Reply::raw(localbackend::DrawStudio::drawPng("held", 8, 8), "image/png");
+  held.gate = gate;
+  serve("/drawn/held.png", held);
+  LogCapture logs;
+  std::vector<Task<std::optional<LocalFile>>> helds;
+  for (int i = 0; i < 7; ++i)
+    helds.push_back(downloadFile(address("drawn/held.png?n=" + std::to_string(i) + "&sign=s3cr3t")));
+  Task<std::optional<LocalFile>> eighth = downloadFile(address("drawn/eighth.png"));
+
+  // Six wait at the server, each with its deadline and receive time-out; two wait for a
+  // connection with their deadlines only.
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/drawn/held.png") == 6 && clock.pendingTimers() == 14; }))
+      << "each download runs its deadline, and its receive time-out once it is sent";
+  pumpFor(50);
+  EXPECT_EQ(backend.requestCount("/drawn/held.png"), 6u);
+  EXPECT_FALSE(eighth.isDone());
+
+  clock.advance(kReceiveTimeoutMs);
+  const auto file = waitFor(std::move(eighth));
+  ASSERT_TRUE(file) << "the eighth went once the held ones timed out";
+  EXPECT_FALSE(QImage(file->path()).isNull());
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/drawn/held.png") == 7 && clock.pendingTimers() == 2; }));
+  clock.advance(kReceiveTimeoutMs);
+  for (auto& t : helds) EXPECT_FALSE(waitFor(std::move(t)));
+
+  EXPECT_EQ(FileCacheManager::instance().runningDownloads(), 0);
+  EXPECT_EQ(FileCacheManager::instance().waitingDownloads(), 0);
+  EXPECT_EQ(FileCacheManager::instance().entryCount(), 1);
+  EXPECT_EQ(logs.lines().filter("downloadFile receive timeout 20000 ms").size(), 7) << "each logged once";
+  EXPECT_TRUE(QDir(imageCacheDir()).entryList({"*.part"}).isEmpty()) << "no partial file is left";
+  EXPECT_FALSE(logs.contains("s3cr3t"));
+  gate->open();
 }
 
 // Measured against du in the same run, over 10,000 files.
