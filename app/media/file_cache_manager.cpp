@@ -10,6 +10,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QUrl>
+#include <QtGui/QImageReader>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -18,6 +19,7 @@
 #include "app/backend/network_transport.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
+#include "app/core/worker.h"
 #include "app/media/media_cache.h"
 
 namespace {
@@ -37,6 +39,25 @@ QString fileNameFor(const QString& url) {
   const QString suffix = QFileInfo(QUrl(url).path()).suffix();
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,5}$"));
   return plain.match(suffix).hasMatch() ? digest + u'.' + suffix.toLower() : digest;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+             b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// QImageReader on the file itself: an answer that is no picture (a video, a page) is told
+// apart by its first bytes, without being read whole.
+Task<bool> decodesAsPicture(QString path) {
+  auto check = [path] {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() && !reader.read().isNull();
+  };
+  const bool picture = co_await runOnWorker(check);
+  co_return picture;
 }
 
 struct DownloadOutcome {
@@ -258,6 +279,17 @@ Task<FileCacheManager::Fetch> FileCacheManager::download(QString url, Headers he
   const DownloadOutcome outcome = co_await done.task();
   releaseSlot();
   if (!outcome.error.isEmpty()) co_return Fetch{std::nullopt, outcome.error};
+  if (!sameOrigin(QUrl(url), outcome.landedAt)) {
+    const bool picture = co_await decodesAsPicture(part);
+    if (!picture) {
+      // Whatever another origin answered (a network's sign-in page, say) is handed over
+      // this once and never cached under this address.
+      log("FileCacheManager not cached ", addressForLog(url), " answered by ",
+          addressForLog(outcome.landedAt.toString()));
+      co_return Fetch{part, {}};
+    }
+  }
+
   const QString path = QDir(dir).filePath(name);
   QFile::remove(path);
   if (!QFile::rename(part, path)) {

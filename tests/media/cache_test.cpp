@@ -356,6 +356,39 @@ TEST_F(PictureDownloads, HeldDownloadsTimeOutAndLetTheNextThrough) {
   gate->open();
 }
 
+// An answer that a redirect brought from another origin is cached only when it is a picture;
+// a move within the origin is cached as before.
+TEST_F(PictureDownloads, ARedirectToAnotherOriginIsCachedOnlyWhenItIsAPicture) {
+  DownloadServer other;  // another port, so another origin
+  ASSERT_TRUE(other.start());
+  other.put("pic.png", pngBytes(6, 6));
+  other.put("portal.html", "<html><body>Sign in to the network</body></html>");
+  struct Row {
+    const char* name;
+    std::string path;
+    QString location;
+    bool cached;
+  };
+  const Row rows[] = {
+      {"within the origin", "/static/a.png", address("drawn/moved.png"), true},
+      {"another origin, a picture", "/static/b.png", other.url("pic.png"), true},
+      {"another origin, a page", "/static/c.png", other.url("portal.html"), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    serve(row.path, movedTo(row.location));
+    const QString url = address(row.path.substr(1));
+    const auto first = waitFor(downloadFile(url));
+    ASSERT_TRUE(first) << "the answer is handed over either way";
+    EXPECT_EQ(FileCacheManager::instance().cachedFile(url).has_value(), row.cached);
+    const auto again = waitFor(downloadFile(url));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(backend.requestCount(row.path), row.cached ? 1u : 2u) << "a cached one is not asked again";
+    EXPECT_EQ(QImage(again->path()).isNull(), !row.cached);
+  }
+  EXPECT_EQ(other.requests("portal.html"), 2);
+}
+
 // Measured against du in the same run, over 10,000 files.
 TEST_F(CacheFolder, SizeOfTenThousandFilesIsQuick) {
   const QString dir = imageCacheDir();
