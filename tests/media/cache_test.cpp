@@ -389,6 +389,32 @@ TEST_F(PictureDownloads, ARedirectToAnotherOriginIsCachedOnlyWhenItIsAPicture) {
   EXPECT_EQ(other.requests("portal.html"), 2);
 }
 
+// Failure texts and log lines never carry a signed query, whatever the network layer says.
+TEST_F(PictureDownloads, FailuresNameNoSignedQuery) {
+  serve("/static/refused.png", localbackend::Reply::raw("<Error>AccessDenied</Error>", "application/xml", 403));
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();  // nobody listens there now
+  const std::pair<const char*, QString> rows[] = {
+      {"refused by the server", address("static/refused.png?sign=s3cr3t&expires=9")},
+      {"connection refused", QStringLiteral("http://127.0.0.1:%1/a.png?sign=s3cr3t&expires=9").arg(port)},
+      {"moved to a refusal", [&] {
+         serve("/static/moving.png", movedTo(address("static/refused.png?sign=s3cr3t")));
+         return address("static/moving.png?sign=s3cr3t");
+       }()},
+  };
+  for (const auto& [name, url] : rows) {
+    LogCapture logs;
+    const FileCacheManager::Fetch fetch = waitFor(FileCacheManager::instance().getFile(url));
+    EXPECT_FALSE(fetch.file) << name;
+    EXPECT_FALSE(fetch.error.isEmpty()) << name;
+    EXPECT_FALSE(fetch.error.contains("sign=")) << name << ": " << fetch.error.toStdString();
+    EXPECT_FALSE(waitFor(downloadFile(url))) << name;
+    EXPECT_FALSE(logs.contains("sign=")) << name << ": " << logs.lines().join("\n").toStdString();
+  }
+}
+
 // Measured against du in the same run, over 10,000 files.
 TEST_F(CacheFolder, SizeOfTenThousandFilesIsQuick) {
   const QString dir = imageCacheDir();
