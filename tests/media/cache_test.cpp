@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtGui/QImage>
 #include <QtNetwork/QTcpServer>
 #include <memory>
 #include <string>
@@ -392,6 +393,7 @@ TEST_F(PictureDownloads, ARedirectToAnotherOriginIsCachedOnlyWhenItIsAPicture) {
 // Failure texts and log lines never carry a signed query, whatever the network layer says.
 TEST_F(PictureDownloads, FailuresNameNoSignedQuery) {
   serve("/static/refused.png", localbackend::Reply::raw("<Error>AccessDenied</Error>", "application/xml", 403));
+  serve("/static/moving.png", movedTo(address("static/refused.png?sign=s3cr3t")));
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
   const quint16 port = closed.serverPort();
@@ -399,10 +401,7 @@ TEST_F(PictureDownloads, FailuresNameNoSignedQuery) {
   const std::pair<const char*, QString> rows[] = {
       {"refused by the server", address("static/refused.png?sign=s3cr3t&expires=9")},
       {"connection refused", QStringLiteral("http://127.0.0.1:%1/a.png?sign=s3cr3t&expires=9").arg(port)},
-      {"moved to a refusal", [&] {
-         serve("/static/moving.png", movedTo(address("static/refused.png?sign=s3cr3t")));
-         return address("static/moving.png?sign=s3cr3t");
-       }()},
+      {"moved to a refusal", address("static/moving.png?sign=s3cr3t")},
   };
   for (const auto& [name, url] : rows) {
     LogCapture logs;
