@@ -31,11 +31,15 @@ class HeaderList {
   QList<QPair<QByteArray, QByteArray>> items_;
 };
 
+// How long a transfer may go without a byte arriving: a back-end request's, unless its
+// caller asks for longer, and every media download's.
+inline constexpr int kReceiveTimeoutMs = 20000;
+
 // The settings every request of one client starts from.
 struct BaseOptions {
   QString baseUrl;
   int connectTimeoutMs = 5000;
-  int receiveTimeoutMs = 20000;
+  int receiveTimeoutMs = kReceiveTimeoutMs;
   QByteArray contentType = "application/x-www-form-urlencoded";
   HeaderList headers;
 };
@@ -52,6 +56,14 @@ struct RequestOptions {
 // every byte, so a server could otherwise hold a request, and whatever waits on it, for ever.
 inline constexpr int kRequestDeadlineMs = 60000;
 
+// The largest plain (JSON) answer the client reads: real answers stay far below it, and a
+// larger one is refused before it is held (and parsed) in memory.
+inline constexpr qint64 kMaxReplyBytes = 16LL * 1024 * 1024;
+// The largest streamed answer: a long chat answer runs to some hundred kilobytes of text,
+// so this leaves it many times that; the text is held once more as UTF-16 while it streams,
+// and a stream that never ends must not take the memory with it.
+inline constexpr qint64 kMaxStreamedReplyBytes = 8LL * 1024 * 1024;
+
 struct ApiRequest {
   QString baseUrl;
   QString path;
@@ -60,7 +72,7 @@ struct ApiRequest {
   HeaderList headers;
   QByteArray contentType;
   int connectTimeoutMs = 5000;
-  int receiveTimeoutMs = 20000;
+  int receiveTimeoutMs = kReceiveTimeoutMs;
   int deadlineMs = kRequestDeadlineMs;
   bool streamReply = false;
   std::optional<CancelToken> cancelToken;

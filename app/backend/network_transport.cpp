@@ -2,19 +2,121 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QVariant>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
+#include <utility>
 
 #include "app/backend/byte_stream.h"
 #include "app/core/clock.h"
 #include "app/core/json.h"
+#include "app/core/log.h"
 
 QNetworkAccessManager& networkAccessManager() {
   static QPointer<QNetworkAccessManager> nam;
   if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
   return *nam;
 }
+
+// ---- TransferTimeouts
+
+struct TransferTimeouts::Impl : std::enable_shared_from_this<Impl> {
+  Limits limits;
+  std::function<void(Expiry)> onExpired;
+  TimerId connect = 0;
+  TimerId receive = 0;
+  TimerId deadline = 0;
+  bool over = false;
+
+  TimerId& slot(Expiry e) {
+    switch (e) {
+      case Expiry::connect: return connect;
+      case Expiry::receive: return receive;
+      case Expiry::deadline: break;
+    }
+    return deadline;
+  }
+
+  void start(Expiry e, int ms) {
+    if (over || ms <= 0) return;
+    halt(e);
+    std::weak_ptr<Impl> weak = weak_from_this();
+    slot(e) = appClock().startTimer(ms, false, [weak, e] {
+      const auto self = weak.lock();
+      if (!self) return;
+      self->slot(e) = 0;
+      self->expire(e);
+    });
+  }
+
+  void halt(Expiry e) {
+    TimerId& id = slot(e);
+    if (id) appClock().stopTimer(id);
+    id = 0;
+  }
+
+  void stopAll() {
+    over = true;
+    halt(Expiry::connect);
+    halt(Expiry::receive);
+    halt(Expiry::deadline);
+  }
+
+  void expire(Expiry e) {
+    if (over) return;
+    stopAll();
+    const auto keep = shared_from_this();  // the callback may end the transfer, and us with it
+    if (onExpired) onExpired(e);
+  }
+
+  void bytesArrived() {
+    if (over || connect) return;  // still connecting, or over
+    start(Expiry::receive, limits.receiveMs);
+  }
+};
+
+TransferTimeouts::TransferTimeouts(Limits limits, std::function<void(Expiry)> onExpired)
+    : d_(std::make_shared<Impl>()) {
+  d_->limits = limits;
+  d_->onExpired = std::move(onExpired);
+}
+
+TransferTimeouts::~TransferTimeouts() { d_->stopAll(); }
+
+void TransferTimeouts::watch(QNetworkReply* reply) {
+  d_->start(Expiry::deadline, d_->limits.deadlineMs);
+  std::weak_ptr<Impl> weak = d_;
+  QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [weak] {
+    if (const auto d = weak.lock(); d && !d->connect) d->start(Expiry::connect, d->limits.connectMs);
+  });
+  QObject::connect(reply, &QNetworkReply::requestSent, reply, [weak] {
+    if (const auto d = weak.lock()) {
+      d->halt(Expiry::connect);
+      d->bytesArrived();
+    }
+  });
+  const auto arrived = [weak] {
+    if (const auto d = weak.lock()) d->bytesArrived();
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, arrived);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, arrived);
+}
+
+void TransferTimeouts::endDeadline() { d_->halt(Expiry::deadline); }
+
+void TransferTimeouts::stop() { d_->stopAll(); }
+
+QString TransferTimeouts::describe(Expiry expiry) const {
+  switch (expiry) {
+    case Expiry::connect: return QStringLiteral("connection timeout %1 ms").arg(d_->limits.connectMs);
+    case Expiry::receive: return QStringLiteral("receive timeout %1 ms").arg(d_->limits.receiveMs);
+    case Expiry::deadline: break;
+  }
+  return QStringLiteral("deadline %1 ms").arg(d_->limits.deadlineMs);
+}
+
+// ---- sendOverNetwork
 
 namespace {
 
@@ -25,16 +127,18 @@ bool isJsonMime(const QByteArray& contentType) {
   return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
 }
 
+bool isSuccessStatus(int code) { return code >= 200 && code <= 299; }
+
 // Lives from the post until the transfer is over; deletes itself.
 class NetworkCall : public QObject {
  public:
   NetworkCall(ApiRequest request, Completer<HttpResult> done)
-      : request_(std::move(request)), done_(std::move(done)) {}
+      : request_(std::move(request)),
+        done_(std::move(done)),
+        timeouts_({request_.connectTimeoutMs, request_.receiveTimeoutMs, request_.deadlineMs},
+                  [this](TransferTimeouts::Expiry e) { expired(e); }) {}
 
   ~NetworkCall() override {
-    stopTimer(connectTimer_);
-    stopTimer(receiveTimer_);
-    stopTimer(deadlineTimer_);
     if (cancelId_ && request_.cancelToken) request_.cancelToken->removeOnCancel(cancelId_);
   }
 
@@ -52,60 +156,61 @@ class NetworkCall : public QObject {
 
     reply_ = networkAccessManager().post(nr, request_.encodedForm());
     reply_->setParent(this);
-    deadlineTimer_ = startTimer(request_.deadlineMs, FailureKind::receiveTimeout, &deadlineTimer_);
-    connect(reply_, &QNetworkReply::socketStartedConnecting, this, [this] {
-      if (!connectTimer_)
-        connectTimer_ = startTimer(request_.connectTimeoutMs, FailureKind::connectionTimeout, &connectTimer_);
-    });
-    connect(reply_, &QNetworkReply::requestSent, this, [this] {
-      stopTimer(connectTimer_);
-      bytesArrived();
-    });
+    timeouts_.watch(reply_);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
-      bytesArrived();
+      if (declaredTooLong()) {
+        cut();
+        return;
+      }
       if (request_.streamReply) headersIn();
     });
-    connect(reply_, &QNetworkReply::readyRead, this, [this] {
-      bytesArrived();
-      if (request_.streamReply) readStream();
-    });
+    connect(reply_, &QNetworkReply::readyRead, this, [this] { readBody(); });
     connect(reply_, &QNetworkReply::finished, this, [this] { finished(); });
 
     if (request_.cancelToken) {
       QPointer<NetworkCall> self(this);
       cancelId_ = request_.cancelToken->onCancel([self] {
-        if (self) self->abortWith(FailureKind::cancel);
+        if (self) self->abortWith(FailureKind::cancel, QStringLiteral("the request was cancelled"));
       });
     }
   }
 
  private:
-  // `slot` is the member that holds the timer; it is cleared when the timer fires.
-  TimerId startTimer(int ms, FailureKind kind, TimerId* slot) {
-    QPointer<NetworkCall> self(this);
-    return appClock().startTimer(ms, false, [self, kind, slot] {
-      if (!self) return;
-      *slot = 0;
-      if (slot == &self->deadlineTimer_) self->pastDeadline_ = true;
-      self->abortWith(kind);
-    });
+  void expired(TransferTimeouts::Expiry e) {
+    const FailureKind kind = e == TransferTimeouts::Expiry::connect ? FailureKind::connectionTimeout
+                                                                    : FailureKind::receiveTimeout;
+    abortWith(kind, timeouts_.describe(e));
   }
 
-  void stopTimer(TimerId& id) {
-    if (id) appClock().stopTimer(id);
-    id = 0;
-  }
-
-  void bytesArrived() {
-    if (connectTimer_ || abortReason_) return;  // still connecting, or already ending
-    stopTimer(receiveTimer_);
-    receiveTimer_ = startTimer(request_.receiveTimeoutMs, FailureKind::receiveTimeout, &receiveTimer_);
-  }
-
-  void abortWith(FailureKind kind) {
-    if (abortReason_ || !reply_ || reply_->isFinished()) return;
-    abortReason_ = kind;
+  void abortWith(FailureKind kind, const QString& description) {
+    if (abortReason_ || cut_ || !reply_ || reply_->isFinished()) return;
+    abortReason_ = HttpFailure{kind, description, 0};
+    timeouts_.stop();
     reply_->abort();  // finished() follows, synchronously or soon
+  }
+
+  qint64 limit() const { return request_.streamReply ? kMaxStreamedReplyBytes : kMaxReplyBytes; }
+
+  bool declaredTooLong() const {
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && length.toLongLong() > limit();
+  }
+
+  // Past the limit nothing more is read: the transfer stops here.
+  void cut() {
+    if (cut_ || abortReason_) return;
+    cut_ = true;
+    timeouts_.stop();
+    log("sendOverNetwork reply cut past ", limit(), " bytes ", addressForLog(request_.url()));
+    if (!reply_->isFinished()) reply_->abort();
+  }
+
+  // Counts what arrived; false once the answer is past its limit (and cut).
+  bool withinLimit(qsizetype bytes) {
+    received_ += bytes;
+    if (received_ <= limit()) return true;
+    cut();
+    return false;
   }
 
   int status() const { return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
@@ -117,28 +222,21 @@ class NetworkCall : public QObject {
   }
 
   HttpFailure failure() const {
-    if (abortReason_) {
-      switch (*abortReason_) {
-        case FailureKind::connectionTimeout:
-          return {*abortReason_, QStringLiteral("connection timeout %1 ms").arg(request_.connectTimeoutMs), 0};
-        case FailureKind::receiveTimeout:
-          if (pastDeadline_)
-            return {*abortReason_, QStringLiteral("deadline %1 ms").arg(request_.deadlineMs), 0};
-          return {*abortReason_, QStringLiteral("receive timeout %1 ms").arg(request_.receiveTimeoutMs), 0};
-        default:
-          return {FailureKind::cancel, QStringLiteral("the request was cancelled"), 0};
-      }
-    }
+    if (abortReason_) return *abortReason_;
     const int code = status();
-    if (code != 0 && (code < 200 || code > 299))
+    if (code != 0 && !isSuccessStatus(code))
       return {FailureKind::badResponse, QStringLiteral("status %1").arg(code), code};
+    if (cut_)
+      return {FailureKind::badResponse, QStringLiteral("the answer passed %1 bytes").arg(limit()), code};
+    // Qt's texts may name the address, query and all.
+    const QString text = addressesForLog(reply_->errorString());
     switch (reply_->error()) {
       case QNetworkReply::SslHandshakeFailedError:
-        return {FailureKind::badCertificate, reply_->errorString(), 0};
+        return {FailureKind::badCertificate, text, 0};
       case QNetworkReply::TimeoutError:
-        return {FailureKind::receiveTimeout, reply_->errorString(), 0};
+        return {FailureKind::receiveTimeout, text, 0};
       case QNetworkReply::OperationCanceledError:
-        return {FailureKind::cancel, reply_->errorString(), 0};
+        return {FailureKind::cancel, text, 0};
       case QNetworkReply::ConnectionRefusedError:
       case QNetworkReply::RemoteHostClosedError:
       case QNetworkReply::HostNotFoundError:
@@ -148,26 +246,25 @@ class NetworkCall : public QObject {
       case QNetworkReply::ProxyConnectionClosedError:
       case QNetworkReply::ProxyNotFoundError:
       case QNetworkReply::UnknownNetworkError:
-        return {FailureKind::connectionError, reply_->errorString(), 0};
+        return {FailureKind::connectionError, text, 0};
       default:
-        return {FailureKind::unknown, reply_->errorString(), 0};
+        return {FailureKind::unknown, text, 0};
     }
   }
 
   // A streamed reply goes to the caller as soon as its status and headers are known.
   void headersIn() {
-    if (delivered_ || abortReason_) return;
+    if (delivered_ || abortReason_ || cut_) return;
     const int code = status();
     if (code == 0) return;
-    if (code < 200 || code > 299) {
-      abortReason_.reset();
+    if (!isSuccessStatus(code)) {
       finishWith(HttpFailure{FailureKind::badResponse, QStringLiteral("status %1").arg(code), code});
       reply_->abort();
       return;
     }
     QPointer<NetworkCall> self(this);
     auto stream = std::make_shared<ByteStream>([self] {
-      if (self) self->abortWith(FailureKind::cancel);
+      if (self) self->abortWith(FailureKind::cancel, QStringLiteral("the request was cancelled"));
     });
     stream_ = stream;
     ApiReply r;
@@ -176,49 +273,53 @@ class NetworkCall : public QObject {
     r.headers = replyHeaders();
     r.stream = stream;
     delivered_ = true;
-    stopTimer(deadlineTimer_);  // the answer's body may run as long as it keeps coming
+    timeouts_.endDeadline();  // the answer's body may run as long as it keeps coming
     done_.complete(HttpResult::success(std::move(r)));
   }
 
-  void readStream() {
-    if (!delivered_) headersIn();
-    if (auto s = stream_.lock()) {
-      const QByteArray chunk = reply_->readAll();
-      if (!chunk.isEmpty()) s->push(chunk);
+  // Takes what has arrived: into the body, or on to the stream.
+  void readBody() {
+    if (cut_ || abortReason_) return;
+    if (request_.streamReply && !delivered_) headersIn();
+    const QByteArray chunk = reply_->readAll();
+    if (chunk.isEmpty() || !withinLimit(chunk.size())) return;
+    if (!request_.streamReply) {
+      body_ += chunk;
+    } else if (auto s = stream_.lock()) {
+      s->push(chunk);
     }
   }
 
   void finished() {
-    stopTimer(connectTimer_);
-    stopTimer(receiveTimer_);
-    stopTimer(deadlineTimer_);
+    timeouts_.stop();
     const int code = status();
-    const bool failed = reply_->error() != QNetworkReply::NoError || abortReason_ ||
-                        (code != 0 && (code < 200 || code > 299));
+    bool failed = reply_->error() != QNetworkReply::NoError || abortReason_ || cut_ ||
+                  (code != 0 && !isSuccessStatus(code));
+    if (!failed) {
+      readBody();  // the last bytes may come with the end
+      failed = cut_;
+    }
     if (request_.streamReply) {
-      if (!failed && !delivered_) headersIn();
       if (delivered_) {
         if (auto s = stream_.lock()) {
-          if (failed) {
+          if (failed)
             s->fail(failure());
-          } else {
-            const QByteArray rest = reply_->readAll();
-            if (!rest.isEmpty()) s->push(rest);
+          else
             s->end();
-          }
         }
       } else {
         finishWith(failed ? failure()
                           : HttpFailure{FailureKind::unknown, QStringLiteral("no reply"), 0});
       }
+    } else if (cut_ && (code == 0 || isSuccessStatus(code))) {
+      // Too long to read: it reaches the caller as an unreadable reply, like one that does
+      // not parse.
+      finishWith(replyWithData(QJsonValue(QString())));
     } else if (failed) {
       finishWith(failure());
     } else {
-      ApiReply r;
-      r.request = request_;
-      r.status = status();
-      r.headers = replyHeaders();
-      const QByteArray body = reply_->readAll();
+      ApiReply r = replyWithData(QJsonValue());
+      const QByteArray body = std::exchange(body_, QByteArray());
       const auto contentType = r.headers.value("content-type");
       std::optional<QJsonValue> parsed;
       if (contentType && isJsonMime(*contentType)) parsed = json::parse(body);
@@ -230,6 +331,15 @@ class NetworkCall : public QObject {
     deleteLater();
   }
 
+  ApiReply replyWithData(QJsonValue data) const {
+    ApiReply r;
+    r.request = request_;
+    r.status = status();
+    r.headers = replyHeaders();
+    r.data = std::move(data);
+    return r;
+  }
+
   void finishWith(HttpFailure f) {
     if (!done_.isCompleted()) done_.complete(HttpResult::failed(std::move(f)));
   }
@@ -239,14 +349,14 @@ class NetworkCall : public QObject {
 
   ApiRequest request_;
   Completer<HttpResult> done_;
+  TransferTimeouts timeouts_;
   QNetworkReply* reply_ = nullptr;
-  TimerId connectTimer_ = 0;
-  TimerId receiveTimer_ = 0;
-  TimerId deadlineTimer_ = 0;
-  bool pastDeadline_ = false;
   quint64 cancelId_ = 0;
-  std::optional<FailureKind> abortReason_;
+  std::optional<HttpFailure> abortReason_;
+  bool cut_ = false;
   bool delivered_ = false;
+  qint64 received_ = 0;
+  QByteArray body_;
   std::weak_ptr<ByteStream> stream_;
 };
 

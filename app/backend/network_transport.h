@@ -2,12 +2,18 @@
 // One POST over QNetworkAccessManager with the client's time-outs on the Clock: the connect
 // time-out runs from the moment the socket starts connecting until the request is sent; the
 // receive time-out counts from the last bytes that arrived (a long stream that keeps sending
-// lives on). Statuses outside 200-299 fail as "bad response". Cancel tokens abort.
+// lives on). Statuses outside 200-299 fail as "bad response". Cancel tokens abort. A plain
+// answer over kMaxReplyBytes reads as an unreadable reply and a streamed one over
+// kMaxStreamedReplyBytes fails its stream; either is cut as soon as it is known to be too long.
+
+#include <functional>
+#include <memory>
 
 #include "app/backend/http_types.h"
 #include "app/core/task.h"
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // The one network access manager of the process (UI thread).
 QNetworkAccessManager& networkAccessManager();
@@ -15,3 +21,35 @@ QNetworkAccessManager& networkAccessManager();
 // Sends `request` and completes with the raw reply: for a plain request once the body is
 // complete, for a streamed one as soon as the headers are in (the body follows on its stream).
 Task<HttpResult> sendOverNetwork(ApiRequest request);
+
+// The time-outs of one transfer, on appClock() so that tests step them: the connect time-out
+// from the socket's first connect until the request is sent, the receive time-out since bytes
+// last arrived (from the moment the request is sent, so a request queued behind the host's
+// busy connections does not run it), and the deadline from watch(). The first to expire calls
+// onExpired once; nothing fires after stop() or once this object is gone.
+class TransferTimeouts {
+ public:
+  enum class Expiry { connect, receive, deadline };
+  struct Limits {
+    int connectMs = 0;  // 0: no connect time-out
+    int receiveMs = kReceiveTimeoutMs;
+    int deadlineMs = kRequestDeadlineMs;
+  };
+
+  TransferTimeouts(Limits limits, std::function<void(Expiry)> onExpired);
+  ~TransferTimeouts();
+  TransferTimeouts(const TransferTimeouts&) = delete;
+  TransferTimeouts& operator=(const TransferTimeouts&) = delete;
+
+  // Starts the deadline and follows the reply's progress.
+  void watch(QNetworkReply* reply);
+  // Drops the deadline alone (a streamed body may run as long as it keeps coming).
+  void endDeadline();
+  void stop();
+  // The failure text of an expiry: "receive timeout 20000 ms".
+  QString describe(Expiry expiry) const;
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> d_;
+};

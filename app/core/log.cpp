@@ -4,6 +4,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
 #include <cstdio>
@@ -42,6 +43,22 @@ QString addressForLog(const QString& address) {
   const QString bare =
       parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
   return parsed.hasQuery() ? bare + QStringLiteral("?…") : bare;
+}
+
+QString addressesForLog(const QString& text) {
+  // An address runs to the next white space or quote, as error texts set them off.
+  static const QRegularExpression address(QStringLiteral(R"(https?://[^\s"'<>]+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  QString out;
+  qsizetype done = 0;
+  for (auto it = address.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(text).mid(done, m.capturedStart() - done);
+    out += addressForLog(m.captured());
+    done = m.capturedEnd();
+  }
+  out += QStringView(text).mid(done);
+  return out;
 }
 
 QString maskSecret(const QString& secret) {

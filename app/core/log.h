@@ -40,6 +40,9 @@ void log(const Args&... args) {
 // An address as log lines show it: without its query (marked "?…"), fragment and user part,
 // which may sign or identify; "(unreadable)" when it is no address.
 QString addressForLog(const QString& address);
+// A text (a network layer's error, say) with every http(s) address in it shown as
+// addressForLog shows it.
+QString addressesForLog(const QString& text);
 
 // Masks a secret for log lines that must mention it: first 4 characters and the length.
 QString maskSecret(const QString& secret);

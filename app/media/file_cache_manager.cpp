@@ -10,6 +10,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QUrl>
+#include <QtGui/QImageReader>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -17,6 +18,8 @@
 
 #include "app/backend/network_transport.h"
 #include "app/core/clock.h"
+#include "app/core/log.h"
+#include "app/core/worker.h"
 #include "app/media/media_cache.h"
 
 namespace {
@@ -38,12 +41,41 @@ QString fileNameFor(const QString& url) {
   return plain.match(suffix).hasMatch() ? digest + u'.' + suffix.toLower() : digest;
 }
 
-// One GET into a part file; deletes itself when the transfer is over.
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+             b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// QImageReader on the file itself: an answer that is no picture (a video, a page) is told
+// apart by its first bytes, without being read whole.
+Task<bool> decodesAsPicture(QString path) {
+  auto check = [path] {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() && !reader.read().isNull();
+  };
+  const bool picture = co_await runOnWorker(check);
+  co_return picture;
+}
+
+struct DownloadOutcome {
+  QString error;  // empty when the file is complete
+  QUrl landedAt;  // where the answer came from, after redirects
+};
+
+// One GET into a part file, with the back end's receive time-out and deadline: a server
+// that holds a download would otherwise keep one of the host's few connections for ever,
+// and every later picture from that host behind it. Deletes itself when the transfer is over.
 class DownloadCall : public QObject {
  public:
   DownloadCall(QString url, FileCacheManager::Headers headers, QString partPath,
-               FileCacheManager::ProgressFn onProgress, Completer<QString> done)
-      : part_(partPath), onProgress_(std::move(onProgress)), done_(std::move(done)) {
+               FileCacheManager::ProgressFn onProgress, Completer<DownloadOutcome> done)
+      : part_(partPath),
+        onProgress_(std::move(onProgress)),
+        done_(std::move(done)),
+        timeouts_(TransferTimeouts::Limits{}, [this](TransferTimeouts::Expiry e) { expired(e); }) {
     if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       finish(QStringLiteral("cannot write ") + partPath + QStringLiteral(": ") + part_.errorString());
       return;
@@ -54,6 +86,7 @@ class DownloadCall : public QObject {
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     reply_ = networkAccessManager().get(request);
     reply_->setParent(this);
+    timeouts_.watch(reply_);
     connect(reply_, &QNetworkReply::readyRead, this, [this] { writeAvailable(); });
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
       // Without a length the transfer reports its received bytes as the total at the end.
@@ -64,7 +97,13 @@ class DownloadCall : public QObject {
   }
 
  private:
+  void expired(TransferTimeouts::Expiry e) {
+    if (!reply_ || reply_->isFinished()) return;
+    timedOut_ = timeouts_.describe(e);
+    reply_->abort();  // onFinished() follows
+  }
   void writeAvailable() {
+    if (!reply_->isOpen()) return;  // aborted
     const QByteArray bytes = reply_->readAll();
     if (!bytes.isEmpty() && part_.write(bytes) != bytes.size()) {
       reply_->abort();
@@ -72,14 +111,17 @@ class DownloadCall : public QObject {
     }
   }
   void onFinished() {
+    timeouts_.stop();
     writeAvailable();
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (writeFailed_)
+    if (!timedOut_.isEmpty())
+      finish(timedOut_);
+    else if (writeFailed_)
       finish(QStringLiteral("cannot write ") + part_.fileName());
     else if (status >= 300)
       finish(QStringLiteral("HTTP status ") + QString::number(status));
     else if (reply_->error() != QNetworkReply::NoError)
-      finish(reply_->errorString());
+      finish(addressesForLog(reply_->errorString()));  // Qt's texts may name the signed address
     else if (status < 200)
       finish(QStringLiteral("HTTP status ") + QString::number(status));
     else
@@ -88,14 +130,16 @@ class DownloadCall : public QObject {
   void finish(const QString& error) {
     part_.close();
     if (!error.isEmpty()) part_.remove();
-    done_.complete(error);
+    done_.complete(DownloadOutcome{error, reply_ ? reply_->url() : QUrl()});
     deleteLater();
   }
 
   QFile part_;
   QNetworkReply* reply_ = nullptr;
   FileCacheManager::ProgressFn onProgress_;
-  Completer<QString> done_;
+  Completer<DownloadOutcome> done_;
+  TransferTimeouts timeouts_;
+  QString timedOut_;
   bool writeFailed_ = false;
 };
 
@@ -230,11 +274,21 @@ Task<FileCacheManager::Fetch> FileCacheManager::download(QString url, Headers he
   const QString dir = dir_;
   const QString name = fileNameFor(url);
   const QString part = QDir(dir).filePath(name + u'.' + QString::number(nextPart_++) + QStringLiteral(".part"));
-  Completer<QString> done;
+  Completer<DownloadOutcome> done;
   new DownloadCall(url, std::move(headers), part, std::move(onProgress), done);
-  const QString error = co_await done.task();
+  const DownloadOutcome outcome = co_await done.task();
   releaseSlot();
-  if (!error.isEmpty()) co_return Fetch{std::nullopt, error};
+  if (!outcome.error.isEmpty()) co_return Fetch{std::nullopt, outcome.error};
+  if (!sameOrigin(QUrl(url), outcome.landedAt)) {
+    const bool picture = co_await decodesAsPicture(part);
+    if (!picture) {
+      // Whatever another origin answered (a network's sign-in page, say) is handed over
+      // this once and never cached under this address.
+      log("FileCacheManager not cached ", addressForLog(url), " answered by ",
+          addressForLog(outcome.landedAt.toString()));
+      co_return Fetch{part, {}};
+    }
+  }
 
   const QString path = QDir(dir).filePath(name);
   QFile::remove(path);

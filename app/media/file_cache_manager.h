@@ -3,6 +3,9 @@
 // stale 30 days after it was fetched; at most 200 entries are kept (the least recently used
 // go first) and at most 10 downloads run at a time, the others wait their turn. The index
 // lives beside the files ("libCachedImageData.json"), so clearing the folder clears it too.
+// A download has the back end's receive time-out and deadline and fails when either passes.
+// An answer that a redirect brought from another origin is cached only when it decodes as a
+// picture; otherwise it is handed over once, uncached.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>

@@ -682,6 +682,24 @@ struct LocalBackend::Impl {
     logRequest(index, started);
   }
 
+  // A GET that a test answers itself (a picture held, refused or moved); false for the rest,
+  // which the files and drawn pictures answer.
+  bool answerGet(const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "GET") return false;
+    Handler handler;
+    {
+      std::lock_guard lock(mutex);
+      if (auto it = handlers.find(req.path); it != handlers.end()) handler = it->second;
+    }
+    if (!handler) return false;
+    const auto started = std::chrono::steady_clock::now();
+    Request r = readRequest(req);
+    const uint64_t index = record(r);
+    send(req, res, r, index, handler(r));
+    logRequest(index, started);
+    return true;
+  }
+
   void logRequest(uint64_t index, std::chrono::steady_clock::time_point started) {
     if (!options.logger) return;
     Request r;
@@ -829,6 +847,10 @@ bool LocalBackend::start(int port) {
   });
   server->set_read_timeout(10, 0);
   server->set_write_timeout(10, 0);
+  server->set_pre_routing_handler([&d](const httplib::Request& req, httplib::Response& res) {
+    return d.answerGet(req, res) ? httplib::Server::HandlerResponse::Handled
+                                 : httplib::Server::HandlerResponse::Unhandled;
+  });
   server->Post(R"(/.*)", [&d](const httplib::Request& req, httplib::Response& res) {
     d.handleEnvelope(req, res);
   });

@@ -158,6 +158,8 @@ class LocalBackend {
 
   // Per-test answers for a path (with or without its leading "/"), in place of the
   // built-in or canned one. They run after the signature, the body and the token passed.
+  // A GET of the path gets the same answer, in place of a file or a drawn picture, and is
+  // recorded like a POST (a held picture is a Reply::raw with a gate).
   void on(std::string path, Handler handler);
   void off(std::string path);
   // The canned `data` of a path as served (templates applied); Undefined when none.

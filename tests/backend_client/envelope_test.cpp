@@ -2,9 +2,12 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <memory>
+#include <string>
 
 #include "app/backend/backend_settings.h"
 #include "app/backend/crypto.h"
@@ -17,6 +20,7 @@
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "tests/backend_client/test_support.h"
+#include "tests/support/memory.h"
 
 using localbackend::Gate;
 using localbackend::Reply;
@@ -186,6 +190,62 @@ TEST(RequestDeadline, ATricklingAnswerEndsAtTheDeadline) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.failure.kind, FailureKind::receiveTimeout);
   EXPECT_EQ(r.failure.description, QStringLiteral("deadline %1 ms").arg(kRequestDeadlineMs));
+}
+
+// A reply past kMaxReplyBytes reads as unreadable, and is not read on: 20 MB of an envelope
+// that would parse cost the process far more than that to read whole.
+TEST_F(EnvelopeTest, AReplyPastTheSizeLimitIsUnreadableAndCutWhileItArrives) {
+  const auto envelope = std::make_shared<const std::string>(
+      R"({"code":10000,"msg":"ok","data":")" + std::string(20 * 1024 * 1024, 'z') + "\"}");
+  backend.on("/t/huge", [envelope](const localbackend::Request&) {
+    return Reply::raw(*envelope, "application/json; charset=utf-8");  // sent uncompressed
+  });
+  LogCapture logs;
+  ASSERT_TRUE(resetPeakResident());
+  const auto before = peakResidentBytes();
+  const ApiResult r = call(QStringLiteral("/t/huge"));
+  const auto peak = peakResidentBytes();
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(r.data, QJsonValue("")) << "the result of a reply that does not parse";
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(logs.lines().filter("sendOverNetwork reply cut past 16777216 bytes " +
+                                QString::fromStdString(backend.baseUrl()) + "t/huge").size(),
+            1)
+      << logs.lines().join("\n").toStdString();
+  ASSERT_TRUE(before && peak);
+  if (!memoryFiguresSkewed()) {
+    EXPECT_LT(*peak - *before, 200LL * 1024 * 1024) << "the peak grew by " << (*peak - *before) << " bytes";
+  }
+}
+
+// A declared length past the limit is refused at the headers, before a byte of the body.
+TEST(ReplySizeLimit, ADeclaredLengthPastTheLimitIsRefusedAtOnce) {
+  FakeClock clock;  // no time-out ends the wait
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QPointer<QTcpSocket> peer;
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    peer = server.nextPendingConnection();
+    QObject::connect(peer, &QTcpSocket::readyRead, [&] {
+      if (!peer->readAll().contains("\r\n\r\n")) return;
+      peer->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 20000000\r\n\r\n{");
+    });
+  });
+  ApiRequest request;
+  request.baseUrl = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+  request.path = QStringLiteral("t/declared?sign=abc");
+  request.contentType = "application/x-www-form-urlencoded";
+  LogCapture logs;
+  const HttpResult r = waitFor(sendOverNetwork(request), 5000);
+  ASSERT_TRUE(r.ok()) << r.failure.description.toStdString();
+  EXPECT_EQ(r.reply->status, 200);
+  const ApiResult result = apiResultOf(r);
+  EXPECT_FALSE(result.success);
+  EXPECT_EQ(result.data, QJsonValue(""));
+  EXPECT_EQ(result.code, -1);
+  EXPECT_TRUE(logs.contains("sendOverNetwork reply cut past 16777216 bytes "));
+  EXPECT_FALSE(logs.contains("sign=")) << "the logged address has no query";
 }
 
 TEST_F(EnvelopeTest, PathsJoinTheBaseAddressKeepingItsOwnPath) {

@@ -1,12 +1,15 @@
 // Streamed answers: the decoder and StreamReply piece by piece, then over loopback HTTP.
 
 #include <QtCore/QJsonDocument>
+#include <string>
 
 #include "app/backend/app_state_access.h"
 #include "app/backend/backend_hooks.h"
 #include "app/backend/crypto.h"
 #include "app/backend/dio_api.h"
+#include "app/backend/http_types.h"
 #include "app/core/clock.h"
+#include "app/core/log.h"
 #include "app/core/translations.h"
 #include "tests/backend_client/test_support.h"
 
@@ -380,6 +383,24 @@ TEST_F(StreamLoopbackTest, AReceiveTimeOutAfterTheLastBytesEndsTheStream) {
   EXPECT_EQ(log.stopKind(), StreamStopKind::networkError());
   EXPECT_TRUE(log.third);
   EXPECT_EQ(hooks.toasts, QStringList({tr_("global_chat_network_error")}));
+}
+
+TEST_F(StreamLoopbackTest, AStreamPastItsSizeLimitEndsAsANetworkError) {
+  Reply r = Reply::eventStream({}, Reply::ok(QJsonObject{{"answer", "x"}}));
+  const std::string megabyte(1024 * 1024, 'a');
+  for (int i = 0; i < 9; ++i) r.stream.insert(r.stream.begin(), StreamPiece{megabyte, false, 0, nullptr});
+  answer(r);
+  LogCapture logs;
+  StreamLog log;
+  post(log);
+  ASSERT_TRUE(pumpUntil([&] { return log.finishes > 0; }, 30000));
+  pumpFor(30);
+  EXPECT_EQ(log.finishes, 1);
+  EXPECT_EQ(log.stopKind(), StreamStopKind::networkError());
+  EXPECT_TRUE(log.third);
+  EXPECT_LE(log.text().size(), kMaxStreamedReplyBytes);
+  EXPECT_EQ(hooks.toasts, QStringList({tr_("global_chat_network_error")}));
+  EXPECT_EQ(logs.lines().filter("sendOverNetwork reply cut past 8388608 bytes ").size(), 1);
 }
 
 TEST_F(StreamLoopbackTest, MalformedUtf8OverTheWireIsAStreamError) {

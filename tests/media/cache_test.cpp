@@ -5,7 +5,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtGui/QImage>
+#include <QtNetwork/QTcpServer>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/backend/http_types.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/media/download.h"
@@ -13,6 +19,8 @@
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
 #include "app/media/temp_folder.h"
+#include "tests/backend/draw_studio.h"
+#include "tests/backend/local_backend.h"
 #include "tests/media/download_server.h"
 #include "tests/media/media_test_support.h"
 
@@ -285,6 +293,125 @@ TEST_F(Downloads, EvictsStaleEntriesAndTheLeastRecentlyUsedAboveTwoHundred) {
   EXPECT_FALSE(FileCacheManager::instance().cachedFile(server.url("kept.bin")));
   EXPECT_TRUE(FileCacheManager::instance().cachedFile(server.url("n0")));
   EXPECT_EQ(QDir(imageCacheDir()).entryList(QDir::Files).size(), 201) << "200 files and the index";
+}
+
+// Pictures from the local back end, whose GETs a test holds, refuses or moves.
+class PictureDownloads : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_TRUE(backend.start()) << backend.lastError();
+  }
+  void TearDown() override {
+    backend.stop();
+    TempFolderTest::TearDown();
+  }
+  QString address(const std::string& path) const { return QString::fromStdString(backend.baseUrl() + path); }
+  void serve(const std::string& path, localbackend::Reply reply) {
+    backend.on(path, [reply](const localbackend::Request&) { return reply; });
+  }
+  static localbackend::Reply movedTo(const QString& location) {
+    localbackend::Reply r = localbackend::Reply::raw("", "text/plain", 302);
+    r.headers = {{"Location", location.toStdString()}};
+    return r;
+  }
+  localbackend::LocalBackend backend;
+};
+
+// Downloads the server holds fill the host's six connections; their time-outs free them,
+// so the pictures queued behind them still come.
+TEST_F(PictureDownloads, HeldDownloadsTimeOutAndLetTheNextThrough) {
+  FakeClock clock;
+  auto gate = std::make_shared<localbackend::Gate>();
+  localbackend::Reply held = localbackend::Reply::raw(localbackend::DrawStudio::drawPng("held", 8, 8), "image/png");
+  held.gate = gate;
+  serve("/drawn/held.png", held);
+  LogCapture logs;
+  std::vector<Task<std::optional<LocalFile>>> helds;
+  for (int i = 0; i < 7; ++i)
+    helds.push_back(downloadFile(address("drawn/held.png?n=" + std::to_string(i) + "&sign=s3cr3t")));
+  Task<std::optional<LocalFile>> eighth = downloadFile(address("drawn/eighth.png"));
+
+  // Six wait at the server, each with its deadline and receive time-out; two wait for a
+  // connection with their deadlines only.
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/drawn/held.png") == 6 && clock.pendingTimers() == 14; }))
+      << "each download runs its deadline, and its receive time-out once it is sent";
+  pumpFor(50);
+  EXPECT_EQ(backend.requestCount("/drawn/held.png"), 6u);
+  EXPECT_FALSE(eighth.isDone());
+
+  clock.advance(kReceiveTimeoutMs);
+  const auto file = waitFor(std::move(eighth));
+  ASSERT_TRUE(file) << "the eighth went once the held ones timed out";
+  EXPECT_FALSE(QImage(file->path()).isNull());
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/drawn/held.png") == 7 && clock.pendingTimers() == 2; }));
+  clock.advance(kReceiveTimeoutMs);
+  for (auto& t : helds) EXPECT_FALSE(waitFor(std::move(t)));
+
+  EXPECT_EQ(FileCacheManager::instance().runningDownloads(), 0);
+  EXPECT_EQ(FileCacheManager::instance().waitingDownloads(), 0);
+  EXPECT_EQ(FileCacheManager::instance().entryCount(), 1);
+  EXPECT_EQ(logs.lines().filter("downloadFile receive timeout 20000 ms").size(), 7) << "each logged once";
+  EXPECT_TRUE(QDir(imageCacheDir()).entryList({"*.part"}).isEmpty()) << "no partial file is left";
+  EXPECT_FALSE(logs.contains("s3cr3t"));
+  gate->open();
+}
+
+// An answer that a redirect brought from another origin is cached only when it is a picture;
+// a move within the origin is cached as before.
+TEST_F(PictureDownloads, ARedirectToAnotherOriginIsCachedOnlyWhenItIsAPicture) {
+  DownloadServer other;  // another port, so another origin
+  ASSERT_TRUE(other.start());
+  other.put("pic.png", pngBytes(6, 6));
+  other.put("portal.html", "<html><body>Sign in to the network</body></html>");
+  struct Row {
+    const char* name;
+    std::string path;
+    QString location;
+    bool cached;
+  };
+  const Row rows[] = {
+      {"within the origin", "/static/a.png", address("drawn/moved.png"), true},
+      {"another origin, a picture", "/static/b.png", other.url("pic.png"), true},
+      {"another origin, a page", "/static/c.png", other.url("portal.html"), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    serve(row.path, movedTo(row.location));
+    const QString url = address(row.path.substr(1));
+    const auto first = waitFor(downloadFile(url));
+    ASSERT_TRUE(first) << "the answer is handed over either way";
+    EXPECT_EQ(FileCacheManager::instance().cachedFile(url).has_value(), row.cached);
+    const auto again = waitFor(downloadFile(url));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(backend.requestCount(row.path), row.cached ? 1u : 2u) << "a cached one is not asked again";
+    EXPECT_EQ(QImage(again->path()).isNull(), !row.cached);
+  }
+  EXPECT_EQ(other.requests("portal.html"), 2);
+}
+
+// Failure texts and log lines never carry a signed query, whatever the network layer says.
+TEST_F(PictureDownloads, FailuresNameNoSignedQuery) {
+  serve("/static/refused.png", localbackend::Reply::raw("<Error>AccessDenied</Error>", "application/xml", 403));
+  serve("/static/moving.png", movedTo(address("static/refused.png?sign=s3cr3t")));
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();  // nobody listens there now
+  const std::pair<const char*, QString> rows[] = {
+      {"refused by the server", address("static/refused.png?sign=s3cr3t&expires=9")},
+      {"connection refused", QStringLiteral("http://127.0.0.1:%1/a.png?sign=s3cr3t&expires=9").arg(port)},
+      {"moved to a refusal", address("static/moving.png?sign=s3cr3t")},
+  };
+  for (const auto& [name, url] : rows) {
+    LogCapture logs;
+    const FileCacheManager::Fetch fetch = waitFor(FileCacheManager::instance().getFile(url));
+    EXPECT_FALSE(fetch.file) << name;
+    EXPECT_FALSE(fetch.error.isEmpty()) << name;
+    EXPECT_FALSE(fetch.error.contains("sign=")) << name << ": " << fetch.error.toStdString();
+    EXPECT_FALSE(waitFor(downloadFile(url))) << name;
+    EXPECT_FALSE(logs.contains("sign=")) << name << ": " << logs.lines().join("\n").toStdString();
+  }
 }
 
 // Measured against du in the same run, over 10,000 files.
