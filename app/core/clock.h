@@ -69,6 +69,8 @@ class FakeClock final : public Clock {
   void advance(qint64 ms);
   void setWallMs(qint64 wallMs) { wallStart_ = wallMs - now_; }
   int pendingTimers() const { return int(timers_.size()); }
+  // Every timer started so far (a restarted time-out counts again).
+  int startedTimers() const { return int(next_ - 1); }
 
  private:
   struct Timer {

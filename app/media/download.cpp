@@ -23,7 +23,7 @@ Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions opt
     busyTimer = clock->startTimer(kDownloadBusyDelayMs, false, [] { hooks::showBusyIndicator(); });
   log("downloadFile listen memKey ", addressForLog(address));
   const FileCacheManager::Fetch fetch = co_await FileCacheManager::instance().getFile(
-      address, options.headers, options.onProgress);
+      address, options.headers, options.onProgress, FileCacheManager::Limit::receiveOnly);
   if (options.showLoading) {
     clock->stopTimer(busyTimer);
     hooks::dismissBusyIndicator();

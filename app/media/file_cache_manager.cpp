@@ -71,11 +71,12 @@ struct DownloadOutcome {
 class DownloadCall : public QObject {
  public:
   DownloadCall(QString url, FileCacheManager::Headers headers, QString partPath,
-               FileCacheManager::ProgressFn onProgress, Completer<DownloadOutcome> done)
+               FileCacheManager::ProgressFn onProgress, FileCacheManager::Limit limit,
+               Completer<DownloadOutcome> done)
       : part_(partPath),
         onProgress_(std::move(onProgress)),
         done_(std::move(done)),
-        timeouts_(TransferTimeouts::Limits{}, [this](TransferTimeouts::Expiry e) { expired(e); }) {
+        timeouts_(limitsFor(limit), [this](TransferTimeouts::Expiry e) { expired(e); }) {
     if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       finish(QStringLiteral("cannot write ") + partPath + QStringLiteral(": ") + part_.errorString());
       return;
@@ -97,6 +98,11 @@ class DownloadCall : public QObject {
   }
 
  private:
+  static TransferTimeouts::Limits limitsFor(FileCacheManager::Limit limit) {
+    TransferTimeouts::Limits limits;
+    if (limit == FileCacheManager::Limit::receiveOnly) limits.deadlineMs = 0;
+    return limits;
+  }
   void expired(TransferTimeouts::Expiry e) {
     if (!reply_ || reply_->isFinished()) return;
     timedOut_ = timeouts_.describe(e);
@@ -250,7 +256,7 @@ void FileCacheManager::releaseSlot() {
 }
 
 Task<FileCacheManager::Fetch> FileCacheManager::getFile(QString url, Headers headers,
-                                                         ProgressFn onProgress) {
+                                                         ProgressFn onProgress, Limit limit) {
   ensureLoaded();
   if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
     co_return Fetch{std::nullopt, QStringLiteral("not a web address")};
@@ -264,18 +270,18 @@ Task<FileCacheManager::Fetch> FileCacheManager::getFile(QString url, Headers hea
       co_return Fetch{path, {}};
     }
   }
-  Fetch fetch = co_await download(url, std::move(headers), std::move(onProgress));
+  Fetch fetch = co_await download(url, std::move(headers), std::move(onProgress), limit);
   co_return fetch;
 }
 
 Task<FileCacheManager::Fetch> FileCacheManager::download(QString url, Headers headers,
-                                                          ProgressFn onProgress) {
+                                                          ProgressFn onProgress, Limit limit) {
   co_await acquireSlot();
   const QString dir = dir_;
   const QString name = fileNameFor(url);
   const QString part = QDir(dir).filePath(name + u'.' + QString::number(nextPart_++) + QStringLiteral(".part"));
   Completer<DownloadOutcome> done;
-  new DownloadCall(url, std::move(headers), part, std::move(onProgress), done);
+  new DownloadCall(url, std::move(headers), part, std::move(onProgress), limit, done);
   const DownloadOutcome outcome = co_await done.task();
   releaseSlot();
   if (!outcome.error.isEmpty()) co_return Fetch{std::nullopt, outcome.error};

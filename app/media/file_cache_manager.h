@@ -35,8 +35,13 @@ class FileCacheManager {
 
   static FileCacheManager& instance();
 
+  // A download ends when nothing arrived for 20 s; one with `Limit::deadline` (pictures)
+  // also 60 s after it started. A saved video may take longer, as long as it keeps coming.
+  enum class Limit { deadline, receiveOnly };
+
   // The cached copy of `url` when it is fresh, else a download of it (only http and https).
-  Task<Fetch> getFile(QString url, Headers headers = {}, ProgressFn onProgress = {});
+  Task<Fetch> getFile(QString url, Headers headers = {}, ProgressFn onProgress = {},
+                      Limit limit = Limit::deadline);
   // Drops stale entries, then the least recently used above the limit, with their files.
   void evict();
   // Forgets every entry (the settings page removes the files).
@@ -56,7 +61,7 @@ class FileCacheManager {
   void ensureLoaded();
   void save();
   void removeEntryFile(const Entry& entry);
-  Task<Fetch> download(QString url, Headers headers, ProgressFn onProgress);
+  Task<Fetch> download(QString url, Headers headers, ProgressFn onProgress, Limit limit);
   Task<bool> acquireSlot();
   void releaseSlot();
 

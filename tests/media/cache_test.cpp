@@ -7,6 +7,7 @@
 #include <QtCore/QProcess>
 #include <QtGui/QImage>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <memory>
 #include <string>
 #include <vector>
@@ -327,10 +328,11 @@ TEST_F(PictureDownloads, HeldDownloadsTimeOutAndLetTheNextThrough) {
   held.gate = gate;
   serve("/drawn/held.png", held);
   LogCapture logs;
-  std::vector<Task<std::optional<LocalFile>>> helds;
+  auto picture = [](QString url) { return FileCacheManager::instance().getFile(std::move(url)); };
+  std::vector<Task<FileCacheManager::Fetch>> helds;
   for (int i = 0; i < 7; ++i)
-    helds.push_back(downloadFile(address("drawn/held.png?n=" + std::to_string(i) + "&sign=s3cr3t")));
-  Task<std::optional<LocalFile>> eighth = downloadFile(address("drawn/eighth.png"));
+    helds.push_back(picture(address("drawn/held.png?n=" + std::to_string(i) + "&sign=s3cr3t")));
+  Task<FileCacheManager::Fetch> eighth = picture(address("drawn/eighth.png"));
 
   // Six wait at the server, each with its deadline and receive time-out; two wait for a
   // connection with their deadlines only.
@@ -341,20 +343,67 @@ TEST_F(PictureDownloads, HeldDownloadsTimeOutAndLetTheNextThrough) {
   EXPECT_FALSE(eighth.isDone());
 
   clock.advance(kReceiveTimeoutMs);
-  const auto file = waitFor(std::move(eighth));
-  ASSERT_TRUE(file) << "the eighth went once the held ones timed out";
-  EXPECT_FALSE(QImage(file->path()).isNull());
+  const FileCacheManager::Fetch got = waitFor(std::move(eighth));
+  ASSERT_TRUE(got.file) << "the eighth went once the held ones timed out";
+  EXPECT_FALSE(QImage(*got.file).isNull());
   ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/drawn/held.png") == 7 && clock.pendingTimers() == 2; }));
   clock.advance(kReceiveTimeoutMs);
-  for (auto& t : helds) EXPECT_FALSE(waitFor(std::move(t)));
+  for (auto& t : helds) {
+    const FileCacheManager::Fetch fetch = waitFor(std::move(t));
+    EXPECT_FALSE(fetch.file);
+    EXPECT_EQ(fetch.error, "receive timeout 20000 ms");
+  }
 
   EXPECT_EQ(FileCacheManager::instance().runningDownloads(), 0);
   EXPECT_EQ(FileCacheManager::instance().waitingDownloads(), 0);
   EXPECT_EQ(FileCacheManager::instance().entryCount(), 1);
-  EXPECT_EQ(logs.lines().filter("downloadFile receive timeout 20000 ms").size(), 7) << "each logged once";
   EXPECT_TRUE(QDir(imageCacheDir()).entryList({"*.part"}).isEmpty()) << "no partial file is left";
   EXPECT_FALSE(logs.contains("s3cr3t"));
   gate->open();
+}
+
+// A picture that trickles in ends at the deadline; a saved file (downloadFile) may take as
+// long as its bytes keep coming. The server is a bare socket that writes one piece on demand.
+class DownloadLimits : public TempFolderTest {};
+
+
+TEST_F(DownloadLimits, OnlyPicturesEndAtTheDeadlineWhileBytesKeepComing) {
+  struct Row {
+    const char* name;
+    FileCacheManager::Limit limit;
+    bool completes;
+  };
+  const Row rows[] = {{"a picture", FileCacheManager::Limit::deadline, false},
+                      {"a saved file", FileCacheManager::Limit::receiveOnly, true}};
+  const QByteArray png = pngBytes(8, 8);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeClock clock;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket* peer = nullptr;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { peer = server.nextPendingConnection(); });
+    Task<FileCacheManager::Fetch> fetch = FileCacheManager::instance().getFile(
+        QStringLiteral("http://127.0.0.1:%1/slow-%2.png").arg(server.serverPort()).arg(int(row.limit)),
+        {}, {}, row.limit);
+    ASSERT_TRUE(pumpUntil([&] { return peer && peer->bytesAvailable() > 0; }));
+    peer->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                QByteArray::number(png.size()) + "\r\nConnection: close\r\n\r\n");
+    // Eight pieces, one every 15 s of fake time: 105 s in all, never 20 s without a byte.
+    const qsizetype piece = png.size() / 8 + 1;
+    for (qsizetype at = 0; at < png.size() && !fetch.isDone(); at += piece) {
+      if (at > 0) clock.advance(15'000);
+      if (fetch.isDone()) break;
+      const int before = clock.startedTimers();  // bytes restart the receive time-out
+      peer->write(png.mid(at, piece));
+      ASSERT_TRUE(pumpUntil([&] { return clock.startedTimers() > before || fetch.isDone(); })) << "the piece arrived";
+    }
+    const FileCacheManager::Fetch done = waitFor(std::move(fetch));
+    EXPECT_EQ(done.file.has_value(), row.completes) << done.error.toStdString();
+    if (!row.completes) {
+      EXPECT_EQ(done.error, "deadline 60000 ms");
+    }
+  }
 }
 
 // An answer that a redirect brought from another origin is cached only when it is a picture;
