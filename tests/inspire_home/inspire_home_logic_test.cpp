@@ -7,8 +7,10 @@
 #include <atomic>
 
 #include "app/core/category_tabs.h"
+#include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/widgets/empty_view.h"
+#include "app/state/events.h"
 #include "app/widgets/refresh_list.h"
 #include "tests/backend/explore_studio.h"
 #include "tests/inspire_home/inspire_fixture.h"
@@ -105,6 +107,26 @@ TEST_F(InspireLogicTest, ARefreshStartsOverWithANewSeedClearsNoMoreAndReplacesTh
   waitFor(logic()->loadMore());
   EXPECT_EQ(explores().back().bodyObject().value("page").toInt(), 2);
   EXPECT_EQ(explores().back().bodyObject().value("page_seed").toInt(), body.value("page_seed").toInt());
+}
+
+TEST_F(InspireLogicTest, ChoosingTheTabWhileItShowsRefreshesOnceAtATime) {
+  open();
+  const int seed = exploreBody(0).value("page_seed").toInt();
+  appEventBus().fire(TabChangeEvent{2, TabType::inspire, std::nullopt});
+  appEventBus().fire(TabChangeEvent{2, TabType::inspire, std::nullopt});
+  settle(RefreshList::kRequestDelayMs + RefreshList::kRequestScrollMs + 50);
+  answered(kExplore, 2);
+  settle(RefreshList::kCompletedShowMs + 100);
+  pumpFor(100);
+  ASSERT_EQ(explores().size(), 2u) << "one refresh for two events";
+  EXPECT_EQ(exploreBody(1).value("page").toInt(), 1);
+  EXPECT_NE(exploreBody(1).value("page_seed").toInt(), seed);
+  // Another tab and back only shows it.
+  appEventBus().fire(TabChangeEvent{0, TabType::chat, std::nullopt});
+  appEventBus().fire(TabChangeEvent{2, TabType::inspire, std::nullopt});
+  settle(RefreshList::kRequestDelayMs + RefreshList::kRequestScrollMs + 50);
+  pumpFor(100);
+  EXPECT_EQ(explores().size(), 2u);
 }
 
 TEST_F(InspireLogicTest, ACategoryLoadsOnceItsTabRestsAndNeverTwice) {

@@ -106,6 +106,13 @@ TEST_F(InspirePageTest, TheCreditsPillFollowsTheAccountWithoutARebuild) {
 }
 
 TEST_F(InspirePageTest, TheFirstVisibleCheckRunsAbout400MsAfterTheFirstFrame) {
+  // The grid stays empty: the categories are held until the test ends.
+  auto held = std::make_shared<localbackend::Gate>();
+  backend_.on(kCategory, [held](const Request&) {
+    Reply r = Reply::ok(QJsonObject{{"category", QJsonArray()}});
+    r.gate = held;
+    return r;
+  });
   LogCapture logs;
   open(1200, 800, false);
   ASSERT_TRUE(pumpUntil([&] { return page_->isReady(); }));

@@ -145,13 +145,16 @@ InspireHomePage::InspireHomePage(const RouteArgs& args, QWidget* parent) : Page(
   app_ = AppLogic::ensureRegistered();
   logic_ = putLogic(std::make_shared<InspireHomeLogic>());
   logic_->onUpdate(this, [this] { render(); });
-  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { render(); },
-                                   QStringLiteral("灵感 eventbus theme"));
+  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) {
+    // The cards keep their theme colours: fill the built ones again.
+    for (CategoryView* view : builtViews()) view->grid->invalidateItems();
+    render();
+  }, QStringLiteral("灵感 eventbus theme"));
   appEventBus().on<TabChangeEvent>(subscriptions(), [this](const TabChangeEvent& e) { onTabChange(e); },
-                                   QStringLiteral("灵感 eventbus changetab error"));
+                                   QStringLiteral("灵感 eventbus changetab"));
   appEventBus().on<AppLifecycleEvent>(subscriptions(),
                                       [this](const AppLifecycleEvent& e) { onAppLifecycle(e); },
-                                      QStringLiteral("灵感 应用切换后台 error"));
+                                      QStringLiteral("灵感 应用切换后台"));
   timers().add([this] {
     visibleTimer_.release();
     hoverTimer_.release();
