@@ -15,6 +15,7 @@
 #include "app/state/events.h"
 #include "app/state/inspire_home_state.h"
 #include "app/widgets/app_bar.h"
+#include "app/widgets/net_image_view.h"
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
 #include "app/widgets/scroll_controller.h"
@@ -304,6 +305,28 @@ TEST_F(InspirePageTest, ReleasedPlayersAreMadeAgainAndSwipesTabsAndTheBackground
   // Leaving the tab disposes the page and every player with it.
   page_->dispose();
   EXPECT_EQ(calls("dispose"), 2);
+}
+
+TEST_F(InspirePageTest, AddressesThatAreNotWebAddressesShowTheBrokenPictureAndPlayNothing) {
+  backend_.on(kExplore, [](const Request&) {
+    QJsonArray list;
+    for (const char* path : {"/etc/hosts", "file:///etc/hosts", "../x.mp4"})
+      list.append(QJsonObject{{"explore_id", QString::fromLatin1(path)}, {"media", "video"},
+                              {"image_url", QString::fromLatin1(path)}, {"video_url", QString::fromLatin1(path)},
+                              {"image_size", "[1,1]"}});
+    return Reply::ok(QJsonObject{{"explore", list}});
+  });
+  open();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(page_->cardAt(i), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return page_->cardAt(i)->picture()->state() == PictureState::failed; }, 3000));
+    hover(i, true);
+    settle(InspireHomePage::kHoverPlayMs + 20);
+    pumpFor(50);
+    hover(i, false);
+  }
+  EXPECT_EQ(calls("create"), 0) << "no player is made for a text that is not a web address";
 }
 
 TEST_F(InspirePageTest, AHoverTimerThatOutlivesThePageDoesNothing) {
