@@ -63,7 +63,8 @@ QJsonObject item(const FeedCategory& c, int k, const std::string& base) {
   if (k == 4) imageSize = QString();
   if (k == 10) imageSize = QStringLiteral("x");
   if (k == 16) imageSize = QStringLiteral("[1.5,2]");
-  const FeedModule& m = kModules[size_t(k) % kModules.size()];
+  // Not k alone: the items of a row step k by 5 and would all name one module.
+  const FeedModule& m = kModules[size_t(k + k / 5) % kModules.size()];
   const QString baseUrl = QString::fromStdString(base);
   const std::string name = id.toStdString();
   return QJsonObject{
