@@ -22,6 +22,7 @@ using TabBodyFactory = std::function<QWidget*(int mineSubTab)>;
 // The frame's tabs, in side-bar order.
 inline constexpr int kChatTabIndex = 0;
 inline constexpr int kCreateTabIndex = 1;
+inline constexpr int kInspireTabIndex = 2;
 inline constexpr int kMineTabIndex = 4;
 
 void setTabBodyFactory(int index, TabBodyFactory factory);

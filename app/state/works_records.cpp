@@ -120,6 +120,33 @@ quint64 ExploreItem::nextViewKey() {
   return next.fetch_add(1);
 }
 
+ExplorePage parseExplorePage(const ApiResult& answer, const QString& key, const QString& errorLog) {
+  ExplorePage page;
+  if (!answer.success) {
+    log(errorLog, answer.message);
+    return page;
+  }
+  const QJsonValue list = answer.data.toObject().value(key);
+  if (!answer.data.isObject() || !list.isArray()) {
+    log(errorLog, key, " is not a list");
+    return page;
+  }
+  page.received = true;
+  const QJsonArray entries = list.toArray();
+  page.items.reserve(entries.size());
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const QJsonValue entry = entries.at(i);
+    try {
+      if (!entry.isObject()) throw JsonTypeError(QString::number(i), "object", entry);
+      page.items.append(std::make_shared<ExploreItem>(ExploreItem::fromJson(entry.toObject())));
+    } catch (const JsonTypeError& e) {
+      ++page.skipped;
+      log(errorLog, QString::fromUtf8(e.what()));
+    }
+  }
+  return page;
+}
+
 double worksNow() { return double(appClock().wallMs()) / 1000.0; }
 
 template <class Record>

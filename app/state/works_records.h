@@ -12,6 +12,7 @@
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <memory>
 
 struct ApiResult;
 
@@ -218,6 +219,23 @@ struct ExploreItem {
   static quint64 nextViewKey();
 };
 
+// Feed lists hold their items by identity: the detail pager and the favourites edit the same
+// items the grid shows.
+using ExploreItemPtr = std::shared_ptr<ExploreItem>;
+
+// One page of feed items as read from its answer.
+struct ExplorePage {
+  QList<ExploreItemPtr> items;
+  bool received = false;  // a success whose data is an object holding a list under the key
+  int skipped = 0;        // malformed elements left out (each one logged)
+};
+
+// Reads the list under `key` of a feed answer's data ("explore", "collect", "list"). A failed
+// answer, data that is not an object, or a key that is absent or holds no list is not
+// received. A malformed element (not an object, a wrong-typed value) is skipped and logged
+// as `errorLog` + the error; the rest of the page stays.
+ExplorePage parseExplorePage(const ApiResult& answer, const QString& key, const QString& errorLog);
+
 // What one list page moves: the first-load flag, the page number and the tips.
 struct WorksPageCursor {
   bool firstLoad = true;
@@ -273,3 +291,5 @@ Q_DECLARE_METATYPE(PaintWorksInfo)
 Q_DECLARE_METATYPE(VideoWorksInfo)
 Q_DECLARE_METATYPE(ModuleInfo)
 Q_DECLARE_METATYPE(ExploreItem)
+Q_DECLARE_METATYPE(ExploreItemPtr)
+Q_DECLARE_METATYPE(QList<ExploreItemPtr>)

@@ -80,7 +80,8 @@ void TabBarView::measure() {
   for (int i = 0; i < n; ++i) {
     const double tw = std::max(normal.horizontalAdvance(titles_[i]), selected.horizontalAdvance(titles_[i]));
     textWidths_[size_t(i)] = tw;
-    const double w = style_.scrollable ? tw + 2 * pad : (n ? double(width()) / n : 0);
+    const double w = style_.scrollable ? std::max(tw + 2 * pad, su(style_.minTabWidth))
+                                       : (n ? double(width()) / n : 0);
     lefts_[size_t(i)] = x;
     widths_[size_t(i)] = w;
     x += w;

@@ -32,6 +32,7 @@ struct TabBarStyle {
   double indicatorHeight = 6;
   double indicatorBottom = 8;  // from the bar's bottom edge
   double tabPadding = 24;      // either side of a tab's text
+  double minTabWidth = 0;      // a scrollable bar's narrowest tab
   bool scrollable = true;      // tabs as wide as their texts; otherwise the width is shared
 };
 

@@ -12,10 +12,10 @@
 #include "app/core/units.h"
 #include "app/widgets/image_chooser.h"
 #include "app/widgets/url_cache_key.h"
+#include "app/widgets/video_frame_surface.h"
 #include "app/widgets/video_player_client.h"
 #include "app/widgets/video_time_label.h"
 #include "app/widgets/visibility_detector.h"
-#include "tavrin/texture_registry.h"
 
 namespace {
 
@@ -55,24 +55,17 @@ void drawLoading(QPainter& p, QPointF centre, double size, double turn) {
 }  // namespace
 
 // The video itself with the play icon, and the tap layer.
-class VideoPreview::Surface : public QWidget {
+class VideoPreview::Surface : public VideoFrameSurface {
  public:
-  explicit Surface(VideoPreview* owner) : QWidget(owner), owner_(owner) {
-    setAttribute(Qt::WA_TranslucentBackground);
+  explicit Surface(VideoPreview* owner) : VideoFrameSurface(owner), owner_(owner) {
+    setControllerSource([owner] { return owner->controller(); });
+    setFit(owner->options_.fit, owner->options_.alignment);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    VideoPlayerController* c = owner_->controller();
-    if (c) {
-      const QImage frame = c->currentFrame();
-      if (!frame.isNull()) {
-        const BoxFit fit = owner_->options_.fit;
-        p.drawImage(fittedRect(QSizeF(frame.size()), QRectF(rect()), fit, owner_->options_.alignment), frame);
-      }
-    }
+    paintFrame(p);
     if (owner_->options_.showPlayIcon && owner_->initialised_ && !owner_->playing_)
       drawPlayIcon(p, QRectF(rect()).center(), std::max(28.0, su(kPlayIconSu)));
   }
@@ -106,10 +99,6 @@ VideoPreview::VideoPreview(VideoPreviewOptions options, QWidget* parent)
   slider_ = new VideoTimeLabel(this);
   slider_->hide();
 
-  connect(&tavrin::TextureRegistry::instance(), &tavrin::TextureRegistry::frameAvailable, this,
-          [this](qint64 id) {
-            if (controller_ && controller_->textureId() == id) surface_->update();
-          });
   loading_.onValue(this, [this] {
     if (!initialised_) update();
   });

@@ -2,14 +2,18 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <algorithm>
 
 namespace localbackend {
 
-std::string DrawStudio::drawPng(const std::string& name, int width, int height) {
+namespace {
+
+QImage drawPicture(const std::string& name, int width, int height) {
   const QByteArray digest =
       QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Md5);
   auto byte = [&](int i) { return static_cast<unsigned char>(digest.at(i % digest.size())); };
@@ -44,11 +48,31 @@ std::string DrawStudio::drawPng(const std::string& name, int width, int height) 
     p.drawPath(hills);
   }
   p.end();
+  return image;
+}
+
+}  // namespace
+
+std::string DrawStudio::drawPng(const std::string& name, int width, int height) {
+  const QImage image = drawPicture(name, std::clamp(width, kMinSide, kMaxSide),
+                                   std::clamp(height, kMinSide, kMaxSide));
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes.toStdString();
+}
+
+std::string DrawStudio::averageColor(const std::string& name) {
+  const QImage image = drawPicture(name, 24, 32);
+  long long r = 0, g = 0, b = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      r += qRed(c), g += qGreen(c), b += qBlue(c);
+    }
+  const long long n = static_cast<long long>(image.width()) * image.height();
+  return QColor(int(r / n), int(g / n), int(b / n)).name().toUpper().toStdString();
 }
 
 }  // namespace localbackend

@@ -4,11 +4,18 @@
 
 #include <string>
 
+class QImage;
+
 namespace localbackend {
 
 class DrawStudio {
  public:
+  static constexpr int kMinSide = 16;
+  static constexpr int kMaxSide = 2048;
+  // Sides outside [kMinSide, kMaxSide] are brought into it.
   static std::string drawPng(const std::string& name, int width = 768, int height = 1024);
+  // The picture's average colour as "#RRGGBB", what a feed item carries as `avg_color`.
+  static std::string averageColor(const std::string& name);
 };
 
 }  // namespace localbackend

@@ -20,6 +20,7 @@
 #include "tests/backend/canned_data.h"
 #include "tests/backend/draw_studio.h"
 #include "tests/backend/peer_crypto.h"
+#include "tests/backend/explore_studio.h"
 #include "tests/backend/works_studio.h"
 
 namespace localbackend {
@@ -422,7 +423,7 @@ struct LocalBackend::Impl {
   bool knows(const std::string& path) const {
     if (path == "/client/loginByDevice" || path == "/client/refreshToken" ||
         path == "/upload/preSign" || path == "/account/verifyPhone" ||
-        WorksStudio::isCreationPath(path))
+        WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -437,6 +438,7 @@ struct LocalBackend::Impl {
       data = canned.data(r.path);
     }
     if (handler) return handler(r);
+    if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
     if (r.path == "/client/loginByDevice") return loginByDevice(r, data.value_or(QJsonObject()));
     if (r.path == "/client/refreshToken") return refreshToken(r, data.value_or(QJsonObject()));
     if (r.path == "/upload/preSign") return preSign(r, data.value_or(QJsonObject()));
@@ -858,7 +860,14 @@ bool LocalBackend::start(int port) {
     d.handlePut(req, res);
   });
   server->Get(R"(/drawn/([A-Za-z0-9_-]{1,64})\.png)", [&d](const httplib::Request& req, httplib::Response& res) {
-    res.set_content(DrawStudio::drawPng(req.matches[1]), "image/png");
+    // "?w=&h=" asks for another size (the feed's pictures come in many).
+    auto side = [&req](const char* key, int fallback) {
+      const std::string v = req.get_param_value(key);
+      return !v.empty() && v.size() <= 5 && v.find_first_not_of("0123456789") == std::string::npos
+                 ? std::stoi(v)
+                 : fallback;
+    };
+    res.set_content(DrawStudio::drawPng(req.matches[1], side("w", 768), side("h", 1024)), "image/png");
     d.log("GET " + req.path + " 200");
   });
   server->Get(R"(/cos/.+)", [&d](const httplib::Request& req, httplib::Response& res) {

@@ -1,0 +1,132 @@
+#include "tests/backend/explore_studio.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
+#include <array>
+
+#include "tests/backend/draw_studio.h"
+
+namespace localbackend {
+
+namespace {
+
+constexpr const char* kCategoryPath = "/tweetExplore/category";
+constexpr const char* kExplorePath = "/tweetExplore/explore";
+
+struct FeedCategory {
+  const char* id;
+  const char* name;
+  int items;  // pages of kPageSize; 0: the first page is empty
+};
+constexpr std::array<FeedCategory, 3> kCategories{{
+    {"1", "推荐", 36},
+    {"2", "视频", 24},
+    {"3", "新上", 0},
+}};
+
+struct FeedModule {
+  const char* type;
+  const char* label;
+};
+constexpr std::array<FeedModule, 5> kModules{{
+    {"text2image", "AI绘画"},
+    {"sora_daihuo", "带货视频"},
+    {"lips_sync", "对口型"},
+    {"music_lyrics", "AI音乐"},
+    {"image2image", "图生图"},
+}};
+
+constexpr std::array<const char*, 8> kTitles{
+    "山间晨雾里的小木屋", "赛博城市的雨夜霓虹", "海边日落与长发少女", "古风庭院中的红梅",
+    "宇航员在花田里漫步", "水彩风格的猫咪午后", "沙漠驼队穿过星河", "童话森林里的蘑菇屋"};
+
+// Picture sizes as the back end reports them; the picture is drawn smaller in the same ratio.
+constexpr std::array<std::array<int, 2>, 6> kSizes{{
+    {720, 1280}, {1280, 720}, {768, 1024}, {1024, 1024}, {900, 1200}, {600, 1100}}};
+
+// The clips scripts/make-guide-media makes, by number: a video item's size is its clip's.
+constexpr std::array<std::array<int, 2>, 3> kClipSizes{{{360, 640}, {640, 360}, {360, 480}}};
+
+QJsonObject item(const FeedCategory& c, int k, const std::string& base) {
+  const QString id = QStringLiteral("c%1-%2").arg(QLatin1String(c.id)).arg(k);
+  const bool videoFeed = QLatin1String(c.id) == QLatin1String("2");
+  QString media = QStringLiteral("image");
+  if (videoFeed ? k % 4 != 3 : k % 3 == 1) media = QStringLiteral("video");
+  else if (k % 7 == 5) media = QStringLiteral("audio");
+  const bool video = media == QLatin1String("video");
+  const auto& size = video ? kClipSizes[size_t(k) % kClipSizes.size()] : kSizes[size_t(k) % kSizes.size()];
+  const int w = 480, h = 480 * size[1] / size[0];
+  QString imageSize = QStringLiteral("[%1,%2]").arg(size[0]).arg(size[1]);
+  // A few sizes the studio cannot read: it falls back to its default ratio.
+  if (k == 4) imageSize = QString();
+  if (k == 10) imageSize = QStringLiteral("x");
+  if (k == 16) imageSize = QStringLiteral("[1.5,2]");
+  // Not k alone: the items of a row step k by 5 and would all name one module.
+  const FeedModule& m = kModules[size_t(k + k / 5) % kModules.size()];
+  const QString baseUrl = QString::fromStdString(base);
+  const std::string name = id.toStdString();
+  return QJsonObject{
+      {"explore_id", id},
+      {"type", QLatin1String(m.type)},
+      {"page", QString()},
+      {"title", QString::fromUtf8(kTitles[size_t(k) % kTitles.size()])},
+      {"label", QString::fromUtf8(m.label)},
+      {"label2", QString()},
+      {"media", media},
+      {"image_url", baseUrl + QStringLiteral("drawn/%1.png?w=%2&h=%3").arg(id).arg(w).arg(h)},
+      {"image_size", imageSize},
+      {"video_url", video
+                        ? baseUrl + QStringLiteral("static/inspire/clip_%1.mp4").arg(k % 3)
+                        : QString()},
+      {"avg_color", QString::fromStdString(DrawStudio::averageColor(name))},
+      {"viewed", QStringLiteral("%1.%2w").arg(1 + (k * 37) % 9).arg((k * 13) % 10)},
+      {"params", QStringLiteral("{}")},
+      {"use_params", QStringLiteral("1")},
+      {"is_collect", QStringLiteral("0")},
+      {"unable", QStringLiteral("0")},
+      {"activity", k % 4 == 2 ? QStringLiteral("1") : QStringLiteral("0")},
+      {"desc", QStringLiteral("示例描述 ") + id},
+  };
+}
+
+Reply explorePage(const Request& r, const std::string& base) {
+  const QJsonObject body = r.bodyObject();
+  for (const char* key : {"page", "page_seed"})
+    if (!body.value(QLatin1String(key)).isDouble()) return Reply::failure(10003, std::string("参数错误: ") + key);
+  const QString id = body.value(QStringLiteral("category_id")).toString();
+  const long long page = static_cast<long long>(body.value(QStringLiteral("page")).toDouble());
+  const long long seed = static_cast<long long>(body.value(QStringLiteral("page_seed")).toDouble());
+  QJsonArray list;
+  for (const FeedCategory& c : kCategories) {
+    if (id != QLatin1String(c.id) || c.items == 0 || page < 1) continue;
+    // Four slots in a row hold k, k+5, k+10 and k+15: every residue modulo 3 and 4, so each
+    // first row holds a video and an item from a Xingtu task, whatever the seed.
+    for (long long slot = (page - 1) * ExploreStudio::kPageSize; slot < page * ExploreStudio::kPageSize && slot < c.items; ++slot) {
+      // 5 shares no factor with the counts: each seed gives one whole order of the items.
+      const int k = int((slot * 5 + seed) % c.items);
+      list.append(item(c, k, base));
+    }
+  }
+  return Reply::ok(QJsonObject{{"explore", list}});
+}
+
+}  // namespace
+
+bool ExploreStudio::isFeedPath(const std::string& path) {
+  return path == kCategoryPath || path == kExplorePath;
+}
+
+std::optional<Reply> ExploreStudio::answer(const Request& r, const std::string& baseUrl) {
+  if (r.path == kCategoryPath) {
+    QJsonArray categories;
+    for (const FeedCategory& c : kCategories)
+      categories.append(QJsonObject{{"category_id", QLatin1String(c.id)}, {"name", QString::fromUtf8(c.name)}});
+    return Reply::ok(QJsonObject{{"category", categories}});
+  }
+  if (r.path == kExplorePath) return explorePage(r, baseUrl);
+  return std::nullopt;
+}
+
+}  // namespace localbackend

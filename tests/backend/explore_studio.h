@@ -1,0 +1,27 @@
+#pragma once
+// The inspiration feed of the local back end: "/tweetExplore/category" answers three
+// categories ("1" recommended, "2" videos, "3" new, whose first page is already empty) and
+// "/tweetExplore/explore" pages of twelve items of a category, in an order the request's
+// `page_seed` shuffles, then an empty page after the last. `page` and `page_seed` must be
+// numbers (10003 otherwise). Items mix pictures, videos and music, carry the picture's average
+// colour, a view count and, some of them, the Xingtu mark; a few have a size that cannot be
+// read. Pictures are drawn by the server ("drawn/<name>.png?w=&h="), clips are the files
+// scripts/make-guide-media made under data/static/inspire/.
+
+#include <optional>
+#include <string>
+
+#include "tests/backend/local_backend.h"
+
+namespace localbackend {
+
+class ExploreStudio {
+ public:
+  static constexpr int kPageSize = 12;
+
+  static bool isFeedPath(const std::string& path);
+  // The answer of a feed path; nullopt for every other path.
+  static std::optional<Reply> answer(const Request& r, const std::string& baseUrl);
+};
+
+}  // namespace localbackend
