@@ -152,6 +152,32 @@ TEST_F(EnvelopeTest, CancelledAndTimedOutRequestsAreServerErrors) {
   EXPECT_TRUE(waitFor(std::move(patient)).success);
 }
 
+// One byte a second from the local back end: every byte restarts the receive time-out, and
+// the request still ends at its deadline with the time-out's result.
+TEST_F(EnvelopeTest, AnAnswerOfOneBytePerSecondEndsAtTheDeadline) {
+  FakeClock clock;
+  Reply slow = Reply::ok();
+  std::vector<std::shared_ptr<Gate>> gates(kRequestDeadlineMs / 1000 + 10);
+  for (auto& gate : gates) {
+    gate = std::make_shared<Gate>();
+    slow.stream.push_back({" ", false, 0, gate});
+  }
+  answer("/t/slow", slow);
+  Task<ApiResult> sent = DioApi::instance()->request(QStringLiteral("/t/slow"));
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/t/slow") == 1; }));
+  for (size_t i = 0; i < gates.size() && !sent.isDone(); ++i) {
+    const int before = clock.startedTimers();  // a byte restarts the receive time-out
+    gates[i]->open();
+    ASSERT_TRUE(pumpUntil([&] { return clock.startedTimers() > before || sent.isDone(); }));
+    clock.advance(1000);
+  }
+  const ApiResult r = waitFor(std::move(sent));
+  EXPECT_EQ(r.data, QJsonValue("receiveTimeout"));
+  EXPECT_EQ(r.message, serverError("deadline 60000 ms"));
+  EXPECT_EQ(clock.nowMs(), kRequestDeadlineMs);
+  for (auto& gate : gates) gate->open();
+}
+
 // An answer that trickles one byte at a time keeps restarting the receive time-out; the
 // deadline ends it all the same.
 TEST(RequestDeadline, ATricklingAnswerEndsAtTheDeadline) {
@@ -179,11 +205,11 @@ TEST(RequestDeadline, ATricklingAnswerEndsAtTheDeadline) {
   request.form = {{QStringLiteral("a"), QJsonValue(1)}};
   Task<HttpResult> sent = sendOverNetwork(request);
   ASSERT_TRUE(pumpUntil([&] { return peer && trickle.isActive(); }));
-  pumpFor(50);
-  // Fake time goes on in steps shorter than the receive time-out while bytes keep coming.
+  // Fake time goes on in steps shorter than the receive time-out, each once a byte came.
   for (int ms = 0; ms < kRequestDeadlineMs + 5000 && !sent.isDone(); ms += 5000) {
+    const int before = clock.startedTimers();  // a byte restarts the receive time-out
+    ASSERT_TRUE(pumpUntil([&] { return clock.startedTimers() > before || sent.isDone(); }));
     clock.advance(5000);
-    pumpFor(20);
   }
   ASSERT_TRUE(pumpUntil([&] { return sent.isDone(); }, 3000)) << "still waiting past the deadline";
   const HttpResult r = sent.result();
