@@ -4,12 +4,14 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
 #include <cstdio>
 
 namespace {
 LogCapture* g_capture = nullptr;
+constexpr qsizetype kLongSecretChars = 16;
 }
 
 bool logEnabled() {
@@ -46,7 +48,8 @@ QString addressForLog(const QString& address) {
 
 QString maskSecret(const QString& secret) {
   if (secret.isEmpty()) return QStringLiteral("<empty>");
-  return secret.left(4) + QStringLiteral("…(") + QString::number(secret.size()) + QLatin1Char(')');
+  if (secret.size() >= kLongSecretChars) return QStringLiteral("<secret>");
+  return QStringLiteral("<secret>(") + QString::number(secret.size()) + QLatin1Char(')');
 }
 
 LogCapture::LogCapture() : previous_(g_capture) { g_capture = this; }
@@ -87,3 +90,17 @@ QString piece(const QJsonValue& v) {
   return QStringLiteral("null");
 }
 }  // namespace logdetail
+
+QString dropQueriesInText(const QString& text) {
+  // Up to the first blank or quote: Qt's messages put the address between spaces.
+  static const QRegularExpression address(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]+)"));
+  QString out;
+  qsizetype from = 0;
+  for (const QRegularExpressionMatch& m : address.globalMatch(text)) {
+    out += QStringView(text).mid(from, m.capturedStart() - from);
+    out += addressForLog(m.captured());
+    from = m.capturedEnd();
+  }
+  out += QStringView(text).mid(from);
+  return out;
+}

@@ -41,7 +41,8 @@ void log(const Args&... args) {
 // which may sign or identify; "(unreadable)" when it is no address.
 QString addressForLog(const QString& address);
 
-// Masks a secret for log lines that must mention it: first 4 characters and the length.
+// Masks a secret for log lines that must mention it: none of its characters, and its length
+// only when it is shorter than 16 characters (a token that short is itself a finding).
 QString maskSecret(const QString& secret);
 
 // Collects log lines instead of printing them while alive (tests).
@@ -58,3 +59,7 @@ class LogCapture {
   QStringList lines_;
   LogCapture* previous_;
 };
+
+// A whole text (a network layer's error message) with every address in it as addressForLog
+// shows it.
+QString dropQueriesInText(const QString& text);
