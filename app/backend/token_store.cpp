@@ -65,7 +65,8 @@ std::optional<TokenInfo> usableToken(const QJsonValue& data, QString* problem) {
     *problem = QStringLiteral("the token's refresh_token is not a text");
     return std::nullopt;
   }
-  for (const char* key : {"expires_in", "expires_time", "refresh_token_expires_in", "refresh_token_expires_time"}) {
+  for (const char* key :
+       {"expires_in", "expires_time", "refresh_token_expires_in", "refresh_token_expires_time"}) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isUndefined() && !v.isNull() && !v.isDouble()) {
       *problem = QStringLiteral("the token's %1 is not a number").arg(QLatin1String(key));

@@ -30,7 +30,8 @@ QString replaceFile(const QString& path, const QByteArray& bytes,
   // are never readable by others, not even for a moment.
   if (permissions && !file.setPermissions(*permissions)) {
     file.cancelWriting();
-    return replaceFailure(QStringLiteral("cannot set the permissions of the new file for"), path, file.errorString());
+    return replaceFailure(QStringLiteral("cannot set the permissions of the new file for"), path,
+                          file.errorString());
   }
   const bool mayWrite = stepAllowed(ReplaceStep::write);
   if (!mayWrite || file.write(bytes) != bytes.size()) {
@@ -53,4 +54,6 @@ QString replaceFile(const QString& path, const QByteArray& bytes,
   return QString();
 }
 
-void setReplaceFileHookForTests(std::function<bool(ReplaceStep)> hook) { replaceFileHook() = std::move(hook); }
+void setReplaceFileHookForTests(std::function<bool(ReplaceStep)> hook) {
+  replaceFileHook() = std::move(hook);
+}

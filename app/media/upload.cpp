@@ -148,7 +148,8 @@ Task<std::optional<PreSignResult>> fetchPreSign(PreSignParams params, QString fi
   if (!upload.isString() || upload.toString().isEmpty()) co_return std::nullopt;
   if (mediaTextKind(upload.toString()) != MediaTextKind::Remote) {
     // A PUT to a file: address would overwrite that file with the picture.
-    log("获取预签名地址错误 ", "upload_url is not a web address: ", addressForLog(upload.toString()));
+    log("获取预签名地址错误 ", "upload_url is not a web address: ",
+        addressForLog(upload.toString()));
     co_return std::nullopt;
   }
   const QJsonValue submit = data.value(QLatin1String("submit_url"));
@@ -189,7 +190,8 @@ Task<bool> uploadFile(PreSignResult preSign, LocalFile file, UploadProgressFn on
     co_return false;  // 200 without an ETag is no proof of the stored file
   }
   // Qt's error text names the whole pre-signed address, signature and all.
-  log("DioApi 上传失败 ", o.status ? QString::number(o.status) + u' ' : QString(), dropQueriesInText(o.errorText));
+  log("DioApi 上传失败 ", o.status ? QString::number(o.status) + u' ' : QString(),
+      dropQueriesInText(o.errorText));
   co_return false;
 }
 
