@@ -2,6 +2,9 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <memory>
+#include <vector>
 
 #include "app/backend/app_model.h"
 #include "app/backend/app_state_access.h"
@@ -21,7 +24,57 @@ std::optional<TokenInfo> parseToken(const QString& text) {
   return TokenInfo::fromJson(value->toObject());
 }
 
+// The callers of refreshToken() waiting for the refresh under way; none while there is none.
+using RefreshWaiters = std::vector<Completer<std::optional<TokenInfo>>>;
+std::shared_ptr<RefreshWaiters>& refreshUnderWay() {
+  static std::shared_ptr<RefreshWaiters> waiters;
+  return waiters;
+}
+
+Task<std::optional<TokenInfo>> postRefresh();
+
+// Runs one refresh and hands its result to everyone who asked meanwhile.
+Task<> runRefresh(std::shared_ptr<RefreshWaiters> waiters) {
+  std::optional<TokenInfo> fresh;
+  try {
+    fresh = co_await postRefresh();
+  } catch (const std::exception& e) {
+    log("token error ", e.what());
+  }
+  refreshUnderWay().reset();
+  for (auto& waiter : *waiters) waiter.complete(fresh);
+}
+
 }  // namespace
+
+std::optional<TokenInfo> usableToken(const QJsonValue& data, QString* problem) {
+  const QJsonValue token = data.isObject() ? data.toObject().value(QStringLiteral("token")) : QJsonValue();
+  if (!token.isObject()) {
+    *problem = data.isObject() ? QStringLiteral("the answer holds no token map")
+                               : QStringLiteral("the answer's data is not a map");
+    return std::nullopt;
+  }
+  const QJsonObject o = token.toObject();
+  const QJsonValue access = o.value(QStringLiteral("access_token"));
+  if (!access.isString() || access.toString().isEmpty()) {
+    *problem = QStringLiteral("the token has no access_token text");
+    return std::nullopt;
+  }
+  const QJsonValue refresh = o.value(QStringLiteral("refresh_token"));
+  if (!refresh.isUndefined() && !refresh.isNull() && !refresh.isString()) {
+    *problem = QStringLiteral("the token's refresh_token is not a text");
+    return std::nullopt;
+  }
+  for (const char* key :
+       {"expires_in", "expires_time", "refresh_token_expires_in", "refresh_token_expires_time"}) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isUndefined() && !v.isNull() && !v.isDouble()) {
+      *problem = QStringLiteral("the token's %1 is not a number").arg(QLatin1String(key));
+      return std::nullopt;
+    }
+  }
+  return TokenInfo::fromJson(o);
+}
 
 Task<> saveToken(TokenInfo token) {
   const qint64 now = appClock().wallMs();
@@ -50,6 +103,21 @@ Task<std::optional<TokenInfo>> loadToken() {
 }
 
 Task<std::optional<TokenInfo>> refreshToken() {
+  Completer<std::optional<TokenInfo>> mine;
+  const bool first = !refreshUnderWay();
+  if (first) refreshUnderWay() = std::make_shared<RefreshWaiters>();
+  refreshUnderWay()->push_back(mine);
+  if (first) runRefresh(refreshUnderWay());  // not waited for: every caller waits on its own
+  co_return co_await mine.task();
+}
+
+bool isRefreshingToken() { return bool(refreshUnderWay()); }
+
+int refreshTokenWaiters() { return refreshUnderWay() ? int(refreshUnderWay()->size()) : 0; }
+
+namespace {
+
+Task<std::optional<TokenInfo>> postRefresh() {
   const QString stored =
       (co_await securestorage::read(QString::fromLatin1(kTokenCacheKey))).value_or(QString());
   log("refresh 2 ", stored.isEmpty() ? QStringLiteral("<none>") : QStringLiteral("<stored>"));
@@ -73,7 +141,8 @@ Task<std::optional<TokenInfo>> refreshToken() {
   form.emplace(QStringLiteral("body"), body);
   const HttpResult result = co_await client->post(QStringLiteral("/client/refreshToken"), std::move(form));
   if (!result.ok()) {
-    log("token error ", failureKindName(result.failure.kind), " ", result.failure.description);
+    log("token error ", failureKindName(result.failure.kind), " ",
+        addressesForLog(result.failure.description));
     co_return std::nullopt;
   }
   const ApiReply& reply = *result.reply;
@@ -85,13 +154,17 @@ Task<std::optional<TokenInfo>> refreshToken() {
   const QJsonObject o = reply.data.toObject();
   const QJsonValue code = o.value(QStringLiteral("code"));
   if (code.isDouble() && code.toDouble() == 10000) {
-    const QJsonValue data = o.value(QStringLiteral("data"));
-    const QJsonValue token = data.isObject() ? data.toObject().value(QStringLiteral("token")) : QJsonValue();
-    if (!token.isObject()) co_return std::nullopt;
-    TokenInfo fresh = TokenInfo::fromJson(token.toObject());
-    co_await saveToken(fresh);
+    QString problem;
+    const std::optional<TokenInfo> fresh = usableToken(o.value(QStringLiteral("data")), &problem);
+    if (!fresh) {
+      log("token error ", problem);
+      co_return std::nullopt;
+    }
+    co_await saveToken(*fresh);
     co_return backendAppState()->tokenInfo;
   }
   expireSession();  // not waited for
   co_return std::nullopt;
 }
+
+}  // namespace

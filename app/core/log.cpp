@@ -11,6 +11,7 @@
 
 namespace {
 LogCapture* g_capture = nullptr;
+constexpr qsizetype kLongSecretChars = 16;
 }
 
 bool logEnabled() {
@@ -63,7 +64,8 @@ QString addressesForLog(const QString& text) {
 
 QString maskSecret(const QString& secret) {
   if (secret.isEmpty()) return QStringLiteral("<empty>");
-  return secret.left(4) + QStringLiteral("…(") + QString::number(secret.size()) + QLatin1Char(')');
+  if (secret.size() >= kLongSecretChars) return QStringLiteral("<secret>");
+  return QStringLiteral("<secret>(") + QString::number(secret.size()) + QLatin1Char(')');
 }
 
 LogCapture::LogCapture() : previous_(g_capture) { g_capture = this; }

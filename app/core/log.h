@@ -44,7 +44,8 @@ QString addressForLog(const QString& address);
 // addressForLog shows it.
 QString addressesForLog(const QString& text);
 
-// Masks a secret for log lines that must mention it: first 4 characters and the length.
+// Masks a secret for log lines that must mention it: none of its characters, and its length
+// only when it is shorter than 16 characters (a token that short is itself a finding).
 QString maskSecret(const QString& secret);
 
 // Collects log lines instead of printing them while alive (tests).

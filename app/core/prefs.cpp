@@ -1,14 +1,87 @@
 #include "app/core/prefs.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QMap>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 
 #include "app/core/json.h"
+#include "app/core/log.h"
+#include "app/core/safe_file.h"
+
+namespace {
+
+// The INI text QSettings reads back as `values`: every key in [General] (a "/" in a key as
+// "\\", other characters outside [A-Za-z0-9_.-] as %XX or %UXXXX) and every value quoted.
+QByteArray iniKey(const QString& key) {
+  QByteArray out;
+  for (const QChar c : key) {
+    const char16_t ch = c.unicode();
+    if (ch == u'/') {
+      out += '\\';
+    } else if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') ||
+               ch == u'_' || ch == u'-' || ch == u'.') {
+      out += char(ch);
+    } else if (ch <= 0xFF) {
+      out += '%' + QByteArray::number(ch, 16).rightJustified(2, '0').toUpper();
+    } else {
+      out += "%U" + QByteArray::number(ch, 16).rightJustified(4, '0').toUpper();
+    }
+  }
+  return out;
+}
+
+bool isHexDigit(char16_t ch) {
+  return (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F');
+}
+
+QByteArray iniValue(const QString& value) {
+  QString text;
+  // A leading "@" marks QSettings' own kinds; "@@" reads back as "@".
+  if (value.startsWith(u'@')) text += u'@';
+  bool afterHexEscape = false;  // "\x" reads every hex digit that follows
+  for (const QChar c : value) {
+    const char16_t ch = c.unicode();
+    const bool escape = ch < 0x20 || ch == 0x7F || (afterHexEscape && isHexDigit(ch));
+    afterHexEscape = false;
+    if (ch == u'"' || ch == u'\\') {
+      text += u'\\';
+      text += c;
+    } else if (ch == u'\n') {
+      text += QStringLiteral("\\n");
+    } else if (ch == u'\r') {
+      text += QStringLiteral("\\r");
+    } else if (ch == u'\t') {
+      text += QStringLiteral("\\t");
+    } else if (escape) {
+      text += QStringLiteral("\\x") + QString::number(ch, 16);
+      afterHexEscape = true;
+    } else {
+      text += c;
+    }
+  }
+  return '"' + text.toUtf8() + '"';
+}
+
+}  // namespace
 
 struct Prefs::Impl {
-  std::unique_ptr<QSettings> settings;
+  bool loaded = false;
+  QString file;
+  QMap<QString, QString> values;
+
+  // The whole store into its file, replaced whole or not at all: a full disk keeps the old
+  // settings (the memory keeps the new ones for this run).
+  void save() const {
+    QByteArray text;
+    if (!values.isEmpty()) text = "[General]\n";
+    for (auto it = values.begin(); it != values.end(); ++it)
+      text += iniKey(it.key()) + '=' + iniValue(it.value()) + '\n';
+    const QString error = replaceFile(file, text);
+    if (!error.isEmpty()) log("Prefs write error ", error);
+  }
 };
 
 Prefs::Prefs() : d(std::make_unique<Impl>()) {}
@@ -20,48 +93,54 @@ Prefs& Prefs::instance() {
 }
 
 void Prefs::load(const QString& path) {
-  if (d->settings) return;
+  if (d->loaded) return;
   QString file = path;
   if (file.isEmpty()) file = qEnvironmentVariable("TAVRIN_PREFS_FILE");
-  if (file.isEmpty()) {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
-    file = dir + QStringLiteral("/prefs.ini");
+  if (file.isEmpty())
+    file = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/prefs.ini");
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  d->file = file;
+  d->values.clear();
+  {
+    // Read only: QSettings parses what earlier runs (and hand-written files) hold; writes go
+    // through save().
+    const QSettings stored(file, QSettings::IniFormat);
+    for (const QString& key : stored.allKeys()) d->values.insert(key, stored.value(key).toString());
   }
-  d->settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+  d->loaded = true;
 }
 
-bool Prefs::isLoaded() const { return bool(d->settings); }
+bool Prefs::isLoaded() const { return d->loaded; }
 
 void Prefs::unload() {
-  if (d->settings) d->settings->sync();
-  d->settings.reset();
+  d->loaded = false;
+  d->values.clear();
 }
 
 QString Prefs::getText(const QString& key, const QString& def) const {
-  if (!d->settings || !d->settings->contains(key)) return def;
-  return d->settings->value(key).toString();
+  if (!d->loaded) return def;
+  return d->values.value(key, def);
 }
 
 bool Prefs::getBool(const QString& key, bool def) const {
-  if (!d->settings || !d->settings->contains(key)) return def;
-  const QString v = d->settings->value(key).toString();
+  if (!contains(key)) return def;
+  const QString v = d->values.value(key);
   if (v == QLatin1String("true")) return true;
   if (v == QLatin1String("false")) return false;
   return def;
 }
 
 qint64 Prefs::getInt(const QString& key, qint64 def) const {
-  if (!d->settings || !d->settings->contains(key)) return def;
+  if (!contains(key)) return def;
   bool ok = false;
-  const qint64 v = d->settings->value(key).toString().toLongLong(&ok);
+  const qint64 v = d->values.value(key).toLongLong(&ok);
   return ok ? v : def;
 }
 
 double Prefs::getDouble(const QString& key, double def) const {
-  if (!d->settings || !d->settings->contains(key)) return def;
+  if (!contains(key)) return def;
   bool ok = false;
-  const double v = d->settings->value(key).toString().toDouble(&ok);
+  const double v = d->values.value(key).toDouble(&ok);
   return ok ? v : def;
 }
 
@@ -74,16 +153,14 @@ std::optional<QJsonObject> Prefs::getJsonMap(const QString& key) const {
   return value->toObject();
 }
 
-bool Prefs::contains(const QString& key) const {
-  return d->settings && d->settings->contains(key);
-}
+bool Prefs::contains(const QString& key) const { return d->loaded && d->values.contains(key); }
 
-QStringList Prefs::keys() const { return d->settings ? d->settings->allKeys() : QStringList{}; }
+QStringList Prefs::keys() const { return d->loaded ? d->values.keys() : QStringList{}; }
 
 void Prefs::setText(const QString& key, const QString& value) {
-  if (!d->settings) return;
-  d->settings->setValue(key, value);
-  d->settings->sync();
+  if (!d->loaded) return;
+  d->values.insert(key, value);
+  d->save();
 }
 
 void Prefs::setBool(const QString& key, bool value) {
@@ -101,13 +178,12 @@ void Prefs::setJsonMap(const QString& key, const QJsonObject& value) {
 }
 
 void Prefs::remove(const QString& key) {
-  if (!d->settings) return;
-  d->settings->remove(key);
-  d->settings->sync();
+  if (!d->loaded || !d->values.remove(key)) return;
+  d->save();
 }
 
 void Prefs::clear() {
-  if (!d->settings) return;
-  d->settings->clear();
-  d->settings->sync();
+  if (!d->loaded) return;
+  d->values.clear();
+  d->save();
 }

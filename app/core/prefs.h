@@ -1,7 +1,8 @@
 #pragma once
 // The key-value settings store. Loaded once at start; reads before the load give the
 // caller's default. Backed by an INI file in the app's data folder (TAVRIN_PREFS_FILE
-// overrides the path, for tests and side-by-side runs).
+// overrides the path, for tests and side-by-side runs), rewritten whole by replaceFile on
+// every change: a write that fails (a full disk) keeps the old file and logs one line.
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>

@@ -19,6 +19,7 @@
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/media/media_hooks.h"
+#include "app/media/media_source.h"
 #include "app/state/app_state.h"
 
 namespace {
@@ -145,6 +146,12 @@ Task<std::optional<PreSignResult>> fetchPreSign(PreSignParams params, QString fi
   const QJsonObject data = r.data.toObject();
   const QJsonValue upload = data.value(QLatin1String("upload_url"));
   if (!upload.isString() || upload.toString().isEmpty()) co_return std::nullopt;
+  if (mediaTextKind(upload.toString()) != MediaTextKind::Remote) {
+    // A PUT to a file: address would overwrite that file with the picture.
+    log("获取预签名地址错误 ", "upload_url is not a web address: ",
+        addressForLog(upload.toString()));
+    co_return std::nullopt;
+  }
   const QJsonValue submit = data.value(QLatin1String("submit_url"));
   if (!submit.isString()) {
     log("获取预签名地址错误 ", "submit_url is not a text");
@@ -159,8 +166,12 @@ Task<std::optional<PreSignResult>> fetchPreSign(PreSignParams params, QString fi
 }
 
 Task<bool> uploadFile(PreSignResult preSign, LocalFile file, UploadProgressFn onProgress) {
-  log("DioApi 上传文件 ", addressForLog(preSign.upload_url), " ", preSign.submit_url);
+  log("DioApi 上传文件 ", addressForLog(preSign.upload_url), " ", addressForLog(preSign.submit_url));
   log("DioApi 上传文件 ", file.path());
+  if (mediaTextKind(preSign.upload_url) != MediaTextKind::Remote) {
+    log("DioApi 上传失败 ", "not a web address");
+    co_return false;
+  }
   Completer<UploadOutcome> done;
   new UploadCall(preSign, file.path(), std::move(onProgress), done);
   const UploadOutcome o = co_await done.task();
@@ -178,7 +189,9 @@ Task<bool> uploadFile(PreSignResult preSign, LocalFile file, UploadProgressFn on
     if (o.status != 200) log("DioApi 上传失败 ", o.status, " ", o.statusText);
     co_return false;  // 200 without an ETag is no proof of the stored file
   }
-  log("DioApi 上传失败 ", o.status ? QString::number(o.status) + u' ' : QString(), o.errorText);
+  // Qt's error text names the whole pre-signed address, signature and all.
+  log("DioApi 上传失败 ", o.status ? QString::number(o.status) + u' ' : QString(),
+      addressesForLog(o.errorText));
   co_return false;
 }
 

@@ -4,7 +4,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
-#include <stdexcept>
 
 #include "app/backend/api_result.h"
 #include "app/backend/crypto.h"
@@ -172,16 +171,22 @@ QJsonValue applyAccountProfile(AppState& state, const ApiResult& result) {
 
 void checkRevel(AppState& state) {
   const ActivityBanner& banner = state.activityBanner.get();
+  QJsonObject shown = banner.toJson();
+  if (!banner.url.isEmpty()) shown.insert(QStringLiteral("url"), addressForLog(banner.url));
   log("ChatLogic checkRevel ",
-      plainMapText(banner.toJson(), {QStringLiteral("background_color"), QStringLiteral("text_color"),
+      plainMapText(shown, {QStringLiteral("background_color"), QStringLiteral("text_color"),
                                      QStringLiteral("text"), QStringLiteral("url"),
                                      QStringLiteral("close_interval")}));
   if (banner.text.isEmpty()) return;
   state.bannerVisible.set(true);
   const qint64 closedAt = prefs().getInt(QString::fromLatin1(kActivityRevelCloseTimeKey), 0);
   if (closedAt == 0) return;
-  if (closedAt > kMaxDateMs || closedAt < -kMaxDateMs)
-    throw std::range_error("ACTIVITY_REVEL_CLOSE_TIME is outside the date range");
+  if (closedAt > kMaxDateMs || closedAt < -kMaxDateMs) {
+    // No time at all: dropped, so a damaged settings file costs one banner, not every start.
+    log("ChatLogic checkRevel dropped ", kActivityRevelCloseTimeKey, " outside the date range: ", closedAt);
+    prefs().remove(QString::fromLatin1(kActivityRevelCloseTimeKey));
+    return;
+  }
   if (appClock().wallMs() < closedAt + banner.close_interval * kHourMs) state.bannerVisible.set(false);
 }
 

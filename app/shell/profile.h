@@ -23,7 +23,7 @@ inline constexpr char kActivityRevelCloseTimeKey[] = "ACTIVITY_REVEL_CLOSE_TIME"
 QJsonValue applyAccountProfile(AppState& state, const ApiResult& result);
 
 // Recomputes state.bannerVisible from the banner and ACTIVITY_REVEL_CLOSE_TIME. A stored
-// time outside the representable date range raises std::range_error.
+// time outside the representable date range is removed (logged) and the banner shows.
 void checkRevel(AppState& state);
 
 // A profile or banner link as an address to open: an http or https address with a host;

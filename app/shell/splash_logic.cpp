@@ -150,14 +150,14 @@ Task<ApiResult> SplashLogic::fetchToken() {
         co_await DioApi::instance()->request(QStringLiteral("/client/loginByDevice"), QJsonValue(enciphered));
     log("fetchToken ---------1 ", result.message);
     log("fetchToken ---------2 ", loggableData(result.data));
-    if (result.success && result.data.isObject()) {
-      const QJsonObject data = result.data.toObject();
-      const QJsonValue token = data.value(QStringLiteral("token"));
-      if (!token.isUndefined() && !token.isNull()) {
-        if (!token.isObject()) throw JsonTypeError(QStringLiteral("token"), "map", token);
-        co_await saveToken(TokenInfo::fromJson(token.toObject()));
-      }
-      const QJsonValue audit = data.value(QStringLiteral("is_audit"));
+    if (result.success) {
+      // Without a token the device is not logged in, whatever the code says: an answer whose
+      // data does not decipher or whose token is of the wrong kinds fails like a lost one.
+      QString problem;
+      const std::optional<TokenInfo> token = usableToken(result.data, &problem);
+      if (!token) throw JsonTypeError(QStringLiteral("login answer: ") + problem);
+      co_await saveToken(*token);
+      const QJsonValue audit = result.data.toObject().value(QStringLiteral("is_audit"));
       if (audit.isDouble() && audit.toDouble() == double(qint64(audit.toDouble())))
         app_->state.isAudit = qint64(audit.toDouble()) != 0;
     }

@@ -5,7 +5,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QSaveFile>
+
+#include "app/core/safe_file.h"
 
 namespace tavrin::plugins {
 
@@ -47,24 +48,9 @@ bool FileSecureStore::save(const QHash<QString, QString>& entries, QString* erro
   }
   QJsonObject obj;
   for (auto it = entries.begin(); it != entries.end(); ++it) obj.insert(it.key(), it.value());
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) {
-    *error = file.errorString();
-    return false;
-  }
-  // Owner-only before a byte is written: the new file replaces the old one on commit, so
-  // the secrets are never readable by others, not even for a moment.
-  if (!file.setPermissions(kOwnerOnly)) {
-    file.cancelWriting();
-    *error = QStringLiteral("cannot restrict the secure storage file");
-    return false;
-  }
-  file.write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
-  if (!file.commit()) {
-    *error = file.errorString();
-    return false;
-  }
-  return true;
+  // Owner-only from the first byte; a full disk keeps the old file (and the token in it).
+  *error = replaceFile(path_, QJsonDocument(obj).toJson(QJsonDocument::Compact), kOwnerOnly);
+  return error->isEmpty();
 }
 
 void FileSecureStore::read(const QString& key, Done done) {

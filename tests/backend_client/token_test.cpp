@@ -2,10 +2,12 @@
 
 #include <QtCore/QJsonDocument>
 #include <atomic>
+#include <vector>
 
 #include "app/backend/backend_hooks.h"
 #include "app/backend/busy_indicator_timer.h"
 #include "app/backend/dio_api.h"
+#include "app/backend/http_types.h"
 #include "app/backend/session.h"
 #include "app/backend/token_store.h"
 #include "app/core/clock.h"
@@ -98,9 +100,11 @@ TEST_F(TokenTest, ClearSessionLeavesNeitherSettingsNorTheStoredToken) {
 }
 
 TEST_F(TokenTest, TokenError10001ForgetsTheTokenAndRepeatsWithoutIt) {
+  FakeClock clock;
   backend.setTokenCheck(false);
   logIn();
   prefs().setText(QStringLiteral("SETTING_DARK"), QStringLiteral("dark"));
+  state->isStarted.set(true);
   auto calls = std::make_shared<std::atomic<int>>(0);
   backend.on("/t/guarded", [calls](const Request&) {
     return ++*calls == 1 ? Reply::failure(10001, "Access token error") : Reply::ok(QJsonObject{{"second", true}});
@@ -119,6 +123,13 @@ TEST_F(TokenTest, TokenError10001ForgetsTheTokenAndRepeatsWithoutIt) {
   ASSERT_TRUE(pumpUntil([&] { return !secure.values.contains(kTokenCacheKey); }));
   EXPECT_FALSE(state->tokenInfo);
   EXPECT_TRUE(prefs().keys().isEmpty());
+  // The session ends as an expiry does: the interface is rebuilt, so the splash logs in again.
+  EXPECT_FALSE(state->isStarted.get());
+  EXPECT_EQ(hooks.framesRemoved, 1);
+  clock.advance(kRestartDelayMs - 1);
+  EXPECT_EQ(hooks.restarts, 0);
+  clock.advance(1);
+  EXPECT_EQ(hooks.restarts, 1);
 
   // With any other message the reply passes unchanged.
   backend.on("/t/other", [](const Request&) { return Reply::failure(10001, "账号异常"); });
@@ -127,39 +138,119 @@ TEST_F(TokenTest, TokenError10001ForgetsTheTokenAndRepeatsWithoutIt) {
   EXPECT_EQ(backend.requestCount("/t/other"), 1u);
 }
 
-TEST_F(TokenTest, ExpiredTokensAreRefreshedAndTheRequestsRepeatedOneAfterAnother) {
+TEST_F(TokenTest, ExpiredTokensAreRefreshedOnceForABurstAndEveryRequestRepeated) {
   FakeClock clock(1'700'000'000'000);
   backend.setServerClock([] { return int64_t(1'700'000'000'000); });
   const auto first = logIn();
+  prefs().setText(QStringLiteral("SETTING_DARK"), QStringLiteral("dark"));
+  state->isStarted.set(true);
   backend.expireAccessTokens();
   LogCapture logs;
-  Task<ApiResult> a = DioApi::instance()->request(QStringLiteral("/account/profile"));
-  Task<ApiResult> b = DioApi::instance()->request(QStringLiteral("/account/profile"));
-  const ApiResult ra = waitFor(std::move(a));
-  const ApiResult rb = waitFor(std::move(b));
-  EXPECT_TRUE(ra.success) << ra.message.toStdString();
-  EXPECT_TRUE(rb.success) << rb.message.toStdString();
+  constexpr size_t kBurst = 10;
+  std::vector<Task<ApiResult>> calls;
+  for (size_t i = 0; i < kBurst; ++i) calls.push_back(DioApi::instance()->request(QStringLiteral("/account/profile")));
+  for (auto& c : calls) {
+    const ApiResult r = waitFor(std::move(c));
+    EXPECT_TRUE(r.success) << r.message.toStdString();
+  }
 
+  // The peer retires the pair a refresh replaces: a second refresh would refuse the requests
+  // still carrying the first one's token.
   const auto refreshes = backend.requestsTo("/client/refreshToken");
-  ASSERT_EQ(refreshes.size(), 2u) << "two 10004 replies: two refreshes in turn";
+  ASSERT_EQ(refreshes.size(), 1u) << "one refresh for the whole burst";
   EXPECT_EQ(refreshes[0].bodyObject().value("refresh").toString().toStdString(), first.refreshToken);
   EXPECT_TRUE(refreshes[0].bodyObject().value("device").toObject().contains("imei"));
   EXPECT_FALSE(refreshes[0].hasHeader("Authorization")) << "the refresh client adds no token";
-  const auto profiles = backend.requestsTo("/account/profile");
-  ASSERT_EQ(profiles.size(), 4u);
-  // The second refresh sends the refresh token that the first one stored (the peer retires
-  // the first pair on refresh, so an old one would have been refused).
-  EXPECT_NE(refreshes[1].bodyObject().value("refresh").toString().toStdString(), first.refreshToken);
-  EXPECT_NE(profiles[2].token, first.accessToken);
-  EXPECT_EQ(profiles[3].token, storedToken().access_token.toStdString());
-
   const TokenInfo stored = storedToken();
+  const auto profiles = backend.requestsTo("/account/profile");
+  ASSERT_EQ(profiles.size(), 2 * kBurst) << "each request is repeated once";
+  size_t withOld = 0, withNew = 0;
+  for (const Request& p : profiles) {
+    withOld += p.token == first.accessToken;
+    withNew += p.token == stored.access_token.toStdString();
+    // One that reached the server after the refresh met the retired token: repeated too.
+    if (p.token != first.accessToken) EXPECT_EQ(p.answeredCode, 10000);
+  }
+  EXPECT_EQ(withOld, kBurst);
+  EXPECT_EQ(withNew, kBurst);
+
+  EXPECT_EQ(prefs().getText(QStringLiteral("SETTING_DARK")), QStringLiteral("dark")) << "nothing cleared";
+  EXPECT_TRUE(state->isStarted.get());
+  EXPECT_EQ(hooks.framesRemoved, 0);
+  EXPECT_EQ(state->tokenInfo, stored);
   EXPECT_EQ(stored.expires_time, 1'700'000'000'000 + stored.expires_in * 1000);
   EXPECT_TRUE(logs.contains(QStringLiteral("token 刷新成功，重新请求接口 ")));
   std::vector<std::string> secrets{first.accessToken, first.refreshToken, stored.access_token.toStdString(),
                                    stored.refresh_token.toStdString(), state->bodyKey->toStdString(),
                                    state->signSalt->toStdString()};
   expectNoSecretIn(logs, secrets);
+}
+
+TEST_F(TokenTest, A10001ForATokenARefreshRetiredRepeatsOnceWithTheNewOne) {
+  FakeClock clock(1'700'000'000'000);
+  backend.setServerClock([] { return int64_t(1'700'000'000'000); });
+  const auto first = logIn();
+  prefs().setText(QStringLiteral("SETTING_DARK"), QStringLiteral("dark"));
+  state->isStarted.set(true);
+  // The slow request's answer leaves the server after a refresh retired the token it carried.
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/t/slow", [gate, old = first.accessToken](const Request& r) {
+    if (r.token != old) return Reply::ok(QJsonObject{{"second", true}});
+    Reply refused = Reply::failure(10001, "Access token error");
+    refused.gate = gate;
+    return refused;
+  });
+  Task<ApiResult> slow = DioApi::instance()->request(QStringLiteral("/t/slow"));
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/t/slow") == 1; }));
+  backend.expireAccessTokens();
+  EXPECT_TRUE(call(QStringLiteral("/account/profile")).success);
+  ASSERT_EQ(backend.requestCount("/client/refreshToken"), 1u);
+  gate->open();
+
+  const ApiResult r = waitFor(std::move(slow));
+  EXPECT_TRUE(r.success) << r.message.toStdString();
+  EXPECT_EQ(r.data, QJsonValue(QJsonObject{{"second", true}}));
+  const auto seen = backend.requestsTo("/t/slow");
+  ASSERT_EQ(seen.size(), 2u) << "repeated once";
+  EXPECT_EQ(seen[1].token, storedToken().access_token.toStdString()) << "with the current token";
+  EXPECT_EQ(prefs().getText(QStringLiteral("SETTING_DARK")), QStringLiteral("dark")) << "nothing cleared";
+  EXPECT_TRUE(secure.values.contains(kTokenCacheKey));
+  EXPECT_TRUE(state->isStarted.get());
+  clock.advance(kRestartDelayMs);
+  EXPECT_EQ(hooks.framesRemoved, 0);
+  EXPECT_EQ(hooks.restarts, 0);
+}
+
+TEST_F(TokenTest, ARefreshTheServerHoldsReleasesEveryRequestWaitingForItAtTheDeadline) {
+  FakeClock clock;
+  backend.setTokenCheck(false);
+  const auto first = logIn();
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/client/refreshToken", [gate](const Request&) {
+    Reply held = Reply::ok();
+    held.gate = gate;
+    return held;
+  });
+  backend.on("/t/expired", [](const Request&) { return Reply::failure(10004, "access_token 已过期"); });
+  constexpr int kWaiting = 3;
+  std::vector<Task<ApiResult>> calls;
+  for (int i = 0; i < kWaiting; ++i) calls.push_back(DioApi::instance()->request(QStringLiteral("/t/expired")));
+  ASSERT_TRUE(pumpUntil([&] {
+    return refreshTokenWaiters() == kWaiting && backend.requestCount("/client/refreshToken") == 1;
+  })) << "all wait for the one refresh, which the server holds";
+  for (const auto& c : calls) EXPECT_FALSE(c.isDone());
+
+  clock.advance(kRequestDeadlineMs);
+  for (auto& c : calls) {
+    const ApiResult r = waitFor(std::move(c));
+    EXPECT_EQ(r.code, 10004) << "the first reply, as after any failed refresh";
+  }
+  EXPECT_FALSE(isRefreshingToken());
+  EXPECT_EQ(backend.requestCount("/client/refreshToken"), 1u);
+  EXPECT_EQ(backend.requestCount("/t/expired"), size_t(kWaiting)) << "nothing repeated";
+  EXPECT_EQ(storedToken().access_token.toStdString(), first.accessToken) << "the session stays as it was";
+  EXPECT_EQ(hooks.framesRemoved, 0);
+  gate->open();
 }
 
 TEST_F(TokenTest, AStreamedReplyWith10004IsRefreshedAndRepeatedIntoTheSameStream) {

@@ -37,4 +37,23 @@ TEST(LogLines, AddressesInsideATextLoseTheirQueries) {
   for (const Row& row : rows) EXPECT_EQ(addressesForLog(row.text), row.logged) << row.name;
 }
 
+TEST(LogLines, AMaskedSecretShowsNoneOfItsCharacters) {
+  struct Row {
+    const char* name;
+    QString secret;
+    QString masked;
+  };
+  const Row rows[] = {
+      {"empty", "", "<empty>"},
+      {"four characters", "ab12", "<secret>(4)"},
+      {"fifteen characters", "abcdefghijklmno", "<secret>(15)"},
+      {"sixteen characters: not even the length", "abcdefghijklmnop", "<secret>"},
+      {"a real token", "6f1c2b9a8e7d6c5b4a39281706f5e4d3c2b1a090", "<secret>"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(maskSecret(row.secret), row.masked) << row.name;
+    if (!row.secret.isEmpty()) EXPECT_FALSE(maskSecret(row.secret).contains(row.secret.left(2))) << row.name;
+  }
+}
+
 }  // namespace

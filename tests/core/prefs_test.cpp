@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <iostream>
+#include <optional>
 
 #include "app/core/json.h"
+#include "app/core/log.h"
 #include "app/core/prefs.h"
+#include "app/core/safe_file.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -22,6 +30,11 @@ class PrefsTest : public ::testing::Test {
   void seed(const QList<std::pair<QString, QString>>& values) {
     QSettings file(path_, QSettings::IniFormat);
     for (const auto& [k, v] : values) file.setValue(k, v);
+  }
+
+  static QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
   QTemporaryDir dir_;
@@ -45,6 +58,22 @@ TEST_F(PrefsTest, ReadsBeforeTheLoadGiveTheDefaultAndWritesAreDropped) {
 
 TEST_F(PrefsTest, TypedValuesSurviveAReload) {
   prefs().load(path_);
+  // Texts the INI file must quote or escape, and keys it must escape.
+  const QList<std::pair<QString, QString>> awkward = {
+      {"quotes", "say \"hi\", then; leave = now"},
+      {"backslashes", "C:\\dir\\"},
+      {"spaces", "  both ends  "},
+      {"at", "@ByteArray(x)"},
+      {"lines", "one\ntwo\r\tthree"},
+      {"controls", QString("a") + QChar(1) + "b" + QChar(0x1f) + "7f"},
+      {"empty", ""},
+      {"emoji", "绘画 🎨"},
+      {"json", R"({"a":[1,"x,y"],"b":"\u0001"})"},
+      {"a/b", "group"},
+      {"key with spaces%", "k"},
+      {"键", "v"},
+  };
+  for (const auto& [key, value] : awkward) prefs().setText(key, value);
   prefs().setText("text", "中文 text");
   prefs().setBool("on", true);
   prefs().setBool("off", false);
@@ -61,6 +90,53 @@ TEST_F(PrefsTest, TypedValuesSurviveAReload) {
   EXPECT_EQ(prefs().getInt("negative"), -5);
   EXPECT_DOUBLE_EQ(prefs().getDouble("ratio"), 0.1);
   EXPECT_EQ(prefs().getText("missing", "fallback"), "fallback");
+  for (const auto& [key, value] : awkward) EXPECT_EQ(prefs().getText(key, "absent"), value) << key.toStdString();
+  const QSettings file(path_, QSettings::IniFormat);
+  EXPECT_EQ(file.value("quotes").toString(), awkward[0].second) << "the file is plain INI";
+}
+
+// Settings that cannot be written keep the file as it was; the run goes on with the new value.
+TEST_F(PrefsTest, AWriteThatFailsKeepsTheOldFileAndLogsOneLine) {
+  struct Row {
+    const char* name;
+    std::optional<ReplaceStep> failing;  // none: a real full disk
+  };
+  const Row rows[] = {{"a full file system", std::nullopt},
+                      {"no new file", ReplaceStep::open},
+                      {"a short write", ReplaceStep::write},
+                      {"a flush that fails", ReplaceStep::flush},
+                      {"a refused rename", ReplaceStep::rename}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FullDisk disk;
+    if (!row.failing && !disk.isMounted()) {
+      std::cout << "skipped \"" << row.name << "\": " << disk.why().toStdString() << std::endl;
+      continue;
+    }
+    const QString file = row.failing ? dir_.filePath(QString("prefs_%1.ini").arg(int(*row.failing))) : disk.path("prefs.ini");
+    prefs().unload();
+    prefs().load(file);
+    prefs().setText("TOKENLESS", "kept");
+    prefs().setBool("IS_SHOWED_GUIDE", true);
+    const QByteArray before = readAll(file);
+    ASSERT_FALSE(before.isEmpty());
+
+    if (row.failing)
+      setReplaceFileHookForTests([step = *row.failing](ReplaceStep s) { return s != step; });
+    else
+      ASSERT_TRUE(disk.fill());
+    LogCapture logs;
+    prefs().setText("TOKENLESS", "changed");
+    prefs().remove("IS_SHOWED_GUIDE");
+    setReplaceFileHookForTests({});
+
+    EXPECT_EQ(readAll(file), before) << "byte for byte";
+    EXPECT_EQ(logs.lines().filter("Prefs write error").size(), 2) << "one line per failed write";
+    EXPECT_EQ(prefs().getText("TOKENLESS"), "changed") << "the run goes on with what it set";
+    EXPECT_FALSE(prefs().contains("IS_SHOWED_GUIDE"));
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList({"prefs*.ini.*"}, QDir::Files | QDir::Hidden).size(), 0)
+        << "no temporary file left behind";
+  }
 }
 
 TEST_F(PrefsTest, AValueOfAnotherKindGivesTheDefault) {

@@ -15,6 +15,7 @@
 #include "app/core/modal_tracker.h"
 #include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
+#include "app/core/translations.h"
 #include "app/core/registry.h"
 #include "app/core/units.h"
 #include "app/features/account/login_sheet.h"
@@ -275,6 +276,32 @@ TEST_F(LoginSheetTest, RefusedCodeRequestShowsTheMessageAndStartsNoCountdown) {
   EXPECT_TRUE(page->logic()->state.canSendCode.get());
   EXPECT_FALSE(page->logic()->isCountdownTimerRunning());
   EXPECT_EQ(page->getCodeText(), QStringLiteral("获取验证码"));
+}
+
+TEST_F(LoginSheetTest, AVerifiedCodeWithATokenTheClientCannotUseKeepsTheSessionAndTheSheet) {
+  const auto old = backend_.issueTokens();
+  waitFor(saveToken(tokenOf(old)));
+  prefs().setText(QStringLiteral("SOME_SETTING"), QStringLiteral("kept"));
+  backend_.on("/account/verifyPhone", [](const localbackend::Request&) {
+    Reply reply = Reply::ok(QJsonObject{{"token", QJsonObject{{"access_token", 5}, {"refresh_token", "r"}}}});
+    reply.msg = "登录成功";
+    return reply;
+  });
+  Task<bool> shown;
+  PhoneLoginPage* page = openSheet(&shown);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(askForCode(page));
+  type(page->codeField(), QString::fromLatin1(kKnownSmsCode));
+  tap(page->submitButton());
+  ASSERT_TRUE(pump([&] {
+    return backend_.requestCount("/account/verifyPhone") == 1 && !page->logic()->state.submitting.get();
+  }));
+  EXPECT_EQ(toastText(), tr_("global_server_error"));
+  EXPECT_EQ(topLoginPage(), page) << "no login: the sheet stays for another try";
+  ASSERT_TRUE(app()->state.tokenInfo);
+  EXPECT_EQ(app()->state.tokenInfo->access_token.toStdString(), old.accessToken);
+  EXPECT_TRUE(secure_.values.value(QString::fromLatin1(kTokenCacheKey)).contains(QString::fromStdString(old.accessToken)));
+  EXPECT_EQ(prefs().getText(QStringLiteral("SOME_SETTING")), QStringLiteral("kept"));
 }
 
 TEST_F(LoginSheetTest, EmptyFieldsMakeTheButtonsDoNothing) {

@@ -138,6 +138,8 @@ TEST_F(Upload, EveryFailingAnswerIsFalse) {
       EXPECT_TRUE(logs.contains(row.logged)) << row.name << "\n" << logs.lines().join("\n").toStdString();
     }
     EXPECT_FALSE(logs.contains("DioApi 上传成功")) << row.name;
+    for (const QString& line : logs.lines())
+      EXPECT_FALSE(line.contains("sign=")) << row.name << ": pre-signed address logged: " << line.toStdString();
   }
   backend.setUploadMode(LocalBackend::UploadMode::Accept);
 
@@ -183,6 +185,9 @@ TEST_F(Upload, PreSignAndSafetyAnswersThatFail) {
       {"empty upload_url", Reply::ok(QJsonObject{{"upload_url", ""}, {"submit_url", "http://x/a"}}), false},
       {"submit_url not a text",
        Reply::ok(QJsonObject{{"upload_url", "http://127.0.0.1:1/cos/a"}, {"submit_url", 5}}), true},
+      {"upload_url a local file",
+       Reply::ok(QJsonObject{{"upload_url", QUrl::fromLocalFile(pic.path()).toString()}, {"submit_url", "http://x/a"}}),
+       true},
   };
   for (const Row& row : rows) {
     backend.on("/upload/preSign", [&](const Request&) { return row.reply; });
@@ -191,6 +196,14 @@ TEST_F(Upload, PreSignAndSafetyAnswersThatFail) {
     EXPECT_EQ(logs.contains("获取预签名地址错误 "), row.logged) << row.name;
   }
   backend.off("/upload/preSign");
+  // Nor does a pre-sign made by hand put a file anywhere but on the web.
+  const LocalFile victim = file("victim.txt", "keep");
+  PreSignResult local = preSign("p.jpg");
+  local.upload_url = QUrl::fromLocalFile(victim.path()).toString();
+  EXPECT_FALSE(waitFor(uploadFile(local, pic)));
+  QFile unchanged(victim.path());
+  ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+  EXPECT_EQ(unchanged.readAll(), "keep");
 
   const std::vector<std::pair<const char*, Reply>> safety = {
       {"result 1", Reply::ok(QJsonObject{{"result", 1}})},

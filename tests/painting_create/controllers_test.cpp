@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QUrl>
 #include <QtGui/QImage>
 
 #include "app/backend/api_result.h"
@@ -237,6 +239,50 @@ TEST_F(PaintControllerTest, AnUnsafePictureEndsTheSubmissionBeforeTheSubmitReque
   EXPECT_EQ(backend.requestCount("/draw/image2imageSubmit"), 0u);
   EXPECT_FALSE(i2i->isSubmitting());
   EXPECT_EQ(i2i->state.postData.image_url, "");
+}
+
+TEST_F(PaintControllerTest, AnUploadAddressThatIsNoWebAddressFailsAsARefusedPreSignAndWritesNothing) {
+  const QString victim = QDir(appTempDir()).filePath("victim.txt");
+  const QByteArray kept("the user's own file\n");
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kept);
+  }
+  const QString victimUrl = QUrl::fromLocalFile(victim).toString();
+  struct Row {
+    const char* name;
+    Reply answer;
+  };
+  const Row rows[] = {
+      {"a refused pre-sign", Reply::failure(10003, "参数错误")},
+      {"a file: address", Reply::ok(QJsonObject{{"upload_url", victimUrl}, {"submit_url", "http://x.example/a.jpg"}})},
+      {"a web scheme without a host",
+       Reply::ok(QJsonObject{{"upload_url", "http:///cos/a.jpg"}, {"submit_url", "http://x.example/a.jpg"}})},
+      {"another scheme", Reply::ok(QJsonObject{{"upload_url", "ftp://x.example/a.jpg"}, {"submit_url", "http://x.example/a.jpg"}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    backend.on("/upload/preSign", [answer = row.answer](const Request&) { return answer; });
+    backend.clearRequests();
+    warningMessage().set(QString());
+    auto i2i = open<AiPaintImage2ImageLogic>("image2image");
+    i2i->setPromptText(QStringLiteral("油画"));
+    Task<> picked = i2i->setPickedPicture(jpegOfSize(800, 600));
+    ASSERT_TRUE(pumpUntil([&] { return picked.isDone(); }));
+    Task<> submitted = i2i->submit();
+    ASSERT_TRUE(pumpUntil([&] { return submitted.isDone(); }));
+    EXPECT_EQ(warningMessage().get(), tr_("aivideo_image_ai_video_upload_error"));
+    EXPECT_EQ(backend.requestCount("/upload/checkImageSafety"), 0u);
+    EXPECT_EQ(backend.requestCount("/draw/image2imageSubmit"), 0u);
+    size_t puts = 0;
+    for (const Request& r : backend.requests()) puts += r.method == "PUT";
+    EXPECT_EQ(puts, 0u);
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept) << "byte for byte";
+    registry().remove<AiPaintImage2ImageLogic>();
+  }
 }
 
 TEST_F(PaintControllerTest, APictureBelowTheSmallestSideIsRefusedAndRemovingOneDisablesTheForm) {

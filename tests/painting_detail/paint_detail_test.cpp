@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/lifetime.h"
+#include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
 #include "app/core/units.h"
@@ -392,6 +393,22 @@ TEST_F(PaintDetailPageTest, ViewsFollowTheStatus) {
   seconds(1);
   EXPECT_EQ(page->pictureArea()->leftTime(), "预计还需 2分4秒");
   grabTo(window.get(), QStringLiteral("detail_counting"));
+}
+
+TEST_F(PaintDetailPageTest, TheArtInfoLinesShowThePicturesWithoutTheirSignedQueries) {
+  QJsonObject done = work("w7", "2");
+  const QString picture = QString::fromStdString(backend.baseUrl()) + QStringLiteral("drawn/w7.png");
+  const QString signedQuery = QStringLiteral("?sign=5d41402abc4b2a76b9719d911017c592&expires=1700003600");
+  for (const char* key : {"works_url", "works_original_url", "download_works_url", "video_cover_url"})
+    done.insert(QLatin1String(key), picture + signedQuery);
+  script({infoReply(done)});
+  LogCapture logs;
+  ASSERT_TRUE(push(done));
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  const QStringList artInfo = logs.lines().filter(QStringLiteral("artInfo: "));
+  ASSERT_EQ(artInfo.size(), 2) << "the page's line and the controller's";
+  for (const QString& line : artInfo) EXPECT_TRUE(line.contains(picture + QStringLiteral("?…"))) << line.toStdString();
+  for (const QString& line : logs.lines()) EXPECT_FALSE(line.contains(QStringLiteral("sign="))) << line.toStdString();
 }
 
 TEST_F(PaintDetailPageTest, FailureTextsAndTheRenewButton) {

@@ -3,11 +3,16 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <iostream>
+#include <optional>
 #include <sys/stat.h>
+
+#include "app/core/safe_file.h"
 
 #include "plugin_test_support.h"
 #include "secure_storage/file_secure_store.h"
 #include "secure_storage/secure_storage_plugin.h"
+#include "tests/support/full_disk.h"
 
 using plugin_test::call;
 using namespace tavrin::plugins;
@@ -86,6 +91,58 @@ TEST_F(SecureStorageFileTest, TightensAFileOthersCouldReadAndReplacesADamagedOne
   ok("write", {{"key", "k"}, {"value", "v"}});
   EXPECT_EQ(modeOf(path), 0600);
   EXPECT_EQ(ok("read", {{"key", "k"}}).toString(), "v");
+}
+
+// The stored token survives a write that cannot complete: a full disk, or the shared writer
+// failing at any step.
+TEST(SecureStorageFullDisk, AFailedWriteKeepsTheTokenFileByteForByte) {
+  struct Row {
+    const char* name;
+    std::optional<ReplaceStep> failing;  // none: a real full file system
+  };
+  const Row rows[] = {{"a full file system", std::nullopt},
+                      {"no new file", ReplaceStep::open},
+                      {"a short write", ReplaceStep::write},
+                      {"a flush that fails", ReplaceStep::flush},
+                      {"a refused rename", ReplaceStep::rename}};
+  const QString token = QStringLiteral(
+      "{\"access_token\":\"6f1c2b9a8e7d6c5b4a39281706f5e4d3c2b1a090\",\"expires_in\":7200,"
+      "\"refresh_token\":\"0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f6071\"}");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FullDisk disk;
+    QTemporaryDir plain;
+    if (!row.failing && !disk.isMounted()) {
+      std::cout << "skipped \"" << row.name << "\": " << disk.why().toStdString() << std::endl;
+      continue;
+    }
+    const QString path = row.failing ? plain.filePath("secure.json") : disk.path("secure.json");
+    FileSecureStore store(path);
+    StoreResult written;
+    store.write("TOKEN_CACHE", token, [&](StoreResult r) { written = r; });
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    if (row.failing)
+      setReplaceFileHookForTests([step = *row.failing](ReplaceStep s) { return s != step; });
+    else
+      ASSERT_TRUE(disk.fill());
+    StoreResult failed{true, {}, {}};
+    store.write("TOKEN_CACHE", token + QStringLiteral(" and more"), [&](StoreResult r) { failed = r; });
+    setReplaceFileHookForTests({});
+
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.error.contains(path)) << failed.error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "byte for byte";
+    EXPECT_EQ(modeOf(path), 0600);
+    StoreResult read;
+    store.read("TOKEN_CACHE", [&](StoreResult r) { read = r; });
+    EXPECT_EQ(read.value.toString(), token);
+  }
 }
 
 TEST_F(SecureStorageFileTest, KeyIsRequired) {

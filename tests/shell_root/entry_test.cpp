@@ -8,6 +8,8 @@
 #include <QtWidgets/QApplication>
 
 #include "app/backend/backend_hooks.h"
+#include "app/backend/backend_settings.h"
+#include "app/backend/dio_api.h"
 #include "app/backend/session.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
@@ -26,6 +28,7 @@
 #include "app/shell/theme.h"
 #include "app/widgets/colors.h"
 #include "tavrin/engine.h"
+#include "tests/backend/local_backend.h"
 #include "tests/shell_root/root_studio.h"
 
 extern "C" int TavrinAppMain(int argc, char** argv, void* view);
@@ -230,6 +233,41 @@ TEST_F(EntryTest, SessionExpiryRestartsWithANewFrameController) {
   EXPECT_TRUE(oldFrame->isClosed());
   EXPECT_NE(registry().find<DexLogic>(), oldFrame);
   EXPECT_EQ(installedRouter()->stackNames(), QStringList{QStringLiteral("/splash")});
+}
+
+TEST_F(EntryTest, ATokenTheBackEndRefusesEndsTheSessionAndTheRebuiltSplashLogsInAgain) {
+  localbackend::LocalBackend backend;
+  ASSERT_TRUE(backend.start()) << backend.lastError();
+  qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
+  reloadBackendSettings();
+  connectivity.kinds = {QStringLiteral("wifi")};
+  prefs().setBool(QString::fromLatin1(kIsShowedGuideKey), true);
+  LogCapture logs;
+  start();
+  AppState& state = registry().find<AppLogic>()->state;
+  ASSERT_TRUE(waitUntil([&] { return state.tokenInfo && backend.requestCount("/account/profile") == 1; }));
+  const std::string first = state.tokenInfo->access_token.toStdString();
+  backend.on("/t/ordinary", [first](const localbackend::Request& r) {
+    return r.token == first ? localbackend::Reply::failure(10001, "Access token error") : localbackend::Reply::ok();
+  });
+
+  EXPECT_FALSE(waitFor(DioApi::instance()->request(QStringLiteral("/t/ordinary"))).success);
+  EXPECT_FALSE(state.tokenInfo);
+  EXPECT_FALSE(prefs().contains(QString::fromLatin1(kIsShowedGuideKey))) << "the settings are cleared";
+  const QPointer<AppRoot> oldRoot = root();
+  clock.advance(kRestartDelayMs);
+  flushDeletes();
+  EXPECT_TRUE(oldRoot.isNull()) << "rebuilt from the root";
+  ASSERT_TRUE(waitUntil([&] { return state.tokenInfo && backend.requestCount("/client/loginByDevice") == 2; }));
+  EXPECT_NE(state.tokenInfo->access_token.toStdString(), first);
+  EXPECT_EQ(logs.lines().filter(QStringLiteral("fetchToken ---------1")).size(), 2) << "the splash logged in again";
+
+  // Later requests carry the new token.
+  EXPECT_TRUE(waitFor(DioApi::instance()->request(QStringLiteral("/t/ordinary"))).success);
+  EXPECT_EQ(backend.lastRequest("/t/ordinary")->token, state.tokenInfo->access_token.toStdString());
+  backend.stop();
+  qunsetenv("TAVRIN_API_BASE");
+  reloadBackendSettings();
 }
 
 TEST_F(EntryTest, BrightnessChangesActOnlyWhileInactive) {

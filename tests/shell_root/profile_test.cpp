@@ -161,12 +161,23 @@ TEST(ProfileApply, Table) {
       {"a banner closed two hours ago with interval 2 shows again", R"({"social_activity":{"text":"福利","close_interval":2}})",
        [hour](Fixture& f) { prefs().setInt(QString::fromLatin1(kActivityRevelCloseTimeKey), f.clock.wallMs() - 2 * hour); },
        [](Fixture& f) { EXPECT_TRUE(f.state.bannerVisible.get()); }},
-      {"a close time outside the date range stops the apply", R"({"social_activity":{"text":"福利"},"guide":{"status":1}})",
+      {"a close time outside the date range is dropped and the rest applies",
+       R"({"social_activity":{"text":"福利","close_interval":3},"guide":{"status":1}})",
        [](Fixture& f) {
          prefs().setInt(QString::fromLatin1(kActivityRevelCloseTimeKey), 8'640'000'000'000'001);
          f.state.guideStatus = 5;
        },
-       [](Fixture& f) { EXPECT_EQ(f.state.guideStatus, 5) << "the guide step did not run"; }, true},
+       [](Fixture& f) {
+         EXPECT_EQ(f.state.guideStatus, 1) << "the guide step ran";
+         EXPECT_TRUE(f.state.bannerVisible.get());
+         EXPECT_FALSE(prefs().contains(QString::fromLatin1(kActivityRevelCloseTimeKey)));
+       }},
+      {"a close time far below the date range likewise", R"({"social_activity":{"text":"福利"}})",
+       [](Fixture&) { prefs().setInt(QString::fromLatin1(kActivityRevelCloseTimeKey), -9'000'000'000'000'000'000); },
+       [](Fixture& f) {
+         EXPECT_TRUE(f.state.bannerVisible.get());
+         EXPECT_FALSE(prefs().contains(QString::fromLatin1(kActivityRevelCloseTimeKey)));
+       }},
       {"no guide: status 0", R"({})", [](Fixture& f) { f.state.guideStatus = 1; },
        [](Fixture& f) { EXPECT_EQ(f.state.guideStatus, 0); }},
       {"guide status 1", R"({"guide":{"status":1}})", nullptr, [](Fixture& f) { EXPECT_EQ(f.state.guideStatus, 1); }},

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
+#include <functional>
+#include <ostream>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 
@@ -222,6 +224,61 @@ TEST_F(SplashTest, FiveRefusedLoginsGiveFourRetriesOneSecondApartThenTheDialog) 
   clock.advance(SplashLogic::kRetryDelayMs);
   ASSERT_TRUE(waitUntil([&] { return logins() == 7; }));
 }
+
+// Answers with code 10000 that log no device in: each is a failed login, retried and then
+// offered again in the dialog, and no session comes of it.
+struct LoginAnswer {
+  const char* name;
+  std::function<Reply()> reply;
+};
+
+void PrintTo(const LoginAnswer& answer, std::ostream* os) { *os << answer.name; }
+
+class SplashLoginAnswerTest : public SplashTest, public ::testing::WithParamInterface<LoginAnswer> {};
+
+TEST_P(SplashLoginAnswerTest, IsAFailedLoginThatEndsInTheRetryDialog) {
+  const Reply answer = GetParam().reply();
+  backend.on("/client/loginByDevice", [answer](const localbackend::Request&) { return answer; });
+  openSplash();
+  for (size_t attempt = 1; attempt <= 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(waitUntil([&] { return logins() == attempt && logic->state.stepText.get() == QLatin1String("9"); }));
+    if (attempt < 5) clock.advance(SplashLogic::kRetryDelayMs);
+  }
+  EXPECT_EQ(dialogMessage(), tr_("global_server_error"));
+  EXPECT_FALSE(app->state.tokenInfo) << "no session";
+  EXPECT_FALSE(storage.values.contains(QStringLiteral("TOKEN_CACHE")));
+  EXPECT_EQ(backend.requestCount("/account/profile"), 0u);
+  clock.advance(SplashLogic::kNextRouteDelayMs);
+  EXPECT_EQ(router->currentRouteName(), QStringLiteral("/splash"));
+}
+
+Reply loginAnswer(const QJsonValue& data) { return Reply::ok(data); }
+
+QJsonObject tokenWith(const char* key, const QJsonValue& value) {
+  QJsonObject token{{"access_token", "a1b2c3d4e5f6a7b8c9d0"}, {"expires_in", 7200},
+                    {"refresh_token", "r1b2c3d4e5f6a7b8c9d0"}, {"refresh_token_expires_in", 2592000}};
+  token.insert(QLatin1String(key), value);
+  return QJsonObject{{"token", token}, {"is_audit", 0}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SplashLoginAnswerTest,
+    ::testing::Values(
+        LoginAnswer{"DataThatDoesNotDecipher",
+                    [] {
+                      Reply r = Reply::ok(QJsonValue(QStringLiteral("00ff00ff00ff")));
+                      r.cipher = Reply::Cipher::Never;
+                      r.headers = {{"api-haha", "1"}};
+                      return r;
+                    }},
+        LoginAnswer{"AccessTokenANumber", [] { return loginAnswer(tokenWith("access_token", 12345)); }},
+        LoginAnswer{"AccessTokenEmpty", [] { return loginAnswer(tokenWith("access_token", "")); }},
+        LoginAnswer{"RefreshTokenAMap", [] { return loginAnswer(tokenWith("refresh_token", QJsonObject())); }},
+        LoginAnswer{"ExpiresInAText", [] { return loginAnswer(tokenWith("expires_in", "7200")); }},
+        LoginAnswer{"TokenAText", [] { return loginAnswer(QJsonObject{{"token", "a1b2c3d4"}}); }},
+        LoginAnswer{"NoToken", [] { return loginAnswer(QJsonObject{{"is_audit", 0}}); }}),
+    [](const ::testing::TestParamInfo<LoginAnswer>& info) { return std::string(info.param.name); });
 
 TEST_F(SplashTest, AFailedProfileStillLeadsToTheFrame) {
   prefs().setBool(QString::fromLatin1(kIsShowedGuideKey), false);

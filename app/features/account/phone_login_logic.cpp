@@ -2,6 +2,7 @@
 
 #include <QtCore/QJsonObject>
 #include <exception>
+#include <optional>
 
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
@@ -9,10 +10,10 @@
 #include "app/backend/token_store.h"
 #include "app/core/animation.h"
 #include "app/core/clock.h"
-#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
+#include "app/core/translations.h"
 
 Task<> replaceToken(TokenInfo token) {
   co_await clearSession();
@@ -106,20 +107,24 @@ Task<bool> PhoneLoginLogic::verifyPhone() {
                            {QStringLiteral("code"), state.code},
                            {QStringLiteral("scene"), state.scene}};
     const ApiResult result = co_await DioApi::instance()->request(QStringLiteral("/account/verifyPhone"), body);
-    showToast(result.message);
     state.canSubmit = true;
     state.submitting = false;
-    if (!result.success) co_return false;
     const QJsonObject data = result.data.isObject() ? result.data.toObject() : QJsonObject();
     const QJsonValue tokenValue = data.value(QStringLiteral("token"));
-    if (!tokenValue.isNull() && !tokenValue.isUndefined()) {
-      try {
-        const TokenInfo token = TokenInfo::fromJson(json::object(data, QStringLiteral("token")));
-        co_await replaceToken(token);
-      } catch (const std::exception& e) {
-        log("phone verify update token error ", e.what());
+    std::optional<TokenInfo> token;
+    if (result.success && !tokenValue.isNull() && !tokenValue.isUndefined()) {
+      // A token the client cannot use is no login: the session it would replace stays.
+      QString problem;
+      token = usableToken(result.data, &problem);
+      if (!token) {
+        log("phone verify update token error ", problem);
+        showToast(tr_("global_server_error"));
+        co_return false;
       }
     }
+    showToast(result.message);
+    if (!result.success) co_return false;
+    if (token) co_await replaceToken(*token);
     closeSheet();
     co_return true;
   } catch (const std::exception& e) {

@@ -39,6 +39,14 @@ void readModule(const QJsonObject& data, const char* key, std::optional<ModuleIn
 
 }  // namespace
 
+QJsonObject artInfoForLog(const PaintWorksInfo& info) {
+  QJsonObject o = info.toJson();
+  for (auto it = o.begin(); it != o.end(); ++it)
+    if (it->isString() && it->toString().contains(QLatin1String("://")))
+      *it = addressForLog(it->toString());
+  return o;
+}
+
 AiPaintDetailLogic::AiPaintDetailLogic(std::optional<PaintWorksInfo> artinfo,
                                        std::optional<QString> from)
     : app_(AppLogic::ensureRegistered()), artinfo_(std::move(artinfo)), from_(std::move(from)) {}
@@ -52,7 +60,7 @@ void AiPaintDetailLogic::onInit() {
   }
   if (artinfo_) {
     state.info = *artinfo_;
-    log("AiPaintDetailLogic onInit artInfo: ", state.info.toJson());
+    log("AiPaintDetailLogic onInit artInfo: ", artInfoForLog(state.info));
     fetchInfo();
   }
   Logic::onInit();

@@ -11,6 +11,10 @@
 #include "app/state/paint_detail_state.h"
 
 class AppLogic;
+class QJsonObject;
+
+// The work as its log lines show it: the picture addresses without their signed queries.
+QJsonObject artInfoForLog(const PaintWorksInfo& info);
 
 class AiPaintDetailLogic : public Logic {
  public:

@@ -97,7 +97,7 @@ Task<> openPaintCreate(ModuleInfo module, std::optional<QJsonObject> renewData,
 
 AiPaintDetailPage::AiPaintDetailPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
   const std::optional<PaintWorksInfo> artinfo = artinfoOf(routeArgs());
-  if (artinfo) log("AiPaintDetail page artInfo: ", artinfo->toJson());
+  if (artinfo) log("AiPaintDetail page artInfo: ", artInfoForLog(*artinfo));
   const QString tag = paintDetailTag(artinfo ? artinfo->works_id : QString());
   logic_ = putLogic(std::make_shared<AiPaintDetailLogic>(artinfo, fromOf(routeArgs())), tag);
   logic_->onUpdate(this, [this] { render(); });
