@@ -95,7 +95,7 @@ BaseOptions backendBaseOptions() {
   BaseOptions o;
   o.baseUrl = backendSettings().apiBase;
   o.connectTimeoutMs = 5000;
-  o.receiveTimeoutMs = 20000;
+  o.receiveTimeoutMs = kReceiveTimeoutMs;
   o.contentType = "application/x-www-form-urlencoded";
   DioApi::applyDefaultHeaders(o);
   return o;

@@ -8,7 +8,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
 #include <QtNetwork/QNetworkAccessManager>
@@ -19,6 +18,7 @@
 #include "app/backend/network_transport.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
+#include "app/core/safe_file.h"
 #include "app/core/worker.h"
 #include "app/media/media_cache.h"
 
@@ -179,11 +179,9 @@ void FileCacheManager::save() {
     index.insert(it.key(), QJsonObject{{QStringLiteral("file"), it->file},
                                        {QStringLiteral("fetched"), double(it->fetchedMs)},
                                        {QStringLiteral("touched"), double(it->touchedMs)}});
-  QSaveFile file(QDir(dir_).filePath(kIndexName));
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(QJsonDocument(index).toJson(QJsonDocument::Compact));
-    file.commit();
-  }
+  // A failed write (a full disk) keeps the old index.
+  const QString error = replaceFile(QDir(dir_).filePath(kIndexName), QJsonDocument(index).toJson(QJsonDocument::Compact));
+  if (!error.isEmpty()) log("FileCacheManager index ", error);
 }
 
 void FileCacheManager::removeEntryFile(const Entry& entry) {

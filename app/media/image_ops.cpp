@@ -2,11 +2,11 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 #include <QtCore/QFileInfo>
 
 #include "app/core/clock.h"
 #include "app/core/log.h"
+#include "app/core/safe_file.h"
 #include "app/core/worker.h"
 #include "app/media/media_cache.h"
 
@@ -117,10 +117,8 @@ QString saveFile(const QByteArray& bytes, const SaveFileOptions& options) {
       options.path.isEmpty() ? generateCacheFileNameByName(name + u'.' + options.extension) : options.path;
   log("saveFile path: ", path);
   // Written aside and moved into place, so a failed write leaves no half file behind.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    log("saveFile error ", file.errorString());
-    file.cancelWriting();
+  if (const QString error = replaceFile(path, bytes); !error.isEmpty()) {
+    log("saveFile error ", error);
     return {};
   }
   return path;

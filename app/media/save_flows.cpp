@@ -51,7 +51,8 @@ bool copyInto(const QString& from, const QString& to) {
       out.cancelWriting();
       return false;
     }
-  if (in.error() != QFileDevice::NoError) {
+  // The last buffered bytes meet the disk at the flush: a full disk fails here, not never.
+  if (in.error() != QFileDevice::NoError || !out.flush() || out.error() != QFileDevice::NoError) {
     out.cancelWriting();
     return false;
   }

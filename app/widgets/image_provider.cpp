@@ -6,12 +6,12 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 #include <vector>
 
 #include "app/core/log.h"
+#include "app/core/safe_file.h"
 #include "app/core/worker.h"
 #include "app/media/file_cache_manager.h"
 #include "app/media/media_cache.h"
@@ -139,11 +139,9 @@ class PictureKeys {
   void remember(const QString& key, const QString& address) {
     load();
     map_.insert(key, address);
-    QSaveFile f(QDir(dir_).filePath(kKeyIndex));
-    if (f.open(QIODevice::WriteOnly)) {
-      f.write(QJsonDocument(map_).toJson(QJsonDocument::Compact));
-      f.commit();
-    }
+    const QString error =
+        replaceFile(QDir(dir_).filePath(kKeyIndex), QJsonDocument(map_).toJson(QJsonDocument::Compact));
+    if (!error.isEmpty()) log("NetImageView keys ", error);
   }
   std::vector<Completer<std::optional<QString>>>* running(const QString& key) {
     auto it = running_.find(key);

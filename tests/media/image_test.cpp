@@ -9,6 +9,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/log.h"
+#include "app/core/safe_file.h"
 #include "app/core/translations.h"
 #include "app/media/image_ops.h"
 #include "app/media/media_cache.h"
@@ -93,6 +94,16 @@ TEST_F(Pictures, CompressCropAndStore) {
   SaveFileOptions missingParent;
   missingParent.path = tempPath("no/such/folder/x.png");
   EXPECT_EQ(saveFile("abc", missingParent), "");
+
+  // A full disk fails the flush: the saved file keeps what it held, and no path is given.
+  SaveFileOptions again;
+  again.path = imageCacheDir() + "/1800000000123.png";
+  setReplaceFileHookForTests([](ReplaceStep step) { return step != ReplaceStep::flush; });
+  EXPECT_EQ(saveFile("new bytes", again), "");
+  setReplaceFileHookForTests({});
+  QFile kept(again.path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "abc");
 }
 
 // The save flows with the file selector answered by a fake: each row picks what the dialog
