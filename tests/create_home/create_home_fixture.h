@@ -23,6 +23,7 @@
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/support/local_client.h"
+#include "tests/support/recording_routes.h"
 
 struct PushedRoute {
   QString route;
@@ -48,17 +49,10 @@ class CreateHomeFixture : public ::testing::Test {
       return new QWidget;
     };
     setOverlayLook(look);
-    RouteTable table;
-    table.add("/home", [](const RouteArgs& a) { return new Page(a); }, Transition::none);
     // Every route of the program, recorded.
-    for (const QString& name : appRouteNames()) {
-      if (name == QLatin1String("/home")) continue;
-      table.add(name, [this, name](const RouteArgs& a) {
-        pushed_.push_back({name, a});
-        return new Page(a);
-      }, Transition::none);
-    }
-    router_ = std::make_unique<Router>(window_.get(), std::move(table));
+    router_ = std::make_unique<Router>(window_.get(), recordingRouteTable([this](const QString& name, const RouteArgs& a) {
+      pushed_.push_back({name, a});
+    }));
     setRouter(router_.get());
     router_->toNamed(QStringLiteral("/home"));
     settle(50);

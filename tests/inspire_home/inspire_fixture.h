@@ -25,6 +25,7 @@
 #include "tests/backend_client/test_support.h"
 #include "tests/support/fake_video_plugin.h"
 #include "tests/support/local_client.h"
+#include "tests/support/recording_routes.h"
 
 struct OpenedRoute {
   QString route;
@@ -47,16 +48,9 @@ class InspireFixture : public ::testing::Test {
     app_->state.isWideLayout = true;
     window_ = std::make_unique<QWidget>();
     window_->resize(1200, 800);
-    RouteTable table;
-    table.add("/home", [](const RouteArgs& a) { return new Page(a); }, Transition::none);
-    for (const QString& name : appRouteNames()) {
-      if (name == QLatin1String("/home")) continue;
-      table.add(name, [this, name](const RouteArgs& a) {
-        opened_.push_back({name, a});
-        return new Page(a);
-      }, Transition::none);
-    }
-    router_ = std::make_unique<Router>(window_.get(), std::move(table));
+    router_ = std::make_unique<Router>(window_.get(), recordingRouteTable([this](const QString& name, const RouteArgs& a) {
+      opened_.push_back({name, a});
+    }));
     setRouter(router_.get());
     router_->toNamed(QStringLiteral("/home"));
     settle(32);
