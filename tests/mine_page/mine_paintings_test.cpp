@@ -7,10 +7,12 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtWidgets/QWidget>
+#include <algorithm>
 #include <memory>
 
 #include "app/backend/token_store.h"
 #include "app/core/clock.h"
+#include "app/core/text_cut.h"
 #include "app/features/account/mine_page.h"
 #include "app/features/painting/paint_list_page.h"
 #include "app/shell/app_logic.h"
@@ -29,7 +31,8 @@ constexpr int kPaintingsSubTab = 1;
 void flushPaintingDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // Six finished paintings; the fourth one has the given size.
-localbackend::Reply sixPaintings(const std::string& base, const char* width, const char* height) {
+localbackend::Reply sixPaintings(const std::string& base, const char* width, const char* height,
+                                 const QJsonObject& tips = {}) {
   QJsonArray list;
   for (int i = 1; i <= 6; ++i) {
     const QString id = QStringLiteral("m%1").arg(i);
@@ -42,7 +45,7 @@ localbackend::Reply sixPaintings(const std::string& base, const char* width, con
                             {"create_time", "2026-12-16 20:11"},
                             {"status", "2"}});
   }
-  return localbackend::Reply::ok(QJsonObject{{"list", list}});
+  return localbackend::Reply::ok(QJsonObject{{"list", list}, {"tips", tips}});
 }
 
 class MinePaintingsTest : public ::testing::Test {
@@ -84,6 +87,15 @@ class MinePaintingsTest : public ::testing::Test {
     return n;
   }
 
+  AiPaintListPage* openPaintings() {
+    page_.reset();
+    flushPaintingDeletes();
+    page_.reset(new MinePage(kPaintingsSubTab));
+    page_->resize(1000, 800);
+    page_->show();
+    return dynamic_cast<AiPaintListPage*>(page_->subTabBody(kPaintingsSubTab));
+  }
+
   FakeClock clock_;
   localbackend::LocalBackend backend_;
   FakeSecureStorage secure_;
@@ -110,17 +122,47 @@ TEST_F(MinePaintingsTest, OneWorkOfAnExtremeSizeLeavesTheGridInView) {
     backend_.on("/draw/works", [base, c](const localbackend::Request&) {
       return sixPaintings(base, c.width, c.height);
     });
-    page_.reset();
-    flushPaintingDeletes();
-    page_.reset(new MinePage(kPaintingsSubTab));
-    page_->resize(1000, 800);
-    page_->show();
-    auto* list = dynamic_cast<AiPaintListPage*>(page_->subTabBody(kPaintingsSubTab));
+    AiPaintListPage* list = openPaintings();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(pumpUntil([&] {
       clock_.advance(Clock::kFrameMs);
       return list->grid()->itemCount() == 6 && cardsInView() >= 5;
     }, 5000)) << "cards in view: " << cardsInView() << " of " << list->grid()->itemCount();
+  }
+}
+
+// The tip line is one line: a tip of megabytes shows its first part.
+TEST_F(MinePaintingsTest, AHugeTipIsCutBeforeItIsLaidOut) {
+  const QString huge(2'000'000, u'存');
+  const struct {
+    const char* name;
+    QJsonObject tips;
+  } cases[] = {
+      {"content", QJsonObject{{"content", huge}, {"value", ""}, {"value_color", "#1973F9"}}},
+      {"value", QJsonObject{{"content", "剩余#value#次"}, {"value", huge}, {"value_color", "#1973F9"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = backend_.baseUrl();
+    const QJsonObject tips = c.tips;
+    backend_.on("/draw/works", [base, tips](const localbackend::Request&) {
+      return sixPaintings(base, "1024", "1024", tips);
+    });
+    backend_.clearRequests();
+    AiPaintListPage* list = openPaintings();
+    ASSERT_NE(list, nullptr);
+    testsupport::stepFrames(clock_, 2 * Clock::kFrameMs);  // the list's first load
+    // Real time for the long answer; the fake clock stands still, so no time-out runs out.
+    ASSERT_TRUE(testsupport::waitAnswered(backend_, "/draw/works", 1));
+    ASSERT_TRUE(pumpUntil([&] { return !list->tipLine()->pieces().isEmpty(); }));
+    qsizetype longest = 0;
+    for (const paint_list::TipPiece& piece : list->tipLine()->pieces())
+      longest = std::max(longest, piece.text.size());
+    EXPECT_EQ(longest, kMaxShownChars + 1) << "its first part and the ellipsis";
+    EXPECT_TRUE(pumpUntil([&] {
+      clock_.advance(Clock::kFrameMs);
+      return cardsInView() == 6;
+    }, 5000)) << "the grid below the tip shows";
   }
 }
 

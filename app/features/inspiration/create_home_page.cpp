@@ -9,6 +9,7 @@
 
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/inspiration/create_home_logic.h"
@@ -69,7 +70,10 @@ void clipToRoundedRect(QWidget* w, double radius) {
 // The section header: title and, when there is one, the grey subtitle.
 class DisplayHeader : public QWidget {
  public:
-  DisplayHeader(DisplayClass klass, QWidget* parent) : QWidget(parent), class_(std::move(klass)) {}
+  DisplayHeader(DisplayClass klass, QWidget* parent) : QWidget(parent), class_(std::move(klass)) {
+    class_.title = shownText(class_.title);
+    class_.sub_title = shownText(class_.sub_title);
+  }
   const DisplayClass& displayClass() const { return class_; }
 
  protected:
@@ -99,8 +103,10 @@ class DisplayHeader : public QWidget {
 
 DisplayCard::DisplayCard(const DisplayItem& item, bool tall, QWidget* parent)
     : QAbstractButton(parent), item_(item), tall_(tall) {
+  item_.title = shownText(item.title);
+  item_.sub_title = shownText(item.sub_title);
   setCursor(Qt::PointingHandCursor);
-  setText(item.title);
+  setText(item_.title);
   const bool narrow = item.isNarrow();
   PictureViewOptions options;
   options.fit = narrow ? BoxFit::cover : BoxFit::fitWidth;

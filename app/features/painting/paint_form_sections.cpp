@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/core/clock.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_form_logic.h"
@@ -63,6 +64,7 @@ void clearRow(QLayout* row) {
 class HotCaseCard : public QAbstractButton {
  public:
   HotCaseCard(const ExploreItem& item, QWidget* parent) : QAbstractButton(parent), item_(item) {
+    item_.title = shownText(item.title);
     setCursor(Qt::PointingHandCursor);
     cover_ = new NetImageView(item.image_url, {.fit = BoxFit::cover}, this);
     cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -192,6 +194,7 @@ class SizeTile : public ChoiceTile {
 class ModelTile : public ChoiceTile {
  public:
   ModelTile(PaintModel model, QWidget* parent) : ChoiceTile(parent), model_(std::move(model)) {
+    shown_ = {shownText(model_.name), shownText(model_.desc)};
     setFixedHeight(suRounded(100));
   }
   const PaintModel& model() const { return model_; }
@@ -204,23 +207,26 @@ class ModelTile : public ChoiceTile {
     const QRectF text = box.adjusted(su(30), 0, -su(30), 0);
     p.setFont(pixelFont(su(28), QFont::Medium));
     p.setPen(on && !isDarkTheme() ? kPrimaryColor : titleColour());
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, model_.name);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown_.name);
     p.setFont(pixelFont(su(28)));
     p.setPen(pickThemeColor(kPaintGreyText));
-    p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, model_.desc);
+    p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, shown_.desc);
   }
 
  private:
   PaintModel model_;
+  struct {
+    QString name, desc;
+  } shown_;
 };
 
 class TextChip : public QAbstractButton {
  public:
   TextChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(text);
+    setText(shownText(text));
     setCursor(Qt::PointingHandCursor);
     const QFontMetrics fm(pixelFont(su(24)));
-    setFixedSize(fm.horizontalAdvance(text) + suRounded(40), suRounded(56));
+    setFixedSize(fm.horizontalAdvance(this->text()) + suRounded(40), suRounded(56));
   }
 
  protected:

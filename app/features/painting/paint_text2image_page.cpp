@@ -9,6 +9,7 @@
 
 #include "app/core/category_tabs.h"
 #include "app/core/log.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_form_sections.h"
@@ -30,6 +31,7 @@ constexpr double kGridSide = 30, kGridGap = 12, kRowGap = 16;
 class StyleOverlay : public QWidget {
  public:
   StyleOverlay(QWidget* parent, const PaintStyle& style) : QWidget(parent), style_(style) {
+    style_.title = shownText(style.title);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   bool selected = false;
