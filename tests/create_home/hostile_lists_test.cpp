@@ -3,18 +3,22 @@
 // window answering clicks. Each runs in a process of its own (see CMakeLists.txt), so what
 // an earlier test left on the heap does not count.
 
+#include <gtest/gtest.h>
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtWidgets/QPushButton>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/features/inspiration/create_home_page.h"
 #include "app/widgets/carousel.h"
 #include "app/widgets/image_provider.h"
 #include "tests/create_home/create_home_fixture.h"
 #include "tests/support/memory.h"
+#include "tests/support/pump.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QtWidgets/QWidget>
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "app/backend/token_store.h"
 #include "app/core/clock.h"

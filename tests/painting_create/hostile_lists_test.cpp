@@ -7,14 +7,17 @@
 #include <QtCore/QJsonObject>
 #include <QtWidgets/QPushButton>
 #include <cstdio>
+#include <optional>
 
 #include "app/features/painting/paint_create_page.h"
 #include "app/features/painting/paint_form_sections.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
+#include "app/state/works_records.h"
 #include "app/widgets/image_provider.h"
 #include "tests/painting_create/paint_fixture.h"
 #include "tests/support/memory.h"
+#include "tests/support/pump.h"
 
 namespace {
 
