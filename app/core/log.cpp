@@ -8,6 +8,9 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
 #include <cstdio>
+#include <utility>
+
+#include "app/core/text_cut.h"
 
 namespace {
 LogCapture* g_capture = nullptr;
@@ -87,8 +90,7 @@ QString piece(const QVariant& v) {
 QString bounded(QString piece) {
   if (piece.size() <= kMaxPieceChars) return piece;
   const qsizetype length = piece.size();
-  piece.truncate(kMaxPieceChars);
-  return piece + QStringLiteral("…(%1 chars)").arg(length);
+  return cutText(std::move(piece), kMaxPieceChars, QStringLiteral("…(%1 chars)").arg(length));
 }
 
 QString piece(const QJsonObject& v) {

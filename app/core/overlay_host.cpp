@@ -16,6 +16,7 @@
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/modal_tracker.h"
+#include "app/core/text_cut.h"
 #include "app/core/units.h"
 
 // ---- One overlay
@@ -657,7 +658,9 @@ void showToast(const QString& text, int durationMs, QPointF alignment) {
   o.back = BackBehavior::PassOn;
   o.alignment = alignment;
   o.durationMs = std::max(1, durationMs);
-  host->open(look().toast ? look().toast(text) : plainToast(text), o);
+  // Toasts mostly carry the back end's messages.
+  const QString shown = shownText(text);
+  host->open(look().toast ? look().toast(shown) : plainToast(shown), o);
 }
 
 void showBusyIndicator() {

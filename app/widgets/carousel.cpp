@@ -7,6 +7,7 @@
 #include "app/core/clock.h"
 #include "app/core/units.h"
 #include "app/widgets/drag_gesture.h"
+#include "app/widgets/list_bound.h"
 
 namespace {
 // A release this fast turns the page even short of half way.
@@ -130,7 +131,8 @@ void Carousel::setController(std::shared_ptr<CarouselController> controller) {
 void Carousel::setItems(int count, ItemBuilder build) {
   for (QWidget* w : items_) w->deleteLater();
   items_.clear();
-  for (int i = 0; i < count && build; ++i) {
+  const int shown = build ? shownEntries(count, kMaxPages, "Carousel") : 0;
+  for (int i = 0; i < shown; ++i) {
     QWidget* w = build(i);
     if (!w) w = new QWidget();
     w->setParent(this);

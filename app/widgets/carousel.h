@@ -69,13 +69,17 @@ class CarouselController {
 class Carousel : public QWidget {
  public:
   using ItemBuilder = std::function<QWidget*(int index)>;
+  // Pages built at most: at one turn every 4 s the twentieth shows after more than a minute,
+  // twenty dots still fit a narrow window, and every page holds its pictures.
+  static constexpr int kMaxPages = 20;
 
   explicit Carousel(CarouselOptions options = {}, QWidget* parent = nullptr);
   ~Carousel() override;
 
   void setController(std::shared_ptr<CarouselController> controller);
   const std::shared_ptr<CarouselController>& controller() const { return controller_; }
-  // The pages, built at once; the carousel starts on the controller's index.
+  // The pages (the first kMaxPages of `count`), built at once; the carousel starts on the
+  // controller's index.
   void setItems(int count, ItemBuilder build);
   int count() const { return int(items_.size()); }
   QWidget* item(int index) const;

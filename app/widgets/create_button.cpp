@@ -9,6 +9,7 @@
 #include "app/core/log.h"
 #include "app/core/obs.h"
 #include "app/core/prefs.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/state/app_state.h"
@@ -165,8 +166,8 @@ QString CreateButton::tipsText() const {
            QString::number(config_.credits_free->left_times) +
            tr_("aivideo_create_credits_free_use_times_suf");
   }
-  const QString balance = options_.account ? options_.account->get().credits
-                                           : config_.total_credits;
+  const QString balance = shownText(options_.account ? options_.account->get().credits
+                                                     : config_.total_credits);
   return tr_("aivideo_create_credits") + balance;
 }
 
@@ -204,8 +205,8 @@ void CreateButton::render() {
     tipsLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     tipsLabel_->setText(QStringLiteral("<span style=\"color:#888888\">%1</span>").arg(text));
   } else {
-    const QString balance = options_.account ? options_.account->get().credits
-                                             : config_.total_credits;
+    const QString balance = shownText(options_.account ? options_.account->get().credits
+                                                       : config_.total_credits);
     tipsLabel_->setAlignment(Qt::AlignCenter);
     tipsLabel_->setText(colored(tr_("aivideo_create_credits"), "#888888") +
                         colored(balance, "#1973F9"));

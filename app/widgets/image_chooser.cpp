@@ -10,13 +10,21 @@ PictureView::PictureView(ImageProvider source, PictureViewOptions options, QWidg
   setSource(source);
 }
 
-PictureView::~PictureView() = default;
+PictureView::~PictureView() { dropPendingDecode(); }
+
+void PictureView::dropPendingDecode() {
+  // The dropped load resumes at once: the new generation tells it that it is stale.
+  ++generation_;
+  pendingDecode_.cancel();
+  pendingDecode_ = CancelToken();
+}
 
 void PictureView::setSource(const ImageProvider& source) {
   if (source == source_ && state_ != PictureState::empty) return;
+  dropPendingDecode();
   source_ = source;
   image_ = QImage();
-  const quint64 generation = ++generation_;
+  const quint64 generation = generation_;
   if (source_.isNull()) {
     state_ = PictureState::empty;
     showSide({});
@@ -26,15 +34,15 @@ void PictureView::setSource(const ImageProvider& source) {
   state_ = PictureState::loading;
   showSide(options_.placeholder);
   update();
-  load(source_, generation);
+  load(source_, generation, pendingDecode_);
 }
 
-Task<> PictureView::load(ImageProvider source, quint64 generation) {
+Task<> PictureView::load(ImageProvider source, quint64 generation, CancelToken cancel) {
   QPointer<PictureView> self(this);
   std::optional<QString> file = co_await source.fetchFile();
   if (!self || generation != generation_) co_return;
   std::optional<QImage> image;
-  if (file) image = co_await decodePictureFile(*file, options_.decodeMaxHeight);
+  if (file) image = co_await decodePictureFile(*file, options_.decodeMaxHeight, cancel);
   if (!self || generation != generation_) co_return;
   if (!image) {
     state_ = PictureState::failed;

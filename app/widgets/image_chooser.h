@@ -1,7 +1,8 @@
 #pragma once
 // The picture view of a picture source: it loads what the provider names (a network picture
 // through the file cache, an asset, a local file), shows a placeholder meanwhile and an
-// error view when loading fails, and draws the picture with its fit and corner radius.
+// error view when loading fails, and draws the picture with its fit and corner radius. A view
+// destroyed or given another source before its decode's turn came drops that decode.
 //
 //   auto* view = new PictureView(imageProviderFor(work.cover_url), {.fit = BoxFit::cover});
 
@@ -55,7 +56,9 @@ class PictureView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  Task<> load(ImageProvider source, quint64 generation);
+  Task<> load(ImageProvider source, quint64 generation, CancelToken cancel);
+  // Drops the decode of the source being left while it still waits for its turn.
+  void dropPendingDecode();
   void showSide(const std::function<QWidget*()>& build);
 
   ImageProvider source_;
@@ -65,6 +68,7 @@ class PictureView : public QWidget {
   QWidget* side_ = nullptr;  // placeholder or error view
   QWidget* child_ = nullptr;
   quint64 generation_ = 0;
+  CancelToken pendingDecode_;
   Callbacks<QSize> loaded_;
   Listeners failed_;
 };

@@ -8,6 +8,8 @@
 #include <QtCore/QJsonObject>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
+#include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "app/core/log.h"
@@ -105,7 +107,69 @@ Task<std::optional<QImage>> ImageProvider::load() const {
   co_return image;
 }
 
-Task<std::optional<QImage>> decodePictureFile(QString path, int maxHeight) {
+namespace {
+
+// Decodes waiting for one of the kMaxPictureDecodes places, oldest first.
+class DecodeQueue {
+ public:
+  // Completes with true once this decode may run, with false when `cancel` fires first.
+  Task<bool> turn(const CancelToken& cancel) {
+    if (cancel.isCancelled()) return Task<bool>::ready(false);
+    if (running_ < kMaxPictureDecodes && waiting_.empty()) {
+      ++running_;
+      return Task<bool>::ready(true);
+    }
+    Waiting w{nextId_++, Completer<bool>(), cancel, 0};
+    const quint64 id = w.id;
+    w.cancelId = cancel.onCancel([this, id] { drop(id); });
+    Task<bool> task = w.start.task();
+    waiting_.push_back(std::move(w));
+    return task;
+  }
+  // A running decode has ended: the oldest waiting one takes its place.
+  void finished() {
+    --running_;
+    if (waiting_.empty()) return;
+    Waiting next = std::move(waiting_.front());
+    waiting_.pop_front();
+    next.cancel.removeOnCancel(next.cancelId);
+    ++running_;
+    next.start.complete(true);
+  }
+  PictureDecodeCounts counts() const { return {running_, int(waiting_.size())}; }
+
+ private:
+  struct Waiting {
+    quint64 id;
+    Completer<bool> start;
+    CancelToken cancel;
+    quint64 cancelId;
+  };
+  void drop(quint64 id) {
+    const auto it = std::find_if(waiting_.begin(), waiting_.end(), [id](const Waiting& w) { return w.id == id; });
+    if (it == waiting_.end()) return;
+    Completer<bool> start = it->start;
+    waiting_.erase(it);
+    start.complete(false);
+  }
+
+  int running_ = 0;
+  quint64 nextId_ = 1;
+  std::deque<Waiting> waiting_;
+};
+
+DecodeQueue& decodeQueue() {
+  static DecodeQueue queue;
+  return queue;
+}
+
+}  // namespace
+
+PictureDecodeCounts pictureDecodeCounts() { return decodeQueue().counts(); }
+
+Task<std::optional<QImage>> decodePictureFile(QString path, int maxHeight, CancelToken cancel) {
+  const bool mayRun = co_await decodeQueue().turn(cancel);
+  if (!mayRun) co_return std::nullopt;
   // Named first: GCC 12 destroys a closure temporary of an awaited call twice.
   auto decode = [path, maxHeight]() -> std::optional<QImage> {
     QImageReader reader(path);
@@ -120,6 +184,7 @@ Task<std::optional<QImage>> decodePictureFile(QString path, int maxHeight) {
     return img;
   };
   std::optional<QImage> image = co_await runOnWorker(decode);
+  decodeQueue().finished();
   co_return image;
 }
 

@@ -17,6 +17,7 @@
 #include <QtCore/QString>
 #include <optional>
 
+#include "app/core/cancel_token.h"
 #include "app/core/task.h"
 #include "app/media/local_file.h"
 
@@ -71,5 +72,17 @@ ImageProvider imageProviderForFile(const LocalFile& file);
 Task<std::optional<QString>> fetchCachedPicture(QString url);
 
 // Decodes a picture file on a worker; at most `maxHeight` pixels high when given (the
-// width in proportion).
-Task<std::optional<QImage>> decodePictureFile(QString path, int maxHeight = 0);
+// width in proportion). At most kMaxPictureDecodes run at once, the others wait in order of
+// asking; cancelling `cancel` while one waits drops it (it completes with nothing at once).
+Task<std::optional<QImage>> decodePictureFile(QString path, int maxHeight = 0, CancelToken cancel = {});
+
+// Decoding a picture takes its whole size in memory: a hostile list of thousands of covers,
+// each decoded at once, runs a process out of memory. Three keep a screen of covers coming.
+inline constexpr int kMaxPictureDecodes = 3;
+
+// Decodes running and waiting now.
+struct PictureDecodeCounts {
+  int running = 0;
+  int waiting = 0;
+};
+PictureDecodeCounts pictureDecodeCounts();

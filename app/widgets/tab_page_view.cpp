@@ -9,6 +9,7 @@
 
 #include "app/core/animation.h"
 #include "app/core/category_tabs.h"
+#include "app/core/text_cut.h"
 #include "app/core/units.h"
 #include "app/widgets/drag_gesture.h"
 #include "app/widgets/interpolate.h"
@@ -43,7 +44,8 @@ TabBarView::~TabBarView() {
 }
 
 void TabBarView::setTabs(const QStringList& titles, std::shared_ptr<TabController> controller) {
-  titles_ = titles;
+  titles_.clear();
+  for (const QString& title : titles) titles_.append(shownText(title));
   controllerLife_.release();
   controller_ = std::move(controller);
   if (controller_) {

@@ -7,7 +7,9 @@
 #include <QtGui/QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "app/core/text_cut.h"
 #include "app/core/units.h"
 #include "app/widgets/builtin_pictures.h"
 
@@ -25,7 +27,7 @@ QFont sizedFont(QFont font, double pixelSize, QFont::Weight weight) {
 
 ThemedText::ThemedText(const QString& text, ColorPair color, double pixelSize,
                        QFont::Weight weight, QWidget* parent)
-    : QWidget(parent), text_(text), color_(color) {
+    : QWidget(parent), text_(shownText(text)), color_(color) {
   setFont(sizedFont(font(), pixelSize, weight));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -39,8 +41,9 @@ void ThemedText::changed() {
 }
 
 void ThemedText::setText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
+  QString shown = shownText(text);
+  if (shown == text_) return;
+  text_ = std::move(shown);
   changed();
 }
 
@@ -159,7 +162,7 @@ void ThemedText::paintEvent(QPaintEvent*) {
 FlatTextButton::FlatTextButton(const QString& text, ColorPair color, double pixelSize,
                                QFont::Weight weight, QWidget* parent)
     : QAbstractButton(parent), color_(color) {
-  setText(text);
+  setText(shownText(text));
   setFont(sizedFont(font(), pixelSize, weight));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);

@@ -11,7 +11,8 @@
 #include "app/widgets/colors.h"
 
 // A text block: wraps at its width, may stop after `maxLines` with an ellipsis, and lays
-// its lines out at `lineHeight` times the font size (0: the font's own line height).
+// its lines out at `lineHeight` times the font size (0: the font's own line height). It
+// keeps at most kMaxShownChars of its text (shownText), as the text may come from the back end.
 class ThemedText : public QWidget {
   Q_OBJECT
 
@@ -58,7 +59,8 @@ class ThemedText : public QWidget {
   int maxTextWidth_ = 0;
 };
 
-// A button that is only its text: no padding, no background, no press highlight.
+// A button that is only its text: no padding, no background, no press highlight. Its text is
+// cut as ThemedText's is.
 class FlatTextButton : public QAbstractButton {
   Q_OBJECT
 

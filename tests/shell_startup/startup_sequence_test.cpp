@@ -12,6 +12,7 @@
 #include "app/core/log.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/prefs.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/shell/app_logic.h"
@@ -21,6 +22,7 @@
 #include "app/shell/nav_page.h"
 #include "app/shell/startup_popups.h"
 #include "app/widgets/confirm_dialog.h"
+#include "app/widgets/themed_parts.h"
 #include "tests/shell_startup/startup_studio.h"
 
 namespace startup {
@@ -252,6 +254,41 @@ TEST_F(StartupSequenceTest, ASystemPopupWithoutButtonTextStillHasAButton) {
   QTest::mouseClick(button, Qt::LeftButton);
   clock->advance(ConfirmDialog::kCallbackDelayMs);
   ASSERT_TRUE(pumpUntil([&] { return versionRequests() == 1; }));
+}
+
+// A text of megabytes in any part of the system popup is cut before the dialog lays it out.
+TEST_F(StartupSequenceTest, ASystemPopupOfHugeTextsShowsThemCut) {
+  prefs().setBool(kAlreadyShowenCompliant, true);
+  serveUpgrade("none");
+  const QString huge(2'000'000, u'公');
+  const QString cut = huge.left(kMaxShownChars) + u'…';
+  struct Row {
+    const char* field;
+    const char* shownBy;
+  };
+  const Row rows[] = {{"title", "confirm_title"}, {"content", "confirm_message"}, {"confirm", "confirm_confirm"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.field);
+    router->offAllNamed(QStringLiteral("/splash"));
+    settle();
+    backend.clearRequests();
+    QJsonObject popup{{"title", "公告"}, {"content", "内容"}, {"confirm", "知道了"}};
+    popup[QLatin1String(r.field)] = huge;
+    const QJsonObject data{{"system_popup", popup}};
+    backend.on("activity/popup", [data](const localbackend::Request&) { return Reply::ok(data); });
+    startUntilFetched();
+    ASSERT_TRUE(pumpUntil([&] { return shown(*router).system; }));
+    QWidget* part = openConfirmCard()->findChild<QWidget*>(QLatin1String(r.shownBy));
+    ASSERT_NE(part, nullptr);
+    const auto* label = dynamic_cast<ThemedText*>(part);
+    const auto* button = dynamic_cast<QAbstractButton*>(part);
+    const QString text = label ? label->text() : button ? button->text() : QString();
+    EXPECT_EQ(text.size(), cut.size());
+    EXPECT_EQ(text, cut);
+    QTest::mouseClick(buttonIn(openConfirmCard(), "confirm_confirm"), Qt::LeftButton);
+    clock->advance(ConfirmDialog::kCallbackDelayMs);
+    ASSERT_TRUE(pumpUntil([&] { return versionRequests() == 1; })) << "the sequence goes on";
+  }
 }
 
 TEST_F(StartupSequenceTest, TheSequenceStopsWhenItsFrameGoes) {

@@ -5,9 +5,12 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
+#include <memory>
+#include <vector>
 
 #include "app/media/media_source.h"
 #include "app/widgets/image_adjust_widget.h"
+#include "app/widgets/image_chooser.h"
 #include "app/widgets/image_provider.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/url_cache_key.h"
@@ -78,6 +81,40 @@ TEST(MediaViewsSources, LocalEntryLoadsWhatTheRemoteEntryRefuses) {
   EXPECT_EQ(fromFile->size(), QSize(8, 4));
   EXPECT_FALSE(waitFor(imageProviderFor(file).load())) << "a text naming a local file loads nothing";
   EXPECT_FALSE(waitFor(imageProviderForFile(LocalFile::own(temp.path("missing.png"))).load()));
+}
+
+// Every view of a long list asks for its decode at once; a few run, the rest wait in order,
+// and a view that goes or changes its source before its turn drops its decode.
+TEST(MediaViewsSources, DecodesRunAFewAtATimeAndViewsThatGoDropTheirs) {
+  TempFolder temp;
+  const QString cover = temp.path("cover.png"), other = temp.path("other.png");
+  ASSERT_TRUE(writePicture(cover, QSize(64, 48), Qt::blue));
+  ASSERT_TRUE(writePicture(other, QSize(20, 10), Qt::red));
+  ASSERT_EQ(pictureDecodeCounts().running, 0);
+  constexpr int kViews = 12;
+  std::vector<std::unique_ptr<PictureView>> views;
+  for (int i = 0; i < kViews; ++i)
+    views.push_back(std::make_unique<PictureView>(imageProviderForFile(LocalFile::own(cover))));
+  // A local file is at hand at once, so every view has asked by now.
+  EXPECT_EQ(pictureDecodeCounts().running, kMaxPictureDecodes);
+  EXPECT_EQ(pictureDecodeCounts().waiting, kViews - kMaxPictureDecodes);
+
+  views[kViews - 1].reset();
+  views[kViews - 2]->setSource(ImageProvider());
+  EXPECT_EQ(pictureDecodeCounts().waiting, kViews - kMaxPictureDecodes - 2);
+  views[kViews - 3]->setSource(imageProviderForFile(LocalFile::own(other)));
+  EXPECT_EQ(pictureDecodeCounts().waiting, kViews - kMaxPictureDecodes - 2) << "its old decode left, the new one waits";
+
+  ASSERT_TRUE(pumpUntil([&] {
+    const PictureDecodeCounts now = pictureDecodeCounts();
+    return now.running == 0 && now.waiting == 0;
+  }));
+  for (int i = 0; i < kViews - 3; ++i) {
+    EXPECT_EQ(views[size_t(i)]->state(), PictureState::loaded) << "view " << i;
+    EXPECT_EQ(views[size_t(i)]->image().size(), QSize(64, 48)) << "view " << i;
+  }
+  EXPECT_EQ(views[kViews - 3]->image().size(), QSize(20, 10)) << "the new source's picture";
+  EXPECT_EQ(views[kViews - 2]->state(), PictureState::empty);
 }
 
 TEST(MediaViewsSources, FittedRectTable) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
+#include "app/core/category_tabs.h"
+#include "app/core/text_cut.h"
+#include "app/widgets/colors.h"
 #include "app/widgets/hex_color.h"
 #include "app/widgets/module_tag_chip.h"
+#include "app/widgets/tab_page_view.h"
+#include "app/widgets/themed_parts.h"
 
 namespace {
 
@@ -68,6 +74,43 @@ TEST(HexToColorTest, EmptyOrNonHexTextFails) {
     EXPECT_THROW(hexToColor(QString::fromLatin1(bad)), std::invalid_argument) << bad;
   EXPECT_FALSE(tryHexToColor(QStringLiteral("#GG0000")).has_value());
   EXPECT_EQ(tryHexToColor(QStringLiteral("#1973F9"))->rgba(), 0xFF1973F9u);
+}
+
+// Texts from the back end reach labels and dialogs cut, so one of megabytes lays out at once.
+TEST(ShownTextTest, BackEndTextsAreCutBeforeTheyAreLaidOut) {
+  const QString atLimit(kMaxShownChars, u'字');
+  const QString huge(25'000'000, u'x');  // 50 MB
+  QString straddling(kMaxShownChars - 1, u'a');
+  straddling += QString::fromUtf8("😀") + "tail";  // a surrogate pair across the limit
+  struct Row {
+    const char* name;
+    QString text;
+    QString shown;
+  };
+  const Row rows[] = {
+      {"empty", QString(), QString()},
+      {"short", QStringLiteral("限时活动"), QStringLiteral("限时活动")},
+      {"at the limit", atLimit, atLimit},
+      {"one past the limit", atLimit + u'尾', atLimit + u'…'},
+      {"50 MB", huge, huge.left(kMaxShownChars) + u'…'},
+      {"a pair across the limit", straddling, straddling.left(kMaxShownChars - 1) + u'…'},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(shownText(r.text), r.shown);
+    ThemedText text(r.text, colorBodyText, 15, QFont::Normal);
+    text.resize(300, text.heightForWidth(300));
+    EXPECT_EQ(text.text(), r.shown);
+    text.setText(r.text + r.text);
+    EXPECT_EQ(text.text(), shownText(r.text + r.text));
+    FlatTextButton button(r.text, colorBodyText, 15, QFont::Normal);
+    EXPECT_EQ(button.text(), r.shown);
+    (void)button.sizeHint();
+    TabBarView tabs;
+    tabs.setTabs({r.text, QStringLiteral("全部")}, std::make_shared<TabController>(2));
+    EXPECT_EQ(tabs.titles().first(), r.shown);
+  }
+  EXPECT_EQ(cutText(QStringLiteral("abcdef"), 3, u"(6)"), "abc(6)") << "a cut marked as its user wants";
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/inspiration/create_home_logic.h"
@@ -22,6 +24,7 @@
 #include "app/widgets/carousel.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/frosted_panel.h"
+#include "app/widgets/list_bound.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/refresh_list.h"
@@ -69,7 +72,10 @@ void clipToRoundedRect(QWidget* w, double radius) {
 // The section header: title and, when there is one, the grey subtitle.
 class DisplayHeader : public QWidget {
  public:
-  DisplayHeader(DisplayClass klass, QWidget* parent) : QWidget(parent), class_(std::move(klass)) {}
+  DisplayHeader(DisplayClass klass, QWidget* parent) : QWidget(parent), class_(std::move(klass)) {
+    class_.title = shownText(class_.title);
+    class_.sub_title = shownText(class_.sub_title);
+  }
   const DisplayClass& displayClass() const { return class_; }
 
  protected:
@@ -99,8 +105,10 @@ class DisplayHeader : public QWidget {
 
 DisplayCard::DisplayCard(const DisplayItem& item, bool tall, QWidget* parent)
     : QAbstractButton(parent), item_(item), tall_(tall) {
+  item_.title = shownText(item.title);
+  item_.sub_title = shownText(item.sub_title);
   setCursor(Qt::PointingHandCursor);
-  setText(item.title);
+  setText(item_.title);
   const bool narrow = item.isNarrow();
   PictureViewOptions options;
   options.fit = narrow ? BoxFit::cover : BoxFit::fitWidth;
@@ -357,15 +365,22 @@ void CreateHomePage::render() {
     content_->carousel = carousel;
   }
   carousel_ = content_->carousel;
+  qsizetype cardCount = 0;
+  for (const CreateHomeEntry& entry : s.displayEntries)
+    if (const auto* row = std::get_if<QList<DisplayItem>>(&entry)) cardCount += row->size();
+  int cardsLeft = shownEntries(cardCount, kMaxCards, "CreateHomePage");
   for (const CreateHomeEntry& entry : s.displayEntries) {
+    if (cardsLeft == 0) break;  // nor the headers of sections left out
     Content::Entry e;
     if (const auto* klass = std::get_if<DisplayClass>(&entry)) {
       e.header = new DisplayHeader(*klass, content_);
       e.header->show();
     } else {
-      const QList<DisplayItem>& row = std::get<QList<DisplayItem>>(entry);
+      const QList<DisplayItem>& full = std::get<QList<DisplayItem>>(entry);
       bool hasWide = false;
-      for (const DisplayItem& item : row) hasWide = hasWide || item.isWideStyle();
+      for (const DisplayItem& item : full) hasWide = hasWide || item.isWideStyle();
+      const QList<DisplayItem> row = full.first(std::min<qsizetype>(full.size(), cardsLeft));
+      cardsLeft -= int(row.size());
       for (const DisplayItem& item : row) {
         auto* card = new DisplayCard(item, hasWide, content_);
         connect(card, &QAbstractButton::clicked, this, [this, item] { openCard(item); });

@@ -64,6 +64,10 @@ class BannerView : public QAbstractButton {
 
 class CreateHomePage : public Page {
  public:
+  // Cards shown at most, over all sections: the home lists the studio's modules (36 kinds),
+  // so this is three of each, dozens of rows to scroll, and every card fetches a picture.
+  static constexpr int kMaxCards = 120;
+
   explicit CreateHomePage(const RouteArgs& args = RouteArgs(), QWidget* parent = nullptr);
 
   const std::shared_ptr<CreateHomeLogic>& logic() const { return logic_; }

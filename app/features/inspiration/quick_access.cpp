@@ -6,6 +6,7 @@
 #include <QtWidgets/QScrollBar>
 #include <cmath>
 
+#include "app/core/text_cut.h"
 #include "app/core/units.h"
 #include "app/features/inspiration/module_open.h"
 #include "app/state/module_kind.h"
@@ -39,7 +40,7 @@ QFont buttonFont() {
 QuickAccessButton::QuickAccessButton(const ModuleInfo& module, QWidget* parent)
     : QAbstractButton(parent), module_(module) {
   setCursor(Qt::PointingHandCursor);
-  setText(module.quick_button_title);
+  setText(shownText(module.quick_button_title));
 }
 
 QSize QuickAccessButton::sizeHint() const {

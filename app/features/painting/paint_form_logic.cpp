@@ -125,8 +125,10 @@ Task<> PaintFormLogic::fetchHotCases() {
     const QJsonValue list = answer.data.toObject().value(QStringLiteral("case"));
     if (list.isUndefined() || list.isNull()) co_return;
     if (!list.isArray()) throw JsonTypeError(QStringLiteral("case"), "list", list);
+    const QJsonArray array = list.toArray();
     QList<ExploreItem> cases;
-    for (const QJsonValue& v : list.toArray()) {
+    cases.reserve(array.size());  // a long list grows once, not by doubling
+    for (const QJsonValue& v : array) {
       if (!v.isObject()) throw JsonTypeError(QStringLiteral("case"), "object", v);
       ExploreItem item = ExploreItem::fromJson(v.toObject());
       item.heroTag = QStringLiteral("inspire-case-frames-") + type + QLatin1Char('-') + item.explore_id;

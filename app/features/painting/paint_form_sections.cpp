@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/core/clock.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_form_logic.h"
@@ -22,6 +23,7 @@
 #include "app/shell/app_logic.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/list_bound.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/section_header.h"
@@ -63,6 +65,7 @@ void clearRow(QLayout* row) {
 class HotCaseCard : public QAbstractButton {
  public:
   HotCaseCard(const ExploreItem& item, QWidget* parent) : QAbstractButton(parent), item_(item) {
+    item_.title = shownText(item.title);
     setCursor(Qt::PointingHandCursor);
     cover_ = new NetImageView(item.image_url, {.fit = BoxFit::cover}, this);
     cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -192,6 +195,7 @@ class SizeTile : public ChoiceTile {
 class ModelTile : public ChoiceTile {
  public:
   ModelTile(PaintModel model, QWidget* parent) : ChoiceTile(parent), model_(std::move(model)) {
+    shown_ = {shownText(model_.name), shownText(model_.desc)};
     setFixedHeight(suRounded(100));
   }
   const PaintModel& model() const { return model_; }
@@ -204,23 +208,26 @@ class ModelTile : public ChoiceTile {
     const QRectF text = box.adjusted(su(30), 0, -su(30), 0);
     p.setFont(pixelFont(su(28), QFont::Medium));
     p.setPen(on && !isDarkTheme() ? kPrimaryColor : titleColour());
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, model_.name);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown_.name);
     p.setFont(pixelFont(su(28)));
     p.setPen(pickThemeColor(kPaintGreyText));
-    p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, model_.desc);
+    p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, shown_.desc);
   }
 
  private:
   PaintModel model_;
+  struct {
+    QString name, desc;
+  } shown_;
 };
 
 class TextChip : public QAbstractButton {
  public:
   TextChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(text);
+    setText(shownText(text));
     setCursor(Qt::PointingHandCursor);
     const QFontMetrics fm(pixelFont(su(24)));
-    setFixedSize(fm.horizontalAdvance(text) + suRounded(40), suRounded(56));
+    setFixedSize(fm.horizontalAdvance(this->text()) + suRounded(40), suRounded(56));
   }
 
  protected:
@@ -388,12 +395,14 @@ QWidget* PaintHotCaseStrip::card(int i) const { return tiles_.value(i); }
 void PaintHotCaseStrip::render() {
   setGreyText(desc_);
   setVisible(!state_.hotCases.isEmpty());
+  const int shown = shownEntries(state_.hotCases.size(), kMaxCards, "PaintHotCaseStrip");
   QStringList ids;
-  for (const ExploreItem& item : state_.hotCases) ids.append(item.explore_id + item.image_url);
+  for (const ExploreItem& item : state_.hotCases.first(shown))
+    ids.append(item.explore_id + item.image_url);
   if (ids == shownIds_) return;
   shownIds_ = ids;
   clearTiles(row_);
-  for (int i = 0; i < state_.hotCases.size(); ++i) {
+  for (int i = 0; i < shown; ++i) {
     auto* card = new HotCaseCard(state_.hotCases.at(i), nullptr);
     auto* overlay = new HotCaseOverlay(card);
     overlay->setGeometry(card->rect());
@@ -560,8 +569,10 @@ void PaintPromptSection::render() {
   fitBoxHeight();
   renderCounter();
   chipStrip_->setVisible(!state_.promptExamples.isEmpty());
-  if (shownExamples_ == state_.promptExamples) return;
-  shownExamples_ = state_.promptExamples;
+  const QList<PaintPromptExample> examples = state_.promptExamples.first(
+      shownEntries(state_.promptExamples.size(), kMaxChips, "PaintPromptSection"));
+  if (shownExamples_ == examples) return;
+  shownExamples_ = examples;
   clearTiles(chipRow_);
   for (const PaintPromptExample& example : shownExamples_) {
     const QString prompt = example.prompt;
@@ -595,8 +606,10 @@ PaintSizePicker::PaintSizePicker(PaintFormLogic& logic, PaintFormState& state,
 void PaintSizePicker::render() {
   setVisible(state_.sizesShown);
   strip_->setVisible(!state_.sizes.isEmpty());
-  if (shown_ != state_.sizes) {
-    shown_ = state_.sizes;
+  const QList<PaintSize> sizes =
+      state_.sizes.first(shownEntries(state_.sizes.size(), kMaxTiles, "PaintSizePicker"));
+  if (shown_ != sizes) {
+    shown_ = sizes;
     clearTiles(row_);
     for (const PaintSize& size : shown_)
       addChoice(row_, new SizeTile(size, nullptr), [this, size] { logic_.selectSize(size); });
@@ -624,8 +637,10 @@ PaintModelPicker::PaintModelPicker(PaintFormLogic& logic, PaintFormState& state,
 void PaintModelPicker::render() {
   // With one model there is nothing to choose; it stays selected.
   setVisible(state_.models.size() >= 2);
-  if (shown_ != state_.models) {
-    shown_ = state_.models;
+  const QList<PaintModel> models =
+      state_.models.first(shownEntries(state_.models.size(), kMaxTiles, "PaintModelPicker"));
+  if (shown_ != models) {
+    shown_ = models;
     clearTiles(column_);
     for (const PaintModel& model : shown_)
       addChoice(column_, new ModelTile(model, nullptr), [this, model] { logic_.selectModel(model); });

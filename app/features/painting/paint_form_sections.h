@@ -81,6 +81,10 @@ class PaintChoicePicker : public PaintSection {
 // Horizontal list of hot examples; hidden when there are none.
 class PaintHotCaseStrip : public PaintSection {
  public:
+  // The examples the strip shows at most: a page of them is ten or twenty, nobody scrolls a
+  // sideways strip through hundreds, and each card downloads and decodes its cover.
+  static constexpr int kMaxCards = 50;
+
   PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind headers,
                     std::function<void(int index)> onTap, QWidget* parent = nullptr);
   void render();
@@ -98,6 +102,9 @@ class PaintHotCaseStrip : public PaintSection {
 // The prompt box with its counter and clear button, and the ready-prompt chips.
 class PaintPromptSection : public PaintSection {
  public:
+  // Ready prompts shown at most: one sideways row of chips, a dozen of them in practice.
+  static constexpr int kMaxChips = 30;
+
   PaintPromptSection(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
                      QWidget* parent = nullptr);
   void render();
@@ -135,6 +142,9 @@ class PaintPromptSection : public PaintSection {
 // The size tiles; hidden while the state's sizesShown is false.
 class PaintSizePicker : public PaintChoicePicker {
  public:
+  // Sizes shown at most: a handful of aspect ratios in one row.
+  static constexpr int kMaxTiles = 20;
+
   PaintSizePicker(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
                   std::function<void()> unfocus, QWidget* parent = nullptr);
   void render();
@@ -148,6 +158,9 @@ class PaintSizePicker : public PaintChoicePicker {
 // The model tiles; hidden with fewer than two models.
 class PaintModelPicker : public PaintChoicePicker {
  public:
+  // Models shown at most: each is a full-width row of the form, and there are a few.
+  static constexpr int kMaxTiles = 20;
+
   PaintModelPicker(PaintFormLogic& logic, PaintFormState& state, PaintHeaderKind headers,
                    std::function<void()> unfocus, QWidget* parent = nullptr);
   void render();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/log.h"
+#include "app/core/text_cut.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -25,9 +26,10 @@ QList<TipPiece> tipPieces(const ListTips& tips) {
   QList<TipPiece> pieces;
   if (tips.content.isEmpty()) return pieces;
   const QColor valueColor = tryHexToColor(tips.value_color).value_or(kTipGrey);
-  for (const QString& piece : tips.content.split(u'#')) {
+  // The tip is one line: a text the back end sends is cut before it is split and measured.
+  for (const QString& piece : shownText(tips.content).split(u'#')) {
     if (piece == QLatin1String("value"))
-      pieces.append({tips.value, valueColor});
+      pieces.append({shownText(tips.value), valueColor});
     else
       pieces.append({piece, kTipGrey});
   }

@@ -9,6 +9,7 @@
 
 #include "app/core/category_tabs.h"
 #include "app/core/log.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_form_sections.h"
@@ -16,6 +17,7 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/keyboard_hook.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/list_bound.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/tab_page_view.h"
 
@@ -30,6 +32,7 @@ constexpr double kGridSide = 30, kGridGap = 12, kRowGap = 16;
 class StyleOverlay : public QWidget {
  public:
   StyleOverlay(QWidget* parent, const PaintStyle& style) : QWidget(parent), style_(style) {
+    style_.title = shownText(style.title);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   bool selected = false;
@@ -221,12 +224,15 @@ PaintStylePicker::PaintStylePicker(AiPaintText2ImageLogic& logic, QWidget* paren
 
 void PaintStylePicker::render(double pageWidth) {
   const AiPaintText2ImageState& s = logic_.state;
-  if (s.styleTabs != boundTabs_ || s.styleGroups != shownGroups_) {
+  const QStringList groups =
+      s.styleGroups.first(shownEntries(s.styleGroups.size(), kMaxGroups, "PaintStyleGroups"));
+  if (s.styleTabs != boundTabs_ || groups != shownGroups_) {
     boundTabs_ = s.styleTabs;
-    shownGroups_ = s.styleGroups;
-    tabs_->setTabs(s.styleGroups, s.styleTabs);
+    shownGroups_ = groups;
+    tabs_->setTabs(groups, s.styleTabs);
   }
-  const QList<PaintStyle> styles = logic_.shownStyles();
+  QList<PaintStyle> styles = logic_.shownStyles();
+  styles.resize(shownEntries(styles.size(), kMaxTiles, "PaintStylePicker"));
   const int columns = paintStyleColumns(AppLogic::ensureRegistered()->state.isWideLayout);
   if (styles != shown_) {
     shown_ = styles;

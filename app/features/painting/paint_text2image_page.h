@@ -62,6 +62,11 @@ class PaintStyleTile : public QAbstractButton {
 // The style section: header, group tabs, 40 units, the grid of the selected group.
 class PaintStylePicker : public QWidget {
  public:
+  // Shown at most: style groups in the sideways tab row, and styles of a group in the grid
+  // (fifteen rows of four); each tile downloads and decodes its cover.
+  static constexpr int kMaxGroups = 30;
+  static constexpr int kMaxTiles = 60;
+
   PaintStylePicker(AiPaintText2ImageLogic& logic, QWidget* parent = nullptr);
   // `pageWidth`: the width the page was laid out in.
   void render(double pageWidth);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/core/log.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/widgets/builtin_pictures.h"
@@ -52,8 +53,10 @@ bool isDecimal(const QString& text, double* out) {
   return ok;
 }
 
-// Lays `text` out in at most `maxLines` lines of `width`, the last one elided.
-QStringList wrapLines(const QString& text, const QFont& font, double width, int maxLines) {
+// Lays `text` out in at most `maxLines` lines of `width`, the last one elided. The grid asks
+// for every card's height, so a back-end text is cut before it is laid out.
+QStringList wrapLines(const QString& fullText, const QFont& font, double width, int maxLines) {
+  const QString text = shownText(fullText);
   QStringList lines;
   QTextLayout layout(text, font);
   layout.beginLayout();
