@@ -131,8 +131,9 @@ TEST_F(EnvelopeTest, CancelledAndTimedOutRequestsAreServerErrors) {
   RequestOptions longWait;
   longWait.receiveTimeoutMs = 240'000;
   Task<ApiResult> patient = DioApi::instance()->request(QStringLiteral("/t/held"), {}, longWait);
-  // Three requests are waiting at the server and each runs its receive time-out.
-  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/t/held") == 3 && clock.pendingTimers() >= 3; }));
+  // Three requests are waiting at the server, each with its deadline and, once sent, its
+  // receive time-out.
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/t/held") == 3 && clock.pendingTimers() == 6; }));
 
   token.cancel();
   const ApiResult c = waitFor(std::move(cancelled));
