@@ -48,8 +48,12 @@ class CreateHomeHostileTest : public CreateHomeFixture {
   // entries, answers a click within a second and keeps the process under 400 MB.
   void openWithinBounds(const char* path, QJsonObject answer, const std::function<int()>& shown,
                         int expected) {
+    // In the clear: enciphered, 100,000 entries would pass the client's reply limit and read
+    // as unreadable, which is not what this test is about.
     backend_.on(path, [answer = std::move(answer)](const localbackend::Request&) {
-      return localbackend::Reply::ok(answer);
+      localbackend::Reply reply = localbackend::Reply::ok(answer);
+      reply.cipher = localbackend::Reply::Cipher::Never;
+      return reply;
     });
     auto* probe = new QPushButton(QStringLiteral("probe"), window_.get());
     window_->show();
