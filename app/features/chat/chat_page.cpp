@@ -2,13 +2,14 @@
 
 #include <QtCore/QString>
 
+#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/features/chat/chat_db.h"
 #include "app/features/chat/chat_setting.h"
 
 Task<bool> ChatPage::changeModel(std::function<void()> rebuild, ChatModel answerModel,
                                  std::optional<ChatModel> chosen) {
-  log("MiSheetSelectModel close ", chosen ? chosen->toJson() : QJsonObject());
+  log("MiSheetSelectModel close ", chosen ? json::compactText(chosen->toJson()) : QStringLiteral("null"));
   if (!chosen) co_return false;
   QList<ChatModel> models = ChatDb::getModels();
   int position = -1;

@@ -142,9 +142,10 @@ BENCHMARK(InsertFiveRows)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.05);
 
 }  // namespace
 
+// Limits: about four times the ratios seen (2.4 and 1.2).
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   return runWithSpeedGoals(argc, argv,
-                           {{"ReadHistory1000Rows", 20e6, "StepThousandRows", 40},
-                            {"StoreOneExchange", 5e6, "InsertFiveRows", 20}});
+                           {{"ReadHistory1000Rows", 20e6, "StepThousandRows", 10},
+                            {"StoreOneExchange", 5e6, "InsertFiveRows", 5}});
 }
