@@ -129,7 +129,7 @@ TEST_F(ChatDbTest, OlderFilesUpgradeStepByStepKeepingTheirConversations) {
     bool storedModel;
     QStringList steps;                   // the step log lines, in order
     QStringList sessionsAfter;           // id|bot|type|extra
-    QStringList messagesAfter;           // cid|msg|msg_type|button|search|request_id
+    QStringList messagesAfter;           // cid|msg|msg_type
   };
   const Case cases[] = {
       {"version 1: the extra column, tools, the type fix, the message table",
@@ -144,7 +144,7 @@ TEST_F(ChatDbTest, OlderFilesUpgradeStepByStepKeepingTheirConversations) {
         "##DB## onUpgrade oldVersion: 2, newVersion: 5", "##DB## onUpgrade oldVersion: 3, newVersion: 5",
         "result 1 row", "##DB## onUpgrade oldVersion: 4, newVersion: 5"},
        {"1|2|user|∅", "2|2|bot|image", "3|2|bot|∅", "4|2|bot|pro"},
-       {"1|你好|||[]|[]", "2|https://x.test/p.png|image|[]|[]|", "3|答案||[]|[]|", "4|专业答案||[]|[]|"}},
+       {"1|你好|", "2|https://x.test/p.png|image", "3|答案|", "4|专业答案|"}},
       {"version 3: images move to extra, then to picture messages",
        {kV3Session, kV3Tools, kToolsIndex,
         "INSERT INTO chat_message (id, bot, msg, extra, type, create_time, status) VALUES (1, '3', '问题', NULL, 'user', 1000, 0)",
@@ -155,7 +155,7 @@ TEST_F(ChatDbTest, OlderFilesUpgradeStepByStepKeepingTheirConversations) {
        {"##DB## onUpgrade oldVersion: 3, newVersion: 5", "result no row",
         "##DB## onUpgrade oldVersion: 4, newVersion: 5"},
        {"1|3|user|∅", "2|3|bot|image", "3|3|bot|card"},
-       {"1|问题||[]|[]|", "2|https://x.test/a.png|image|[]|[]|"}},
+       {"1|问题|", "2|https://x.test/a.png|image"}},
       {"version 4: the old main bot goes, bot 8 becomes bot 1",
        {kV3Session, kV4Tools, kToolsIndex,
         "INSERT INTO chat_message (id, bot, msg, extra, type, create_time, status) VALUES (1, '1', '旧的', '', 'user', 1000, 0)",
@@ -166,7 +166,7 @@ TEST_F(ChatDbTest, OlderFilesUpgradeStepByStepKeepingTheirConversations) {
        true,
        {"##DB## onUpgrade oldVersion: 4, newVersion: 5"},
        {"2|1|user|", "3|1|bot|pro", "4|5|bot|∅"},
-       {"2|主问题||[]|[]|", "3|主答案||[]|[]|", "4|没有类别||[]|[]|"}},
+       {"2|主问题|", "3|主答案|", "4|没有类别|"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,17 +186,9 @@ TEST_F(ChatDbTest, OlderFilesUpgradeStepByStepKeepingTheirConversations) {
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(userVersion(), 5);
     EXPECT_EQ(rows("SELECT id, bot, type, extra FROM chat_message ORDER BY id"), c.sessionsAfter);
-    // The first column of the old rows' own texts: the request id stays empty.
-    QStringList messages;
-    for (const QString& r : rows("SELECT cid, msg, msg_type, button, search, request_id FROM chat_message_detail ORDER BY cid"))
-      messages << r;
-    QStringList expected = c.messagesAfter;
-    for (QString& e : expected) {
-      // Rows are written cid|msg|msg_type|button|search|request_id; the cases list them short.
-      const QStringList parts = e.split(QLatin1Char('|'));
-      e = QStringList({parts[0], parts[1], parts[2], QStringLiteral("[]"), QStringLiteral("[]"), QString()}).join('|');
-    }
-    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(rows("SELECT cid, msg, msg_type FROM chat_message_detail ORDER BY cid"), c.messagesAfter);
+    // Made by the upgrade: no request id, no buttons, no links.
+    for (const QString& r : rows("SELECT request_id, button, search FROM chat_message_detail")) EXPECT_EQ(r, "|[]|[]");
     const QString modelText =
         c.storedModel ? QStringLiteral(R"({"model_id":"m1","icon":"","name":"Tavrin's \"best\" model","desc":"","category_id":"1","category_label":"","sort":0})")
                       : kEmptyModelText;
