@@ -2,13 +2,13 @@
 
 #include <QtCore/QJsonValue>
 
+#include "app/core/json.h"
+
 namespace {
 
-// Null, absent and non-text values read as "".
-QString textOf(const QJsonObject& o, const char* key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return v.isString() ? v.toString() : QString();
-}
+// Null and absent values read as ""; any other kind raises JsonTypeError, so the bots list
+// can skip the bot and log why.
+QString textOf(const QJsonObject& o, const char* key) { return json::text(o, QLatin1String(key)); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // The bot record every chat screen carries; its map form travels as the route argument
-// bot_info. Every text is empty by default and when absent or null in a map.
+// bot_info. Every text is empty by default and when absent or null in a map; a value of
+// another kind raises JsonTypeError.
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/backend/canned_data.h"
+#include "tests/backend/chat_studio.h"
 #include "tests/backend/draw_studio.h"
 #include "tests/backend/peer_crypto.h"
 #include "tests/backend/explore_studio.h"
@@ -439,6 +440,7 @@ struct LocalBackend::Impl {
     }
     if (handler) return handler(r);
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
+    if (auto chat = ChatStudio::answer(r, [this](const std::string& path) { std::lock_guard lock(mutex); return canned.data(path); })) return chat;
     if (r.path == "/client/loginByDevice") return loginByDevice(r, data.value_or(QJsonObject()));
     if (r.path == "/client/refreshToken") return refreshToken(r, data.value_or(QJsonObject()));
     if (r.path == "/upload/preSign") return preSign(r, data.value_or(QJsonObject()));
