@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QLibrary>
 #include <QtCore/QTemporaryDir>
 
@@ -58,7 +59,10 @@ std::pair<ChatSession, ChatSession> exchange(int i) {
 }
 
 struct BenchFiles {
-  QTemporaryDir dir;
+  // In memory where the machine has it: the figures are the code's, not a busy disk's, which
+  // other tests running beside this one make slow at random.
+  QTemporaryDir dir{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/chat_db_bench-XXXXXX")
+                                                              : QDir::tempPath() + QStringLiteral("/chat_db_bench-XXXXXX")};
   BenchFiles() {
     prefs().load(dir.filePath(QStringLiteral("prefs.ini")));
     ChatDb::saveModels({benchModel("m1"), benchModel("m2")});
