@@ -3,6 +3,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -104,8 +105,14 @@ void AiMusicCreatePage::buildUi() {
   logic_->state.switchTo = [toggle](int index) {
     if (toggle) toggle->switchTo(index);
   };
+  // The bar sizes its title by its size hint, which a fixed-size widget without a layout
+  // does not give.
+  auto* title = new QWidget;
+  auto* titleRow = new QHBoxLayout(title);
+  titleRow->setContentsMargins(0, 0, 0, 0);
+  titleRow->addWidget(switch_);
   AppBarOptions bar;
-  bar.titleView = switch_;
+  bar.titleView = title;
   bar.actions = {new DemoAppBarButton([this] { openExamples(); })};
   appBar_ = buildAppBar(bar);
   appBar_->setParent(this);

@@ -27,12 +27,13 @@ FlowLayout* chipFlow(QWidget* box) {
   return flow;
 }
 
-void clearFlow(FlowLayout* flow, QWidget* keep = nullptr) {
-  for (int i = flow->count() - 1; i >= 0; --i) {
-    QWidget* w = flow->itemAt(i)->widget();
-    if (w == keep) continue;
-    delete flow->takeAt(i);
-    if (w) w->deleteLater();
+void clearFlow(FlowLayout* flow) {
+  while (QLayoutItem* item = flow->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
   }
 }
 
@@ -89,9 +90,6 @@ AiMusicCreateLyricsTab::AiMusicCreateLyricsTab(ModuleInfo module, std::optional<
   styleCol->setSpacing(0);
   chosenBox_ = new QWidget;
   chosenFlow_ = chipFlow(chosenBox_);
-  custom_ = new MusicStyleChip(tr_("aimusic_create_style_custom"), MusicStyleChip::Mark::add);
-  QObject::connect(custom_, &QAbstractButton::clicked, this, [this] { openCustomStyleSheet(); });
-  chosenFlow_->addWidget(custom_);
   styleCol->addWidget(chosenBox_);
   categoryBar_ = new TabBarView;
   TabBarStyle bar;
@@ -107,9 +105,13 @@ AiMusicCreateLyricsTab::AiMusicCreateLyricsTab(ModuleInfo module, std::optional<
   bar.tabPadding = 24;
   bar.scrollable = true;
   categoryBar_->setStyle(bar);
-  categoryBar_->setContentsMargins(suRounded(16), 0, 0, 0);
-  categoryBar_->setVisible(false);
-  styleCol->addWidget(categoryBar_);
+  // The first label lines up with the chips: the bar's own padding plus this.
+  categoryRow_ = new QWidget;
+  auto* barRow = new QHBoxLayout(categoryRow_);
+  barRow->setContentsMargins(suRounded(kChipRowSide - bar.tabPadding), 0, 0, 0);
+  barRow->addWidget(categoryBar_);
+  categoryRow_->setVisible(false);
+  styleCol->addWidget(categoryRow_);
   styleCol->addWidget(musicSpacer(16));
   addSection(tr_("aimusic_create_style"), styleBody);
   // The style list stands below the section, on its own.
@@ -183,11 +185,12 @@ void AiMusicCreateLyricsTab::tapStyle(const MusicStyleEntry& style) {
 
 void AiMusicCreateLyricsTab::renderChosen() {
   const AiMusicCreateLyricsState& s = logic_->state;
-  custom_->setEnabled(s.canAddMoreStyles);
-  if (shownChosen_ == s.chosenStyles) return;
+  if (custom_ && shownChosen_ == s.chosenStyles) {
+    custom_->setEnabled(s.canAddMoreStyles);
+    return;
+  }
   shownChosen_ = s.chosenStyles;
-  clearFlow(chosenFlow_, custom_);
-  chosenFlow_->removeWidget(custom_);
+  clearFlow(chosenFlow_);
   chosenChips_.clear();
   for (const MusicStyleEntry& style : shownChosen_) {
     auto* chip = new MusicStyleChip(style->name, MusicStyleChip::Mark::close, chosenBox_);
@@ -197,13 +200,18 @@ void AiMusicCreateLyricsTab::renderChosen() {
     chip->show();
     chosenChips_.append(chip);
   }
+  // Always last.
+  custom_ = new MusicStyleChip(tr_("aimusic_create_style_custom"), MusicStyleChip::Mark::add, chosenBox_);
+  custom_->setEnabled(s.canAddMoreStyles);
+  QObject::connect(custom_, &QAbstractButton::clicked, this, [this] { openCustomStyleSheet(); });
   chosenFlow_->addWidget(custom_);
+  custom_->show();
 }
 
 void AiMusicCreateLyricsTab::renderStyles() {
   const AiMusicCreateLyricsState& s = logic_->state;
   const bool tabs = s.categoryTabController && !s.styleCategories.isEmpty();
-  categoryBar_->setVisible(tabs);
+  categoryRow_->setVisible(tabs);
   if (tabs && categoryBar_->controller() != s.categoryTabController) {
     QStringList titles;
     for (const CategoryItem& c : s.styleCategories) titles.append(c.name);
@@ -225,3 +233,5 @@ void AiMusicCreateLyricsTab::renderStyles() {
   stylesBox_->setVisible(!styleChips_.isEmpty());
   for (MusicStyleChip* chip : styleChips_) chip->setHighlighted(isChosenName(chip->text()));
 }
+
+bool AiMusicCreateLyricsTab::categoryBarShown() const { return categoryRow_ && !categoryRow_->isHidden(); }

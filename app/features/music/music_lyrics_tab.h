@@ -33,6 +33,8 @@ class AiMusicCreateLyricsTab : public MusicTabPage {
   MusicStyleChip* customStyleButton() const { return custom_; }
   TabBarView* categoryBar() const { return categoryBar_; }
   QList<MusicStyleChip*> styleChips() const { return styleChips_; }
+  // Shown once the categories have arrived.
+  bool categoryBarShown() const;
   // Opens the custom-style sheet.
   void openCustomStyleSheet();
 
@@ -59,6 +61,7 @@ class AiMusicCreateLyricsTab : public MusicTabPage {
   QList<MusicStyleChip*> chosenChips_;
   QList<MusicStyleEntry> shownChosen_;
   MusicStyleChip* custom_ = nullptr;
+  QWidget* categoryRow_ = nullptr;
   TabBarView* categoryBar_ = nullptr;
   QWidget* stylesBox_ = nullptr;
   FlowLayout* stylesFlow_ = nullptr;
