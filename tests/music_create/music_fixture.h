@@ -52,6 +52,15 @@ class MusicFixture : public ::testing::Test {
   std::optional<RouteArgs> examplesArgs;
 };
 
+// The first live widget of type T under `root` (our widgets have no meta-object of their own,
+// so findChild cannot tell them apart).
+template <class T>
+T* findWidget(QWidget* root) {
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w)) return t;
+  return nullptr;
+}
+
 // A module of `type` (and `from`).
 ModuleInfo musicModule(const QString& type, const QString& from = QString());
 // Route arguments {module_info, renew_data}.
