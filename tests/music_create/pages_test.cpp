@@ -195,7 +195,8 @@ TEST_F(MusicPagesTest, TheCustomStyleSheet) {
   ASSERT_TRUE(page);
   waitCatalogue(page);
   AiMusicCreateLyricsTab* tab = page->lyricsTab();
-  tab->openCustomStyleSheet();
+  ASSERT_TRUE(tab->customStyleButton());
+  QTest::mouseClick(tab->customStyleButton(), Qt::LeftButton);
   settle(500);
   MusicTextInputSheet* sheet = findWidget<MusicTextInputSheet>(window.get());
   ASSERT_TRUE(sheet);
