@@ -77,12 +77,6 @@ TEST_F(MusicPagesTest, PicturesOfBothTabsInBothThemes) {
 
 namespace {
 
-// Types `text` into the focused widget one key at a time.
-void typeInto(QWidget* w, const QString& text) {
-  w->setFocus();
-  for (const QChar c : text) QTest::keyClick(w, c.toLatin1() ? c.toLatin1() : 'x');
-}
-
 void paste(QWidget* w, const QString& text) {
   QGuiApplication::clipboard()->setText(text);
   w->setFocus();
