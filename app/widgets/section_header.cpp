@@ -11,13 +11,14 @@ namespace {
 
 constexpr ColorPair kSectionTitleColor{argb(0xFF222222), argb(0xFFEEEEEE)};
 
-QWidget* buildHeader(const QString& title, QWidget* afterTitle, QWidget* atEnd) {
+QWidget* buildHeader(const QString& title, QWidget* afterTitle, QWidget* atEnd, double side = 30,
+                     bool gap = true) {
   auto* header = new QWidget();
   header->setObjectName(QStringLiteral("section_header"));
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(suPx(30), suPx(8), suPx(30), suPx(20));
+  row->setContentsMargins(suPx(side), suPx(8), suPx(side), suPx(20));
   row->setSpacing(0);
-  row->addSpacing(suPx(3));
+  if (gap) row->addSpacing(suPx(3));
   auto* text = new ThemedText(title, kSectionTitleColor, sp(32), QFont::DemiBold);
   text->setObjectName(QString::fromLatin1(kSectionHeaderTitleName));
   text->setAlignment(Qt::AlignLeft);
@@ -38,4 +39,8 @@ QWidget* buildSectionHeader(const QString& title, QWidget* afterTitle, QWidget* 
 
 QWidget* buildSectionHeaderSimple(const QString& title, QWidget* afterTitle) {
   return buildHeader(title, afterTitle, nullptr);
+}
+
+QWidget* buildCreateSectionTitle(const QString& title, QWidget* trailing, bool leadingGap) {
+  return buildHeader(title, nullptr, trailing, 40, leadingGap);
 }

@@ -16,3 +16,8 @@ QWidget* buildSectionHeader(const QString& title, QWidget* afterTitle = nullptr,
                             QWidget* atEnd = nullptr);
 // The same header without the view at the far end.
 QWidget* buildSectionHeaderSimple(const QString& title, QWidget* afterTitle = nullptr);
+
+// The title row of a create page's form section: 40 screen units in from both sides, the
+// title after a 3-unit gap (none when `leadingGap` is false) and `trailing` at the far end.
+QWidget* buildCreateSectionTitle(const QString& title, QWidget* trailing = nullptr,
+                                 bool leadingGap = true);

@@ -1,5 +1,6 @@
 #include "app/widgets/tab_page_view.h"
 
+#include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
@@ -139,7 +140,17 @@ void TabBarView::paintEvent(QPaintEvent*) {
   const QRectF ind = indicatorRect();
   if (!ind.isEmpty()) {
     p.setPen(Qt::NoPen);
-    p.setBrush(pickThemeColor(style_.indicator));
+    const QColor colour = pickThemeColor(style_.indicator);
+    if (style_.indicatorFades) {
+      QLinearGradient fade(ind.topLeft(), ind.topRight());
+      fade.setColorAt(0, colour);
+      QColor clear = colour;
+      clear.setAlpha(0);
+      fade.setColorAt(1, clear);
+      p.setBrush(fade);
+    } else {
+      p.setBrush(colour);
+    }
     p.drawRoundedRect(ind, ind.height() / 2, ind.height() / 2);
   }
 }

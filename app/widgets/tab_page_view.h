@@ -31,6 +31,7 @@ struct TabBarStyle {
   double indicatorWidth = 32;  // 0: as wide as the tab's text
   double indicatorHeight = 6;
   double indicatorBottom = 8;  // from the bar's bottom edge
+  bool indicatorFades = false;  // the indicator fades from its colour to transparent, left to right
   double tabPadding = 24;      // either side of a tab's text
   double minTabWidth = 0;      // a scrollable bar's narrowest tab
   bool scrollable = true;      // tabs as wide as their texts; otherwise the width is shared

@@ -22,6 +22,7 @@
 #include "tests/backend/draw_studio.h"
 #include "tests/backend/peer_crypto.h"
 #include "tests/backend/explore_studio.h"
+#include "tests/backend/music_studio.h"
 #include "tests/backend/works_studio.h"
 
 namespace localbackend {
@@ -445,6 +446,11 @@ struct LocalBackend::Impl {
     if (r.path == "/client/refreshToken") return refreshToken(r, data.value_or(QJsonObject()));
     if (r.path == "/upload/preSign") return preSign(r, data.value_or(QJsonObject()));
     if (r.path == "/account/verifyPhone") return verifyPhone(r, data.value_or(QJsonObject()));
+    auto cannedOf = [this](const std::string& path) {
+      std::lock_guard lock(mutex);
+      return canned.data(path);
+    };
+    if (auto music = MusicStudio::answer(r, cannedOf)) return music;
     if (auto work = worksStudio.answer(
             r,
             [this](const std::string& path) {
@@ -718,6 +724,7 @@ struct LocalBackend::Impl {
     std::string line = r.method + " " + r.path + " " + std::to_string(r.answeredStatus);
     if (r.answeredCode) line += " code " + std::to_string(r.answeredCode);
     if (r.method == "POST" && !r.signatureOk) line += " (signature refused)";
+    if (MusicStudio::logsForm(r.path)) line += " form " + r.bodyText;
     log(line + " " + std::to_string(ms) + " ms");
   }
 

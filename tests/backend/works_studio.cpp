@@ -35,6 +35,7 @@ struct CreationPath {
 const CreationPath kCreationPaths[] = {
     {"/draw/text2imageSubmit", &kPaintingWorks},
     {"/draw/image2imageSubmit", &kPaintingWorks},
+    {"/music/submit", &kMusicWorks},
 };
 
 const WorkKind* creationKindOf(const std::string& path) {

@@ -1,0 +1,26 @@
+#pragma once
+// The music paths whose answer depends on the request: "/music/randomExample" answers the
+// canned examples of the asked `type` only, and "/music/submit" refuses on demand: a title
+// holding "[11005]" answers 11005 (the warning dialog), one holding "[deny]" 10010. Other
+// submissions go on to the works (works_studio.cpp), which make the song.
+
+#include <QtCore/QJsonValue>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tests/backend/local_backend.h"
+
+namespace localbackend {
+
+class MusicStudio {
+ public:
+  using Canned = std::function<std::optional<QJsonValue>(const std::string& path)>;
+  // nullopt: not a music path it answers (or a submission it lets through).
+  static std::optional<Reply> answer(const Request& r, const Canned& canned);
+  // Whether the request log line shows the submitted form (it holds no secrets).
+  static bool logsForm(const std::string& path);
+};
+
+}  // namespace localbackend

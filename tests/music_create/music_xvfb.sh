@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# AI music end to end: the studio under Xvfb with openbox, against the standalone local back
+# end. From the create tab's music card to the lyrics tab; a title and lyrics typed, a style
+# picked, one added through the custom-style sheet, created: the back end logs the form and
+# the mine page's music sub-tab shows. Screenshots of both tabs, light and dark, are probed
+# for the switch's knob and a chosen chip's #1973F9 border.
+# Usage: music_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
+set -u  # no pipefail: "| grep -q" may end its writer early
+
+dist="$1"
+bin="$2"
+src="$3"
+shots="$4"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+program="$dist/Tavrin"
+backend="$bin/tavrin-local-backend"
+class='^TAVRIN_RUNNER_WINDOW$'
+
+source "$here/../support/e2e_display.sh"
+require_tools Xvfb openbox xdotool xwininfo xprop xwd convert python3
+for file in "$program" "$backend" "$dist/data/app.so"; do
+  [ -x "$file" ] || [ -f "$file" ] || { echo "FAIL: $file is not built"; exit 1; }
+done
+mkdir -p "$shots"
+rm -f "$shots"/music-*.png
+begin_work
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+open_display || exit 1
+
+data="$work/data"
+cp -r "$src/tests/backend/data" "$data"
+echo '{}' >"$data/activity/popup.json"
+
+grab_root() { xwd -root -silent -out "$work/root.xwd"; }
+still() {
+  cmp -s "$work/root.xwd" "$work/previous.xwd" && return 0
+  cp "$work/root.xwd" "$work/previous.xwd"
+  return 1
+}
+settled() { grab_root && still; }
+shot() {  # shot <name>: a still screen as PNG and PPM
+  rm -f "$work/previous.xwd"
+  sleep 0.3
+  wait_for 20 settled || echo "note: the screen did not come to rest; probing the last capture"
+  convert "xwd:$work/root.xwd" "$shots/$1.png"
+  convert "xwd:$work/root.xwd" -strip "$work/$1.ppm"
+}
+probe() { python3 "$here/music_probe.py" "$work/$1.ppm" "$x" "$y" "${@:2}"; }
+# click <x> <y> in window coordinates.
+click() {
+  xdotool mousemove $((x + $1)) $((y + $2)) click 1
+  sleep 0.2
+}
+# Design units to window pixels (the height-limited scale of a 1200 x 800 window).
+px() { awk -v u="$1" 'BEGIN{a=1200/750; b=800/1624; s=(a<b)?a:b; printf "%d", u*s + 0.5}'; }
+
+# start_studio <dark: true|false>
+start_studio() {
+  local home="$work/home-$1"
+  mkdir -p "$home"
+  local mode=light
+  [ "$1" = true ] && mode=dark
+  printf '[General]\nSETTING_DARK=%s\nIS_SHOWED_GUIDE=true\nALREADY_SHOWEN_COMPLIANT=true\n' "$mode" >"$home/prefs.ini"
+  : >"$work/studio.log"
+  env TAVRIN_PREFS_FILE="$home/prefs.ini" TAVRIN_SECURE_STORAGE_FILE="$home/secure_storage.json" \
+      TAVRIN_API_BASE="$base" TAVRIN_LOG=1 QT_QPA_PLATFORM=xcb \
+      XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
+      "$program" >"$work/studio.log" 2>&1 &
+  studio=$!
+  pids+=("$studio")
+  poll 300 logged 'AppRoot first frame /nav' || { fail "the studio did not reach its frame"; tail -n 60 "$work/studio.log"; exit 1; }
+  read -r x y <<<"$(xwininfo -id "$(window)" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')"
+}
+stop_studio() {
+  kill "$studio" 2>/dev/null
+  wait "$studio" 2>/dev/null
+}
+logged() { grep -q -- "$1" "$work/studio.log"; }
+window() { xdotool search --onlyvisible --class "$class" 2>/dev/null | head -n1; }
+
+"$backend" --port 0 --data "$data" >"$work/backend.log" 2>&1 &
+pids+=("$!")
+poll 100 grep -q "listening on" "$work/backend.log" || { echo "FAIL: the back end did not start"; cat "$work/backend.log"; exit 1; }
+base="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/backend.log" | head -n1)"
+
+xdotool mousemove 5 5
+start_studio false
+# The side bar's create item (the second from the top).
+side_x=$(( $(px 126) / 2 ))
+create_y=$(( 32 + $(px 100) + $(px 126) + $(px 40) + $(px 126) / 2 ))
+click "$side_x" "$create_y"
+poll 100 logged 'DioApi /tweet/module\|/tweet/displayed' || true
+shot music-create-home
+
+# The music card: the create home's first row holds the wide painting card, then the music
+# card in its own colour.
+open_music_card() {
+  local at
+  at="$(probe music-create-home find 8c5cf5 640 150 1200 450)" || { fail "no music card on the create tab"; return 1; }
+  read -r cx cy <<<"$at"
+  click $((cx + 40)) $((cy + 40))
+  poll 100 logged 'AI 音乐: ' || { fail "the music card opened no music page"; return 1; }
+  poll 100 logged 'DevInterceptor /music/style' || { fail "the lyrics tab asked for no styles"; return 1; }
+}
+open_music_card || exit 1
+logged '"type":"music_lyrics"' && pass "the create tab's music card opened the music page with its lyrics module"
+shot music-lyrics-light
+
+# check_knob <shot> <expected half> <dark: true|false>
+check_knob() {
+  local pill=f3f3f3 knob=ffffff side
+  [ "$3" = true ] && pill=2c2c2c knob=121212
+  # The switch is the bar's title, in the middle of the window.
+  side="$(probe "$1" knob $((32 + $(px 26))) "$pill" "$knob" 400 800)"
+  if [ "$side" = "$2" ]; then pass "$1: the switch's knob stands on the $2"; else fail "$1: the knob stands $side, not $2"; fi
+}
+check_knob music-lyrics-light right false
+# The switch sits in the middle of the page area, right of the side bar, in the top bar.
+switch_x=$(( ($(px 126) + 1200) / 2 ))
+switch_y=$(( 32 + $(px 88) / 2 ))
+click $((switch_x - $(px 80))) "$switch_y"
+poll 50 logged 'DevInterceptor /music/prompt' || fail "the prompt tab asked for no ready prompts"
+shot music-prompt-light
+check_knob music-prompt-light left false
+click $((switch_x + $(px 80))) "$switch_y"
+sleep 0.5
+
+# The form: the two fields are the first two runs of the field fill down the page.
+read -r title_y lyrics_y _ <<<"$(probe music-lyrics-light runs 500 f5f6f8)"
+click 500 $((title_y + 15))
+xdotool type --delay 40 "Summer"
+click 500 $((lyrics_y + 40))
+xdotool type --delay 40 "la la la"
+xdotool key Return
+xdotool type --delay 40 "second line"
+# The chips' left borders (the selected voice is blue): the custom-style button, then the
+# first style of the list.
+edge_x=$(( $(px 126) + $(px 40) ))
+runs="$(probe music-lyrics-light edges $((edge_x - 2)) $((edge_x + 2)) dddddd $(px 30) $((lyrics_y + 100)) 800)"
+custom_y="${runs%% *}"
+style_y="${runs##* }"
+chip_x=$(( $(px 126) + $(px 40) + 14 ))
+# The custom style first: a chosen chip would move the button.
+click "$chip_x" $((custom_y + 10))
+sleep 0.8
+shot music-sheet
+# Under the sheet's barrier only the sheet's own field keeps its border colour.
+if field="$(probe music-sheet runs 700 eeeeee $((lyrics_y + 250)) 800)"; then
+  fy="${field%% *}"
+  click 700 $((fy + 20))
+  xdotool type --delay 40 "lofi"
+  shot music-sheet-typed
+  read -r bx by <<<"$(probe music-sheet-typed find 1973f9 0 $((fy + 40)) 1200 800)"
+  click $((bx + 60)) $((by + 15))
+else
+  fail "the custom-style sheet did not open"
+fi
+sleep 0.8
+click "$chip_x" $((style_y + 8))
+shot music-lyrics-filled
+if probe music-lyrics-filled find 1973f9 "$((chip_x - 10))" "$((custom_y - 4))" "$((chip_x + 4))" "$((custom_y + 30))" >/dev/null; then
+  pass "the chosen style chip has its #1973F9 border"
+else
+  fail "no #1973F9 border on the chosen style chip"
+fi
+
+# Create.
+# The create button: the accent blue in the strip at the bottom (the style list ends above it).
+read -r cx cy <<<"$(probe music-lyrics-filled find 1973f9 0 $((800 - $(px 150))) 1200 800)"
+click $((cx + 80)) $((cy + 15))
+poll 100 grep -q 'POST /music/submit 200 code 10000' "$work/backend.log" || fail "the back end took no music submission"
+form="$(grep 'POST /music/submit' "$work/backend.log" | tail -n1)"
+echo "back end: $form"
+case "$form" in
+  *'"title":"Summer"'*'lyrics'*) pass "the back end logged the form with the typed title" ;;
+  *) fail "the logged form lacks the title" ;;
+esac
+case "$form" in
+  *'"music_style":"lofi,流行"'*) pass "the form carries the picked and the added style" ;;
+  *) fail "the logged form's styles" ;;
+esac
+case "$form" in
+  *'"lyrics":"la la la\nsecond line"'*) pass "the lyrics went out with their line break" ;;
+  *) fail "the logged form's lyrics" ;;
+esac
+poll 50 logged '跳转到我的页面 2' || fail "no jump to the mine page's music works"
+sleep 0.5
+shot music-mine
+if poll 30 logged 'DexLogic jumpPage mine, data: {"index":2}'; then
+  pass "the frame switched to the mine tab's music works"
+else
+  fail "no switch to the mine tab's music works"
+fi
+stop_studio
+
+# Dark: both tabs again.
+start_studio true
+click "$side_x" "$create_y"
+sleep 1
+shot music-create-home-dark
+# The music card keeps its own colour in the dark theme.
+if at="$(probe music-create-home-dark find 8c5cf5 640 150 1200 450)"; then
+  read -r cx cy <<<"$at"
+  click $((cx + 40)) $((cy + 40))
+  poll 100 logged 'DevInterceptor /music/style' || fail "the dark lyrics tab asked for no styles"
+  shot music-lyrics-dark
+  check_knob music-lyrics-dark right true
+  click $((switch_x - $(px 80))) "$switch_y"
+  poll 50 logged 'DevInterceptor /music/prompt' || fail "the dark prompt tab asked for no ready prompts"
+  shot music-prompt-dark
+  check_knob music-prompt-dark left true
+else
+  fail "no music card on the dark create tab"
+fi
+stop_studio
+
+echo "screenshots in $shots"
+if [ "$failures" != 0 ]; then
+  tail -n 60 "$work/studio.log"
+  exit 1
+fi
+echo "music end-to-end: all checks passed"
