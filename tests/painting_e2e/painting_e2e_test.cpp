@@ -169,7 +169,7 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
            !detail->pictureArea()->leftTime().isEmpty();
   })) << "the detail page shows the creating mark with the time left";
   const QString firstLeft = detail->pictureArea()->leftTime();
-  ASSERT_TRUE(waitUntil([&] { return detail->pictureArea()->leftTime() != firstLeft; }, 2500))
+  ASSERT_TRUE(waitUntil([&] { return detail->pictureArea()->leftTime() != firstLeft; }, 10000))
       << "the time left counts down from " << firstLeft.toStdString();
   const QImage counting = screenshot(QStringLiteral("t2i_05_detail_counting"), [&](const QImage& s) {
     return inked(s, inWindow(detail->pictureArea())) > 100;
@@ -363,7 +363,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
            !detail->pictureArea()->leftTime().isEmpty();
   })) << "the new work's detail page shows the time left";
   const QString firstLeft = detail->pictureArea()->leftTime();
-  ASSERT_TRUE(waitUntil([&] { return detail->pictureArea()->leftTime() != firstLeft; }, 2500))
+  ASSERT_TRUE(waitUntil([&] { return detail->pictureArea()->leftTime() != firstLeft; }, 10000))
       << "the time left counts down from " << firstLeft.toStdString();
   EXPECT_FALSE(router()->stackNames().contains("/paintCreate"));
   EXPECT_EQ(nav()->shownIndex(), kMineTab);

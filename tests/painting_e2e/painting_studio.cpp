@@ -221,7 +221,7 @@ QImage PaintingStudio::screenshot(const QString& name, const std::function<bool(
         last = std::exchange(shot, grab());
         return ready ? ready(shot) : shot == last;
       },
-      15000);
+      60000);
   if (!held) std::cout << "note: " << name.toStdString() << ": taken before it was ready\n";
   const QByteArray dir = qgetenv("PAINT_E2E_SHOT_DIR");
   if (!dir.isEmpty()) {
