@@ -97,7 +97,7 @@ inline ChatModel model(const QString& id) {
 }
 
 class ChatFixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     clock = std::make_unique<FakeClock>();
     ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));

@@ -8,6 +8,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "app/core/translations.h"
@@ -93,6 +94,8 @@ std::vector<TurnCase> turnCases() {
                During::clearDialogue, QStringLiteral("你好"), {}, false, 1, false, 0, QString(), 1, {}, {}});
   return c;
 }
+
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 
 class TurnTest : public chatctl::ChatFixture, public ::testing::WithParamInterface<TurnCase> {};
 
