@@ -642,9 +642,10 @@ Task<> ChatLogic::uploadChatImage(QString path) {
     if (!pre) throw std::runtime_error("获取预签名地址失败");
     state.uploadProgress = 0.2;
     std::weak_ptr<Logic> weak = self;
-    const bool uploaded = co_await uploadFile(*pre, LocalFile::own(saved), [this, weak](qint64 sent, qint64 total) {
+    UploadProgressFn onProgress = [this, weak](qint64 sent, qint64 total) {
       if (weak.lock() && total > 0) state.uploadProgress = double(sent) / double(total) * 0.8 + 0.19;
-    });
+    };
+    const bool uploaded = co_await uploadFile(*pre, LocalFile::own(saved), std::move(onProgress));
     state.uploadProgress = 1.0;
     if (!uploaded) {
       state.imageStatus = ChatImageStatus::failed;
