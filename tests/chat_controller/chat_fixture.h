@@ -20,6 +20,7 @@
 #include "app/core/registry.h"
 #include "app/features/chat/chat_db.h"
 #include "app/features/chat/chat_logic.h"
+#include "app/media/temp_folder.h"
 #include "app/shell/app_logic.h"
 #include "app/widgets/create_button.h"
 #include "tavrin/channels.h"
@@ -103,6 +104,8 @@ class ChatFixture : public ::testing::Test {
     ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
     hooks.install();
     ASSERT_TRUE(dir.isValid());
+    // The program's temporary folder of this test alone; the user's picks lie beside it.
+    setAppTempDir(dir.filePath(QStringLiteral("tmp")));
     ChatDb::instance().setConnectionHook({});
     ChatDb::instance().setLocation(chat_test::systemSqlite(), dir.path());
     setAiPrivacyAsker([]() -> Task<bool> { co_return true; });
@@ -113,6 +116,7 @@ class ChatFixture : public ::testing::Test {
     logic.reset();
     setAiPrivacyAsker({});
     ChatDb::instance().close();
+    setAppTempDir(QString());
     testsupport::disconnectClient(backend);
     clock.reset();
   }

@@ -232,3 +232,30 @@ INSTANTIATE_TEST_SUITE_P(Turns, TurnTest, ::testing::ValuesIn(turnCases()),
                          });
 
 }  // namespace
+
+namespace {
+
+using CannedTurnTest = chatctl::ChatFixture;
+
+// The local back end's own answers: markdown with code and a table, and one that cites search
+// results and offers the upgrade; the final payload's button and links reach the message.
+TEST_F(CannedTurnTest, TheFinalPayloadsButtonAndLinksReachTheMessages) {
+  ChatDb::saveModels({chatctl::model(QStringLiteral("m1")), chatctl::model(QStringLiteral("m2"))});
+  auto chat = open(QStringLiteral("b1"));
+  Task<> turn = chat->submit(QStringLiteral("讲讲"));
+  ASSERT_TRUE(settleUntil([&] { return turn.isDone(); }));
+  ASSERT_EQ(chat->state.sessions.size(), 2);
+  const ChatSession& bot = *chat->state.sessions[1];
+  ASSERT_EQ(bot.msg_List.size(), 2);
+  EXPECT_TRUE(bot.msg_List[0].msg.contains(QStringLiteral("```python")));
+  EXPECT_TRUE(bot.msg_List[0].msg.contains(QStringLiteral("| 名称 | 说明 |")));
+  EXPECT_EQ(*bot.msg_List[0].displayText, bot.msg_List[0].msg);
+  EXPECT_EQ(bot.msg_List[1].button, QStringList{"upgrade_model"});
+  ASSERT_EQ(bot.msg_List[1].search.size(), 2);
+  EXPECT_EQ(bot.msg_List[1].search[1].url, QStringLiteral("https://example.com/b"));
+  const QList<ChatSession> history = waitFor(ChatDb::instance().queryHistory(QStringLiteral("b1")));
+  ASSERT_EQ(history.size(), 2);
+  EXPECT_EQ(history[0].msg_List.size(), 2);
+}
+
+}  // namespace
