@@ -16,25 +16,13 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/shell/app_logic.h"
+#include "app/shell/connectivity.h"
 #include "app/shell/track_event.h"
 #include "app/widgets/confirm_dialog.h"
 
 namespace {
 
-const QString kConnectivity = QStringLiteral("connectivity");
-const QString kConnectivityChanges = QStringLiteral("connectivity/status");
-const QString kNone = QStringLiteral("none");
-
-// The first connection kind that is not "none", else "none".
-QString firstActiveKind(const QVariant& answer) {
-  const QVariantList kinds =
-      answer.typeId() == QMetaType::QString ? QVariantList{answer} : answer.toList();
-  for (const QVariant& k : kinds) {
-    const QString kind = k.toString();
-    if (!kind.isEmpty() && kind != kNone) return kind;
-  }
-  return kNone;
-}
+const QString& kNone = kConnectivityNone;
 
 // The login answer's data for the log: the token masked.
 QString loggableData(const QJsonValue& data) {
@@ -80,14 +68,14 @@ Task<> SplashLogic::startUp() {
 void SplashLogic::resetClient() { DioApi::instance(true, buildAppModel()); }
 
 Task<QString> SplashLogic::checkConnectivity() {
-  const ChannelResult r = co_await channel(kConnectivity).invoke(QStringLiteral("check"));
+  const ChannelResult r = co_await channel(kConnectivityChannel).invoke(QStringLiteral("check"));
   if (!r.ok) {
     // Without an answer the device is taken as online, as the plugin does when it cannot tell:
     // the login's own failure handling covers a real outage.
     log("SplashLogic connectivity error ", r.error.code);
     co_return QStringLiteral("unknown");
   }
-  co_return firstActiveKind(r.value);
+  co_return firstActiveConnectivity(r.value);
 }
 
 Task<> SplashLogic::onOfflineTimer() {
@@ -111,7 +99,7 @@ void SplashLogic::watchConnectivity() {
   if (watching_) return;
   watching_ = true;
   listenChannel(kConnectivityChanges, connectivityWatch_, [this](const ChannelEvent& e) {
-    if (!watching_ || e.kind != ChannelEvent::Data || firstActiveKind(e.value) == kNone) return;
+    if (!watching_ || e.kind != ChannelEvent::Data || firstActiveConnectivity(e.value) == kNone) return;
     watching_ = false;
     // Released after this event: the stream must not be cancelled from inside its own call.
     appClock().after(0, lifetime(), [this] { connectivityWatch_.release(); });

@@ -195,6 +195,37 @@ QJsonObject ChatSession::toJson() const {
           {QStringLiteral("status"), status}};
 }
 
+ExampleQuestion ExampleQuestion::fromJson(const QJsonObject& o) {
+  ExampleQuestion q;
+  q.question_id = chatText(o, "question_id");
+  q.show_question = chatText(o, "show_question");
+  q.question = chatText(o, "question");
+  q.image = chatText(o, "image");
+  return q;
+}
+
+QJsonObject ExampleQuestion::toJson() const {
+  return {{QStringLiteral("question_id"), question_id},
+          {QStringLiteral("show_question"), show_question},
+          {QStringLiteral("question"), question},
+          {QStringLiteral("image"), image}};
+}
+
+QList<QuestionGroup> QuestionGroup::listFromJson(const QJsonObject& map) {
+  QList<QuestionGroup> groups;
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    if (!it.value().isArray()) throw JsonTypeError(it.key(), "list", it.value());
+    QuestionGroup group;
+    group.name = it.key();
+    for (const QJsonValue& item : it.value().toArray()) {
+      if (!item.isObject()) throw JsonTypeError(it.key(), "map", item);
+      group.questions << ExampleQuestion::fromJson(item.toObject());
+    }
+    groups << group;
+  }
+  return groups;
+}
+
 bool compareMessagesBySort(const ChatMessage& a, const ChatMessage& b) {
   const qint64 sa = a.model_info ? a.model_info->sort : 0;
   const qint64 sb = b.model_info ? b.model_info->sort : 0;

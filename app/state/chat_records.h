@@ -27,6 +27,8 @@ inline constexpr const char* CHAT_SETTING_VOICE_GENDER = "CHAT_SETTING_VOICE_GEN
 inline constexpr const char* CHAT_SETTING_CONFIG = "CHAT_SETTING_CONFIG";  // JSON of a ChatConfig
 inline constexpr const char* CHAT_SETTING_MODEL = "CHAT_SETTING_MODEL";    // JSON list of ChatModel
 inline constexpr const char* SETTING_LANGUAGE = "SETTING_LANGUAGE";        // text, ""
+// JSON map bot_id -> base64 of the UTF-8 JSON of that bot's last example-question map.
+inline constexpr const char* CHAT_CONFIG_QA = "CHAT_CONFIG_QA";
 }  // namespace chat_keys
 
 // The chat's settings as stored, each with its default when absent.
@@ -123,6 +125,33 @@ struct ChatSession {
 
   static ChatSession fromJson(const QJsonObject& o);
   QJsonObject toJson() const;
+};
+
+// One example question a bot suggests; every text is "" when absent or null.
+struct ExampleQuestion {
+  QString question_id;
+  QString show_question;
+  QString question;
+  QString image;
+  static ExampleQuestion fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
+  bool operator==(const ExampleQuestion&) const = default;
+};
+
+// A named group of example questions, in the order received.
+struct QuestionGroup {
+  QString name;
+  QList<ExampleQuestion> questions;
+  // The groups of a reply's map (group name -> list of question maps), in the map's order;
+  // raises JsonTypeError when a group is no list or a question no map.
+  static QList<QuestionGroup> listFromJson(const QJsonObject& map);
+  bool operator==(const QuestionGroup&) const = default;
+};
+
+// One entry of the share selection: a session and, for answers, the model whose answer shows.
+struct ShareItem {
+  std::shared_ptr<ChatSession> session;
+  QString model_id;
 };
 
 // The order of the messages inside one session: ascending by the sort of each message's

@@ -425,7 +425,8 @@ struct LocalBackend::Impl {
   bool knows(const std::string& path) const {
     if (path == "/client/loginByDevice" || path == "/client/refreshToken" ||
         path == "/upload/preSign" || path == "/account/verifyPhone" ||
-        WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path))
+        WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path) ||
+        ChatStudio::isChatPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();

@@ -1,0 +1,106 @@
+#pragma once
+// One bot's chat controller, registered under chatHeroTag(bot_id): its opening (settings,
+// models, example questions, history), the question turn that asks every answer model at
+// once and types each streamed answer into its message, stopping answers, the loss of the
+// network, the input's line count and the attached picture.
+//
+//   auto logic = registry().put<ChatLogic>(chatHeroTag(bot.bot_id));
+//   logic->state.bot = bot; logic->state.isMain = false;
+//   co_await logic->init("page");
+//   co_await logic->submit(text);   // returns once every model has finished
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <memory>
+
+#include "app/backend/stream_reply.h"
+#include "app/core/logic.h"
+#include "app/core/task.h"
+#include "app/state/chat_state.h"
+
+class AppLogic;
+struct ApiResult;
+struct TabChangeEvent;
+
+// The registration tag of a bot's chat controller.
+QString chatHeroTag(const QString& botId);
+
+class ChatLogic : public Logic {
+ public:
+  ChatState state;
+
+  explicit ChatLogic(std::shared_ptr<AppLogic> app = nullptr);
+  ~ChatLogic() override;
+
+  // Offers voice input and read-aloud, subscribes to network changes and, for the main
+  // chat, to tab changes.
+  void onInit() override;
+  void onClose() override;
+
+  // Settings, example questions (not awaited), a new conversation on the back end for a bot
+  // chat (not awaited), then the history. Without a bot the page goes back.
+  Task<> init(QString source);
+  // Fetches the bot's models, then reads the chat settings; several models turn read-out off.
+  Task<> initSetting();
+  // The cached groups at once (true), then the reply's; resolves at the first outcome.
+  Task<bool> fetchExampleQuestions();
+  // Posts "/chat/clear" {bot_id}; the intro moves to the top. Always true.
+  Task<bool> clearServerConversation();
+  Task<> scrollToLast(bool alignBottom = false);
+  void onHistoryLoaded(QList<ChatSession> newestFirst);
+  // Empties the conversation on screen and stops every answer.
+  void clearDialogue();
+
+  // One question turn; see the source for its steps.
+  Task<> submit(QString text);
+  // Asks the model of `session`'s message `index`; true when its answer is usable.
+  Task<bool> sendToModel(QString question, std::shared_ptr<ChatSession> session, int index,
+                         QString requestId, QString imageUrl);
+  // Cancels every running answer.
+  void stopAnswers();
+  // Posts "/chatV2/stop"; the reply's data, or nothing after a logged failure.
+  Task<std::optional<QJsonValue>> postStop(QString question, QString answer, QString requestId,
+                                           QString modelId, qint64 modelSort);
+
+  std::shared_ptr<ChatSession> buildUserSession(const QString& imageUrl, const QString& question) const;
+  std::shared_ptr<ChatSession> buildBotSession(const QList<ChatModel>& models) const;
+
+  // Compresses, uploads and checks the picked picture for the next question.
+  Task<> uploadChatImage(QString path);
+  void clearChatImage();
+
+  void resetInput(const QString& text);
+  // The lines the input needs at the field's width, 1 to 6.
+  void calcLines(const QString& text);
+  void setVoiceMode(bool on);
+  void closeExtraPanel();
+  void stopOnLeave();
+
+  void pickNewChatDivider();
+  void onListScroll();
+  void onConnectivityChanged(const QVariant& kinds);
+  void onTabChange(const TabChangeEvent& event);
+
+  // The example-question cache: bot_id -> base64 text, what could be read of CHAT_CONFIG_QA.
+  static QMap<QString, QString> readQuestionCache();
+  static QString loadCachedQuestions(const QString& botId);
+  static void saveQuestionCache(const QString& botId, const QString& jsonText);
+
+  QString botId() const;
+
+ private:
+  struct Answer;
+  void onAnswerText(const std::shared_ptr<Answer>& answer, const QString& piece);
+  void onAnswerDone(const std::shared_ptr<Answer>& answer, const QJsonValue& data);
+  void onAnswerFinish(const std::shared_ptr<Answer>& answer, const StreamResult& result, bool success,
+                      bool isStream);
+  Task<> resolveStopped(std::shared_ptr<Answer> answer);
+  void onExampleQuestions(const ApiResult& reply, Completer<bool> result);
+  Task<> postExampleQuestions(QString botId, Completer<bool> result);
+  bool holds(const std::shared_ptr<ChatSession>& session) const;
+
+  std::shared_ptr<AppLogic> app_;
+};
