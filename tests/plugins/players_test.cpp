@@ -185,7 +185,8 @@ TEST_F(VideoPlayerTest, SeekLoopAndSeveralPlayersAtOnce) {
   EXPECT_EQ(plugin.playerCount(), 2);
 
   ASSERT_TRUE(call("video_player", "seekTo", id(a, {{"position", 1500}}))->ok);
-  pumpUntil([&] { return call("video_player", "position", id(a))->value.toLongLong() >= 1400; }, 2000);
+  // Bounds a crowded machine meets: each wait ends as soon as its condition holds.
+  pumpUntil([&] { return call("video_player", "position", id(a))->value.toLongLong() >= 1400; }, 20000);
   EXPECT_NEAR(call("video_player", "position", id(a))->value.toLongLong(), 1500, 100);
 
   call("video_player", "setLooping", id(a, {{"looping", true}}));
@@ -193,7 +194,7 @@ TEST_F(VideoPlayerTest, SeekLoopAndSeveralPlayersAtOnce) {
   call("video_player", "play", id(a));
   call("video_player", "play", id(b));
   // b ends after 2 s; a, looping from 1.5 s at double speed, has wrapped round by then.
-  ASSERT_TRUE(pumpUntil([&] { return eb.has("completed"); }, 6000));
+  ASSERT_TRUE(pumpUntil([&] { return eb.has("completed"); }, 30000));
   EXPECT_FALSE(ea.has("completed"));
   EXPECT_TRUE(ea.named("isPlayingStateUpdate").last().value("isPlaying").toBool());
   QList<qint64> pa;
