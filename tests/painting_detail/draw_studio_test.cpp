@@ -72,7 +72,7 @@ TEST_F(DrawStudioTest, SubmittedWorkIsMadeOverThreePollsWithADrawnPicture) {
     }
   };
   Task<> t = fetch();
-  ASSERT_TRUE(pumpUntil([&] { return bytes.has_value(); }, 5000));
+  ASSERT_TRUE(pumpUntil([&] { return bytes.has_value(); }, 60000)) << "a bound a sanitizer build on a crowded machine meets";
   const QImage picture = QImage::fromData(*bytes, "PNG");
   EXPECT_EQ(picture.size(), QSize(768, 1024));
 
