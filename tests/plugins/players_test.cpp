@@ -196,7 +196,11 @@ TEST_F(VideoPlayerTest, SeekLoopAndSeveralPlayersAtOnce) {
   // b ends after 2 s; a, looping from 1.5 s at double speed, has wrapped round by then.
   ASSERT_TRUE(pumpUntil([&] { return eb.has("completed"); }, 30000));
   EXPECT_FALSE(ea.has("completed"));
-  EXPECT_TRUE(ea.named("isPlayingStateUpdate").last().value("isPlaying").toBool());
+  // Its loop may pass through a stop and start again: it plays on once that is over.
+  EXPECT_TRUE(pumpUntil([&] {
+    const auto states = ea.named("isPlayingStateUpdate");
+    return !states.isEmpty() && states.last().value("isPlaying").toBool();
+  }, 10000)) << "a, looping, plays on";
   QList<qint64> pa;
   for (const QVariantMap& m : ea.named("position")) pa << m.value("position").toLongLong();
   EXPECT_FALSE(std::is_sorted(pa.begin(), pa.end())) << "looping goes back to the start";
