@@ -8,7 +8,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/core/animation.h"
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/router.h"
@@ -21,6 +20,7 @@
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
 #include "app/widgets/app_bar.h"
+#include "app/widgets/tab_slider.h"
 #include "app/widgets/example_button.h"
 #include "app/widgets/toggle_switch.h"
 
@@ -79,12 +79,10 @@ AiMusicCreatePage::AiMusicCreatePage(const RouteArgs& args, QWidget* parent) : P
   }
   s.selectedTab = openingTab_;
   s.pageController = std::make_shared<PageController>(openingTab_);
-  slide_ = std::make_unique<AnimationController>(kMusicTabSlideMs);
-  slide_->setValue(openingTab_);
-  shownTab_ = openingTab_;
-  slide_->onValue(this, [this] { placeTabs(); });
-  slide_->onStatus(this, [this](AnimationStatus) { placeTabs(); });
   buildUi();
+  slider_ = std::make_unique<TabSlider>(pages_, 2, kMusicTabSlideMs, openingTab_, [this](int i) -> QWidget* {
+    return i == kMusicPromptTab ? static_cast<QWidget*>(promptTab_) : static_cast<QWidget*>(lyricsTab_);
+  });
   std::weak_ptr<PageController> pages = s.pageController;
   s.pageController->page.observe(this, [this, pages] {
     if (auto p = pages.lock()) showTab(p->page.get());
@@ -140,30 +138,13 @@ void AiMusicCreatePage::showTab(int index) {
   if (index == kMusicLyricsTab && !lyricsTab_) {
     lyricsTab_ = new AiMusicCreateLyricsTab(logic_->moduleInfoForTab(kMusicLyricsTab), renewFor(kMusicLyricsTab), pages_);
   }
-  shownTab_ = index;
-  if (slide_->value() == index) {
-    slide_->stop();
-    placeTabs();
-    return;
-  }
-  slide_->animateTo(index, kMusicTabSlideMs, Curve::cubic(0.25, 0.1, 0.25, 1.0));
-  placeTabs();
+  slider_->show(index);
 }
 
-double AiMusicCreatePage::tabPosition() const { return slide_->value(); }
+double AiMusicCreatePage::tabPosition() const { return slider_->position(); }
 
 void AiMusicCreatePage::placeTabs() {
-  if (!pages_) return;
-  const double pos = slide_->value();
-  const int w = pages_->width(), h = pages_->height();
-  QWidget* tabs[] = {promptTab_, lyricsTab_};
-  for (int i = 0; i < 2; ++i) {
-    QWidget* tab = tabs[i];
-    if (!tab) continue;
-    const double off = i - pos;
-    tab->setGeometry(int(std::lround(off * w)), 0, w, h);
-    tab->setVisible(i == shownTab_ || (slide_->isAnimating() && std::abs(off) < 1));
-  }
+  if (slider_) slider_->place();
 }
 
 void AiMusicCreatePage::openExamples() {

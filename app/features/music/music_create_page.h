@@ -10,7 +10,7 @@
 class AiMusicCreateLogic;
 class AiMusicCreateLyricsTab;
 class AiMusicCreatePromptTab;
-class AnimationController;
+class TabSlider;
 class AppBar;
 class ToggleSwitch;
 
@@ -52,8 +52,7 @@ class AiMusicCreatePage : public Page {
   AppBar* appBar_ = nullptr;
   ToggleSwitch* switch_ = nullptr;
   QWidget* pages_ = nullptr;
-  std::unique_ptr<AnimationController> slide_;
-  int shownTab_ = 0;
+  std::unique_ptr<TabSlider> slider_;
   AiMusicCreatePromptTab* promptTab_ = nullptr;
   AiMusicCreateLyricsTab* lyricsTab_ = nullptr;
 };

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <exception>
 
-#include "app/core/animation.h"
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
@@ -29,6 +28,7 @@
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
 #include "app/widgets/app_bar.h"
+#include "app/widgets/tab_slider.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/example_button.h"
 #include "app/widgets/type_tab_bar.h"
@@ -85,12 +85,10 @@ AiPaintCreatePage::AiPaintCreatePage(const RouteArgs& args, QWidget* parent) : P
   s.selectedTab = initialTab_;
   s.pageController = std::make_shared<PageController>(initialTab_);
   log("AiPaintCreate initState ", s.renewData ? QJsonValue(*s.renewData) : QJsonValue(QJsonValue::Null));
-  slide_ = std::make_unique<AnimationController>(kPaintTabSlideMs);
-  slide_->setValue(initialTab_);
-  shownTab_ = initialTab_;
-  slide_->onValue(this, [this] { placeTabs(); });
-  slide_->onStatus(this, [this](AnimationStatus) { placeTabs(); });
   buildUi();
+  slider_ = std::make_unique<TabSlider>(pages_, 2, kPaintTabSlideMs, initialTab_, [this](int i) -> QWidget* {
+    return i == 0 ? static_cast<QWidget*>(textTab_) : static_cast<QWidget*>(imageTab_);
+  });
   std::weak_ptr<PageController> pages = s.pageController;
   s.pageController->page.observe(this, [this, pages] {
     if (auto p = pages.lock()) showTab(p->page.get());
@@ -149,31 +147,13 @@ void AiPaintCreatePage::showTab(int index) {
     imageTab_ = new AiPaintImage2ImagePage(moduleForTab(1), renew, pages_);
     watchScrolling(imageTab_->list());
   }
-  shownTab_ = index;
-  if (slide_->value() == index) {
-    slide_->stop();
-    placeTabs();
-    return;
-  }
-  slide_->animateTo(index, kPaintTabSlideMs, Curve::cubic(0.25, 0.1, 0.25, 1.0));
-  placeTabs();
+  slider_->show(index);
 }
 
-double AiPaintCreatePage::tabPosition() const { return slide_->value(); }
+double AiPaintCreatePage::tabPosition() const { return slider_->position(); }
 
 void AiPaintCreatePage::placeTabs() {
-  if (!pages_) return;
-  const double pos = slide_->value();
-  const int w = pages_->width(), h = pages_->height();
-  QWidget* tabs[] = {textTab_, imageTab_};
-  for (int i = 0; i < 2; ++i) {
-    QWidget* tab = tabs[i];
-    if (!tab) continue;
-    const double off = i - pos;
-    tab->setGeometry(int(std::lround(off * w)), 0, w, h);
-    // At rest only the chosen tab shows; while sliding, whichever part is in view.
-    tab->setVisible(i == shownTab_ || (slide_->isAnimating() && std::abs(off) < 1));
-  }
+  if (slider_) slider_->place();
 }
 
 double AiPaintCreatePage::headerHeight() const { return double(std::lround(su(kHeaderUnits))); }

@@ -14,7 +14,7 @@ class AiPaintCreateLogic;
 class AiPaintImage2ImagePage;
 class AiPaintText2ImagePage;
 class AppBar;
-class AnimationController;
+class TabSlider;
 class QScrollArea;
 class TypeTabBar;
 
@@ -70,8 +70,7 @@ class AiPaintCreatePage : public Page {
   QWidget* header_ = nullptr;
   TypeTabBar* tabBar_ = nullptr;
   QWidget* pages_ = nullptr;
-  std::unique_ptr<AnimationController> slide_;
-  int shownTab_ = 0;
+  std::unique_ptr<TabSlider> slider_;
   double collapse_ = 0;
   AiPaintText2ImagePage* textTab_ = nullptr;
   AiPaintImage2ImagePage* imageTab_ = nullptr;
