@@ -229,3 +229,11 @@ CreateButton* buildCreateButton(QWidget* parent, const CreditsConfig& config, co
   block->setCredits(config, true);
   return block;
 }
+
+void placeCreateBar(QWidget* list, CreateButton* bar, const QRect& area) {
+  list->setGeometry(area);
+  bar->setFixedWidth(area.width());
+  const int h = bar->sizeHint().height();
+  bar->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
+  bar->raise();
+}

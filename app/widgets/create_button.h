@@ -82,3 +82,6 @@ class CreateButton : public QWidget {
 
 CreateButton* buildCreateButton(QWidget* parent, const CreditsConfig& config, const QString& title,
                                 std::function<void()> onCreate, CreateButtonOptions options = {});
+
+// A form's layout: `list` fills `area` and the create bar lies over its bottom, as wide as it.
+void placeCreateBar(QWidget* list, CreateButton* bar, const QRect& area);

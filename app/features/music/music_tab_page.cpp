@@ -95,12 +95,7 @@ void MusicTabPage::render() {
 }
 
 void MusicTabPage::placeCreateBar() {
-  if (!create_) return;
-  list_->setGeometry(rect());
-  create_->setFixedWidth(width());
-  const int h = create_->sizeHint().height();
-  create_->setGeometry(0, height() - h, width(), h);
-  create_->raise();
+  if (create_) ::placeCreateBar(list_, create_, rect());
 }
 
 void MusicTabPage::resizeEvent(QResizeEvent* event) {

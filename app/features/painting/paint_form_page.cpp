@@ -94,12 +94,7 @@ void PaintFormPage::openHotCase(int index) {
 }
 
 void PaintFormPage::placeCreateBar() {
-  if (!create_) return;
-  list_->setGeometry(rect());
-  create_->setFixedWidth(width());
-  const int h = create_->sizeHint().height();
-  create_->setGeometry(0, height() - h, width(), h);
-  create_->raise();
+  if (create_) ::placeCreateBar(list_, create_, rect());
 }
 
 void PaintFormPage::resizeEvent(QResizeEvent* event) {
