@@ -41,20 +41,10 @@ data="$work/data"
 cp -r "$src/tests/backend/data" "$data"
 echo '{}' >"$data/activity/popup.json"
 
-# A back end on a free port (it takes one itself and says which). Started in this shell, not
-# in a command substitution, so that cleanup knows its process.
-backend_base=""
-start_backend() {  # start_backend <name> [arguments...]; sets backend_base
-  local name="$1"; shift
-  "$backend" --port 0 --data "$data" "$@" >"$work/$name.log" 2>&1 &
-  pids+=("$!")
-  poll 100 grep -q "listening on" "$work/$name.log" || { echo "FAIL: back end $name did not start"; cat "$work/$name.log"; exit 1; }
-  backend_base="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/$name.log" | head -n1)"
-}
 # The login is held 8 s: time for a loaded machine to capture the splash a few times.
-start_backend slow --slow-login 8000
+start_backend slow "$data" --slow-login 8000
 slow_base="$backend_base"
-start_backend fast
+start_backend fast "$data"
 fast_base="$backend_base"
 echo "back ends $slow_base (slow login) $fast_base"
 

@@ -41,10 +41,8 @@ open_display || exit 1
 # A data folder of its own whose version check answers with the forced upgrade.
 cp -r "$src/tests/backend/data" "$work/data"
 cp "$src/tests/backend/data/client/checkAppVersion/forced.json" "$work/data/client/checkAppVersion.json"
-"$backend" --port 0 --data "$work/data" >"$work/backend.log" 2>&1 &
-pids+=("$!")
-poll 100 grep -q "listening on" "$work/backend.log" || { echo "FAIL: the back end did not start"; cat "$work/backend.log"; exit 1; }
-base="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/backend.log" | head -n1)"
+start_backend backend "$work/data"
+base="$backend_base"
 echo "back end $base"
 
 window() { xdotool search --onlyvisible --class "$class" 2>/dev/null | head -n1; }

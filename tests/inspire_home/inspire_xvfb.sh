@@ -33,10 +33,8 @@ open_display || exit 1
 data="$work/data"
 cp -r "$src/tests/backend/data" "$data"
 echo '{}' >"$data/activity/popup.json"
-"$backend" --port 0 --data "$data" >"$work/backend.log" 2>&1 &
-pids+=("$!")
-poll 100 grep -q "listening on" "$work/backend.log" || { echo "FAIL: the back end did not start"; cat "$work/backend.log"; exit 1; }
-base="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/backend.log" | head -n1)"
+start_backend backend "$data"
+base="$backend_base"
 
 # The pointer away from where the cards come, so none of them plays.
 xdotool mousemove 5 5

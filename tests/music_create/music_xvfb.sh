@@ -80,10 +80,8 @@ stop_studio() {
 logged() { grep -q -- "$1" "$work/studio.log"; }
 window() { xdotool search --onlyvisible --class "$class" 2>/dev/null | head -n1; }
 
-"$backend" --port 0 --data "$data" >"$work/backend.log" 2>&1 &
-pids+=("$!")
-poll 100 grep -q "listening on" "$work/backend.log" || { echo "FAIL: the back end did not start"; cat "$work/backend.log"; exit 1; }
-base="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/backend.log" | head -n1)"
+start_backend backend "$data"
+base="$backend_base"
 
 xdotool mousemove 5 5
 start_studio false

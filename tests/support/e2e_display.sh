@@ -22,6 +22,18 @@ end_work() {
   rm -rf "$work"
 }
 
+# The standalone local back end (`$backend`) on a free port: it takes one itself and says
+# which. Started in this shell, not in a command substitution, so that cleanup knows its
+# process. start_backend <log name> <data folder> [arguments...]; sets backend_base.
+backend_base=""
+start_backend() {
+  local name="$1" data="$2"; shift 2
+  "$backend" --port 0 --data "$data" "$@" >"$work/$name.log" 2>&1 &
+  pids+=("$!")
+  poll 100 grep -q "listening on" "$work/$name.log" || { echo "FAIL: back end $name did not start"; cat "$work/$name.log"; exit 1; }
+  backend_base="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/$name.log" | head -n1)"
+}
+
 # Until "$@" succeeds, for at most $1 tenths of a second.
 poll() {
   local tenths="$1"; shift
