@@ -1,6 +1,8 @@
 #include "tests/bench/budget.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -27,14 +29,24 @@ void SpeedGoalReporter::ReportRuns(const std::vector<Run>& runs) {
       continue;
     }
     if (run.run_type != Run::RT_Iteration) continue;
-    cpuNs_.emplace_back(run.benchmark_name(), toNanoseconds(run.GetAdjustedCPUTime(), run.time_unit));
+    const std::string name = run.benchmark_name();
+    const double ns = toNanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
+    auto it = std::find_if(cpuNs_.begin(), cpuNs_.end(), [&](const auto& e) { return e.first == name; });
+    if (it == cpuNs_.end())
+      cpuNs_.emplace_back(name, std::vector<double>{ns});
+    else
+      it->second.push_back(ns);
   }
 }
 
 bool SpeedGoalReporter::verdict() const {
   auto figure = [this](const std::string& name) -> double {
-    for (const auto& [run, ns] : cpuNs_)
-      if (run.rfind(name, 0) == 0) return ns;
+    for (const auto& [run, times] : cpuNs_) {
+      if (run.rfind(name, 0) != 0 || times.empty()) continue;
+      std::vector<double> sorted = times;
+      std::sort(sorted.begin(), sorted.end());
+      return sorted[sorted.size() / 2];
+    }
     return -1;
   };
   bool ok = !erred_;

@@ -4,7 +4,9 @@
 // over a reference benchmark's, measured in the same run, passes a limit. A loaded or slow
 // machine (or a sanitizer build) slows both alike; a slower implementation moves the ratio.
 // Benchmarks warm up before their timed loop (MinWarmUpTime), so a first slow iteration
-// (lazy set-up, cold caches) is not taken as the figure.
+// (lazy set-up, cold caches) is not taken as the figure, and a run with repetitions
+// (--benchmark_repetitions) is judged by the median of each benchmark's repetitions, so one
+// repetition that a burst of load slowed does not fail it.
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +31,7 @@ class SpeedGoalReporter : public benchmark::ConsoleReporter {
 
  private:
   std::vector<SpeedGoal> goals_;
-  std::vector<std::pair<std::string, double>> cpuNs_;
+  std::vector<std::pair<std::string, std::vector<double>>> cpuNs_;  // per benchmark, each repetition
   bool erred_ = false;
 };
 
