@@ -53,6 +53,8 @@ Task<> GuideLogic::nextView() {
   if (i < last) {
     co_await state.pagerController->nextPage();
     busy_ = false;
+    // Presses count again from here: the slide is over.
+    log("nextView shown: ", state.pageIndex);
     co_return;
   }
   log("GuideLogic stepIndex ", i, " ", last);

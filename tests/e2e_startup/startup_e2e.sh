@@ -300,6 +300,8 @@ for page in 1 2; do
     pass "guide page $page: the press logged click_guide${page}_btn" || fail "guide page $page: no click_guide${page}_btn"
   wait_log guide "当前页数: $page" 5 && pass "guide: page index $page after $page press(es)" ||
     fail "guide: no '当前页数: $page'"
+  # A press while the pages slide is ignored: the next one waits for the slide's end.
+  [ "$page" = 2 ] || wait_log guide "nextView shown: $page" 20 || fail "guide: the slide to page $((page + 1)) never ended"
 done
 check "guide: show_guide3_page reported once" [ "$(count_logged guide 'e: show_guide3_page')" = 1 ]
 check "guide: no third press logged" isnt logged guide 'click_guide3_btn'
