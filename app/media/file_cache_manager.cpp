@@ -206,7 +206,7 @@ void FileCacheManager::forgetAll() {
   QFile::remove(QDir(dir_).filePath(kIndexName));
 }
 
-void FileCacheManager::evict() {
+void FileCacheManager::evict(const QString& keep) {
   ensureLoaded();
   const qint64 now = appClock().wallMs();
   bool changed = false;
@@ -221,9 +221,11 @@ void FileCacheManager::evict() {
   }
   if (entries_.size() > kMaxEntries) {
     QList<QPair<qint64, QString>> byUse;
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) byUse.append({it->touchedMs, it.key()});
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it.key() != keep) byUse.append({it->touchedMs, it.key()});
     std::sort(byUse.begin(), byUse.end());
-    for (qsizetype i = 0; i < byUse.size() - kMaxEntries; ++i) {
+    const qsizetype over = entries_.size() - kMaxEntries;
+    for (qsizetype i = 0; i < over && i < byUse.size(); ++i) {
       removeEntryFile(entries_.value(byUse[i].second));
       entries_.remove(byUse[i].second);
     }
@@ -304,7 +306,8 @@ Task<FileCacheManager::Fetch> FileCacheManager::download(QString url, Headers he
   if (dir_ != dir) co_return Fetch{path, {}};  // the folder moved meanwhile (tests)
   const qint64 now = appClock().wallMs();
   entries_.insert(url, Entry{name, now, now});
-  evict();
+  // Never the file just fetched: after the clock went back, it would look the least recently used.
+  evict(url);
   save();
   co_return Fetch{path, {}};
 }

@@ -42,8 +42,9 @@ class FileCacheManager {
   // The cached copy of `url` when it is fresh, else a download of it (only http and https).
   Task<Fetch> getFile(QString url, Headers headers = {}, ProgressFn onProgress = {},
                       Limit limit = Limit::deadline);
-  // Drops stale entries, then the least recently used above the limit, with their files.
-  void evict();
+  // Drops stale entries, then the least recently used above the limit, with their files;
+  // never the entry `keep`.
+  void evict(const QString& keep = {});
   // Forgets every entry (the settings page removes the files).
   void forgetAll();
 

@@ -267,6 +267,25 @@ TEST_F(Downloads, AtMostTenAtATime) {
   EXPECT_EQ(FileCacheManager::instance().runningDownloads(), 0);
 }
 
+// A full cache whose entries were touched "later" than now (the clock went back, or another
+// run's entries) keeps the file it has just fetched.
+TEST_F(Downloads, TheFileJustFetchedStaysWhenTheClockWentBack) {
+  FakeClock clock;
+  std::vector<Task<std::optional<LocalFile>>> tasks;
+  for (int i = 0; i < FileCacheManager::kMaxEntries; ++i) {
+    server.put("f" + std::to_string(i), QByteArray::number(i));
+    tasks.push_back(downloadFile(server.url(QString("f%1").arg(i))));
+  }
+  for (auto& t : tasks) ASSERT_TRUE(waitFor(t));
+  clock.setWallMs(clock.wallMs() - 24LL * 3600 * 1000);
+  server.put("new.bin", "new");
+  const auto fresh = waitFor(downloadFile(server.url("new.bin")));
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(QFileInfo::exists(fresh->path())) << "the file handed over is there";
+  EXPECT_TRUE(FileCacheManager::instance().cachedFile(server.url("new.bin")));
+  EXPECT_EQ(FileCacheManager::instance().entryCount(), FileCacheManager::kMaxEntries);
+}
+
 TEST_F(Downloads, EvictsStaleEntriesAndTheLeastRecentlyUsedAboveTwoHundred) {
   FakeClock clock;
   constexpr qint64 day = 24LL * 3600 * 1000;

@@ -73,6 +73,9 @@ TEST_F(DrawStudioTest, SubmittedWorkIsMadeOverThreePollsWithADrawnPicture) {
   };
   Task<> t = fetch();
   ASSERT_TRUE(pumpUntil([&] { return bytes.has_value(); }, 60000)) << "a bound a sanitizer build on a crowded machine meets";
+  bytes.reset();
+  Task<> again = fetch();  // from the cache now
+  ASSERT_TRUE(pumpUntil([&] { return bytes.has_value(); }, 60000)) << "the cached copy";
   const QImage picture = QImage::fromData(*bytes, "PNG");
   EXPECT_EQ(picture.size(), QSize(768, 1024));
 
