@@ -20,10 +20,10 @@
 #include "app/state/sora_post_data.h"
 #include "app/widgets/app_sheet.h"
 #include "app/widgets/bottom_sheet.h"
-#include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/image_preview.h"
 #include "app/widgets/looping_animations.h"
+#include "app/widgets/image_chooser.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/themed_parts.h"
 #include "app/widgets/video_player_client.h"
@@ -65,25 +65,12 @@ QWidget* buildLoadingIndicator() {
   return holder;
 }
 
-class BrokenPictureMark final : public QWidget {
- public:
-  BrokenPictureMark() { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const int d = std::max(16, suPx(64));
-    p.drawPixmap(QPointF((width() - d) / 2.0, (height() - d) / 2.0),
-                 builtinPicture(QString::fromLatin1(picture::brokenPicture), QSize(d, d)));
-  }
-};
-
 PictureViewOptions pictureOptions() {
   PictureViewOptions o;
   o.fit = BoxFit::cover;
   o.radius = su(kPictureRadius);
   o.placeholder = [] { return buildLoadingIndicator(); };
-  o.errorView = [] { return new BrokenPictureMark(); };
+  o.errorView = [] { return newBrokenPictureMark(); };
   return o;
 }
 

@@ -3,6 +3,37 @@
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <algorithm>
+
+#include "app/core/units.h"
+#include "app/widgets/builtin_pictures.h"
+
+namespace {
+
+class BrokenPictureMark final : public QWidget {
+ public:
+  BrokenPictureMark(double maxSideUnits, QColor tint) : maxSideUnits_(maxSideUnits), tint_(tint) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const int d = std::max(16, std::min(width(), int(su(maxSideUnits_))));
+    p.drawPixmap(QPointF((width() - d) / 2.0, (height() - d) / 2.0),
+                 builtinPicture(QString::fromLatin1(picture::brokenPicture), QSize(d, d), tint_));
+  }
+
+ private:
+  double maxSideUnits_;
+  QColor tint_;
+};
+
+}  // namespace
+
+QWidget* newBrokenPictureMark(double maxSideUnits, const QColor& tint) {
+  return new BrokenPictureMark(maxSideUnits, tint);
+}
 
 PictureView::PictureView(ImageProvider source, PictureViewOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {

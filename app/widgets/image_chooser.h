@@ -27,6 +27,10 @@ struct PictureViewOptions {
   int decodeMaxHeight = 0;
 };
 
+// The broken-picture mark centred in its view, `maxSideUnits` screen units at most, never
+// wider than the view, at least 16 px; tinted when `tint` is valid. The usual `errorView`.
+QWidget* newBrokenPictureMark(double maxSideUnits = 64, const QColor& tint = {});
+
 class PictureView : public QWidget {
  public:
   explicit PictureView(ImageProvider source = {}, PictureViewOptions options = {},

@@ -18,6 +18,7 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/module_tag_chip.h"
+#include "app/widgets/image_chooser.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/video_frame_surface.h"
@@ -65,22 +66,6 @@ QSize squareSize(double side) {
   const int s = std::max(1, int(std::lround(side)));
   return QSize(s, s);
 }
-
-// The broken-picture mark over the card's colour.
-class BrokenCardPicture : public QWidget {
- public:
-  BrokenCardPicture() { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const double d = std::min<double>(width(), su(80));
-    const QPixmap pic = builtinPicture(QString::fromLatin1(picture::brokenPicture), squareSize(d), kCardWhite);
-    p.drawPixmap(QPointF((width() - pic.deviceIndependentSize().width()) / 2,
-                         (height() - pic.deviceIndependentSize().height()) / 2),
-                 pic);
-  }
-};
 
 class ItemButton : public QWidget {
  public:
@@ -304,7 +289,7 @@ InspireCard::InspireCard(QWidget* parent) : QAbstractButton(parent) {
   setAttribute(Qt::WA_Hover);
   PictureViewOptions options;
   options.fit = BoxFit::fitWidth;
-  options.errorView = [] { return new BrokenCardPicture(); };
+  options.errorView = [] { return newBrokenPictureMark(80, kCardWhite); };
   picture_ = new NetImageView(QString(), options, this);
   picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
   video_ = new VideoFrameSurface(this);

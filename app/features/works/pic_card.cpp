@@ -13,6 +13,7 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/widgets/builtin_pictures.h"
+#include "app/widgets/image_chooser.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/visibility_detector.h"
 
@@ -31,19 +32,6 @@ class LoadingMark final : public QWidget {
     const QRectF box(QPointF(width() / 2.0 - d / 2, height() / 2.0 - d / 2), QSizeF(d, d));
     p.setPen(QPen(kPrimaryColor, std::max(2.0, su(4))));
     p.drawArc(box.adjusted(2, 2, -2, -2), 90 * 16, -270 * 16);
-  }
-};
-
-class BrokenMark final : public QWidget {
- public:
-  BrokenMark() { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const int d = std::max(16, int(su(64)));
-    const QPixmap pic = builtinPicture(QString::fromLatin1(picture::brokenPicture), QSize(d, d));
-    p.drawPixmap(QPointF((width() - d) / 2.0, (height() - d) / 2.0), pic);
   }
 };
 
@@ -191,7 +179,7 @@ void PicCard::render() {
       options.fit = BoxFit::cover;
       options.radius = radius();
       options.placeholder = [] { return new LoadingMark(); };
-      options.errorView = [] { return new BrokenMark(); };
+      options.errorView = [] { return newBrokenPictureMark(); };
       picture_ = new NetImageView(w.works_url, options, this);
       picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     } else {
