@@ -38,38 +38,12 @@ constexpr double kInputPictureWidth = 340;
 constexpr double kCardPadding = 14;
 constexpr double kSheetCardRadius = 40;
 constexpr double kPictureRadius = 28;
-constexpr int kSpinMs = 1400;
-
-// A blue arc turning once every 1.4 s while a picture loads.
-class LoadingArc final : public QWidget {
- public:
-  LoadingArc() { setAttribute(Qt::WA_TransparentForMouseEvents); }
-  QSize sizeHint() const override { return {suPx(48), suPx(48)}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double d = std::min(width(), height());
-    p.setPen(QPen(kPrimaryColor, std::max(2.0, su(4))));
-    p.drawArc(QRectF(2, 2, d - 4, d - 4), 90 * 16, -270 * 16);
-  }
-};
-
-QWidget* buildLoadingIndicator() {
-  auto* holder = new QWidget();
-  holder->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* layout = new QVBoxLayout(holder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SpinningView(new LoadingArc(), kSpinMs, Curve::linear()), 0, Qt::AlignCenter);
-  return holder;
-}
 
 PictureViewOptions pictureOptions() {
   PictureViewOptions o;
   o.fit = BoxFit::cover;
   o.radius = su(kPictureRadius);
-  o.placeholder = [] { return buildLoadingIndicator(); };
+  o.placeholder = [] { return newPictureLoadingMark(); };
   o.errorView = [] { return newBrokenPictureMark(); };
   return o;
 }

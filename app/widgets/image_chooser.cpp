@@ -3,10 +3,13 @@
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QBoxLayout>
 #include <algorithm>
 
 #include "app/core/units.h"
 #include "app/widgets/builtin_pictures.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/looping_animations.h"
 
 namespace {
 
@@ -29,7 +32,31 @@ class BrokenPictureMark final : public QWidget {
   QColor tint_;
 };
 
+class PictureLoadingArc final : public QWidget {
+ public:
+  PictureLoadingArc() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  QSize sizeHint() const override { return {suPx(48), suPx(48)}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double d = std::min(width(), height());
+    p.setPen(QPen(kPrimaryColor, std::max(2.0, su(4))));
+    p.drawArc(QRectF(2, 2, d - 4, d - 4), 90 * 16, -270 * 16);
+  }
+};
+
 }  // namespace
+
+QWidget* newPictureLoadingMark() {
+  auto* holder = new QWidget();
+  holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new SpinningView(new PictureLoadingArc(), 1400, Curve::linear()), 0, Qt::AlignCenter);
+  return holder;
+}
 
 QWidget* newBrokenPictureMark(double maxSideUnits, const QColor& tint) {
   return new BrokenPictureMark(maxSideUnits, tint);

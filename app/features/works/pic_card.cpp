@@ -19,22 +19,6 @@
 
 namespace {
 
-// A small turning arc while the picture loads.
-class LoadingMark final : public QWidget {
- public:
-  LoadingMark() { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double d = std::min({width(), height(), int(su(48))}) * 1.0;
-    const QRectF box(QPointF(width() / 2.0 - d / 2, height() / 2.0 - d / 2), QSizeF(d, d));
-    p.setPen(QPen(kPrimaryColor, std::max(2.0, su(4))));
-    p.drawArc(box.adjusted(2, 2, -2, -2), 90 * 16, -270 * 16);
-  }
-};
-
 bool isDecimal(const QString& text, double* out) {
   bool ok = false;
   *out = text.toDouble(&ok);
@@ -178,7 +162,7 @@ void PicCard::render() {
       PictureViewOptions options;
       options.fit = BoxFit::cover;
       options.radius = radius();
-      options.placeholder = [] { return new LoadingMark(); };
+      options.placeholder = [] { return newPictureLoadingMark(); };
       options.errorView = [] { return newBrokenPictureMark(); };
       picture_ = new NetImageView(w.works_url, options, this);
       picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
