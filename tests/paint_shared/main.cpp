@@ -4,8 +4,10 @@
 #include <QtWidgets/QApplication>
 
 #include "app/core/prefs.h"
+#include "tests/support/user_folders.h"
 
 int main(int argc, char** argv) {
+  useFreshUserFolders();
   QApplication app(argc, argv);
   QTemporaryDir dir;
   Prefs::instance().load(dir.filePath(QStringLiteral("prefs.ini")));

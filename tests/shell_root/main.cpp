@@ -5,8 +5,10 @@
 
 #include "app/core/prefs.h"
 #include "app/shell/theme.h"
+#include "tests/support/user_folders.h"
 
 int main(int argc, char** argv) {
+  useFreshUserFolders();
   qputenv("TAVRIN_CONFIG_FILE", TAVRIN_SOURCE_DIR "/data/config.json");
   QApplication app(argc, argv);
   QTemporaryDir dir;

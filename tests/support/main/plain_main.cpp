@@ -3,7 +3,10 @@
 
 #include <QtWidgets/QApplication>
 
+#include "tests/support/user_folders.h"
+
 int main(int argc, char** argv) {
+  useFreshUserFolders();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

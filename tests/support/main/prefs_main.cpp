@@ -6,8 +6,10 @@
 #include <QtWidgets/QApplication>
 
 #include "app/core/prefs.h"
+#include "tests/support/user_folders.h"
 
 int main(int argc, char** argv) {
+  useFreshUserFolders();
   qputenv("TAVRIN_CONFIG_FILE", TAVRIN_SOURCE_DIR "/data/config.json");
   QApplication app(argc, argv);
   QTemporaryDir dir;
