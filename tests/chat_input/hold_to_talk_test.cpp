@@ -39,6 +39,7 @@ struct HoldCase {
   std::vector<Phrase> phrases;
   bool recogniser = true;
   bool micGranted = true;
+  bool grantOnRequest = false;
   bool releaseWhileChecking = false;
   std::optional<QString> sent;   // nothing: nothing is sent
   QString toast;                 // "" none
@@ -65,9 +66,13 @@ std::vector<HoldCase> holdCases() {
                .records = false});
   c.push_back({.name = "NoRecogniserToastsServiceUnable", .recogniser = false,
                .toast = tr_("global_service_unable"), .records = false, .endReason = SRC::kInitFailedReason});
+  c.push_back({.name = "GrantedInTheSystemPromptRecordsAtOnce", .phrases = {{"A", 0.9}}, .micGranted = false,
+               .grantOnRequest = true, .sent = QStringLiteral("A")});
   c.push_back({.name = "RefusedMicrophoneShowsTheDialog", .micGranted = false, .dialog = true, .records = false});
   return c;
 }
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 
 QWidget* plainFace(QWidget* parent, SoundsButtonStatus status) {
   return new QLabel(QString::number(int(status)), parent);
@@ -123,6 +128,7 @@ TEST_P(HoldToTalk, Outcome) {
   fakes = std::make_unique<SpeechFakes>();
   fakes->recogniser = c.recogniser;
   fakes->micGranted = c.micGranted;
+  fakes->grantOnRequest = c.grantOnRequest;
   fakes->holdPermission = c.releaseWhileChecking;
   fakes->install();
 

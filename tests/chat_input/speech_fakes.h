@@ -15,6 +15,7 @@ namespace chatinput {
 struct SpeechFakes {
   bool recogniser = true;   // "speech_to_text" registered
   bool micGranted = true;
+  bool grantOnRequest = false;  // the system prompt grants what the status refused
   bool holdPermission = false;  // keep the status answer until answerPermission()
   QStringList speechCalls;      // method names, in order
   int vibrations = 0;
@@ -59,7 +60,8 @@ struct SpeechFakes {
                            if (holdPermission) pendingPermission = std::move(result);
                            else result(tavrin::ChannelReply::success(status));
                          } else if (method == QLatin1String("requestPermissions")) {
-                           result(tavrin::ChannelReply::success(QVariantMap{{QStringLiteral("microphone"), status}}));
+                           const QString asked = grantOnRequest ? QStringLiteral("granted") : status;
+                           result(tavrin::ChannelReply::success(QVariantMap{{QStringLiteral("microphone"), asked}}));
                          } else if (method == QLatin1String("openAppSettings")) {
                            ++settingsOpened;
                            result(tavrin::ChannelReply::success(false));
