@@ -32,14 +32,14 @@ constexpr QSizeF kWaveSize{45, 18};
 constexpr QColor kBubbleRecording = argb(0xFF1973F9);
 constexpr QColor kBubbleCanceling = argb(0xFFF04848);
 
-QFont bubbleFont() {
+QFont voiceBubbleFont() {
   QFont f;
   f.setPixelSize(15);
   f.setWeight(QFont::DemiBold);
   return f;
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double overlayLerp(double a, double b, double t) { return a + (b - a) * t; }
 
 }  // namespace
 
@@ -61,6 +61,7 @@ VoiceInputOverlay::VoiceInputOverlay(std::shared_ptr<VoiceInputSource> source, V
   change_->setCurve(Curve::easeInOut());
   change_->onValue(this, [this] { update(); });
   if (source_) source_->observeVoice(this, [this] { rebuild(); });
+  log("keyboardHeight ", kKeyboardHeight);
   rebuild();
   change_->setValue(state_ == VoiceRecordState::canceling ? 1 : 0);
 }
@@ -86,7 +87,7 @@ double VoiceInputOverlay::cancelShare() const { return change_->value(); }
 
 QRectF VoiceInputOverlay::bubbleRect() const {
   const double w = std::max(0.0, width() - 2 * style_.sideMargin);
-  const QFontMetricsF fm(bubbleFont());
+  const QFontMetricsF fm(voiceBubbleFont());
   const QRectF textBox = fm.boundingRect(QRectF(0, 0, std::max(1.0, w - 2 * kBubblePadding), 1e6),
                                          Qt::TextWordWrap, text_);
   const double h = std::clamp(textBox.height() + 2 * kBubblePadding + kWaveSize.height(), kBubbleMinHeight,
@@ -98,7 +99,7 @@ QRectF VoiceInputOverlay::bubbleRect() const {
 QColor VoiceInputOverlay::bubbleColor() const { return lerpColor(kBubbleRecording, kBubbleCanceling, cancelShare()); }
 
 QRectF VoiceInputOverlay::cancelRect() const {
-  const double d = lerp(style_.cancelSize, style_.cancelSizeActive, cancelShare());
+  const double d = overlayLerp(style_.cancelSize, style_.cancelSizeActive, cancelShare());
   return QRectF(width() / 2.0 - d / 2, height() - kCancelAboveBottom - d, d, d);
 }
 
@@ -123,7 +124,7 @@ void VoiceInputOverlay::paintEvent(QPaintEvent*) {
   p.setBrush(bubbleColor());
   p.drawRoundedRect(bubble, su(26), su(26));
   p.setPen(Qt::white);
-  p.setFont(bubbleFont());
+  p.setFont(voiceBubbleFont());
   p.drawText(bubble.adjusted(kBubblePadding, kBubblePadding, -kBubblePadding, -kBubblePadding - kWaveSize.height()),
              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
   const QRectF wave = waveRect();

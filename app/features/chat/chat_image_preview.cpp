@@ -23,7 +23,7 @@ constexpr double kPreviewUnits = 140;
 constexpr double kRemoveUnits = 36;
 constexpr int kLoadingTurnMs = 2200;
 
-QLabel* pictureLabel(const QString& purpose, int side) {
+QLabel* previewPictureLabel(const QString& purpose, int side) {
   auto* l = new QLabel;
   l->setPixmap(builtinPicture(purpose, QSize(side, side)));
   l->setFixedSize(side, side);
@@ -44,7 +44,7 @@ ChatImagePreview::ChatImagePreview(QWidget* parent) : QWidget(parent) {
   auto* up = new QVBoxLayout(uploading_);
   up->setAlignment(Qt::AlignCenter);
   const int mark = std::max(8, side / 4);
-  up->addWidget(new SpinningView(pictureLabel(QStringLiteral("chat_image_loading"), mark), kLoadingTurnMs,
+  up->addWidget(new SpinningView(previewPictureLabel(QStringLiteral("chat_image_loading"), mark), kLoadingTurnMs,
                                  Curve::linear()),
                 0, Qt::AlignHCenter);
   percent_ = new QLabel;
@@ -53,12 +53,10 @@ ChatImagePreview::ChatImagePreview(QWidget* parent) : QWidget(parent) {
 
   failed_ = new QWidget(this);
   failed_->setAttribute(Qt::WA_StyledBackground);
-  failed_->setStyleSheet(QStringLiteral("background: %1;").arg(pickThemeColor(colorCard).name()));
   auto* fl = new QVBoxLayout(failed_);
   fl->setAlignment(Qt::AlignCenter);
-  fl->addWidget(pictureLabel(QStringLiteral("chat_image_failed"), mark), 0, Qt::AlignHCenter);
+  fl->addWidget(previewPictureLabel(QStringLiteral("chat_image_failed"), mark), 0, Qt::AlignHCenter);
   failedText_ = new QLabel(tr_("chat_image_upload_fail"));
-  failedText_->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(pickThemeColor(colorBodyText).name()));
   fl->addWidget(failedText_, 0, Qt::AlignHCenter);
 
   removeButton_ = new QPushButton(this);
@@ -92,6 +90,10 @@ void ChatImagePreview::present(const PickedImage& image, ChatImageStatus status,
   uploading_->setVisible(status == ChatImageStatus::uploading);
   percent_->setText(QString::number(std::lround(progress * 100)) + QLatin1Char('%'));
   failed_->setVisible(status == ChatImageStatus::failed);
+  // Picked on every showing, so a theme change meanwhile is followed.
+  failed_->setStyleSheet(QStringLiteral("background: %1;").arg(pickThemeColor(colorCard).name()));
+  failedText_->setStyleSheet(
+      QStringLiteral("background: transparent; color: %1;").arg(pickThemeColor(colorBodyText).name()));
   removeButton_->setVisible(status != ChatImageStatus::uploading);
   removeButton_->raise();
 }

@@ -209,9 +209,8 @@ ChatInputBar::ChatInputBar(std::shared_ptr<ChatLogic> logic, QWidget* parent)
   render();
 }
 
-ChatInputBar::~ChatInputBar() {
-  // The handles outlive the field in the state; they see it gone through their QPointer.
-}
+// The state's field handles may outlive the field; they see it gone through their QPointer.
+ChatInputBar::~ChatInputBar() = default;
 
 int ChatInputBar::maxLength() const {
   const ChatState& s = logic_->state;

@@ -13,13 +13,13 @@ namespace {
 const QString kSpeechChannel = QStringLiteral("speech_to_text");
 constexpr qsizetype kKeptLevels = 64;  // the wave draws far fewer
 
-QVariantMap initializeArgs() {
+QVariantMap speechInitializeArgs() {
   return {{QStringLiteral("debugLogging"), false},
           {QStringLiteral("intentLookup"), true},
           {QStringLiteral("finalTimeout"), 2000}};
 }
 
-QVariantMap listenArgs() {
+QVariantMap speechListenArgs() {
   return {{QStringLiteral("localeId"), QStringLiteral("zh-CN")},
           {QStringLiteral("partialResults"), true},
           {QStringLiteral("onDevice"), true},
@@ -29,7 +29,7 @@ QVariantMap listenArgs() {
           {QStringLiteral("autoPunctuation"), false}};
 }
 
-bool isNumber(const QVariant& v) {
+bool speechIsNumber(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -43,7 +43,7 @@ bool isNumber(const QVariant& v) {
   }
 }
 
-bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+bool speechIsText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 
 }  // namespace
 
@@ -106,7 +106,7 @@ Task<> SRC::startListening() {
     log("SRC listen error 1 ", QStringLiteral("not initialised"));
     co_return;
   }
-  const ChannelResult r = co_await channel(kSpeechChannel).invoke(QStringLiteral("listen"), listenArgs());
+  const ChannelResult r = co_await channel(kSpeechChannel).invoke(QStringLiteral("listen"), speechListenArgs());
   if (r.ok) {
     listening_ = mine == recording_;
   } else if (r.error.code == QLatin1String("not_initialized")) {
@@ -129,7 +129,7 @@ Task<> SRC::initSpeech() {
         else if (e.kind == ChannelEvent::Error && !e.error.isNotImplemented()) onInitError(e.error.message);
       });
     }
-    const ChannelResult r = co_await channel(kSpeechChannel).invoke(QStringLiteral("initialize"), initializeArgs());
+    const ChannelResult r = co_await channel(kSpeechChannel).invoke(QStringLiteral("initialize"), speechInitializeArgs());
     if (!r.ok) {
       log("SRC _initSpeech error Except ", r.error.code, " ", r.error.message);
       co_await endRec(kInitFailedReason);
@@ -168,8 +168,8 @@ void SRC::onResult(const QVariantMap& result) {
   const QVariantMap best = alternates.isEmpty() ? QVariantMap() : alternates.first().toMap();
   const QVariant bestWords = best.value(QStringLiteral("recognizedWords"));
   const QVariant confidence = best.value(QStringLiteral("confidence"));
-  if ((words.isValid() && !isText(words)) || (bestWords.isValid() && !isText(bestWords)) ||
-      (confidence.isValid() && !isNumber(confidence))) {
+  if ((words.isValid() && !speechIsText(words)) || (bestWords.isValid() && !speechIsText(bestWords)) ||
+      (confidence.isValid() && !speechIsNumber(confidence))) {
     log("SRC result skipped ", QVariant(result));
     return;
   }
@@ -189,7 +189,7 @@ double SRC::levelShare(double x) {
 }
 
 void SRC::onSoundLevel(const QVariant& level) {
-  if (!isNumber(level) || !std::isfinite(level.toDouble())) {
+  if (!speechIsNumber(level) || !std::isfinite(level.toDouble())) {
     log("SRC soundLevel skipped ", level);
     return;
   }
