@@ -104,6 +104,10 @@ TEST_F(InputBar, EnterWithAModifierPutsALineFeedAtTheCaretAndSendsNothing) {
     EXPECT_EQ(logic->state.inputLines.get(), 3) << m;
   }
   EXPECT_TRUE(sent.empty());
+  // The insert is one step of the field's undo history.
+  QTest::keyClick(bar->field(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(text(), QStringLiteral("a\nbcd"));
+  EXPECT_EQ(logic->state.inputLines.get(), 2) << "the line count follows the undo";
 }
 
 TEST_F(InputBar, EnterSendsAndAnEmptyFieldOnlyWithAnUploadedPicture) {

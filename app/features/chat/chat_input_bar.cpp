@@ -264,7 +264,16 @@ QString ChatInputBar::insertAtCursor(const QString& text) {
   const int room = std::max(0, maxLength() - int(before.size() + after.size()));
   if (inserted.size() > room) inserted.truncate(room);
   const QString next = before + inserted + after;
-  setFieldText(next, int(before.size() + inserted.size()));
+  if (raw.contains(QLatin1Char('\r'))) {
+    setFieldText(next, int(before.size() + inserted.size()));
+  } else {
+    // An edit in place keeps the field's undo history.
+    settingText_ = true;
+    QTextCursor edit = field_->textCursor();
+    edit.insertText(inserted);
+    field_->setTextCursor(edit);
+    settingText_ = false;
+  }
   logic_->calcLines(next);
   log("line ", logic_->state.inputLines.get());
   return next;
