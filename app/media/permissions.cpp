@@ -18,9 +18,23 @@ bool granted(const QVariant& status) { return status.toString() == QLatin1String
 
 // Argument maps are built outside the coroutines: GCC 12 miscompiles an initializer list
 // inside a coroutine body.
-QVariantMap cameraArgs() { return {{QStringLiteral("permission"), QStringLiteral("camera")}}; }
-QVariantMap cameraRequestArgs() {
-  return {{QStringLiteral("permissions"), QStringList{QStringLiteral("camera")}}};
+QVariantMap statusArgs(const QString& permission) { return {{QStringLiteral("permission"), permission}}; }
+QVariantMap requestArgs(const QString& permission) {
+  return {{QStringLiteral("permissions"), QStringList{permission}}};
+}
+
+// The refusal dialog of a device permission, whose settings button opens the app's settings.
+void showPermissionDialog(const char* titleKey, const char* descKey) {
+  ConfirmDialogRequest dialog;
+  dialog.message = tr_(descKey).replace(QLatin1String("#APPNAME#"), QLatin1String("Tavrin"));
+  dialog.title = tr_(titleKey);
+  dialog.type = QStringLiteral("confirm");
+  dialog.cancelText = tr_("global_toast_btn_setting");
+  dialog.onCancel = [] { openAppSettingsLater(); };
+  dialog.confirmText = tr_("global_toast_btn_cancel");
+  dialog.buttonsRightToLeft = true;
+  dialog.closeOthers = false;
+  mediahooks::showConfirmDialog(dialog);
 }
 QVariantMap pickArgs(ImageSource source) {
   return {{QStringLiteral("type"), QStringLiteral("image")},
@@ -33,23 +47,27 @@ QVariantMap pickArgs(ImageSource source) {
 Task<bool> hasStoragePermission() { co_return true; }
 
 Task<bool> ensureCameraPermission() {
+  const QString camera = QStringLiteral("camera");
   const ChannelResult status = co_await channel(kPermissions).invoke(
-      QStringLiteral("checkPermissionStatus"), cameraArgs());
+      QStringLiteral("checkPermissionStatus"), statusArgs(camera));
   if (status.ok && granted(status.value)) co_return true;
   const ChannelResult asked = co_await channel(kPermissions).invoke(
-      QStringLiteral("requestPermissions"), cameraRequestArgs());
-  if (asked.ok && granted(asked.value.toMap().value(QStringLiteral("camera")))) co_return true;
+      QStringLiteral("requestPermissions"), requestArgs(camera));
+  if (asked.ok && granted(asked.value.toMap().value(camera))) co_return true;
+  showPermissionDialog("global_no_permission_camera_title", "global_no_permission_camera_desc");
+  co_return false;
+}
 
-  ConfirmDialogRequest dialog;
-  dialog.message = tr_("global_no_permission_camera_desc").replace(QLatin1String("#APPNAME#"), QLatin1String("Tavrin"));
-  dialog.title = tr_("global_no_permission_camera_title");
-  dialog.type = QStringLiteral("confirm");
-  dialog.cancelText = tr_("global_toast_btn_setting");
-  dialog.onCancel = [] { openAppSettingsLater(); };
-  dialog.confirmText = tr_("global_toast_btn_cancel");
-  dialog.buttonsRightToLeft = true;
-  dialog.closeOthers = false;
-  mediahooks::showConfirmDialog(dialog);
+Task<bool> checkMicrophonePermission() {
+  const QString microphone = QStringLiteral("microphone");
+  const ChannelResult status = co_await channel(kPermissions).invoke(
+      QStringLiteral("checkPermissionStatus"), statusArgs(microphone));
+  log("SRC check microphone ", status.ok ? status.value.toString() : status.error.code);
+  if (status.ok && granted(status.value)) co_return true;
+  const ChannelResult asked = co_await channel(kPermissions).invoke(
+      QStringLiteral("requestPermissions"), requestArgs(microphone));
+  if (asked.ok && granted(asked.value.toMap().value(microphone))) co_return true;
+  showPermissionDialog("global_no_permission_microphone_title", "global_no_permission_microphone_desc");
   co_return false;
 }
 

@@ -18,6 +18,9 @@ Task<std::optional<LocalFile>> pickImage(ImageSource source = ImageSource::galle
 // True when the camera may be used; otherwise shows the dialog that leads to the settings
 // and answers false at once.
 Task<bool> ensureCameraPermission();
+// True when the microphone may be used, also when the request just granted it; otherwise
+// shows the dialog that leads to the settings and answers false at once.
+Task<bool> checkMicrophonePermission();
 // The dialog's settings action: 800 ms later the permission service opens the app's
 // settings (nothing on the desktop).
 void openAppSettingsLater();

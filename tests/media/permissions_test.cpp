@@ -102,3 +102,18 @@ TEST_F(Pick, RefusedCameraShowsTheSettingsDialogAndNoPicker) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pick, MicrophoneFollowsTheDevicesAndAMissingOneShowsTheDialog) {
+  for (bool microphone : {true, false}) {
+    permissions.emplace(tavrin::plugins::MediaDeviceProbe{[] { return false; }, [microphone] { return microphone; }});
+    EXPECT_EQ(waitFor(checkMicrophonePermission()), microphone);
+  }
+  ASSERT_EQ(overlays.confirms.size(), 1) << "only the machine without a microphone asks";
+  EXPECT_EQ(overlays.confirms[0].title, tr_("global_no_permission_microphone_title"));
+  EXPECT_TRUE(overlays.confirms[0].message.contains("Tavrin"));
+  EXPECT_EQ(overlays.confirms[0].cancelText, tr_("global_toast_btn_setting"));
+}
+
+}  // namespace
