@@ -27,6 +27,7 @@
 #include "app/shell/route_helpers.h"
 #include "app/state/app_state.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "engine/include/tavrin/channels.h"
 #include "tests/support/local_client.h"
 
@@ -179,12 +180,12 @@ QString SettingsStudio::toastText() const {
 }
 
 QString SettingsStudio::dialogTitle() const {
-  auto* title = qobject_cast<QLabel*>(find("confirm_title"));
+  auto* title = dynamic_cast<ThemedText*>(find("confirm_title"));
   return title ? title->text() : QString();
 }
 
 QString SettingsStudio::dialogMessage() const {
-  auto* message = qobject_cast<QLabel*>(find("confirm_message"));
+  auto* message = dynamic_cast<ThemedText*>(find("confirm_message"));
   return message ? message->text() : QString();
 }
 
