@@ -37,7 +37,9 @@ namespace {
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-QLibrary* settingsSqlite() {
+}  // namespace
+
+QLibrary* SettingsStudio::sqliteLibrary() {
   static QLibrary* lib = [] {
     auto* l = new QLibrary(QStringLiteral("libsqlite3.so.0"));
     l->setLoadHints(QLibrary::PreventUnloadHint);
@@ -46,6 +48,8 @@ QLibrary* settingsSqlite() {
   }();
   return lib;
 }
+
+namespace {
 
 Page* settingsPageFor(const QString& name, const RouteArgs& a) {
   if (name == QLatin1String("/setting")) return new SettingPage(a);
@@ -63,8 +67,8 @@ void SettingsStudio::SetUp() {
   profileLinks() = ProfileLinks{};
   setAssetsDirForTests(QStringLiteral(TAVRIN_SOURCE_DIR "/assets"));
   ASSERT_TRUE(historyDir_.isValid());
-  ASSERT_TRUE(settingsSqlite()->isLoaded()) << settingsSqlite()->errorString().toStdString();
-  ChatDb::instance().setLocation(settingsSqlite(), historyDir_.path());
+  ASSERT_TRUE(sqliteLibrary()->isLoaded()) << sqliteLibrary()->errorString().toStdString();
+  ChatDb::instance().setLocation(sqliteLibrary(), historyDir_.path());
 
   auto& channels = tavrin::ChannelRegistry::instance();
   channels.setMethodHandler(QStringLiteral("url_launcher"),

@@ -24,6 +24,7 @@
 class AppLogic;
 class DexPage;
 class OverlayHost;
+class QLibrary;
 class Page;
 
 namespace settingtest {
@@ -39,6 +40,8 @@ class SettingsStudio : public ::testing::Test {
   void TearDown() override;
 
   std::shared_ptr<AppLogic> app() const;
+  // The system SQLite library the chat history opens.
+  static QLibrary* sqliteLibrary();
   // The profile the back end answers from now on: the canned one changed by `edit`.
   void serveProfile(const std::function<void(QJsonObject&)>& edit);
   // Fetches and applies the profile.

@@ -81,7 +81,7 @@ void AccountManagePage::render() {
     addRow("setting_manage_del", {.centred = true, .colour = QColor::fromRgba(kDeleteColour)},
            act([](AccountManageLogic& l) { l.confirmDelete(); }));
   }
-  column_->setMinimumHeight(0);
+  column_->relayout();
 }
 
 void AccountManagePage::layoutBody() {

@@ -158,6 +158,7 @@ void SettingPage::render() {
     version_->setFixedHeight(int(su(60)));
     column_->addFooter(version_);
   }
+  column_->relayout();
   renderValues();
 }
 

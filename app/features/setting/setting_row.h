@@ -64,6 +64,8 @@ class SettingColumn : public QWidget {
   void addCard(SettingCard* card);
   void addFooter(QWidget* footer);
   int contentHeight() const;
+  // Places the items again once their rows are in.
+  void relayout() { place(); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
