@@ -48,8 +48,9 @@ SettingPage::SettingPage(const RouteArgs& args, QWidget* parent) : Page(args, pa
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   column_ = new SettingColumn;
-  column_->setAutoFillBackground(false);
   scroll_->setWidget(column_);
+  // The page paints its own background in either theme; setWidget turned filling on.
+  column_->setAutoFillBackground(false);
 
   logic_->onUpdate(this, [this] { render(); });
   const std::shared_ptr<AppLogic> app = AppLogic::ensureRegistered();
