@@ -3,6 +3,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <memory>
 #include <vector>
 
 #include "app/core/event_bus.h"
@@ -131,20 +132,20 @@ void SettingPage::render() {
     o.title = tr_(key);
     o.chevron = r.spec.chevron;
     o.divider = r.spec.divider;
-    std::function<void()> action = r.action;
-    SettingEntryRow* row = new SettingEntryRow(o, {});
+    SettingEntryRow* row = nullptr;
     if (key == QLatin1String("setting_share")) {
       // The share sheet is anchored at the tapped row, in window coordinates.
-      QPointer<SettingEntryRow> tapped(row);
-      action = [weak, tapped] {
+      auto tapped = std::make_shared<QPointer<SettingEntryRow>>();
+      row = new SettingEntryRow(o, [weak, tapped] {
         auto l = weak.lock();
-        if (!l || !tapped) return;
-        l->shareDownloadLink(QRect(tapped->mapTo(tapped->window(), QPoint()), tapped->size()));
-      };
+        if (!l || !*tapped) return;
+        SettingEntryRow* at = *tapped;
+        l->shareDownloadLink(QRect(at->mapTo(at->window(), QPoint()), at->size()));
+      });
+      *tapped = row;
+    } else {
+      row = new SettingEntryRow(o, r.action);
     }
-    QObject::connect(row, &QAbstractButton::clicked, row, [action] {
-      if (action) action();
-    });
     card->addRow(row);
     rows_.insert(key, row);
     order_ << key;

@@ -33,9 +33,10 @@ constexpr ColorPair kRowIcon{argb(0xFF333333), argb(0xFFDDDDDD)};
 
 SettingEntryRow::SettingEntryRow(SettingRowOptions options, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), options_(std::move(options)) {
-  setCursor(Qt::PointingHandCursor);
   setText(options_.title);
-  if (action) QObject::connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+  if (!action) return;
+  setCursor(Qt::PointingHandCursor);
+  QObject::connect(this, &QAbstractButton::clicked, this, [action] { action(); });
 }
 
 void SettingEntryRow::setValue(const QString& value) {
