@@ -168,6 +168,8 @@ TEST_F(SettingPageTest, FeedbackOpensTheWebPageOrComposesAMail) {
       {"web page", "https://fb.example/form", "42", true, 0, {}, {}},
       {"mail with an id", "help@tavrin.example", "42", true, 1, prompt + "ID: 42\n" + versionLine, {}},
       {"mail without an id", "help@tavrin.example", "", true, 1, prompt + versionLine, {}},
+      {"an id that looks like a header", "help@tavrin.example", "1&cc=x@y.z", true, 1,
+       prompt + "ID: 1&cc=x@y.z\n" + versionLine, {}},
       {"address with a header", "a@b.c?cc=x", "42", true, 0, {}, tr_("setting_about_mail_error")},
       {"no mail program", "help@tavrin.example", "42", false, 1, prompt + "ID: 42\n" + versionLine,
        tr_("setting_about_mail_error_noemaill")},
