@@ -23,9 +23,14 @@ bool isExternalLink(const QString& address, LinkScope scope) {
 }
 
 Task<bool> openExternalLink(QString address, QString logPrefix, LinkScope scope) {
+  const LinkLaunch launched = co_await launchExternalLink(std::move(address), std::move(logPrefix), scope);
+  co_return launched == LinkLaunch::opened;
+}
+
+Task<LinkLaunch> launchExternalLink(QString address, QString logPrefix, LinkScope scope) {
   if (!isExternalLink(address, scope)) {
     log(logPrefix, " refused ", address.isEmpty() ? QStringLiteral("(empty)") : addressForLog(address));
-    co_return false;
+    co_return LinkLaunch::refused;
   }
   const QUrl parsed(address, QUrl::StrictMode);
   log(logPrefix, " open ", addressForLog(address));
@@ -35,6 +40,9 @@ Task<bool> openExternalLink(QString address, QString logPrefix, LinkScope scope)
   args.insert(QStringLiteral("mode"), isMailLink(parsed) ? QStringLiteral("externalApplication")
                                                          : QStringLiteral("platformDefault"));
   const ChannelResult r = co_await channel(QStringLiteral("url_launcher")).invoke(QStringLiteral("launch"), args);
-  if (!r.ok) log(logPrefix, " launch failed ", r.error.code);
-  co_return r.ok && r.value.toBool();
+  if (!r.ok) {
+    log(logPrefix, " launch failed ", r.error.code);
+    co_return LinkLaunch::failed;
+  }
+  co_return r.value.toBool() ? LinkLaunch::opened : LinkLaunch::declined;
 }

@@ -4,6 +4,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
+#include <QtCore/QUrlQuery>
 
 #include "app/backend/api_result.h"
 #include "app/backend/crypto.h"
@@ -218,13 +219,34 @@ bool openProfileLink(const QString& link, const QString& title) {
   return true;
 }
 
-Task<bool> openFeedbackLink(QString title) {
+QUrl feedbackMailUrl(const QString& address, const FeedbackMail& mail) {
+  auto encoded = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("subject"), encoded(mail.subject));
+  query.addQueryItem(QStringLiteral("body"), encoded(mail.body));
+  QUrl url;
+  url.setScheme(QStringLiteral("mailto"));
+  url.setPath(address);
+  url.setQuery(query);
+  return url;
+}
+
+Task<FeedbackOpen> openFeedbackLink(QString title, FeedbackMail mail) {
   const std::optional<QString> address = feedbackAddress(profileLinks().feedback);
   if (!address) {
     log("profile feedback link refused");
-    co_return false;
+    co_return FeedbackOpen::failed;
   }
-  if (!address->startsWith(QLatin1String("mailto:"))) co_return openProfileLink(*address, title);
-  const bool taken = co_await openExternalLink(*address, QStringLiteral("profile feedback"), LinkScope::webOrMail);
-  co_return taken;
+  if (!address->startsWith(QLatin1String("mailto:")))
+    co_return openProfileLink(*address, title) ? FeedbackOpen::webview : FeedbackOpen::failed;
+  const QUrl url = feedbackMailUrl(address->mid(int(qstrlen("mailto:"))), mail);
+  const LinkLaunch launched = co_await launchExternalLink(url.toString(QUrl::FullyEncoded),
+                                                         QStringLiteral("profile feedback"), LinkScope::webOrMail);
+  switch (launched) {
+    case LinkLaunch::opened: co_return FeedbackOpen::mail;
+    case LinkLaunch::declined: co_return FeedbackOpen::noMailProgram;
+    case LinkLaunch::failed:
+    case LinkLaunch::refused: break;
+  }
+  co_return FeedbackOpen::failed;
 }

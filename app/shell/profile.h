@@ -6,6 +6,7 @@
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <optional>
 
 #include "app/core/task.h"
@@ -35,6 +36,21 @@ std::optional<QString> feedbackAddress(const QString& feedback);
 
 // Opens a web link in "/webview" with `title`; false (and nothing opens) for anything else.
 bool openProfileLink(const QString& link, const QString& title = {});
-// Opens the profile's feedback link: a web address in "/webview", an e-mail address in the
-// mail program (URL launcher). False when nothing could be opened.
-Task<bool> openFeedbackLink(QString title = {});
+// The mail a feedback address gets.
+struct FeedbackMail {
+  QString subject;
+  QString body;
+};
+// A mailto link to a plain address whose only query pairs are `subject` and `body`, each
+// percent-encoded, so no text can add pairs (copies, attachments) of its own.
+QUrl feedbackMailUrl(const QString& address, const FeedbackMail& mail);
+
+enum class FeedbackOpen {
+  webview,        // a web address, opened in "/webview"
+  mail,           // the mail program took the mail
+  noMailProgram,  // the launcher answered that no program takes it
+  failed,         // a refused feedback text or a launcher error
+};
+// Opens the profile's feedback link: a web address in "/webview" with `title`, an e-mail
+// address as `mail` in the mail program (URL launcher).
+Task<FeedbackOpen> openFeedbackLink(QString title = {}, FeedbackMail mail = {});

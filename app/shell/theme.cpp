@@ -84,6 +84,8 @@ QString readThemeSetting() {
   return prefs().getText(QString::fromLatin1(kSettingDarkKey), QStringLiteral("system"));
 }
 
+void saveThemeSetting(const QString& mode) { prefs().setText(QString::fromLatin1(kSettingDarkKey), mode); }
+
 bool desktopTextsPreferDark(const QString& gnomeColorScheme, const QString& gtkTheme,
                             const QString& gtkThemeEnv, const QString& kdeGlobals) {
   // GTK_THEME "Adwaita:dark" overrides the desktop's choice for this program.

@@ -14,6 +14,8 @@ inline constexpr char kSettingDarkKey[] = "SETTING_DARK";
 
 // The stored mode; "system" when none is stored.
 QString readThemeSetting();
+// Stores `mode` under SETTING_DARK; it takes effect through applyThemeMode.
+void saveThemeSetting(const QString& mode);
 // Applies `mode` (the stored one when absent) and returns it. A mode other than the three
 // texts changes nothing.
 QString applyThemeMode(std::optional<QString> mode = std::nullopt);

@@ -21,7 +21,8 @@ Task<> confirmSwitchChange(QPointer<ConfirmSwitch> self, ConfirmSwitch::OnChange
                            int checked) {
   const bool confirmed = co_await onChanged(checked);
   if (!self) co_return;
-  if (!confirmed) self->setChecked(1 - self->checked_);
+  // Back to where the tap started: the owner may already have set that value itself.
+  if (!confirmed) self->setChecked(1 - checked);
 }
 
 ConfirmSwitch::ConfirmSwitch(bool value, OnChanged onChanged, QWidget* parent)
@@ -47,6 +48,10 @@ void ConfirmSwitch::setChecked(int checked) {
   checked_ = checked;
   knob_->animateTo(checked_ * kTravel, kSlideMs);
   update();
+}
+
+void ConfirmSwitch::setValue(bool value) {
+  if ((value ? 1 : 0) != checked_) setChecked(value ? 1 : 0);
 }
 
 void ConfirmSwitch::tap() {

@@ -24,6 +24,8 @@ class ConfirmSwitch : public QWidget {
   double knobOffset() const;
   // The tap: flips, asks the owner, flips back on any answer but true.
   void tap();
+  // The owner's value (a state it mirrors changed): slides there without asking the owner.
+  void setValue(bool value);
 
   static constexpr int kTrackWidth = 40;
   static constexpr int kTrackHeight = 24;

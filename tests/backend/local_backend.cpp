@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/backend/account_studio.h"
 #include "tests/backend/canned_data.h"
 #include "tests/backend/chat_studio.h"
 #include "tests/backend/draw_studio.h"
@@ -452,6 +453,7 @@ struct LocalBackend::Impl {
       return canned.data(path);
     };
     if (auto music = MusicStudio::answer(r, cannedOf)) return music;
+    if (auto account = AccountStudio::answer(r)) return account;
     if (auto work = worksStudio.answer(
             r,
             [this](const std::string& path) {
