@@ -19,6 +19,7 @@
 #include "app/state/chat_records.h"
 
 class QFont;
+class TextToSpeechClient;
 
 // The attached picture's upload: the numbers are the ones the chat has always used.
 enum class ChatImageStatus { uploading = 0, none = 1, uploaded = 2, failed = 3 };
@@ -65,6 +66,17 @@ class ChatPanelHandle {
   virtual void replay() = 0;
 };
 
+// A message inside its session: sessions hold their messages by value.
+struct ChatMessageRef {
+  std::shared_ptr<ChatSession> session;
+  int index = 0;
+  // Null when the session no longer has that message.
+  ChatMessage* get() const {
+    return session && index >= 0 && index < session->msg_List.size() ? &session->msg_List[index] : nullptr;
+  }
+  bool operator==(const ChatMessageRef&) const = default;
+};
+
 struct ChatState {
   std::optional<ChatBot> bot;
   bool voiceEnabled = false;   // read answers aloud (CHAT_SETTING_VOICE)
@@ -95,9 +107,15 @@ struct ChatState {
   QList<std::shared_ptr<ChatSession>> sessions;  // oldest first
   bool readAloudOffered = true;
   bool voiceInputOffered = true;
+  // Reading aloud: the speech output was set up; the Azure service was set up (the input row
+  // reads it); streamed text not spoken yet; the message whose speek is 1; reading goes on
+  // while set, a stop clears it; the system text-to-speech of this chat.
   bool ttsReady = false;
+  bool azureInUse = true;
   QString readOutBuffer;
+  std::optional<ChatMessageRef> readingMessage;
   bool readingActive = true;
+  std::shared_ptr<TextToSpeechClient> systemTts;  // made with the controller
   QList<QuestionGroup> exampleGroups;
   int demoPosition = 0;        // list position of the bot's intro item
   QHash<QString, std::optional<CancelToken>> cancelTokens;  // running answer of each model_id

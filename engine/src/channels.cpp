@@ -58,6 +58,7 @@ struct Listener {
 
 struct ChannelRegistry::Impl {
   QHash<QString, MethodHandler> methods;
+  QHash<QString, MethodHandler> appHandlers;
   QHash<QString, StreamHandler> streams;
   QMap<ListenId, Listener> listeners;
   ListenId nextId = 1;
@@ -81,10 +82,12 @@ bool ChannelRegistry::hasMethodHandler(const QString& channel) const {
   return d->methods.contains(channel);
 }
 
-void ChannelRegistry::invoke(const QString& channel, const QString& method, const QVariant& args,
-                             MethodResult result) {
-  auto it = d->methods.constFind(channel);
-  if (it == d->methods.constEnd()) {
+namespace {
+
+void callOnce(const QHash<QString, MethodHandler>& handlers, const QString& channel, const QString& method,
+              const QVariant& args, MethodResult result) {
+  auto it = handlers.constFind(channel);
+  if (it == handlers.constEnd()) {
     if (result) result(ChannelReply::notImplemented());
     return;
   }
@@ -96,6 +99,25 @@ void ChannelRegistry::invoke(const QString& channel, const QString& method, cons
     *answered = true;
     if (result) result(std::move(reply));
   });
+}
+
+}  // namespace
+
+void ChannelRegistry::invoke(const QString& channel, const QString& method, const QVariant& args,
+                             MethodResult result) {
+  callOnce(d->methods, channel, method, args, std::move(result));
+}
+
+void ChannelRegistry::setAppHandler(const QString& channel, MethodHandler handler) {
+  if (handler)
+    d->appHandlers.insert(channel, std::move(handler));
+  else
+    d->appHandlers.remove(channel);
+}
+
+void ChannelRegistry::invokeApp(const QString& channel, const QString& method, const QVariant& args,
+                                MethodResult result) {
+  callOnce(d->appHandlers, channel, method, args, std::move(result));
 }
 
 void ChannelRegistry::setStreamHandler(const QString& channel, StreamHandler handler) {
@@ -141,6 +163,7 @@ void ChannelRegistry::clear() {
   for (auto& l : d->listeners) l.sink->deactivate();
   d->listeners.clear();
   d->methods.clear();
+  d->appHandlers.clear();
   d->streams.clear();
 }
 

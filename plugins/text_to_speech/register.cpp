@@ -1,9 +1,8 @@
 #include "common/attach.h"
 #include "common/plugin_export.h"
-#include "common/stub_plugin.h"
+#include "text_to_speech/text_to_speech_plugin.h"
 
-// The channel exists from the start; its methods come with the features that use them.
 extern "C" TAVRIN_PLUGIN_EXPORT void TextToSpeechPluginRegisterWithRegistrar(TavrinPluginRegistrarRef ref) {
   using namespace tavrin::plugins;
-  attachToView(new StubPlugin({QStringLiteral("text_to_speech")}), registrarFrom(ref));
+  attachToView(new TextToSpeechPlugin(), registrarFrom(ref));
 }

@@ -39,6 +39,7 @@
 #include "app/state/presign_params.h"
 #include "app/widgets/base64_text.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/text_to_speech_client.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ constexpr double kFarFromEndPx = 200;
 constexpr int kScrollMs = 300;
 constexpr double kInputFontUnits = 15;
 constexpr double kInputLineHeight = 1.5;
+// Reading a streamed answer starts this long after its first text.
+constexpr int kReadOutStartMs = 800;
 
 QString compactJson(const QJsonObject& o) { return QString::fromUtf8(json::compact(o)); }
 
@@ -63,11 +66,14 @@ struct ChatLogic::Answer {
   QString modelId;
   qint64 modelSort = 1;
   Completer<bool> result;
+  bool readOutStarted = false;
   ChatMessage& message() { return session->msg_List[index]; }
 };
 
 ChatLogic::ChatLogic(std::shared_ptr<AppLogic> app)
-    : app_(app ? std::move(app) : AppLogic::ensureRegistered()) {}
+    : app_(app ? std::move(app) : AppLogic::ensureRegistered()) {
+  state.systemTts = std::make_shared<TextToSpeechClient>();
+}
 
 ChatLogic::~ChatLogic() = default;
 
@@ -83,10 +89,20 @@ void ChatLogic::onInit() {
     appEventBus().on<TabChangeEvent>(
         lifetime(), [this](const TabChangeEvent& e) { onTabChange(e); },
         QStringLiteral("ChatLogic eventbus changetab"));
+  appEventBus().on<AppLifecycleEvent>(
+      lifetime(),
+      [this](const AppLifecycleEvent& e) {
+        if (e.state == QLatin1String("paused")) stopReading();
+      },
+      QStringLiteral("ChatLogic eventbus changetab"));
   Logic::onInit();
 }
 
-void ChatLogic::onClose() { stopAnswers(); }
+void ChatLogic::onClose() {
+  stopAnswers();
+  // A closed chat goes silent.
+  if (state.readingMessage || !state.readOutBuffer.isEmpty()) stopReading();
+}
 
 // ---- Opening
 
@@ -334,6 +350,7 @@ void ChatLogic::closeExtraPanel() {
 }
 
 void ChatLogic::stopOnLeave() {
+  stopReading();
   if (state.inputFocus) state.inputFocus->unfocus();
 }
 
@@ -430,6 +447,7 @@ Task<> ChatLogic::submit(QString text) {
   std::shared_ptr<ChatSession> bot = buildBotSession(models);
   state.sessions << bot;
   update();
+  if (state.voiceEnabled) stopReading();
   pickNewChatDivider();
 
   const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -525,6 +543,25 @@ void ChatLogic::onAnswerText(const std::shared_ptr<Answer>& answer, const QStrin
   }
   m.msg += piece;
   m.displayText->set(m.msg);
+  readOutAnswer(answer, piece);
+}
+
+void ChatLogic::readOutAnswer(const std::shared_ptr<Answer>& answer, const QString& piece) {
+  // Answers of several models are never read aloud.
+  if (!state.voiceEnabled || answer->session->msg_List.size() > 1) return;
+  if (!answer->readOutStarted) {
+    answer->readOutStarted = true;
+    state.readOutBuffer.clear();
+    answer->message().speek = 1;
+    const ChatMessageRef reading{answer->session, answer->index};
+    state.readingMessage = reading;
+    state.readingActive = true;
+    appClock().after(kReadOutStartMs, lifetime(), [this, reading] {
+      // Another reading took over meanwhile.
+      if (state.readingMessage == reading) readOutStream();
+    });
+  }
+  state.readOutBuffer += piece;
 }
 
 void ChatLogic::onAnswerDone(const std::shared_ptr<Answer>& answer, const QJsonValue& data) {

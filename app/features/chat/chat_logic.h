@@ -84,6 +84,25 @@ class ChatLogic : public Logic {
   void onConnectivityChanged(const QVariant& kinds);
   void onTabChange(const TabChangeEvent& event);
 
+  // ---- Reading aloud (chat_read_out.cpp), through the system text-to-speech or, when the
+  // profile's platform is "azure", the speech channel.
+  // Sets up the profile's speech output once per controller, again when forced.
+  Task<> initTts(bool force = false);
+  // Speaks the read-out buffer up to its last punctuation mark, piece after piece, until it
+  // runs dry or reading stops; then the message's mark is cleared.
+  Task<> readOutStream();
+  // Speaks the text's plain form; the error text, or none once it has been spoken.
+  Task<std::optional<QString>> speak(QString text);
+  // Reads one whole message; one already being read is left alone.
+  Task<> readMessage(ChatMessageRef message);
+  // A message's read-aloud button: the message being read stops, any other is read.
+  Task<> toggleReading(ChatMessageRef message);
+  void stopMessageReading();
+  Task<> stopSpeaking();
+  // Stops reading, clears the mark and empties the buffer (a new question, the app paused,
+  // leaving the chat).
+  Task<> stopReading();
+
   // The example-question cache: bot_id -> base64 text, what could be read of CHAT_CONFIG_QA.
   static QMap<QString, QString> readQuestionCache();
   static QString loadCachedQuestions(const QString& botId);
@@ -101,6 +120,11 @@ class ChatLogic : public Logic {
   void onExampleQuestions(const ApiResult& reply, Completer<bool> result);
   Task<> postExampleQuestions(QString botId, Completer<bool> result);
   bool holds(const std::shared_ptr<ChatSession>& session) const;
+  void readOutAnswer(const std::shared_ptr<Answer>& answer, const QString& piece);
+  bool usesAzure() const;
+  void initSpeechAzure();
+  Task<std::optional<QString>> speakAzure(QString text);
+  Task<std::optional<QString>> speakSystem(QString text);
 
   std::shared_ptr<AppLogic> app_;
 };

@@ -64,6 +64,13 @@ class TAVRIN_ENGINE_EXPORT ChannelRegistry {
   void invoke(const QString& channel, const QString& method, const QVariant& args,
               MethodResult result);
 
+  // Calls from the native side into the application (a method channel's incoming calls):
+  // the application installs one handler per channel; without one a call answers
+  // "not implemented" at once.
+  void setAppHandler(const QString& channel, MethodHandler handler);  // empty handler removes
+  void invokeApp(const QString& channel, const QString& method, const QVariant& args,
+                 MethodResult result = {});
+
   void setStreamHandler(const QString& channel, StreamHandler handler);  // empty onListen removes
   bool hasStreamHandler(const QString& channel) const;
   using ListenId = quint64;
