@@ -1,10 +1,12 @@
 #include "text_to_speech/text_to_speech_plugin.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtTextToSpeech/QTextToSpeech>
 #include <QtTextToSpeech/QVoice>
 #include <algorithm>
+#include <mutex>
 
 #include "common/method_args.h"
 #include "tavrin/channels.h"
@@ -24,10 +26,72 @@ QString pickEngine(const QString& wanted) {
   return QString();
 }
 
+// The way back from the engine's thread: calls reach the plugin on its own thread while it
+// lives, and are dropped once it is gone (a stuck engine thread may outlive it).
+struct TtsLink {
+  std::mutex mutex;
+  QObject* owner = nullptr;
+  void send(std::function<void()> fn) {
+    const std::lock_guard lock(mutex);
+    if (owner) QMetaObject::invokeMethod(owner, std::move(fn), Qt::QueuedConnection);
+  }
+};
+
 }  // namespace
 
+// Lives on the engine's thread and owns the Qt engine, made on first use: speech-dispatcher
+// is spawned and asked for its voices synchronously, which takes seconds.
+class TextToSpeechPlugin::Engine : public QObject {
+ public:
+  Engine(QString wanted, std::shared_ptr<TtsLink> link, TextToSpeechPlugin* plugin)
+      : wanted_(std::move(wanted)), link_(std::move(link)), plugin_(plugin) {}
+
+  QTextToSpeech* tts() {
+    if (tts_) return tts_;
+    name_ = pickEngine(wanted_);
+    tts_ = name_.isEmpty() ? new QTextToSpeech(this) : new QTextToSpeech(name_, this);
+    connect(tts_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) {
+      report(int(s), s == QTextToSpeech::Error ? tts_->errorString() : QString());
+    });
+    connect(tts_, &QTextToSpeech::errorOccurred, this,
+            [this](QTextToSpeech::ErrorReason, const QString& message) { report(int(QTextToSpeech::Error), message); });
+    return tts_;
+  }
+  const QString& name() {
+    tts();
+    return name_;
+  }
+  // The utterance the engine's next state reports belong to.
+  quint64 current = 0;
+
+  void report(int state, const QString& error) {
+    TextToSpeechPlugin* plugin = plugin_;
+    const quint64 id = current;
+    link_->send([plugin, id, state, error] { plugin->onState(id, state, error); });
+  }
+  TtsLink& link() { return *link_; }
+
+ private:
+  QString wanted_;
+  QString name_;
+  QTextToSpeech* tts_ = nullptr;
+  std::shared_ptr<TtsLink> link_;
+  TextToSpeechPlugin* plugin_;
+};
+
+struct TextToSpeechPlugin::Thread {
+  QThread thread;
+  std::shared_ptr<TtsLink> link = std::make_shared<TtsLink>();
+  Engine* engine = nullptr;
+};
+
 TextToSpeechPlugin::TextToSpeechPlugin(TextToSpeechOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+    : QObject(parent), options_(std::move(options)), thread_(std::make_unique<Thread>()) {
+  thread_->link->owner = this;
+  thread_->engine = new Engine(options_.engine, thread_->link, this);
+  thread_->engine->moveToThread(&thread_->thread);
+  thread_->thread.setObjectName(QStringLiteral("text_to_speech"));
+  thread_->thread.start();
   ChannelRegistry::instance().setMethodHandler(
       kChannel, [this](const QString& method, const QVariant& args, MethodResult result) {
         handle(
@@ -39,56 +103,89 @@ TextToSpeechPlugin::TextToSpeechPlugin(TextToSpeechOptions options, QObject* par
 TextToSpeechPlugin::~TextToSpeechPlugin() {
   ChannelRegistry::instance().setMethodHandler(kChannel, {});
   finishPending(true, QString());
+  {
+    const std::lock_guard lock(thread_->link->mutex);
+    thread_->link->owner = nullptr;
+  }
+  Engine* engine = thread_->engine;
+  QMetaObject::invokeMethod(
+      engine,
+      [engine] {
+        if (engine->tts()->state() == QTextToSpeech::Speaking) engine->tts()->stop();
+        delete engine;
+        QThread::currentThread()->quit();
+      },
+      Qt::QueuedConnection);
+  if (!thread_->thread.wait(std::max(100, options_.callLimitMs))) {
+    // A running QThread cannot be destroyed: the stuck engine thread is left to the process.
+    qWarning("text_to_speech: the speech engine did not stop; its thread is left running");
+    (void)thread_.release();
+  }
 }
 
-QTextToSpeech* TextToSpeechPlugin::engine() {
-  // Made on first use: speech-dispatcher is spawned and asked for its voices synchronously,
-  // which takes seconds that the program's start should not wait for.
-  if (tts_) return tts_;
-  engineName_ = pickEngine(options_.engine);
-  tts_ = engineName_.isEmpty() ? new QTextToSpeech(this) : new QTextToSpeech(engineName_, this);
-  connect(tts_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) { onState(int(s)); });
-  connect(tts_, &QTextToSpeech::errorOccurred, this,
-          [this](QTextToSpeech::ErrorReason, const QString& message) { finishPending(false, message); });
-  return tts_;
+void TextToSpeechPlugin::post(std::function<void(Engine&)> fn) {
+  Engine* engine = thread_->engine;
+  std::function<void()> before = options_.beforeEngineCall;
+  QMetaObject::invokeMethod(
+      engine,
+      [engine, fn = std::move(fn), before = std::move(before)] {
+        if (before) before();
+        fn(*engine);
+      },
+      Qt::QueuedConnection);
 }
 
 QString TextToSpeechPlugin::engineName() {
-  engine();
-  return engineName_;
+  QString name;
+  Engine* engine = thread_->engine;
+  QMetaObject::invokeMethod(engine, [engine, &name] { name = engine->name(); }, Qt::BlockingQueuedConnection);
+  return name;
 }
 
 bool TextToSpeechPlugin::hasVoices() {
-  engine();
-  return tts_->state() != QTextToSpeech::Error && !tts_->availableVoices().isEmpty();
+  bool voices = false;
+  Engine* engine = thread_->engine;
+  QMetaObject::invokeMethod(
+      engine,
+      [engine, &voices] {
+        voices = engine->tts()->state() != QTextToSpeech::Error && !engine->tts()->availableVoices().isEmpty();
+      },
+      Qt::BlockingQueuedConnection);
+  return voices;
 }
-
-bool TextToSpeechPlugin::isSpeaking() const { return tts_ && tts_->state() == QTextToSpeech::Speaking; }
 
 void TextToSpeechPlugin::handle(const QString& method, const QVariantMap& args, std::function<void(QVariant)> ok,
                                 std::function<void(QString, QString)> fail) {
-  engine();
   if (method == QLatin1String("setSpeechRate")) {
     // The channel's 0..1 with 0.5 normal onto Qt's -1..1 with 0 normal.
-    const double rate = argNumber(args, QStringLiteral("rate")).value_or(0.5);
-    tts_->setRate(std::clamp(rate * 2 - 1, -1.0, 1.0));
+    const double rate = std::clamp(argNumber(args, QStringLiteral("rate")).value_or(0.5) * 2 - 1, -1.0, 1.0);
+    post([rate](Engine& e) { e.tts()->setRate(rate); });
     ok(1);
   } else if (method == QLatin1String("setPitch")) {
-    const double pitch = argNumber(args, QStringLiteral("pitch")).value_or(1.0);
-    tts_->setPitch(std::clamp(pitch - 1, -1.0, 1.0));
+    const double pitch = std::clamp(argNumber(args, QStringLiteral("pitch")).value_or(1.0) - 1, -1.0, 1.0);
+    post([pitch](Engine& e) { e.tts()->setPitch(pitch); });
     ok(1);
   } else if (method == QLatin1String("setLanguage")) {
     const QLocale wanted(argString(args, QStringLiteral("language")).replace(QLatin1Char('-'), QLatin1Char('_')));
-    const QList<QLocale> locales = tts_->availableLocales();
-    const auto it = std::find_if(locales.begin(), locales.end(), [&](const QLocale& l) {
-      return l.language() == wanted.language();
+    // Answered once: by the engine, or by the limit when the engine is stuck.
+    auto answered = std::make_shared<bool>(false);
+    QTimer::singleShot(options_.callLimitMs, this, [answered, fail] {
+      if (*answered) return;
+      *answered = true;
+      fail(kTtsError, QStringLiteral("the speech engine did not answer"));
     });
-    if (it == locales.end()) {
-      ok(0);
-      return;
-    }
-    tts_->setLocale(*it);
-    ok(1);
+    post([wanted, answered, ok](Engine& e) {
+      const QList<QLocale> locales = e.tts()->availableLocales();
+      const auto it = std::find_if(locales.begin(), locales.end(),
+                                   [&](const QLocale& l) { return l.language() == wanted.language(); });
+      if (it != locales.end()) e.tts()->setLocale(*it);
+      const int found = it != locales.end() ? 1 : 0;
+      e.link().send([answered, ok, found] {
+        if (*answered) return;
+        *answered = true;
+        ok(found);
+      });
+    });
   } else if (method == QLatin1String("speak")) {
     speak(argString(args, QStringLiteral("text")), [ok, fail](bool spoken, QString message) {
       if (spoken)
@@ -98,7 +195,9 @@ void TextToSpeechPlugin::handle(const QString& method, const QVariantMap& args, 
     });
   } else if (method == QLatin1String("stop")) {
     finishPending(true, QString());
-    if (tts_->state() != QTextToSpeech::Error) tts_->stop();
+    post([](Engine& e) {
+      if (e.tts()->state() != QTextToSpeech::Error) e.tts()->stop();
+    });
     ok(1);
   } else {
     fail(QStringLiteral("not_implemented"), QStringLiteral("not implemented"));
@@ -106,10 +205,6 @@ void TextToSpeechPlugin::handle(const QString& method, const QVariantMap& args, 
 }
 
 void TextToSpeechPlugin::speak(const QString& text, Answer answer) {
-  if (tts_->state() == QTextToSpeech::Error) {
-    answer(false, tts_->errorString().isEmpty() ? QStringLiteral("no speech engine") : tts_->errorString());
-    return;
-  }
   if (text.trimmed().isEmpty()) {
     answer(true, QString());
     return;
@@ -119,8 +214,16 @@ void TextToSpeechPlugin::speak(const QString& text, Answer answer) {
   pending_ = std::move(answer);
   started_ = false;
   const quint64 id = ++utterance_;
-  tts_->say(text);
-  if (tts_->state() == QTextToSpeech::Speaking) started_ = true;
+  post([id, text](Engine& e) {
+    e.current = id;
+    QTextToSpeech* tts = e.tts();
+    if (tts->state() == QTextToSpeech::Error) {
+      e.report(int(QTextToSpeech::Error), tts->errorString());
+      return;
+    }
+    tts->say(text);
+    if (tts->state() == QTextToSpeech::Speaking) e.report(int(QTextToSpeech::Speaking), QString());
+  });
   QTimer::singleShot(options_.startLimitMs, this, [this, id] {
     if (id == utterance_ && pending_ && !started_) finishPending(false, QStringLiteral("speech did not start"));
   });
@@ -129,11 +232,13 @@ void TextToSpeechPlugin::speak(const QString& text, Answer answer) {
     if (id != utterance_ || !pending_) return;
     // Answer first: stopping lets the engine report the end, which would read as spoken.
     finishPending(false, QStringLiteral("speech did not end"));
-    tts_->stop();
+    post([](Engine& e) { e.tts()->stop(); });
   });
 }
 
-void TextToSpeechPlugin::onState(int state) {
+void TextToSpeechPlugin::onState(quint64 utterance, int state, const QString& error) {
+  speaking_ = QTextToSpeech::State(state) == QTextToSpeech::Speaking;
+  if (utterance != utterance_) return;
   switch (QTextToSpeech::State(state)) {
     case QTextToSpeech::Speaking:
       started_ = true;
@@ -142,7 +247,7 @@ void TextToSpeechPlugin::onState(int state) {
       if (started_) finishPending(true, QString());
       break;
     case QTextToSpeech::Error:
-      finishPending(false, tts_->errorString());
+      finishPending(false, error.isEmpty() ? QStringLiteral("no speech engine") : error);
       break;
     default:
       break;

@@ -6,6 +6,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSemaphore>
 #include <memory>
 
 #include "tests/plugins/plugin_test_support.h"
@@ -28,16 +29,56 @@ bool hasAudioOutput() {
   return !QDir(QStringLiteral("/dev/snd")).entryList(QStringList{QStringLiteral("pcmC*p")}, QDir::System).isEmpty();
 }
 
+std::optional<tavrin::ChannelReply> callAndWait(const QString& method, const QVariantMap& args, int limitMs) {
+  std::optional<tavrin::ChannelReply> reply;
+  tavrin::ChannelRegistry::instance().invoke(kTts, method, args, [&](tavrin::ChannelReply r) { reply = std::move(r); });
+  QElapsedTimer t;
+  t.start();
+  while (!reply && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return reply;
+}
+
 TEST(TextToSpeechPlugin, WithoutAnEngineSpeakFailsAtOnce) {
   TextToSpeechOptions options;
   options.engine = QStringLiteral("no-such-engine");
+  // Limits far beyond the wait: only the engine's own error can answer.
+  options.startLimitMs = 600000;
+  options.callLimitMs = 600000;
   TextToSpeechPlugin plugin(options);
-  std::optional<tavrin::ChannelReply> reply;
-  tavrin::ChannelRegistry::instance().invoke(kTts, QStringLiteral("speak"), textArgs(QStringLiteral("你好")),
-                                             [&](tavrin::ChannelReply r) { reply = std::move(r); });
+  const auto reply = callAndWait(QStringLiteral("speak"), textArgs(QStringLiteral("你好")), 60000);
   ASSERT_TRUE(reply) << "speak waited on a missing engine";
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->errorCode, QStringLiteral("TtsError"));
+}
+
+// An engine whose every call blocks (speech-dispatcher stuck on a missing audio device):
+// the caller's thread keeps answering within the limits.
+TEST(TextToSpeechPlugin, AStuckEngineNeverBlocksTheCaller) {
+  QSemaphore release;
+  TextToSpeechOptions options;
+  options.engine = QStringLiteral("no-such-engine");
+  options.startLimitMs = 200;
+  options.callLimitMs = 200;
+  options.beforeEngineCall = [&release] { release.acquire(); };
+  {
+    TextToSpeechPlugin plugin(options);
+    QElapsedTimer t;
+    t.start();
+    const auto rate = callAndWait(QStringLiteral("setSpeechRate"), QVariantMap{{QStringLiteral("rate"), 0.5}}, 60000);
+    ASSERT_TRUE(rate && rate->ok);
+    const auto language = callAndWait(QStringLiteral("setLanguage"),
+                                      QVariantMap{{QStringLiteral("language"), QStringLiteral("zh-CN")}}, 60000);
+    ASSERT_TRUE(language);
+    EXPECT_EQ(language->errorCode, QStringLiteral("TtsError"));
+    const auto spoken = callAndWait(QStringLiteral("speak"), textArgs(QStringLiteral("你好")), 60000);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->errorCode, QStringLiteral("TtsError"));
+    EXPECT_EQ(spoken->errorMessage, QStringLiteral("speech did not start"));
+    const auto stop = callAndWait(QStringLiteral("stop"), {}, 60000);
+    ASSERT_TRUE(stop && stop->ok);
+    EXPECT_LT(t.elapsed(), 30000);
+    release.release(1000);  // lets the engine thread finish its queue as the plugin closes
+  }
 }
 
 TEST(TextToSpeechPlugin, SpeaksAShortTextAndAnswersAtItsEnd) {
