@@ -4,6 +4,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtTest/QTest>
 
 #include "app/core/category_tabs.h"
 #include "app/core/event_bus.h"
@@ -69,6 +70,14 @@ TEST_F(ToolsListTest, StartShowsTheFirstCategorysToolsLeavingOutTheNamelessCateg
   EXPECT_EQ(lists().at(0).bodyObject().value("category_id").toString(), "1");
   EXPECT_EQ(logic()->toolsOf("1").size(), 7) << "the record whose title is a number is skipped";
   for (const char* id : {"1", "2", "3"}) EXPECT_TRUE(logic()->state.refreshers.value(QLatin1String(id))) << id;
+
+  // A card opens the form page with its tool.
+  ASSERT_TRUE(p->cardAt(1));
+  QTest::mouseClick(p->cardAt(1), Qt::LeftButton, {}, QPoint(40, 80));
+  settle(48);
+  ASSERT_FALSE(pushed_.empty());
+  EXPECT_EQ(pushed_.back().route, "/toolEntry");
+  EXPECT_EQ(pushed_.back().args.value("tool_info").value<ToolInfo>(), logic()->toolsOf("1").at(1));
 }
 
 TEST_F(ToolsListTest, AFilledCategoryIsNotAskedAgainAndAnEmptyOneIsAskedEachTime) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/log.h"
 #include "app/core/route_args.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
@@ -159,6 +160,7 @@ ToolCard* buildToolCard(const ToolInfo& tool, QWidget* reused, std::function<voi
 void openToolEntry(const ToolInfo& tool) {
   Router* router = installedRouter();
   if (!router || router->currentRouteName() == QLatin1String("/toolEntry")) return;
+  log("ToolsList open /toolEntry ", tool.tool_id, " ", tool.title);
   RouteArgs args;
   args.insert(QStringLiteral("tool_info"), QVariant::fromValue(tool));
   router->toNamed(QStringLiteral("/toolEntry"), args);
