@@ -51,6 +51,9 @@ void ToolsListLogic::onInit() {
   appEventBus().on<TabChangeEvent>(
       lifetime(), [this](const TabChangeEvent& e) { onTabChange(e); },
       QStringLiteral("ToolsList eventbus changetab"));
+  state.tabs.selectedTab.observe(lifetime(), [this] {
+    log("ToolsList page notification ", state.tabs.selectedTab.get().categoryId);
+  });
   start();
   Logic::onInit();
 }
