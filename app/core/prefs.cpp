@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMap>
 #include <QtCore/QSettings>
@@ -153,6 +154,20 @@ std::optional<QJsonObject> Prefs::getJsonMap(const QString& key) const {
   return value->toObject();
 }
 
+QStringList Prefs::getTextList(const QString& key) const {
+  const QString text = getText(key);
+  if (text.isEmpty()) return {};
+  const auto value = json::parse(text.toUtf8());
+  if (!value || !value->isArray())
+    throw JsonTypeError(QStringLiteral("stored value of %1 is not a list").arg(key));
+  QStringList out;
+  for (const QJsonValue& v : value->toArray()) {
+    if (!v.isString()) throw JsonTypeError(QStringLiteral("stored list of %1 holds a non-text").arg(key));
+    out << v.toString();
+  }
+  return out;
+}
+
 bool Prefs::contains(const QString& key) const { return d->loaded && d->values.contains(key); }
 
 QStringList Prefs::keys() const { return d->loaded ? d->values.keys() : QStringList{}; }
@@ -175,6 +190,10 @@ void Prefs::setDouble(const QString& key, double value) {
 
 void Prefs::setJsonMap(const QString& key, const QJsonObject& value) {
   setText(key, QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact)));
+}
+
+void Prefs::setTextList(const QString& key, const QStringList& value) {
+  setText(key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
 }
 
 void Prefs::remove(const QString& key) {

@@ -27,6 +27,9 @@ class Prefs {
   // The key decoded as a JSON map: nullopt when absent or empty; a stored value that is not
   // a map raises JsonTypeError.
   std::optional<QJsonObject> getJsonMap(const QString& key) const;
+  // The key decoded as a JSON list of texts: empty when absent or empty; a stored value that
+  // is not a list of texts raises JsonTypeError.
+  QStringList getTextList(const QString& key) const;
   bool contains(const QString& key) const;
   QStringList keys() const;
 
@@ -35,6 +38,7 @@ class Prefs {
   void setInt(const QString& key, qint64 value);
   void setDouble(const QString& key, double value);
   void setJsonMap(const QString& key, const QJsonObject& value);
+  void setTextList(const QString& key, const QStringList& value);
   void remove(const QString& key);
   // Removes every key.
   void clear();

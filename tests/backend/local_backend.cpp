@@ -24,6 +24,7 @@
 #include "tests/backend/peer_crypto.h"
 #include "tests/backend/explore_studio.h"
 #include "tests/backend/music_studio.h"
+#include "tests/backend/tools_studio.h"
 #include "tests/backend/works_studio.h"
 
 namespace localbackend {
@@ -427,7 +428,7 @@ struct LocalBackend::Impl {
     if (path == "/client/loginByDevice" || path == "/client/refreshToken" ||
         path == "/upload/preSign" || path == "/account/verifyPhone" ||
         WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path) ||
-        ChatStudio::isChatPath(path))
+        ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -443,6 +444,7 @@ struct LocalBackend::Impl {
     }
     if (handler) return handler(r);
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
+    if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
     if (auto chat = ChatStudio::answer(r, [this](const std::string& path) { std::lock_guard lock(mutex); return canned.data(path); })) return chat;
     if (r.path == "/client/loginByDevice") return loginByDevice(r, data.value_or(QJsonObject()));
     if (r.path == "/client/refreshToken") return refreshToken(r, data.value_or(QJsonObject()));

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The tools tab under Xvfb with openbox, against the standalone local back end: the studio is
+# switched to the tools tab from the side bar, shot once the card pictures have arrived and
+# probed for the selected tab's underline and a card's corner; then a search from the entry
+# shows its result grid, and a result opens "/toolEntry" with its tool.
+# Usage: tools_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
+set -u  # no pipefail: "| grep -q" may end its writer early
+
+dist="$1"
+bin="$2"
+src="$3"
+shots="$4"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+program="$dist/Tavrin"
+backend="$bin/tavrin-local-backend"
+class='^TAVRIN_RUNNER_WINDOW$'
+
+source "$here/../support/e2e_display.sh"
+require_tools Xvfb openbox xdotool xwininfo xprop xwd convert python3
+for file in "$program" "$backend" "$dist/data/app.so"; do
+  [ -x "$file" ] || [ -f "$file" ] || { echo "FAIL: $file is not built"; exit 1; }
+done
+mkdir -p "$shots"
+rm -f "$shots"/tools-*.png
+begin_work
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+open_display || exit 1
+
+data="$work/data"
+cp -r "$src/tests/backend/data" "$data"
+echo '{}' >"$data/activity/popup.json"
+start_backend backend "$data"
+
+xdotool mousemove 5 5
+home="$work/home"
+mkdir -p "$home"
+printf '[General]\nSETTING_DARK=light\nIS_SHOWED_GUIDE=true\nALREADY_SHOWEN_COMPLIANT=true\n' >"$home/prefs.ini"
+env TAVRIN_PREFS_FILE="$home/prefs.ini" TAVRIN_SECURE_STORAGE_FILE="$home/secure_storage.json" \
+    TAVRIN_API_BASE="$backend_base" TAVRIN_LOG=1 QT_QPA_PLATFORM=xcb \
+    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
+    "$program" >"$work/studio.log" 2>&1 &
+pids+=("$!")
+logged() { grep -q "$1" "$work/studio.log"; }
+served() { [ "$(grep -c "$1" "$work/backend.log")" -ge "$2" ]; }
+window() { xdotool search --onlyvisible --class "$class" 2>/dev/null | head -n1; }
+poll 300 logged 'AppRoot first frame /nav' || { fail "the frame did not show"; tail -n 60 "$work/studio.log"; exit 1; }
+wait_for 30 window >/dev/null || { fail "no window"; exit 1; }
+read -r x y <<<"$(xwininfo -id "$(window)" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')"
+scale="$(awk 'BEGIN{a=1200/750; b=800/1624; print (a<b)?a:b}')"
+at() {  # at <design x> <design y from the page top>: window pixels, the page right of the side bar
+  awk -v s="$scale" -v x="$x" -v y="$y" -v dx="$1" -v dy="$2" \
+    'BEGIN{printf "%d %d", x + 126*s + dx*s, y + 32 + dy*s}'
+}
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.2; xdotool mousemove 5 5; }
+
+grab_root() { xwd -root -silent -out "$work/root.xwd"; }
+still() {
+  cmp -s "$work/root.xwd" "$work/previous.xwd" && return 0
+  cp "$work/root.xwd" "$work/previous.xwd"
+  return 1
+}
+settled() { grab_root && still; }
+shot() {  # shot <name>: a still screen as PNG (the window) and PPM (the screen)
+  rm -f "$work/previous.xwd"
+  wait_for 20 settled || echo "note: the screen did not come to rest; probing the last capture"
+  convert "xwd:$work/root.xwd" -crop "1200x800+$x+$y" +repage "$shots/$1.png"
+  convert "xwd:$work/root.xwd" -strip "$work/$1.ppm"
+}
+
+# The side bar's fourth item: the tools tab.
+read -r tx ty <<<"$(awk -v s="$scale" -v x="$x" -v y="$y" 'BEGIN{printf "%d %d", x + 63*s, y + 32 + (100 + 3*166 + 63)*s}')"
+click "$tx" "$ty"
+wait_for 30 served 'POST /toolCollection/list' 1 || fail "the tools tab asked for no tools"
+wait_for 30 served 'GET /drawn/tool-' 6 || fail "the card pictures were not asked for"
+shot tools-tab
+if python3 "$here/tools_probe.py" "$work/tools-tab.ppm" "$x" "$y" underline; then
+  pass "the first category is selected, its underline under it alone"
+else
+  fail "the selected tab's underline (see above)"
+fi
+if python3 "$here/tools_probe.py" "$work/tools-tab.ppm" "$x" "$y" corner; then
+  pass "the first card has its border and a round corner"
+else
+  fail "the first card's corner (see above)"
+fi
+
+# The search entry, a search, its result grid.
+read -r sx sy <<<"$(at 300 $((88 + 55)))"
+click "$sx" "$sy"
+wait_for 20 served 'POST /toolCollection/hotSearch' 1 || fail "the search page asked for no hot words"
+sleep 0.3
+xdotool type --delay 40 "AI"
+xdotool key Return
+wait_for 20 served 'POST /toolCollection/search' 1 || fail "no search was posted"
+shot tools-search
+if logged 'AiWriterSearch logic search 0'; then pass "the search ran"; else fail "the search did not run"; fi
+
+# The first result opens the tool form page with its tool.
+read -r cx cy <<<"$(at 120 $((112 + 42 + 30 + 120)))"
+click "$cx" "$cy"
+wait_for 20 logged 'ToolsList open /toolEntry ' || fail "the result opened nothing"
+shot tools-entry
+if logged 'ToolsList open /toolEntry 101 '; then
+  pass "the first result opened /toolEntry with its tool"
+else
+  fail "the first result did not open /toolEntry with tool 101"
+fi
+
+echo "screenshots in $shots"
+if [ "$failures" != 0 ]; then
+  tail -n 60 "$work/studio.log"
+  exit 1
+fi
+echo "tools end-to-end: all checks passed"
