@@ -7,41 +7,15 @@ The window is 1200 x 800; sizes follow the design scale min(1200/750, 800/1624).
 prints one line per check of the first row of cards; "ink" prints how many pixels of a tab's
 label differ from the bar's background.
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ppm_shot import Shot  # noqa: E402
 
 S = min(1200 / 750, 800 / 1624)
 TITLE_BAR = 32
 PAGE_LEFT = round(126 * S)  # the side bar and its edge line
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    parts, pos = [], 0
-    while len(parts) < 4:  # magic, width, height, maximum
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":  # a comment, to the end of its line
-            pos = data.index(b"\n", pos)
-            continue
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        parts.append(data[start:pos])
-    w, h = int(parts[1]), int(parts[2])
-    pixels = data[pos + 1:]
-    return w, h, pixels
-
-
-class Shot:
-    def __init__(self, path, ox, oy):
-        self.w, self.h, self.px = read_ppm(path)
-        self.ox, self.oy = ox, oy
-
-    def at(self, x, y):  # window coordinates
-        x, y = int(round(x)) + self.ox, int(round(y)) + self.oy
-        i = (y * self.w + x) * 3
-        return tuple(self.px[i:i + 3])
 
 
 def far(a, b):

@@ -7,66 +7,20 @@
 # Usage: inspire_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
 set -u  # no pipefail: "| grep -q" may end its writer early
 
-dist="$1"
-bin="$2"
-src="$3"
-shots="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-program="$dist/Tavrin"
-backend="$bin/tavrin-local-backend"
-class='^TAVRIN_RUNNER_WINDOW$'
-
-source "$here/../support/e2e_display.sh"
-require_tools Xvfb openbox xdotool xwininfo xprop wmctrl xwd convert python3
-for file in "$program" "$backend" "$dist/data/app.so"; do
-  [ -x "$file" ] || [ -f "$file" ] || { echo "FAIL: $file is not built"; exit 1; }
-done
-mkdir -p "$shots"
-rm -f "$shots"/inspire-*.png
-begin_work
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-open_display || exit 1
-
-# No start-up popups: they would dim the frame.
-data="$work/data"
-cp -r "$src/tests/backend/data" "$data"
-echo '{}' >"$data/activity/popup.json"
+source "$here/../support/studio_e2e.sh"
+studio_e2e_begin inspire "$@"
 start_backend backend "$data"
-base="$backend_base"
 
 # The pointer away from where the cards come, so none of them plays.
 xdotool mousemove 5 5
-home="$work/home"
-mkdir -p "$home"
-printf '[General]\nSETTING_DARK=light\nIS_SHOWED_GUIDE=true\nALREADY_SHOWEN_COMPLIANT=true\n' >"$home/prefs.ini"
-env TAVRIN_PREFS_FILE="$home/prefs.ini" TAVRIN_SECURE_STORAGE_FILE="$home/secure_storage.json" \
-    TAVRIN_API_BASE="$base" TAVRIN_LOG=1 QT_QPA_PLATFORM=xcb \
-    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-    "$program" >"$work/studio.log" 2>&1 &
-pids+=("$!")
-logged() { grep -q "$1" "$work/studio.log"; }
-window() { xdotool search --onlyvisible --class "$class" 2>/dev/null | head -n1; }
+start_studio false
 poll 300 logged '灵感 first cards painted' || { fail "no inspiration card was painted"; tail -n 80 "$work/studio.log"; exit 1; }
 pass "the studio opened on the inspiration tab with cards"
-read -r x y <<<"$(xwininfo -id "$(window)" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')"
 
-grab_root() { xwd -root -silent -out "$work/root.xwd"; }
-still() {
-  cmp -s "$work/root.xwd" "$work/previous.xwd" && return 0
-  cp "$work/root.xwd" "$work/previous.xwd"
-  return 1
-}
 # At rest once the first pictures have arrived: each capture equal to the one before.
 pictures() { [ "$(grep -c 'GET /drawn/' "$work/backend.log")" -ge 8 ]; }
 settled() { pictures && grab_root && still; }
-shot() {  # shot <name>: a still screen as PNG and PPM
-  rm -f "$work/previous.xwd"
-  wait_for 20 settled || echo "note: the screen did not come to rest; probing the last capture"
-  convert "xwd:$work/root.xwd" "$shots/$1.png"
-  convert "xwd:$work/root.xwd" -strip "$work/$1.ppm"
-}
 
 shot inspire-light
 if python3 "$here/inspire_probe.py" "$work/inspire-light.ppm" "$x" "$y" cards; then

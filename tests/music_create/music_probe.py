@@ -12,24 +12,11 @@ the column x; "edges" prints the top of each vertical line of the colour at leas
 x0 and x1 (the left borders of boxes); "knob" prints on which half of the switch's pill the knob stands ("left",
 "right"); "at" prints a pixel's colour.
 """
+import os
 import sys
 
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    parts, pos = [], 0
-    while len(parts) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        parts.append(data[start:pos])
-    return int(parts[1]), int(parts[2]), data[pos + 1:]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ppm_shot import read_ppm  # noqa: E402
 
 
 def main():

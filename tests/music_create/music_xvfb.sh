@@ -7,81 +7,11 @@
 # Usage: music_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
 set -u  # no pipefail: "| grep -q" may end its writer early
 
-dist="$1"
-bin="$2"
-src="$3"
-shots="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-program="$dist/Tavrin"
-backend="$bin/tavrin-local-backend"
-class='^TAVRIN_RUNNER_WINDOW$'
-
-source "$here/../support/e2e_display.sh"
-require_tools Xvfb openbox xdotool xwininfo xprop xwd convert python3
-for file in "$program" "$backend" "$dist/data/app.so"; do
-  [ -x "$file" ] || [ -f "$file" ] || { echo "FAIL: $file is not built"; exit 1; }
-done
-mkdir -p "$shots"
-rm -f "$shots"/music-*.png
-begin_work
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-open_display || exit 1
-
-data="$work/data"
-cp -r "$src/tests/backend/data" "$data"
-echo '{}' >"$data/activity/popup.json"
-
-grab_root() { xwd -root -silent -out "$work/root.xwd"; }
-still() {
-  cmp -s "$work/root.xwd" "$work/previous.xwd" && return 0
-  cp "$work/root.xwd" "$work/previous.xwd"
-  return 1
-}
-settled() { grab_root && still; }
-shot() {  # shot <name>: a still screen as PNG and PPM
-  rm -f "$work/previous.xwd"
-  sleep 0.3
-  wait_for 20 settled || echo "note: the screen did not come to rest; probing the last capture"
-  convert "xwd:$work/root.xwd" "$shots/$1.png"
-  convert "xwd:$work/root.xwd" -strip "$work/$1.ppm"
-}
+source "$here/../support/studio_e2e.sh"
+studio_e2e_begin music "$@"
 probe() { python3 "$here/music_probe.py" "$work/$1.ppm" "$x" "$y" "${@:2}"; }
-# click <x> <y> in window coordinates.
-click() {
-  xdotool mousemove $((x + $1)) $((y + $2)) click 1
-  sleep 0.2
-}
-# Design units to window pixels (the height-limited scale of a 1200 x 800 window).
-px() { awk -v u="$1" 'BEGIN{a=1200/750; b=800/1624; s=(a<b)?a:b; printf "%d", u*s + 0.5}'; }
-
-# start_studio <dark: true|false>
-start_studio() {
-  local home="$work/home-$1"
-  mkdir -p "$home"
-  local mode=light
-  [ "$1" = true ] && mode=dark
-  printf '[General]\nSETTING_DARK=%s\nIS_SHOWED_GUIDE=true\nALREADY_SHOWEN_COMPLIANT=true\n' "$mode" >"$home/prefs.ini"
-  : >"$work/studio.log"
-  env TAVRIN_PREFS_FILE="$home/prefs.ini" TAVRIN_SECURE_STORAGE_FILE="$home/secure_storage.json" \
-      TAVRIN_API_BASE="$base" TAVRIN_LOG=1 QT_QPA_PLATFORM=xcb \
-      XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-      "$program" >"$work/studio.log" 2>&1 &
-  studio=$!
-  pids+=("$studio")
-  poll 300 logged 'AppRoot first frame /nav' || { fail "the studio did not reach its frame"; tail -n 60 "$work/studio.log"; exit 1; }
-  read -r x y <<<"$(xwininfo -id "$(window)" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')"
-}
-stop_studio() {
-  kill "$studio" 2>/dev/null
-  wait "$studio" 2>/dev/null
-}
-logged() { grep -q -- "$1" "$work/studio.log"; }
-window() { xdotool search --onlyvisible --class "$class" 2>/dev/null | head -n1; }
-
 start_backend backend "$data"
-base="$backend_base"
 
 xdotool mousemove 5 5
 start_studio false

@@ -7,7 +7,11 @@ The window is 1200 x 800; sizes follow the design scale min(1200/750, 800/1624).
 checks that the blue rounded underline stands under the first tab only; "corner" that the
 first card's top edge carries its border while its corner is cut round.
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ppm_shot import Shot  # noqa: E402
 
 S = min(1200 / 750, 800 / 1624)
 TITLE_BAR = 32
@@ -15,34 +19,6 @@ PAGE_LEFT = round(126 * S)
 BAR_TOP = TITLE_BAR + round(88 * S) + round(110 * S)  # app bar, then the search header
 BAR_HEIGHT = 96 * S
 BLUE = (0x19, 0x73, 0xF9)
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    parts, pos = [], 0
-    while len(parts) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        parts.append(data[start:pos])
-    return int(parts[1]), int(parts[2]), data[pos + 1:]
-
-
-class Shot:
-    def __init__(self, path, ox, oy):
-        self.w, self.h, self.px = read_ppm(path)
-        self.ox, self.oy = ox, oy
-
-    def at(self, x, y):
-        x, y = int(round(x)) + self.ox, int(round(y)) + self.oy
-        i = (y * self.w + x) * 3
-        return tuple(self.px[i:i + 3])
 
 
 def near(a, b, tolerance=40):

@@ -6,68 +6,22 @@
 # Usage: tools_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
 set -u  # no pipefail: "| grep -q" may end its writer early
 
-dist="$1"
-bin="$2"
-src="$3"
-shots="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-program="$dist/Tavrin"
-backend="$bin/tavrin-local-backend"
-class='^TAVRIN_RUNNER_WINDOW$'
-
-source "$here/../support/e2e_display.sh"
-require_tools Xvfb openbox xdotool xwininfo xprop xwd convert python3
-for file in "$program" "$backend" "$dist/data/app.so"; do
-  [ -x "$file" ] || [ -f "$file" ] || { echo "FAIL: $file is not built"; exit 1; }
-done
-mkdir -p "$shots"
-rm -f "$shots"/tools-*.png
-begin_work
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-open_display || exit 1
-
-data="$work/data"
-cp -r "$src/tests/backend/data" "$data"
-echo '{}' >"$data/activity/popup.json"
+source "$here/../support/studio_e2e.sh"
+studio_e2e_begin tools "$@"
 start_backend backend "$data"
 
 xdotool mousemove 5 5
-home="$work/home"
-mkdir -p "$home"
-printf '[General]\nSETTING_DARK=light\nIS_SHOWED_GUIDE=true\nALREADY_SHOWEN_COMPLIANT=true\n' >"$home/prefs.ini"
-env TAVRIN_PREFS_FILE="$home/prefs.ini" TAVRIN_SECURE_STORAGE_FILE="$home/secure_storage.json" \
-    TAVRIN_API_BASE="$backend_base" TAVRIN_LOG=1 QT_QPA_PLATFORM=xcb \
-    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-    "$program" >"$work/studio.log" 2>&1 &
-pids+=("$!")
-logged() { grep -q "$1" "$work/studio.log"; }
+start_studio false
 served() { [ "$(grep -c "$1" "$work/backend.log")" -ge "$2" ]; }
-window() { xdotool search --onlyvisible --class "$class" 2>/dev/null | head -n1; }
-poll 300 logged 'AppRoot first frame /nav' || { fail "the frame did not show"; tail -n 60 "$work/studio.log"; exit 1; }
-wait_for 30 window >/dev/null || { fail "no window"; exit 1; }
-read -r x y <<<"$(xwininfo -id "$(window)" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')"
 scale="$(awk 'BEGIN{a=1200/750; b=800/1624; print (a<b)?a:b}')"
 at() {  # at <design x> <design y from the page top>: window pixels, the page right of the side bar
   awk -v s="$scale" -v x="$x" -v y="$y" -v dx="$1" -v dy="$2" \
     'BEGIN{printf "%d %d", x + 126*s + dx*s, y + 32 + dy*s}'
 }
+# Here clicks take screen coordinates, and the pointer leaves at once so no card is hovered.
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.2; xdotool mousemove 5 5; }
-
-grab_root() { xwd -root -silent -out "$work/root.xwd"; }
-still() {
-  cmp -s "$work/root.xwd" "$work/previous.xwd" && return 0
-  cp "$work/root.xwd" "$work/previous.xwd"
-  return 1
-}
-settled() { grab_root && still; }
-shot() {  # shot <name>: a still screen as PNG (the window) and PPM (the screen)
-  rm -f "$work/previous.xwd"
-  wait_for 20 settled || echo "note: the screen did not come to rest; probing the last capture"
-  convert "xwd:$work/root.xwd" -crop "1200x800+$x+$y" +repage "$shots/$1.png"
-  convert "xwd:$work/root.xwd" -strip "$work/$1.ppm"
-}
+shot_window_only=1
 
 # The side bar's fourth item: the tools tab.
 read -r tx ty <<<"$(awk -v s="$scale" -v x="$x" -v y="$y" 'BEGIN{printf "%d %d", x + 63*s, y + 32 + (100 + 3*166 + 63)*s}')"
