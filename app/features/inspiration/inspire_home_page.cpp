@@ -147,7 +147,7 @@ InspireHomePage::InspireHomePage(const RouteArgs& args, QWidget* parent) : Page(
   logic_->onUpdate(this, [this] { render(); });
   appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) {
     // The cards keep their theme colours: fill the built ones again.
-    for (CategoryView* view : builtViews()) view->grid->invalidateItems();
+    for (CategoryView* view : views_.all()) view->grid->invalidateItems();
     render();
   }, QStringLiteral("灵感 eventbus theme"));
   appEventBus().on<TabChangeEvent>(subscriptions(), [this](const TabChangeEvent& e) { onTabChange(e); },
@@ -159,7 +159,7 @@ InspireHomePage::InspireHomePage(const RouteArgs& args, QWidget* parent) : Page(
     visibleTimer_.release();
     hoverTimer_.release();
     pagingWatch_.release();
-    for (CategoryView* v : builtViews()) v->restTimer.release();
+    for (CategoryView* v : views_.all()) v->restTimer.release();
   });
   players().add([this] { disposePlayers(); });
   buildUi();
@@ -200,7 +200,7 @@ void InspireHomePage::render() {
   if (isDisposed()) return;
   syncTabs();
   const auto& tabs = logic_->state.tabs;
-  for (CategoryView* view : builtViews()) {
+  for (CategoryView* view : views_.all()) {
     view->grid->setColumns(app_->state.isWideLayout ? 4 : 2);
     view->sync(tabs.items.value(view->categoryId));
   }
@@ -261,14 +261,13 @@ QWidget* InspireHomePage::buildCategory(int index) {
     if (weakView) onListScrolled(weakView);
   });
   view->sync(logic_->state.tabs.items.value(c));
-  views_.removeAll(nullptr);
-  views_.append(view);
+  views_.add(view);
   return view;
 }
 
 QWidget* InspireHomePage::buildCard(const QString& c, int i, QWidget* reused) {
   if (!grids_.value(c)) {
-    if (CategoryView* view = viewOf(c)) grids_.insert(c, view->grid);
+    if (CategoryView* view = views_.of(c)) grids_.insert(c, view->grid);
   }
   const ExploreItemPtr item = logic_->state.tabs.items.value(c).value(i);
   auto* card = dynamic_cast<InspireCard*>(reused);
@@ -288,31 +287,18 @@ QWidget* InspireHomePage::buildCard(const QString& c, int i, QWidget* reused) {
   return card;
 }
 
-QList<InspireHomePage::CategoryView*> InspireHomePage::builtViews() const {
-  QList<CategoryView*> views;
-  for (const QPointer<CategoryView>& v : views_)
-    if (v) views.append(v.data());
-  return views;
-}
-
-InspireHomePage::CategoryView* InspireHomePage::viewOf(const QString& categoryId) const {
-  for (CategoryView* v : builtViews())
-    if (v->categoryId == categoryId) return v;
-  return nullptr;
-}
-
 RefreshList* InspireHomePage::listOf(const QString& categoryId) const {
-  CategoryView* v = viewOf(categoryId);
+  CategoryView* v = views_.of(categoryId);
   return v ? v->list : nullptr;
 }
 
 MasonryGrid* InspireHomePage::gridOf(const QString& categoryId) const {
-  CategoryView* v = viewOf(categoryId);
+  CategoryView* v = views_.of(categoryId);
   return v ? v->grid : nullptr;
 }
 
 QWidget* InspireHomePage::emptyViewOf(const QString& categoryId) const {
-  CategoryView* v = viewOf(categoryId);
+  CategoryView* v = views_.of(categoryId);
   return v ? v->empty : nullptr;
 }
 
@@ -570,7 +556,7 @@ void InspireHomePage::disposePlayers() {
 
 void InspireHomePage::syncPlayers() {
   // The built cards take their players (or lose a released one).
-  for (CategoryView* view : builtViews())
+  for (CategoryView* view : views_.all())
     for (int i : view->grid->builtIndexes())
       if (auto* card = dynamic_cast<InspireCard*>(view->grid->itemWidget(i)); card && card->item())
         card->setPlayer(players_.value(card->item()->explore_id));

@@ -21,6 +21,7 @@
 #include "app/core/page.h"
 #include "app/core/task.h"
 #include "app/state/works_records.h"
+#include "app/widgets/built_category_views.h"
 
 class AppBar;
 class AppLogic;
@@ -88,8 +89,6 @@ class InspireHomePage : public Page {
   void buildUi();
   void render();
   void syncTabs();
-  CategoryView* viewOf(const QString& categoryId) const;
-  QList<CategoryView*> builtViews() const;
   QWidget* buildCategory(int index);
   QWidget* buildCard(const QString& categoryId, int index, QWidget* reused);
   void syncPlayers();
@@ -103,7 +102,7 @@ class InspireHomePage : public Page {
   TabPageView* tabs_ = nullptr;
   QStringList shownTitles_;
   const void* shownController_ = nullptr;
-  QList<QPointer<CategoryView>> views_;  // the category pages built so far
+  BuiltCategoryViews<CategoryView> views_;  // the category pages built so far
   QHash<QString, QPointer<MasonryGrid>> grids_;  // remembered once a grid builds a card
   QHash<QString, double> scrollOffsets_;
   QHash<QString, std::shared_ptr<VideoPlayerController>> players_;

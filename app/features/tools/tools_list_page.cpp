@@ -171,7 +171,7 @@ void ToolsListPage::buildUi() {
 void ToolsListPage::render() {
   if (isDisposed()) return;
   syncTabs();
-  for (CategoryView* view : builtViews()) {
+  for (CategoryView* view : views_.all()) {
     view->grid->setColumns(columnsFor(app_->state.isWideLayout));
     view->sync(logic_->toolsOf(view->categoryId));
   }
@@ -222,31 +222,17 @@ QWidget* ToolsListPage::buildCategory(int index) {
   });
   view->list->onScrolled(view, [this] { collapseHeader(); });
   view->sync(logic_->toolsOf(c));
-  views_.removeAll(nullptr);
-  views_.append(view);
+  views_.add(view);
   return view;
 }
 
-QList<ToolsListPage::CategoryView*> ToolsListPage::builtViews() const {
-  QList<CategoryView*> views;
-  for (const QPointer<CategoryView>& v : views_)
-    if (v) views.append(v.data());
-  return views;
-}
-
-ToolsListPage::CategoryView* ToolsListPage::viewOf(const QString& categoryId) const {
-  for (CategoryView* v : builtViews())
-    if (v->categoryId == categoryId) return v;
-  return nullptr;
-}
-
 RefreshList* ToolsListPage::listOf(const QString& categoryId) const {
-  CategoryView* v = viewOf(categoryId);
+  CategoryView* v = views_.of(categoryId);
   return v ? v->list : nullptr;
 }
 
 MasonryGrid* ToolsListPage::gridOf(const QString& categoryId) const {
-  CategoryView* v = viewOf(categoryId);
+  CategoryView* v = views_.of(categoryId);
   return v ? v->grid : nullptr;
 }
 

@@ -3,12 +3,11 @@
 // grid scrolls up, the categories as a pinned tab bar over one pull-to-refresh grid of tool
 // cards per category (five columns in the wide layout). A card opens the tool's form page.
 
-#include <QtCore/QList>
-#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <memory>
 
 #include "app/core/page.h"
+#include "app/widgets/built_category_views.h"
 
 class AppBar;
 class AppLogic;
@@ -54,8 +53,6 @@ class ToolsListPage : public Page {
   void syncTabs();
   void collapseHeader();
   QWidget* buildCategory(int index);
-  CategoryView* viewOf(const QString& categoryId) const;
-  QList<CategoryView*> builtViews() const;
 
   std::shared_ptr<ToolsListLogic> logic_;
   std::shared_ptr<AppLogic> app_;
@@ -64,7 +61,7 @@ class ToolsListPage : public Page {
   TabPageView* tabs_ = nullptr;
   QStringList shownTitles_;
   const void* shownController_ = nullptr;
-  QList<QPointer<CategoryView>> views_;
+  BuiltCategoryViews<CategoryView> views_;
 };
 
 // Makes the tools list the body of the frame's tools tab. Runs by itself when the application
