@@ -440,7 +440,8 @@ Task<> MusicPlayerCard::play() {
     const bool ok = co_await set;
     if (!self || disposed_) co_return;
     if (!ok) {
-      // Left ready: a later tap tries the source again.
+      // Left ready: the player forgets the source, so a later tap sets it again.
+      player->release();
       loading_ = false;
       render();
       log("PC play source refused ", addressForLog(url));
@@ -521,9 +522,12 @@ Task<> MusicPlayerCard::fetchData(bool full) {
   body.insert(QStringLiteral("works_id"), info_.works_id);
   body.insert(QStringLiteral("detail_id"), info_.detail_id);
   const QString path = kPollPath;
+  ++pollsInFlight_;
   const ApiResult answer = co_await DioApi::instance()->request(path, body);
   // A card that went meanwhile neither shows nor restarts anything.
-  if (!self || disposed_) co_return;
+  if (!self) co_return;
+  --pollsInFlight_;
+  if (disposed_) co_return;
   const QJsonValue infoValue = answer.data.toObject().value(QStringLiteral("info"));
   if (!answer.success || !infoValue.isObject()) {
     if (answer.success) log("PC _fetchData error info ", infoValue.toVariant().toString());

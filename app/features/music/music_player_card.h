@@ -62,6 +62,7 @@ class MusicPlayerCard : public QWidget {
   bool isDisposed() const { return disposed_; }
   bool isCounting() const { return !countdown_.empty(); }
   bool isRetryPending() const { return !retry_.empty(); }
+  int pollsInFlight() const { return pollsInFlight_; }
   qint64 durationMs() const { return durationMs_; }
   double endTime() const { return endTime_; }
   const Obs<QString>& countdownText() const { return countdownText_; }
@@ -98,6 +99,7 @@ class MusicPlayerCard : public QWidget {
   Obs<QString> countdownText_;
   double endTime_ = 0;
   int ticks_ = 0;
+  int pollsInFlight_ = 0;
   Lifetime countdown_;
   Lifetime retry_;
   Lifetime panelDelay_;
