@@ -140,6 +140,39 @@ MusicPlayerCardSizes MusicPlayerCardSizes::detail() {
   return {QSizeF(su(176), su(142)), QSizeF(su(142), su(142)), QSizeF(su(118), su(118)), su(36)};
 }
 
+// The square cover without a picture: the default music cover, or the failure illustration.
+class CoverFace final : public QWidget {
+ public:
+  CoverFace() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  void setUnavailable(bool unavailable) {
+    if (unavailable_ == unavailable) return;
+    unavailable_ = unavailable;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), su(16), su(16));
+    p.setClipPath(clip);
+    if (unavailable_) {
+      p.fillRect(rect(), pickThemeColor(colorCoverFill));
+      const int d = int(width() * 0.5);
+      const QColor tint = isDarkTheme() ? colorBodyText.dark : QColor();
+      p.drawPixmap(rect().center() - QPoint(d / 2, d / 2),
+                   builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(d, d), tint));
+    } else {
+      p.drawPixmap(rect(), builtinPicture(QString::fromLatin1(kCoverPicture), size()));
+    }
+  }
+
+ private:
+  bool unavailable_ = false;
+};
+
 // The cover with the disc beside it; only a ready card reacts to a tap.
 class MusicPlayerCard::CoverArea final : public QWidget {
  public:
@@ -156,14 +189,21 @@ class MusicPlayerCard::CoverArea final : public QWidget {
                                 Curve::linear(), this);
     turning_->setAttribute(Qt::WA_TransparentForMouseEvents);
     turning_->setGeometry(discRect);
+    // The view sizes what it turns by its size hint, which a plain picture box lacks.
+    turning_->child()->resize(discRect.size());
     turning_->hide();
     coverRect_ = QRect(QPoint(0, int((s.coverArea.height() - s.cover.height()) / 2)),
                        s.cover.toSize());
+    // Over the disc, which shows only beside it.
+    face_ = new CoverFace();
+    face_->setParent(this);
+    face_->setGeometry(coverRect_);
     glyph_ = new SpinningView(new PictureBox(QString::fromLatin1(kGeneratingPicture)), kGlyphTurnMs,
                               Curve::linear(), this);
     glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
     const int g = int(s.cover.width() * 0.36);
     glyph_->setGeometry(QRect(coverRect_.center() - QPoint(g / 2, g / 2), QSize(g, g)));
+    glyph_->child()->resize(g, g);
     glyph_->hide();
     badge_ = new PlayBadge();
     badge_->setParent(this);
@@ -172,6 +212,7 @@ class MusicPlayerCard::CoverArea final : public QWidget {
     spinner_ = new SpinningView(new SpinnerArc(), kSpinnerTurnMs, Curve::linear(), this);
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     spinner_->setGeometry(badge_->geometry());
+    spinner_->child()->resize(badge_->size());
     spinner_->hide();
     setCursor(Qt::PointingHandCursor);
   }
@@ -198,6 +239,7 @@ class MusicPlayerCard::CoverArea final : public QWidget {
       cover_->hide();
     }
     turning_->setVisible(card_->playing_);
+    face_->setUnavailable(status == MusicCardStatus::unavailable);
     glyph_->setVisible(status == MusicCardStatus::generating);
     badge_->setVisible(picture && !card_->loading_);
     badge_->setPlaying(card_->playing_);
@@ -209,23 +251,6 @@ class MusicPlayerCard::CoverArea final : public QWidget {
   NetImageView* cover() const { return cover_; }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(coverRect_), su(16), su(16));
-    p.setClipPath(clip);
-    if (card_->status_ == MusicCardStatus::unavailable) {
-      p.fillRect(coverRect_, pickThemeColor(colorCoverFill));
-      const int d = int(coverRect_.width() * 0.5);
-      const QColor tint = isDarkTheme() ? colorBodyText.dark : QColor();
-      p.drawPixmap(coverRect_.center() - QPoint(d / 2, d / 2),
-                   builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(d, d), tint));
-    } else {
-      p.drawPixmap(coverRect_, builtinPicture(QString::fromLatin1(kCoverPicture), coverRect_.size()));
-    }
-  }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) card_->tapCover();
   }
@@ -233,6 +258,7 @@ class MusicPlayerCard::CoverArea final : public QWidget {
  private:
   MusicPlayerCard* card_;
   QRect coverRect_;
+  CoverFace* face_ = nullptr;
   SpinningView* turning_ = nullptr;
   SpinningView* glyph_ = nullptr;
   SpinningView* spinner_ = nullptr;
@@ -310,8 +336,10 @@ void MusicPlayerCard::buildUi() {
   desc_->setFont(descFont);
   auto* titleRow = new QHBoxLayout();
   titleRow->setSpacing(int(su(12)));
-  titleRow->addWidget(title_, 1);
-  titleRow->addWidget(tag_, 0, Qt::AlignTop);
+  tag_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  titleRow->addWidget(title_, 0);
+  titleRow->addWidget(tag_, 0, Qt::AlignVCenter);
+  titleRow->addStretch(1);
   texts->addLayout(titleRow);
   texts->addWidget(desc_);
   texts->addStretch(1);
