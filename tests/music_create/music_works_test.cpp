@@ -13,6 +13,7 @@
 #include <QtWidgets/QLabel>
 #include <mutex>
 
+#include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/features/music/music_create_logic.h"
@@ -479,6 +480,15 @@ TEST_F(MusicWorksTest, RowsOfOneWorkShareOneControllerAndUpdatesLandOnTheirWork)
   EXPECT_EQ(logic->state.items.at(1).status, "2");
   EXPECT_EQ(logic->state.items.at(0), other);
   EXPECT_EQ(logic->state.items.at(2), running);
+}
+
+TEST_F(MusicWorksTest, ACardsStartLogShowsNoSignedQuery) {
+  MusicWorksInfo info = MusicWorksInfo::fromJson(songJson("s1", "1", base));
+  info.download_music_url = base + "static/music/song.wav?sign=secret";
+  LogCapture capture;
+  AiMusicListItem item(info, 200, QStringLiteral("list"), [] {}, [](const MusicWorksInfo&) {});
+  ASSERT_TRUE(capture.contains(QStringLiteral("MusicCardLogic init")));
+  EXPECT_FALSE(capture.contains(QStringLiteral("sign=secret")));
 }
 
 TEST_F(MusicWorksTest, LeavingTheListStopsAndReleasesItsPlayer) {
