@@ -6,6 +6,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
+#include <algorithm>
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/channel.h"
@@ -162,9 +163,20 @@ Task<bool> saveMediaFile(LocalFile file) {
   co_return saved;
 }
 
+QString suggestedSaveName(const QString& url, const QString& fallback) {
+  // A decoded "%2F" or a backslash would otherwise point the dialog at another folder.
+  QString name = QUrl(url).path(QUrl::FullyDecoded);
+  const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+  name = name.mid(cut + 1);
+  name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c == u'/' || c == u'\\'; });
+  while (name.startsWith(u'.')) name.remove(0, 1);
+  name = name.trimmed();
+  return name.isEmpty() ? fallback : name;
+}
+
 Task<bool> saveVideo(QString url) {
   co_await hasStoragePermission();
-  const QString name = QFileInfo(QUrl(url).path()).fileName();
+  const QString name = suggestedSaveName(url);
   const std::optional<QString> chosen = co_await saveAsDialog(name);
   if (!chosen) co_return report("saveVideo", SaveFailure::cancelled);
   DownloadOptions options;

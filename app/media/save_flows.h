@@ -25,5 +25,8 @@ Task<std::optional<QString>> saveAsDialog(QString suggestedName);
 Task<bool> saveMedia(QString source);
 // The same for a file the user picked or the program wrote.
 Task<bool> saveMediaFile(LocalFile file);
+// The name the save-as dialog suggests for an address: its last path segment (decoded) with
+// no separators, leading dots or control characters; `fallback` when nothing is left.
+QString suggestedSaveName(const QString& url, const QString& fallback = QStringLiteral("download"));
 // Saves the file of a video address under the address's own file name. True when saved.
 Task<bool> saveVideo(QString url);

@@ -2,7 +2,9 @@
 // The music paths whose answer depends on the request: "/music/randomExample" answers the
 // canned examples of the asked `type` only, and "/music/submit" refuses on demand: a title
 // holding "[11005]" answers 11005 (the warning dialog), one holding "[deny]" 10010. Other
-// submissions go on to the works (works_studio.cpp), which make the song.
+// submissions go on to the works (works_studio.cpp), which make the song. It also answers the
+// second page of "/music/history" (and the polls of its works), and a "/music/works" poll
+// for a works_id ending in "-pollfail" with 10500.
 
 #include <QtCore/QJsonValue>
 

@@ -23,7 +23,7 @@ namespace {
 const WorkKind kPaintingWorks{"/draw/works", "/draw/worksInfo", "/draw/delWorks", "AI绘画",
                               WorkResult::Painting};
 const WorkKind kVideoWorks{"/tweet/works", "/tweet/worksInfo", nullptr, "AI视频", WorkResult::Clip};
-const WorkKind kMusicWorks{"/music/history", "/music/works", nullptr, "AI音乐", WorkResult::Music};
+const WorkKind kMusicWorks{"/music/history", "/music/works", "/music/delete", "AI音乐", WorkResult::Music};
 const WorkKind kToolWorks{"/play/history", "/play/works", nullptr, "AI工具", WorkResult::ToolPicture};
 const WorkKind* const kWorkKinds[] = {&kPaintingWorks, &kVideoWorks, &kMusicWorks, &kToolWorks};
 
@@ -191,7 +191,9 @@ std::optional<Reply> WorksStudio::answer(const Request& r, const Canned& canned,
   const QJsonObject body = r.bodyObject();
   for (const WorkKind* kind : kWorkKinds) {
     if (kind->deletePath && r.path == kind->deletePath) {
-      const QString ids = body.value("works_ids").toString();
+      // Paintings go by a list of ids, a song by its own works_id.
+      const QString ids = body.contains("works_ids") ? body.value("works_ids").toString()
+                                                     : body.value("works_id").toString();
       if (ids.isEmpty()) return Reply::failure(10003, "参数错误: works_ids");
       std::lock_guard lock(mutex_);
       for (const QString& id : ids.split(',', Qt::SkipEmptyParts))
@@ -214,6 +216,13 @@ std::optional<Reply> WorksStudio::answer(const Request& r, const Canned& canned,
         QJsonObject params = w->submitted ? w->params : data.value("params").toObject();
         if (params.isEmpty()) params.insert("prompt", w->listed.value("prompt").toString());
         data.insert("params", params);
+      }
+      if (kind == &kMusicWorks) {
+        // A canned song says whether it may be made again (1, 0 or the text "1"); a
+        // submitted one may.
+        const QJsonValue again = w->listed.value("allow_again_submit");
+        data.insert("allow_again_submit", w->submitted ? QJsonValue(1) : again);
+        if (again.isUndefined() && !w->submitted) data.remove("allow_again_submit");
       }
       return Reply::ok(data);
     }

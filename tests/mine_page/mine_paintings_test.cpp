@@ -157,7 +157,7 @@ TEST_F(MinePaintingsTest, AHugeTipIsCutBeforeItIsLaidOut) {
     ASSERT_TRUE(testsupport::waitAnswered(backend_, "/draw/works", 1));
     ASSERT_TRUE(pumpUntil([&] { return !list->tipLine()->pieces().isEmpty(); }));
     qsizetype longest = 0;
-    for (const paint_list::TipPiece& piece : list->tipLine()->pieces())
+    for (const works_tips::TipPiece& piece : list->tipLine()->pieces())
       longest = std::max(longest, piece.text.size());
     EXPECT_EQ(longest, kMaxShownChars + 1) << "its first part and the ellipsis";
     EXPECT_TRUE(pumpUntil([&] {

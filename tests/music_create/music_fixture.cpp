@@ -8,6 +8,8 @@
 #include "app/core/page.h"
 #include "app/core/units.h"
 #include "app/features/music/music_create_page.h"
+#include "app/features/music/music_detail_page.h"
+#include "app/features/music/music_list_page.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/widgets/colors.h"
@@ -65,9 +67,13 @@ void MusicFixture::SetUp() {
   };
   setOverlayLook(look);
   installMusicCreatePage();
+  installMusicListPage();
+  installMusicDetailPage();
   RouteTable table;
   table.add("/nav", [](const RouteArgs& a) -> Page* { return new Page(a); }, Transition::none)
       .add("/aiMusicCreate", appRoutes().find("/aiMusicCreate")->build, Transition::none)
+      .add("/aiMusicList", appRoutes().find("/aiMusicList")->build, Transition::none)
+      .add("/aiMusicDetail", appRoutes().find("/aiMusicDetail")->build, Transition::none)
       .add("/inspireList",
            [this](const RouteArgs& a) -> Page* {
              examplesArgs = a;

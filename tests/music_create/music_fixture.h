@@ -2,7 +2,8 @@
 // The in-process local back end with the client pointed at it, a FakeClock that stands still
 // while replies arrive in real time, the overlay host (toasts, busy indicator and dialogs
 // recorded), a router over a 1200 x 800 window with "/nav" at the bottom, the real
-// "/aiMusicCreate" and an "/inspireList" that closes at once with the result a test gives.
+// "/aiMusicCreate", "/aiMusicList" and "/aiMusicDetail", and an "/inspireList" that closes at
+// once with the result a test gives.
 
 #include <gtest/gtest.h>
 

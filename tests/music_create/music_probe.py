@@ -6,11 +6,14 @@ Usage: music_probe.py <shot.ppm> <window x> <window y> find <rrggbb> [x0 y0 x1 y
        music_probe.py <shot.ppm> <window x> <window y> edges <x0> <x1> <rrggbb> <min> [y0 y1]
        music_probe.py <shot.ppm> <window x> <window y> knob <y> <pill rrggbb> <knob rrggbb> <x0> <x1>
        music_probe.py <shot.ppm> <window x> <window y> at <x> <y>
+       music_probe.py <shot.ppm> <window x> <window y> rowend <x> <y> <rrggbb>
+       music_probe.py <shot.ppm> <window x> <window y> lastx <rrggbb> <x0> <y0> <x1> <y1>
 "find" prints the window coordinates of the first pixel of the colour (within 12 per channel)
 inside the box, top to bottom, or fails; "runs" prints the top of each run of the colour down
 the column x; "edges" prints the top of each vertical line of the colour at least <min> pixels long between
 x0 and x1 (the left borders of boxes); "knob" prints on which half of the switch's pill the knob stands ("left",
-"right"); "at" prints a pixel's colour.
+"right"); "at" prints a pixel's colour; "rowend" prints the x where the run of the colour
+that starts at (x, y) ends; "lastx" prints the rightmost x of the colour inside the box.
 """
 import os
 import sys
@@ -37,6 +40,25 @@ def main():
     def colour(text):
         return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
 
+    if cmd == "rowend":
+        x, yy, want = int(sys.argv[5]), int(sys.argv[6]), colour(sys.argv[7])
+        while x < w - ox - 1 and near(at(x + 1, yy), want, 6):
+            x += 1
+        print(x)
+        return 0
+    if cmd == "lastx":
+        want = colour(sys.argv[5])
+        x0, y0, x1, y1 = (int(v) for v in sys.argv[6:10])
+        best = -1
+        for yy in range(y0, y1):
+            for xx in range(x0, x1):
+                if xx > best and near(at(xx, yy), want, 20):
+                    best = xx
+        if best < 0:
+            print("not found", file=sys.stderr)
+            return 1
+        print(best)
+        return 0
     if cmd == "runs":
         x, want = int(sys.argv[5]), colour(sys.argv[6])
         y0, y1 = (int(v) for v in sys.argv[7:9]) if len(sys.argv) >= 9 else (0, 800)

@@ -2,15 +2,37 @@
 # AI music end to end: the studio under Xvfb with openbox, against the standalone local back
 # end. From the create tab's music card to the lyrics tab; a title and lyrics typed, a style
 # picked, one added through the custom-style sheet, created: the back end logs the form and
-# the mine page's music sub-tab shows. Screenshots of both tabs, light and dark, are probed
-# for the switch's knob and a chosen chip's #1973F9 border.
+# the mine page's music sub-tab shows. There the new song's card counts down and turns into
+# the cover with its play badge; the canned finished song's detail plays its WAV through the
+# real audio plugin into a private sound server's null sink (the panel's bar moves), and its
+# deletion returns to the list without it. Screenshots of both tabs, light and dark, are
+# probed for the switch's knob and a chosen chip's #1973F9 border.
 # Usage: music_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
 set -u  # no pipefail: "| grep -q" may end its writer early
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../support/studio_e2e.sh"
 studio_e2e_begin music "$@"
+quick_shot() {  # quick_shot <name>: the screen now, for what keeps moving
+  grab_root
+  convert "xwd:$work/root.xwd" "$shots/$1.png"
+  convert "xwd:$work/root.xwd" -strip "$work/$1.ppm"
+}
 probe() { python3 "$here/music_probe.py" "$work/$1.ppm" "$x" "$y" "${@:2}"; }
+
+# Songs play in real time into a private sound server's null sink (no sound card here).
+start_null_sink() {
+  command -v pulseaudio >/dev/null 2>&1 || { echo "note: no pulseaudio; songs end at once"; return 0; }
+  mkdir -p "$work/pulse"
+  HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --use-pid-file=no --log-target=stderr \
+    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=null" >"$work/pulse.log" 2>&1 &
+  pids+=("$!")
+  poll 50 test -S "$work/pulse/native" || { echo "note: the sound server did not start"; return 0; }
+  export PULSE_SERVER="unix:$work/pulse/native"
+}
+start_null_sink
 start_backend backend "$data"
 
 xdotool mousemove 5 5
@@ -121,6 +143,109 @@ if poll 30 logged 'DexLogic jumpPage mine, data: {"index":2}'; then
 else
   fail "no switch to the mine tab's music works"
 fi
+
+# The music works: the submitted song counts down on its card and turns into the cover with
+# the play badge; the finished canned song's detail plays its WAV through the real plugin
+# with a moving bar in the open panel; deleting it returns to the list without it.
+plain=f2f3f5
+rgb_sum() { local c="$1"; echo $(( 0x${c:0:2} + 0x${c:2:2} + 0x${c:4:2} )); }
+# Right of the side bar, which has the same grey.
+page_x=$(( $(px 126) + 4 ))
+if tops="$(probe music-mine edges "$page_x" $((page_x + $(px 200))) $plain $(px 200) 200 700)"; then
+  sy="${tops%% *}"
+  read -r sx _ <<<"$(probe music-mine find $plain "$page_x" $((sy + $(px 40))) 1200 $((sy + $(px 40) + 1)))"
+  sw=$(( $(probe music-mine rowend "$sx" $((sy + $(px 40))) $plain) - sx + 1 ))
+  card_crop() { convert "$work/$1.ppm" -crop "${sw}x${sw}+$((x + sx))+$((y + sy))" +repage -strip "$work/$1-card.ppm"; }
+  card_crop music-mine
+  sleep 2.2
+  shot music-mine-counting
+  card_crop music-mine-counting
+  if [ "$(probe music-mine-counting at $((sx + sw / 2)) $((sy + sw - 3)))" = "$plain" ] &&
+     ! cmp -s "$work/music-mine-card.ppm" "$work/music-mine-counting-card.ppm"; then
+    pass "the generating card counts down"
+  else
+    fail "the generating card did not count down"
+  fi
+  became_cover() {
+    shot music-mine-done
+    [ "$(probe music-mine-done at $((sx + sw / 2)) $((sy + sw - 3)))" != "$plain" ]
+  }
+  if poll 60 became_cover; then
+    d=$(px 56)
+    badge="$(probe music-mine-done at $((sx + sw - $(px 16) - d / 2)) $((sy + $(px 16) + d / 2 + d * 2 / 5)))"
+    cover="$(probe music-mine-done at $((sx + sw - $(px 16) - d - 4)) $((sy + $(px 16) + d / 2)))"
+    if [ "$(rgb_sum "$badge")" -lt "$(rgb_sum "$cover")" ]; then
+      pass "the finished card shows the cover with its play badge ($badge over $cover)"
+    else
+      fail "no play badge on the finished card ($badge, $cover)"
+    fi
+  else
+    fail "the generating card never became the cover"
+  fi
+
+  # The second card is the canned finished song with its WAV.
+  history_before="$(grep -c 'POST /music/history' "$work/backend.log")"
+  click $((sx + sw + $(px 22) + sw / 2)) $((sy + sw / 2))
+  poll 100 logged 'AVDL\|PC initState 晚风' || fail "the song's detail did not open"
+  if poll 100 logged 'PC payState: playing 晚风'; then
+    pass "the detail plays the song through the audio plugin"
+  else
+    fail "the detail's song did not play"
+  fi
+  sleep 0.5
+  quick_shot music-detail-playing-1
+  sleep 1
+  quick_shot music-detail-playing-2
+  bar_top=$(( 32 + $(px 88) + $(px 20) + $(px 24) + $(px 142) ))
+  bar_bottom=$(( bar_top + $(px 110) ))
+  if p1="$(probe music-detail-playing-1 lastx 1973f9 0 "$bar_top" 1200 "$bar_bottom")" &&
+     p2="$(probe music-detail-playing-2 lastx 1973f9 0 "$bar_top" 1200 "$bar_bottom")"; then
+    if [ "$p2" -gt "$p1" ]; then
+      pass "the open panel's bar moves ($p1 -> $p2)"
+    else
+      fail "the bar did not move ($p1 -> $p2)"
+    fi
+  else
+    fail "no progress bar in an open panel under the cover"
+  fi
+
+  # Delete from the top bar; the dialog's leading button deletes.
+  click $((1200 - $(px 60))) $((32 + $(px 88) / 2))
+  sleep 0.6
+  shot music-detail-delete
+  # The dialog's card: its top at the window's middle column, its left edge in that row;
+  # the divider under the message starts the buttons' row; the leading button is the left one.
+  dialog=f4f4f6
+  if tops="$(probe music-detail-delete runs 600 $dialog 150 800)"; then
+    dtop="${tops%% *}"
+    read -r dleft _ <<<"$(probe music-detail-delete find $dialog 0 $((dtop + 30)) 1200 $((dtop + 31)))"
+    read -r _ buttons_top <<<"$(probe music-detail-delete runs $((dleft + 5)) $dialog "$dtop" 800)"
+    click $(( dleft + (600 - dleft) / 2 )) $((buttons_top + $(px 30)))
+    if poll 100 grep -q 'POST /music/delete 200 code 10000' "$work/backend.log"; then
+      pass "the dialog's leading button deleted the song"
+    else
+      fail "no deletion reached the back end"
+    fi
+    poll 50 logged 'AiMusicListPage page back of md301' || fail "the detail did not return to the list"
+    if poll 50 logged 'AiMusicListLogic removeItem m301'; then
+      shot music-mine-deleted
+      if [ "$(grep -c 'POST /music/history' "$work/backend.log")" = "$history_before" ]; then
+        pass "the list dropped the deleted song without asking again"
+      else
+        fail "the list asked the back end again after the deletion"
+      fi
+    else
+      fail "the list kept the deleted song"
+    fi
+  else
+    fail "no delete dialog"
+  fi
+else
+  fail "no plain square on the music works"
+fi
+# Kept beside the pictures for a look after a failure.
+cp "$work/studio.log" "$shots/studio-light.log"
+cp "$work/backend.log" "$shots/backend-light.log"
 stop_studio
 
 # Dark: both tabs again.

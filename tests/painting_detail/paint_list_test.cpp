@@ -31,7 +31,7 @@
 using namespace paint_test;
 using localbackend::Reply;
 using localbackend::Request;
-using paint_list::TipPiece;
+using works_tips::TipPiece;
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST(PaintListTips, SplitAtHash) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(paint_list::tipPieces(row.tips), row.expected);
+    EXPECT_EQ(works_tips::tipPieces(row.tips), row.expected);
   }
 }
 

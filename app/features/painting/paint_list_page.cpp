@@ -20,65 +20,6 @@
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
 
-namespace paint_list {
-
-QList<TipPiece> tipPieces(const ListTips& tips) {
-  QList<TipPiece> pieces;
-  if (tips.content.isEmpty()) return pieces;
-  const QColor valueColor = tryHexToColor(tips.value_color).value_or(kTipGrey);
-  // The tip is one line: a text the back end sends is cut before it is split and measured.
-  for (const QString& piece : shownText(tips.content).split(u'#')) {
-    if (piece == QLatin1String("value"))
-      pieces.append({shownText(tips.value), valueColor});
-    else
-      pieces.append({piece, kTipGrey});
-  }
-  return pieces;
-}
-
-TipLine::TipLine(QWidget* parent) : QWidget(parent) {
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-QFont TipLine::textFont() const {
-  QFont f;
-  f.setPixelSize(std::max(1, int(std::lround(sp(24)))));
-  return f;
-}
-
-void TipLine::setTips(const ListTips& tips) {
-  QList<TipPiece> pieces = tipPieces(tips);
-  setVisible(!pieces.isEmpty());
-  if (pieces == pieces_) return;
-  pieces_ = std::move(pieces);
-  updateGeometry();
-  update();
-}
-
-QSize TipLine::sizeHint() const {
-  const double lineHeight = QFontMetricsF(textFont()).height() * 1.5;
-  return QSize(int(su(690)), int(std::ceil(lineHeight + su(20))));
-}
-
-void TipLine::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  const QFont f = textFont();
-  p.setFont(f);
-  const QFontMetricsF fm(f);
-  double x = su(30);
-  const QRectF line(0, su(10), width(), fm.height() * 1.5);
-  for (const TipPiece& piece : pieces_) {
-    p.setPen(piece.color);
-    const double w = fm.horizontalAdvance(piece.text);
-    p.drawText(QRectF(x, line.top(), w + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               piece.text);
-    x += w;
-  }
-}
-
-}  // namespace paint_list
-
 namespace {
 
 // Opens the detail page; its "delete" answer takes the card out without a reload.
@@ -114,7 +55,7 @@ void AiPaintListPage::buildUi() {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  tip_ = new paint_list::TipLine(this);
+  tip_ = new works_tips::TipLine(this);
   column->addWidget(tip_);
 
   list_ = new RefreshList(this);

@@ -3,12 +3,11 @@
 // the tip line, then the pull-to-refresh grid of painting cards (2 columns, 6 on the wide
 // layout). A card opens "/paintDetail"; a work deleted there leaves the grid at once.
 
-#include <QtCore/QList>
-#include <QtGui/QColor>
 #include <memory>
 
 #include "app/core/page.h"
 #include "app/features/works/works_list_view.h"
+#include "app/features/works/works_tip_line.h"
 #include "app/state/works_records.h"
 
 class AiPaintListLogic;
@@ -16,37 +15,6 @@ class AppLogic;
 class MasonryGrid;
 class RefreshList;
 
-namespace paint_list {
-
-// One piece of the tip line.
-struct TipPiece {
-  QString text;
-  QColor color;
-  bool operator==(const TipPiece&) const = default;
-};
-
-inline constexpr QColor kTipGrey{136, 136, 136};
-
-// The tip's content split at every "#": a piece that is exactly "value" shows the tip's
-// value in its colour (grey when the colour cannot be read), the others grey.
-QList<TipPiece> tipPieces(const ListTips& tips);
-
-class TipLine : public QWidget {
- public:
-  explicit TipLine(QWidget* parent = nullptr);
-  void setTips(const ListTips& tips);
-  const QList<TipPiece>& pieces() const { return pieces_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QFont textFont() const;
-  QList<TipPiece> pieces_;
-};
-
-}  // namespace paint_list
 
 class AiPaintListPage : public Page {
  public:
@@ -62,7 +30,7 @@ class AiPaintListPage : public Page {
   // For tests and screenshots.
   RefreshList* list() const { return list_; }
   MasonryGrid* grid() const { return grid_; }
-  paint_list::TipLine* tipLine() const { return tip_; }
+  works_tips::TipLine* tipLine() const { return tip_; }
   QWidget* emptyView() const { return empty_; }
   int columns() const;
 
@@ -78,7 +46,7 @@ class AiPaintListPage : public Page {
   bool embedded_ = false;
   std::shared_ptr<AiPaintListLogic> logic_;
   std::shared_ptr<AppLogic> app_;
-  paint_list::TipLine* tip_ = nullptr;
+  works_tips::TipLine* tip_ = nullptr;
   RefreshList* list_ = nullptr;
   Body* body_ = nullptr;
   MasonryGrid* grid_ = nullptr;

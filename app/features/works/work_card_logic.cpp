@@ -52,7 +52,8 @@ void WorkCardLogic::start() {
     s.leftTime.set(QString());
     return;
   }
-  if (!kind_.initLog.isEmpty()) log(kind_.initLog, workJson());
+  // Signed queries of the work's addresses stay out of the log.
+  if (!kind_.initLog.isEmpty()) log(kind_.initLog, addressesForLog(logdetail::piece(workJson())));
   if (w.waitingEndTime != 0) {
     s.endTime = w.waitingEndTime;
   } else {

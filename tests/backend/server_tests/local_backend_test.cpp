@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QUrl>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
@@ -722,6 +723,45 @@ TEST_F(WorksTest, EachSubmissionIsANewWorkAndUnknownWorksGetTheCannedInfo) {
       EXPECT_EQ(dataOf(res), backend.cannedData(infoPath)) << infoPath;
     }
   }
+}
+
+// The songs: page 2 of its own, whether a song may be made again, polls that fail on demand,
+// the WAV the finished song plays, and deletion.
+TEST_F(WorksTest, MusicPagesAgainFlagsFailingPollsAndDeletion) {
+  auto codeOf = [&](const httplib::Result& res) { return res ? parse(res->body).value("code").toInt() : -1; };
+  auto list = [&](const char* page) {
+    return dataOf(post("/music/history", QJsonObject{{"page", page}}, token)).toObject();
+  };
+  const QJsonObject second = list("2");
+  EXPECT_EQ(second.value("tips").toObject().value("content").toString().count(u'#'), 2);
+  QStringList statuses;
+  for (const QJsonValue& v : second.value("list").toArray()) statuses << v.toObject().value("status").toString();
+  EXPECT_EQ(statuses, QStringList({"1", "", "2"}));
+  EXPECT_TRUE(list("3").value("list").toArray().isEmpty());
+
+  struct Row {
+    const char* id;
+    QJsonValue again;
+  };
+  const Row rows[] = {{"m301", 1}, {"m302", 0}, {"m303", "1"}};
+  for (const Row& row : rows) {
+    const QJsonObject data =
+        dataOf(post("/music/works", QJsonObject{{"works_id", row.id}, {"detail_id", "d"}}, token)).toObject();
+    EXPECT_EQ(data.value("allow_again_submit"), row.again) << row.id;
+  }
+  EXPECT_EQ(codeOf(post("/music/works", QJsonObject{{"works_id", "m9-pollfail"}}, token)), 10500);
+
+  const QString song = list("1").value("list").toArray().at(0).toObject().value("music_url").toString();
+  httplib::Client client("127.0.0.1", backend.port());
+  auto wav = client.Get(QUrl(song).path().toStdString());
+  ASSERT_TRUE(wav);
+  EXPECT_EQ(wav->status, 200);
+  EXPECT_EQ(wav->body.substr(0, 4), "RIFF");
+
+  EXPECT_EQ(codeOf(post("/music/delete", QJsonObject{{"works_id", "m301"}, {"detail_id", "md301"}}, token)), 10000);
+  for (const QJsonValue& v : list("1").value("list").toArray())
+    EXPECT_NE(v.toObject().value("works_id").toString(), "m301") << "the deleted song is still listed";
+  EXPECT_EQ(codeOf(post("/music/works", QJsonObject{{"works_id", "m301"}}, token)), 12002);
 }
 
 TEST(WorksLogTest, OneLinePerRequestAndNoToken) {

@@ -1,0 +1,30 @@
+#include "app/features/music/music_list_logic.h"
+
+#include "app/core/log.h"
+#include "app/shell/app_logic.h"
+#include "app/widgets/audio_player_client.h"
+
+AiMusicListLogic::AiMusicListLogic()
+    : WorksListLogic(QStringLiteral("/music/history"), QStringLiteral("AiMusicListLogic"),
+                     MineWorksTab::music),
+      app_(AppLogic::ensureRegistered()),
+      player_(std::make_shared<AudioPlayer>()) {}
+
+AiMusicListLogic::~AiMusicListLogic() = default;
+
+void AiMusicListLogic::removeItem(const MusicWorksInfo& work) {
+  // The entry that was opened, not another with equal texts.
+  const qsizetype at = state.items.indexOf(work);
+  log("AiMusicListLogic removeItem ", work.works_id, " at ", int(at));
+  if (at < 0) return;
+  state.items.removeAt(at);
+  update();
+}
+
+void AiMusicListLogic::stopPlayer() { player_->stop(); }
+
+void AiMusicListLogic::onClose() {
+  stopPlayer();
+  player_->dispose();
+  WorksListLogic::onClose();
+}
