@@ -9,6 +9,7 @@
 #include "app/features/music/music_player_card.h"
 #include "app/widgets/audio_player_client.h"
 #include "app/widgets/audio_progress_bar.h"
+#include "app/widgets/themed_parts.h"
 #include "tests/music_create/music_fixture.h"
 #include "tests/support/fake_audio_plugin.h"
 
@@ -129,6 +130,21 @@ TEST_F(MusicPlayerCardTest, TheLengthWhenTheWorkGivesNone) {
     EXPECT_EQ(c->durationMs(), row.expected);
     card.reset();
   }
+}
+
+// Title and description come from the back end: shown as the plain text they are, two lines
+// at most however long.
+TEST_F(MusicPlayerCardTest, TitleAndDescriptionArePlainTextOfTwoLinesAtMost) {
+  MusicWorksInfo w = song(QStringLiteral("2"));
+  w.title = QStringLiteral("<b>晚风</b>");
+  w.desc = QString(400, QChar(0x98CE));
+  MusicPlayerCard* c = make(w);
+  const QList<ThemedText*> texts = c->findChildren<ThemedText*>();
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_EQ(texts[0]->linesFor(400), QStringList{QStringLiteral("<b>晚风</b>")});
+  const QStringList desc = texts[1]->linesFor(300);
+  ASSERT_EQ(desc.size(), 2);
+  EXPECT_TRUE(desc.last().endsWith(QChar(0x2026)));
 }
 
 TEST_F(MusicPlayerCardTest, WithoutASongTheCardShowsTheFailureAndIgnoresTaps) {

@@ -25,6 +25,7 @@
 #include "app/widgets/looping_animations.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/sliding_panel.h"
+#include "app/widgets/themed_parts.h"
 
 namespace {
 
@@ -301,6 +302,7 @@ void MusicPlayerCard::buildUi() {
   column->setSpacing(int(su(20)));
   notice_ = new QLabel(this);
   notice_->setWordWrap(true);
+  notice_->setTextFormat(Qt::PlainText);
   notice_->setAlignment(Qt::AlignCenter);
   notice_->setContentsMargins(int(su(20)), int(su(16)), int(su(20)), int(su(16)));
   notice_->setAutoFillBackground(true);
@@ -317,23 +319,19 @@ void MusicPlayerCard::buildUi() {
   row->addWidget(coverArea_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(int(su(12)));
-  title_ = new QLabel(box_);
-  title_->setWordWrap(true);
-  QFont titleFont;
-  titleFont.setPixelSize(std::max(1, int(std::lround(sizes_.titleFontSize))));
-  titleFont.setWeight(QFont::Medium);
-  title_->setFont(titleFont);
+  // Back-end texts: painted as plain text, two lines at most.
+  title_ = new ThemedText(QString(), colorBodyText, std::max(1.0, std::round(sizes_.titleFontSize)), QFont::Medium, box_);
+  title_->setAlignment(Qt::AlignLeft);
+  title_->setMaxLines(2);
   tag_ = new QLabel(tr_("chat_generate_by_ai_tag"), box_);
   QFont small;
   small.setPixelSize(std::max(1, int(sp(20))));
   tag_->setFont(small);
   tag_->setContentsMargins(int(su(8)), int(su(2)), int(su(8)), int(su(2)));
   tag_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #BBBBBB; border-radius: 3px; color: #999999; }"));
-  desc_ = new QLabel(box_);
-  desc_->setWordWrap(true);
-  QFont descFont;
-  descFont.setPixelSize(std::max(1, int(sp(24))));
-  desc_->setFont(descFont);
+  desc_ = new ThemedText(QString(), colorCardGrey, std::max(1.0, double(int(sp(24)))), QFont::Normal, box_);
+  desc_->setAlignment(Qt::AlignLeft);
+  desc_->setMaxLines(2);
   auto* titleRow = new QHBoxLayout();
   titleRow->setSpacing(int(su(12)));
   tag_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -427,12 +425,6 @@ void MusicPlayerCard::render() {
   title_->setText(info_.title);
   title_->setVisible(!info_.title.isEmpty());
   desc_->setText(info_.desc.isEmpty() ? info_.create_time : info_.desc);
-  QPalette grey = desc_->palette();
-  grey.setColor(QPalette::WindowText, pickThemeColor(colorCardGrey));
-  desc_->setPalette(grey);
-  QPalette titlePal = title_->palette();
-  titlePal.setColor(QPalette::WindowText, pickThemeColor(colorBodyText));
-  title_->setPalette(titlePal);
   coverArea_->setCursor(status_ == MusicCardStatus::ready ? Qt::PointingHandCursor : Qt::ArrowCursor);
   coverArea_->render();
   update();

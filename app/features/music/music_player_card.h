@@ -20,6 +20,7 @@ class AudioPlayer;
 class AudioPlayerScope;
 class AudioProgressBar;
 class QLabel;
+class ThemedText;
 
 // The display status of a work; compared by value.
 enum class MusicCardStatus { generating = 0, ready = 2, unavailable = 3 };
@@ -108,9 +109,9 @@ class MusicPlayerCard : public QWidget {
   QLabel* notice_ = nullptr;
   QWidget* box_ = nullptr;
   CoverArea* coverArea_ = nullptr;
-  QLabel* title_ = nullptr;
+  ThemedText* title_ = nullptr;
   QLabel* tag_ = nullptr;
-  QLabel* desc_ = nullptr;
+  ThemedText* desc_ = nullptr;
   AnimatedPanel* panel_ = nullptr;
   AudioPlayerScope* scope_ = nullptr;
   AudioProgressBar* bar_ = nullptr;
