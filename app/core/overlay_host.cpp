@@ -565,6 +565,8 @@ class RoundedBox final : public QWidget {
 QWidget* plainToast(const QString& text) {
   auto* label = new QLabel(text);
   label->setObjectName(QStringLiteral("toast"));
+  // Toasts carry the back end's messages: never read as markup.
+  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
   label->setMaximumWidth(suPx(640));

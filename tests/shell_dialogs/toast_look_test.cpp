@@ -66,6 +66,7 @@ TEST_F(ToastTest, ApiFailureGoesToTheWarningDialogForWarningsAndToAToastOtherwis
       {"11005: warning dialog", {false, {}, "作品含有敏感内容", 11005}, true, false},
       {"other code: toast", {false, {}, "积分不足", 10005}, false, true},
       {"transport failure: toast", {false, {}, "网络错误", -1}, false, true},
+      {"a message with markup: toast of its plain text", {false, {}, "<img src=\"file:///etc/x.png\"><b>积分</b>", 10005}, false, true},
       {"11002 after login: blank message, nothing", {false, {}, "", 11002}, false, false},
       {"success: nothing", {true, {}, "ok", 10000}, false, false},
   };
@@ -84,6 +85,7 @@ TEST_F(ToastTest, ApiFailureGoesToTheWarningDialogForWarningsAndToAToastOtherwis
     EXPECT_EQ(toast != nullptr, c.toast);
     if (toast) {
       EXPECT_EQ(toast->text(), c.result.message);
+      EXPECT_EQ(toast->textFormat(), Qt::PlainText) << "a server's message is shown, never read as markup";
     }
     closeAllOverlays();
     settle();
