@@ -133,8 +133,8 @@ class CallFadeEdges : public QWidget {
     QColor clear = kCallBackground;
     clear.setAlpha(0);
     g.setColorAt(0, kCallBackground);
-    g.setColorAt(0.15, clear);
-    g.setColorAt(0.85, clear);
+    g.setColorAt(0.1, clear);
+    g.setColorAt(0.9, clear);
     g.setColorAt(1, kCallBackground);
     p.fillRect(rect(), g);
   }
@@ -182,7 +182,7 @@ void CallAIPage::buildUi() {
   scroll_->setStyleSheet(QStringLiteral("background: transparent;"));
   list_ = new QWidget;
   rows_ = new QVBoxLayout(list_);
-  rows_->setContentsMargins(suPx(48), suPx(40), suPx(48), suPx(40));
+  rows_->setContentsMargins(suPx(48), suPx(80), suPx(48), suPx(80));
   rows_->setSpacing(suPx(28));
   rows_->addStretch(1);
   scroll_->setWidget(list_);
@@ -225,7 +225,10 @@ void CallAIPage::renderConversation() {
   waiting_.clear();
   while (rows_->count() > 1) {
     QLayoutItem* item = rows_->takeAt(1);
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   const CallAIState& s = logic_->state;
