@@ -3,6 +3,7 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -20,6 +21,7 @@
 #include "app/shell/app_routes.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/markdown/markup_cleaner.h"
 #include "app/widgets/pulse_rings.h"
 
 namespace {
@@ -206,7 +208,10 @@ void CallAIPage::renderLogo() {
   const bool talking = logic_->state.talking.get();
   if (talking == (rings_ != nullptr) && logo_) return;
   delete logoBox_->layout();
-  for (QWidget* w : logoBox_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->deleteLater();
+  for (QWidget* w : logoBox_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    w->hide();
+    w->deleteLater();
+  }
   rings_ = nullptr;
   auto* box = new QHBoxLayout(logoBox_);
   box->setContentsMargins(0, 0, 0, 0);
@@ -239,7 +244,10 @@ void CallAIPage::renderConversation() {
     if (!entry || entry->msg_List.isEmpty()) continue;
     const ChatMessage& first = entry->msg_List.first();
     const bool user = entry->type == QLatin1String("user");
-    const QString text = !user && i == 0 && first.speek == 1 ? s.spokenText : first.msg;
+    const QString stored = !user && i == 0 && first.speek == 1 ? s.spokenText : first.msg;
+    // Answers arrive as markdown; the transcript shows what is heard, entities read out.
+    const QString text =
+        user ? stored : QTextDocumentFragment::fromHtml(MarkupCleaner::plainText(stored)).toPlainText();
     const bool waiting = user && s.recognizing.get() && first.id < 0;
     shown_ << text;
     waiting_ << waiting;
