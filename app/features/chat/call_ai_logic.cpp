@@ -1,10 +1,13 @@
 #include "app/features/chat/call_ai_logic.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
+#include <QtCore/QMetaObject>
 #include <QtCore/QUuid>
 #include <QtCore/QVariantMap>
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "app/backend/backend_hooks.h"
@@ -111,7 +114,15 @@ Task<> CallAILogic::startCall() {
 void CallAILogic::onRingtoneEnd() {
   if (ringtoneEnded_ || isClosed()) return;
   ringtoneEnded_ = true;
-  afterRingtone();
+  // Reported from inside the player's event delivery, which disposing the player ends: the
+  // rest runs on the next turn of the event loop.
+  std::weak_ptr<Logic> weak = weak_from_this();
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this, weak] {
+        if (weak.lock() && !isClosed()) afterRingtone();
+      },
+      Qt::QueuedConnection);
 }
 
 Task<> CallAILogic::afterRingtone() {
@@ -188,12 +199,12 @@ void CallAILogic::listenLater(int ms) {
 Task<> CallAILogic::startListening() {
   auto self = guard();
   std::weak_ptr<Logic> weak = self;
-  const ChannelResult r = co_await AzureSpeechChannel::instance().recognizerStart(
-      kCallLocale, [this, weak](const AzureSpeechRecognitionResult& result) {
-        // The channel keeps the callback after the call ends: a late result goes nowhere.
-        const std::shared_ptr<Logic> alive = weak.lock();
-        if (alive && !isClosed()) onSpeechResult(result);
-      });
+  // The channel keeps the callback after the call ends: a late result goes nowhere.
+  std::function<void(const AzureSpeechRecognitionResult&)> onResult = [this, weak](const AzureSpeechRecognitionResult& result) {
+    const std::shared_ptr<Logic> alive = weak.lock();
+    if (alive && !isClosed()) onSpeechResult(result);
+  };
+  const ChannelResult r = co_await AzureSpeechChannel::instance().recognizerStart(kCallLocale, std::move(onResult));
   if (r.ok)
     log("CallAILogic startListening 3 ", r.value);
   else
