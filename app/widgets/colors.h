@@ -29,6 +29,7 @@ QColor pickThemeColor(const QList<QColor>& colors);
 inline constexpr QColor kPrimaryColor = argb(0xFF1973F9);
 // The green accent (renew buttons and other highlights).
 inline constexpr QColor accentGreenColor = argb(0xFF29C77B);
+inline constexpr QColor captionGreyColor = argb(0xFF999999);
 inline constexpr QColor kCursorColor = argb(0xFF1973F9);
 inline constexpr QColor kSelectionHandleColor = argb(0xFF1973F9);
 inline constexpr QColor kTextSelectionColor = argb(0x801973F9);

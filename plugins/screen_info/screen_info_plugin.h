@@ -1,9 +1,12 @@
 #pragma once
-// The monitors: geometry, work area, pixel ratio and DPI (96 x ratio), refresh rate.
+// The monitors: geometry, work area, pixel ratio and DPI (96 x ratio), refresh rate; and
+// keepScreenOn {on}, which holds the display awake (the screen saver inhibited over D-Bus on
+// Linux, the thread's execution state on Windows) and answers false when it cannot.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
+#include <functional>
 
 class QScreen;
 class QWidget;
@@ -21,7 +24,10 @@ class ScreenInfoPlugin : public QObject {
   ~ScreenInfoPlugin() override;
 
  private:
+  void keepScreenOn(bool on, std::function<void(bool)> done);
+
   QPointer<QWidget> view_;
+  quint32 inhibitCookie_ = 0;  // 0 while nothing is held
 };
 
 }  // namespace tavrin::plugins

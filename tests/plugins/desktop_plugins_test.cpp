@@ -4,6 +4,7 @@
 
 #include "permission_handler/permission_handler_plugin.h"
 #include "plugin_test_support.h"
+#include "screen_info/screen_info_plugin.h"
 #include "sqlite_loader/sqlite_loader_plugin.h"
 
 using namespace tavrin::plugins;
@@ -55,6 +56,15 @@ TEST(SqliteLoader, FindsAWorkingLibraryAndSkipsWhatIsNot) {
   auto reply = call("sqlite_loader", "locate");
   ASSERT_TRUE(reply && reply->ok);
   EXPECT_EQ(reply->value.toMap().value("ok"), QVariant(true));
+}
+
+TEST(ScreenInfo, KeepScreenOnAnswersWhetherTheDisplayIsHeld) {
+  ScreenInfoPlugin plugin(nullptr);
+  for (bool on : {true, false}) {
+    auto reply = call("screen_info", "keepScreenOn", QVariantMap{{"on", on}});
+    ASSERT_TRUE(reply && reply->ok) << "on=" << on;
+    EXPECT_EQ(reply->value.typeId(), QMetaType::Bool) << "on=" << on;
+  }
 }
 
 }  // namespace

@@ -567,15 +567,7 @@ void ChatLogic::readOutAnswer(const std::shared_ptr<Answer>& answer, const QStri
 void ChatLogic::onAnswerDone(const std::shared_ptr<Answer>& answer, const QJsonValue& data) {
   log("streamComplateCallback isStream ", true);
   try {
-    if (!data.isObject()) throw JsonTypeError(QStringLiteral("data"), "map", data);
-    const StreamAnswer end = StreamAnswer::fromJson(data.toObject());
-    ChatMessage& m = answer->message();
-    m.msg = end.answer;
-    if (end.answer_type == QLatin1String("image")) m.msg_type = QStringLiteral("image");
-    m.button = end.button;
-    m.search = end.search;
-    m.status = 0;
-    m.displayText->set(m.msg);
+    applyStreamAnswer(answer->message(), data);
     update();
     answer->result.complete(true);
   } catch (const std::exception& e) {
@@ -624,11 +616,28 @@ Task<> ChatLogic::resolveStopped(std::shared_ptr<Answer> answer) {
   answer->result.complete(true);
 }
 
+void applyStreamAnswer(ChatMessage& m, const QJsonValue& data) {
+  if (!data.isObject()) throw JsonTypeError(QStringLiteral("data"), "map", data);
+  const StreamAnswer end = StreamAnswer::fromJson(data.toObject());
+  m.msg = end.answer;
+  if (end.answer_type == QLatin1String("image")) m.msg_type = QStringLiteral("image");
+  m.button = end.button;
+  m.search = end.search;
+  m.status = 0;
+  m.displayText->set(m.msg);
+}
+
 Task<std::optional<QJsonValue>> ChatLogic::postStop(QString question, QString answer, QString requestId,
                                                     QString modelId, qint64 modelSort) {
   auto self = guard();
+  std::optional<QJsonValue> data = co_await postChatStop(botId(), question, answer, requestId, modelId, modelSort);
+  co_return data;
+}
+
+Task<std::optional<QJsonValue>> postChatStop(QString botId, QString question, QString answer, QString requestId,
+                                             QString modelId, qint64 modelSort) {
   QJsonObject body;
-  body.insert(QStringLiteral("bot_id"), botId());
+  body.insert(QStringLiteral("bot_id"), botId);
   body.insert(QStringLiteral("model_id"), modelId);
   body.insert(QStringLiteral("model_sort"), modelSort);
   body.insert(QStringLiteral("question"), question);

@@ -28,6 +28,14 @@ struct TabChangeEvent;
 // The registration tag of a bot's chat controller.
 QString chatHeroTag(const QString& botId);
 
+// Posts "/chatV2/stop" for an answer the user stopped; the reply's data, or nothing after a
+// logged failure.
+Task<std::optional<QJsonValue>> postChatStop(QString botId, QString question, QString answer, QString requestId,
+                                             QString modelId, qint64 modelSort);
+// Takes a streamed answer's final payload into its message; raises JsonTypeError when the
+// payload is no map of the answer's form.
+void applyStreamAnswer(ChatMessage& message, const QJsonValue& data);
+
 class ChatLogic : public Logic {
  public:
   ChatState state;
