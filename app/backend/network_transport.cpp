@@ -24,12 +24,18 @@ QNetworkAccessManager& networkAccessManager() {
 struct TransferTimeouts::Impl : std::enable_shared_from_this<Impl> {
   Limits limits;
   std::function<void(Expiry)> onExpired;
-  TimerId connect = 0;
-  TimerId receive = 0;
-  TimerId deadline = 0;
+  // Each timer with the clock it runs on: the app clock may be another by the time it is
+  // stopped (tests swap theirs), and an id means nothing on another clock.
+  struct Timer {
+    TimerId id = 0;
+    Clock* clock = nullptr;
+  };
+  Timer connect;
+  Timer receive;
+  Timer deadline;
   bool over = false;
 
-  TimerId& slot(Expiry e) {
+  Timer& slot(Expiry e) {
     switch (e) {
       case Expiry::connect: return connect;
       case Expiry::receive: return receive;
@@ -42,18 +48,21 @@ struct TransferTimeouts::Impl : std::enable_shared_from_this<Impl> {
     if (over || ms <= 0) return;
     halt(e);
     std::weak_ptr<Impl> weak = weak_from_this();
-    slot(e) = appClock().startTimer(ms, false, [weak, e] {
-      const auto self = weak.lock();
-      if (!self) return;
-      self->slot(e) = 0;
-      self->expire(e);
-    });
+    Clock& clock = appClock();
+    slot(e) = Timer{clock.startTimer(ms, false,
+                                     [weak, e] {
+                                       const auto self = weak.lock();
+                                       if (!self) return;
+                                       self->slot(e) = Timer{};
+                                       self->expire(e);
+                                     }),
+                    &clock};
   }
 
   void halt(Expiry e) {
-    TimerId& id = slot(e);
-    if (id) appClock().stopTimer(id);
-    id = 0;
+    Timer& t = slot(e);
+    if (t.id && t.clock == &appClock()) t.clock->stopTimer(t.id);
+    t = Timer{};
   }
 
   void stopAll() {
@@ -71,7 +80,7 @@ struct TransferTimeouts::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void bytesArrived() {
-    if (over || connect) return;  // still connecting, or over
+    if (over || connect.id) return;  // still connecting, or over
     start(Expiry::receive, limits.receiveMs);
   }
 };
@@ -88,7 +97,7 @@ void TransferTimeouts::watch(QNetworkReply* reply) {
   d_->start(Expiry::deadline, d_->limits.deadlineMs);
   std::weak_ptr<Impl> weak = d_;
   QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [weak] {
-    if (const auto d = weak.lock(); d && !d->connect) d->start(Expiry::connect, d->limits.connectMs);
+    if (const auto d = weak.lock(); d && !d->connect.id) d->start(Expiry::connect, d->limits.connectMs);
   });
   QObject::connect(reply, &QNetworkReply::requestSent, reply, [weak] {
     if (const auto d = weak.lock()) {
