@@ -29,6 +29,10 @@ namespace {
 
 // Deeper quotes and lists become plain text: the widget tree and the stack stay small.
 constexpr int kMaxBlockDepth = 16;
+// After this many text blocks the rest of the answer is one plain text block, cut to a
+// length that a label lays out quickly.
+constexpr int kMaxTextBlocks = 300;
+constexpr qsizetype kMaxRestChars = 20000;
 constexpr double kBlockGap = 6;         // screen units above and below every block
 constexpr double kParagraphSize = 30;   // screen units
 constexpr int kHeadingSizes[] = {24, 20, 16, 12, 12, 12};  // logical pixels
@@ -45,6 +49,14 @@ constexpr ColorPair kTableLine{argb(0xFFD0D7DE), argb(0xFF3A3F46)};
 constexpr QColor kLinkColor = kPrimaryColor;
 
 const char* const kExtensions[] = {"table", "strikethrough", "autolink", "tasklist"};
+
+// Shown as links; only the ones isAllowedLink passes are ever opened.
+bool isShownLink(const char* url) {
+  if (!url || !*url) return false;
+  const QString scheme = QUrl(QString::fromUtf8(url)).scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp") ||
+         scheme == QLatin1String("mailto");
+}
 
 bool isAllowedLink(const char* url) {
   if (!url || !*url) return false;
@@ -96,7 +108,7 @@ QString inlineHtml(cmark_node* parent, const QString& codeFill) {
       case CMARK_NODE_LINK:
       case CMARK_NODE_IMAGE:
         // A picture in the text shows its description only: answer pictures load elsewhere.
-        if (isAllowedLink(cmark_node_get_url(node))) {
+        if (isShownLink(cmark_node_get_url(node))) {
           out += enter ? QLatin1String("<a href=\"") + escaped(cmark_node_get_url(node)) +
                              QLatin1String("\" style=\"color:") + kLinkColor.name() + QLatin1String("\">")
                        : QStringLiteral("</a>");
@@ -214,7 +226,7 @@ struct MarkdownView::Impl {
   QStringList blockHtml;
   QList<QScrollArea*> tables;
   QList<CodeBlockWrapper*> codes;
-  Lifetime frameLife;
+  int made = 0;
 
   void own(QWidget* w) const {
     if (inputFilter) w->installEventFilter(inputFilter);
@@ -237,6 +249,7 @@ struct MarkdownView::Impl {
                           html + QLatin1String("</p>");
     label->setText(block);
     blockHtml << block;
+    ++made;
     QObject::connect(label, &QLabel::linkActivated, view, [this](const QString& url) {
       if (onLink && isAllowedLink(url.toUtf8().constData())) onLink(url);
     });
@@ -261,6 +274,10 @@ struct MarkdownView::Impl {
 
   void blocks(cmark_node* parent, QWidget* host, QVBoxLayout* into, const QColor& textColor, int depth) {
     for (cmark_node* node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
+      if (made >= kMaxTextBlocks) {
+        into->addWidget(rest(node, host, textColor));
+        return;
+      }
       if (QWidget* w = block(node, host, textColor, depth)) into->addWidget(w);
     }
   }
@@ -310,6 +327,38 @@ struct MarkdownView::Impl {
         if (isType(node, "table")) return table(node, host, textColor);
         return nullptr;
     }
+  }
+
+  // `from` and the blocks after it as one plain text.
+  QLabel* rest(cmark_node* from, QWidget* host, const QColor& textColor) {
+    QString text;
+    for (cmark_node* node = from; node; node = cmark_node_next(node)) {
+      cmark_iter* it = cmark_iter_new(node);
+      cmark_event_type ev;
+      while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
+        cmark_node* n = cmark_iter_get_node(it);
+        const char* literal = cmark_node_get_literal(n);
+        if (ev == CMARK_EVENT_ENTER && literal && !cmark_node_first_child(n)) text += QString::fromUtf8(literal);
+        else if (ev == CMARK_EVENT_EXIT && (cmark_node_get_type(n) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK) text += QLatin1Char('\n');
+      }
+      cmark_iter_free(it);
+      if (text.size() > kMaxRestChars) {
+        text.truncate(kMaxRestChars);
+        text += QChar(0x2026);
+        break;
+      }
+    }
+    auto* label = new QLabel(host);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(textFont(sp(kParagraphSize)));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, textColor);
+    label->setPalette(pal);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setText(text);
+    own(label);
+    return label;
   }
 
   QWidget* list(cmark_node* node, QWidget* host, const QColor& textColor, int depth) {
@@ -414,6 +463,7 @@ struct MarkdownView::Impl {
     const CodeLanguage found = detectCodeLanguage(text);
     language = found.language;
     blockHtml.clear();
+    made = 0;
     tables.clear();
     codes.clear();
     if (content) {
