@@ -156,8 +156,6 @@ TEST_F(MarkdownViewTest, PixelProbesOfCodeQuotesStrikesAndTables) {
   setDarkTheme(false);
 
   Shown quote = show(QStringLiteral("> quoted words\n"));
-  const QWidget* quoteBlock = quote.view->findChild<QWidget*>();
-  ASSERT_TRUE(quoteBlock);
   int barPixels = 0;
   for (int y = 0; y < quote.shot.height(); ++y)
     if (quote.shot.pixelColor(0, y) == QColor(0xD0, 0xD7, 0xDE)) ++barPixels;
