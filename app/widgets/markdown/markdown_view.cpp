@@ -427,58 +427,69 @@ struct MarkdownView::Impl {
     return wrapper;
   }
 
+  // One rich-text table: a label per cell costs too much for a streamed answer.
   QWidget* table(cmark_node* node, QWidget* host, const QColor& textColor) {
-    auto* grid = new QWidget;
-    grid->setAutoFillBackground(true);
-    QPalette pal = grid->palette();
-    pal.setColor(QPalette::Window, pickThemeColor(kTableLine));
-    grid->setPalette(pal);
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(1);
     const QString codeFill = pickThemeColor(kInlineCodeFill).name();
-    const QColor cellFill = pickThemeColor(colorPageBackground);
-    int r = 0;
-    for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row), ++r) {
+    QString html = QStringLiteral("<table cellspacing=\"0\" border=\"1\" style=\"border-collapse:collapse;border-color:") +
+                   pickThemeColor(kTableLine).name() + QLatin1String("\">");
+    for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
       const bool head = cmark_gfm_extensions_get_table_row_is_header(row);
-      int c = 0;
-      for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell), ++c) {
-        QLabel* label = textLabel(inlineHtml(cell, codeFill), textFont(sp(kParagraphSize), head), textColor, 160, grid);
-        label->setWordWrap(false);
-        label->setContentsMargins(8, 4, 8, 4);
-        label->setAutoFillBackground(true);
-        QPalette cp = label->palette();
-        cp.setColor(QPalette::Window, cellFill);
-        label->setPalette(cp);
-        layout->addWidget(label, r, c);
+      html += QLatin1String("<tr>");
+      for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
+        html += QLatin1String(head ? "<th" : "<td") +
+                QLatin1String(" style=\"padding-left:8px;padding-right:8px;padding-top:4px;padding-bottom:4px;\">") +
+                inlineHtml(cell, codeFill) + QLatin1String(head ? "</th>" : "</td>");
       }
+      html += QLatin1String("</tr>");
     }
-    auto* area = new TableArea(grid, host);
+    html += QLatin1String("</table>");
+    QLabel* label = textLabel(html, textFont(sp(kParagraphSize)), textColor, 160, nullptr);
+    label->setWordWrap(false);
+    auto* area = new TableArea(label, host);
     own(area->viewport());
     tables << area;
     return area;
   }
 
+  // One top-level block as built, kept while its source stays the same, so a streamed answer
+  // rebuilds only its growing end.
+  struct Built {
+    QByteArray key;
+    QWidget* widget = nullptr;
+    QStringList html;
+    QList<QScrollArea*> tables;
+    QList<CodeBlockWrapper*> codes;
+    int made = 0;
+  };
+  QList<Built> built;
+  QVBoxLayout* contentBox = nullptr;
+
+  static QByteArray sourceKey(cmark_node* node, const QList<QByteArrayView>& lines, const QString& lang, bool dark) {
+    QByteArray key = QByteArray(cmark_node_get_type_string(node)) + (dark ? ":d:" : ":l:");
+    if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK) key += lang.toUtf8() + ':';
+    const int first = std::max(1, cmark_node_get_start_line(node));
+    const int last = std::min(int(lines.size()), cmark_node_get_end_line(node));
+    for (int i = first; i <= last; ++i) {
+      key += lines[i - 1];
+      key += '\n';
+    }
+    return key;
+  }
+
   void render(const QString& text) {
     const CodeLanguage found = detectCodeLanguage(text);
     language = found.language;
-    blockHtml.clear();
-    made = 0;
-    tables.clear();
-    codes.clear();
-    if (content) {
-      outer->removeWidget(content);
-      content->hide();
-      content->deleteLater();
+    if (!content) {
+      content = new QWidget(view);
+      contentBox = column(content, suRounded(kBlockGap));
+      contentBox->setAlignment(Qt::AlignTop);
+      own(content);
+      outer->addWidget(content);
     }
-    auto* next = new QWidget(view);
-    auto* box = column(next, suRounded(kBlockGap));
-    box->setAlignment(Qt::AlignTop);
-    own(next);
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
     ParsedDoc parsed;
-    parsed.parser = cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_VALIDATE_UTF8);
+    parsed.parser = cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_SOURCEPOS);
     for (const char* name : kExtensions) {
       if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) {
         cmark_parser_attach_syntax_extension(parsed.parser, ext);
@@ -487,10 +498,68 @@ struct MarkdownView::Impl {
     const QByteArray utf8 = found.data.toUtf8();
     cmark_parser_feed(parsed.parser, utf8.constData(), size_t(utf8.size()));
     parsed.doc = cmark_parser_finish(parsed.parser);
-    if (parsed.doc) blocks(parsed.doc, next, box, color, 0);
-    content = next;
-    outer->addWidget(next);
-    next->show();
+    QList<QByteArrayView> lines;
+    for (qsizetype from = 0; from <= utf8.size();) {
+      qsizetype nl = utf8.indexOf('\n', from);
+      if (nl < 0) nl = utf8.size();
+      lines << QByteArrayView(utf8).sliced(from, nl - from);
+      from = nl + 1;
+    }
+    const bool dark = isDarkTheme();
+    QList<Built> next;
+    int index = 0;
+    bool reusing = true;
+    made = 0;
+    for (cmark_node* node = parsed.doc ? cmark_node_first_child(parsed.doc) : nullptr; node;
+         node = cmark_node_next(node), ++index) {
+      if (made >= kMaxTextBlocks) {
+        Built rest{"rest"};
+        rest.widget = this->rest(node, content, color);
+        next << rest;
+        break;
+      }
+      const QByteArray key = sourceKey(node, lines, language, dark);
+      if (reusing && index < built.size() && built[index].key == key && built[index].widget) {
+        next << std::exchange(built[index], Built{});
+        made += next.last().made;
+        continue;
+      }
+      reusing = false;
+      blockHtml.clear();
+      tables.clear();
+      codes.clear();
+      const int before = made;
+      Built b{key};
+      b.widget = block(node, content, color, 0);
+      b.html = blockHtml;
+      b.tables = tables;
+      b.codes = codes;
+      b.made = made - before;
+      next << b;
+    }
+    for (Built& old : built) {
+      if (!old.widget) continue;
+      contentBox->removeWidget(old.widget);
+      old.widget->hide();
+      old.widget->deleteLater();
+    }
+    blockHtml.clear();
+    tables.clear();
+    codes.clear();
+    int position = 0;
+    for (const Built& b : next) {
+      if (!b.widget) continue;
+      if (contentBox->indexOf(b.widget) != position) {
+        contentBox->removeWidget(b.widget);
+        contentBox->insertWidget(position, b.widget);
+      }
+      ++position;
+      b.widget->show();
+      blockHtml << b.html;
+      tables << b.tables;
+      codes << b.codes;
+    }
+    built = std::move(next);
   }
 };
 
