@@ -198,10 +198,13 @@ QWidget* buildReferences(const ChatMessage& message, QWidget* parent) {
 }
 
 Task<bool> upgradeAnswerModel(ChatAnswerPage page, ChatMessage message) {
-  std::optional<ChatModel> chosen = page.pickModel ? co_await page.pickModel(QStringLiteral("2"))
-                                                   : co_await MiSheetSelectModel::show(std::nullopt, QStringLiteral("2"));
-  co_return co_await ChatPage::changeModel([page] { page.update(); }, message.model_info.value_or(ChatModel()),
-                                           std::move(chosen));
+  std::optional<ChatModel> chosen;
+  if (page.pickModel) chosen = co_await page.pickModel(QStringLiteral("2"));
+  else chosen = co_await MiSheetSelectModel::show(std::nullopt, QStringLiteral("2"));
+  std::function<void()> rebuild = [page] { page.update(); };
+  const bool changed = co_await ChatPage::changeModel(std::move(rebuild), message.model_info.value_or(ChatModel()),
+                                                      std::move(chosen));
+  co_return changed;
 }
 
 QWidget* buildAnswerBody(const ChatAnswerPage& page, ChatMessageRef message, QWidget* parent) {

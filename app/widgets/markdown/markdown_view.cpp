@@ -374,6 +374,7 @@ struct MarkdownView::Impl {
       auto* grid = new QGridLayout(row);
       grid->setContentsMargins(0, 0, 0, 0);
       grid->setHorizontalSpacing(0);
+      grid->setVerticalSpacing(0);
       QString marker = ordered ? QString::number(number) + QLatin1Char('.') : QStringLiteral("•");
       if (tasklist && cmark_node_get_syntax_extension(item) == tasklist) {
         marker = cmark_gfm_extensions_get_tasklist_item_checked(item) ? QStringLiteral("☑") : QStringLiteral("☐");
