@@ -33,17 +33,17 @@ constexpr double kBadge = 40;
 constexpr double kSwayLeft = 20;
 constexpr double kSwayRight = 30;
 constexpr double kTagText = 20;
-constexpr QColor kGrey = argb(0xFF999999);
-constexpr ColorPair kSeparator{argb(0xFFE5E6EB), argb(0xFF3A3A3A)};
+constexpr QColor kAnswerGrey = argb(0xFF999999);
+constexpr ColorPair kReferenceSeparator{argb(0xFFE5E6EB), argb(0xFF3A3A3A)};
 constexpr const char* kUpgradeButton = "upgrade_model";
 
-QLabel* greyLabel(const QString& text, double size, QWidget* parent) {
+QLabel* answerGreyLabel(const QString& text, double size, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   QFont f = label->font();
   f.setPixelSize(std::max(1, suRounded(size)));
   label->setFont(f);
   QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, kGrey);
+  pal.setColor(QPalette::WindowText, kAnswerGrey);
   label->setPalette(pal);
   return label;
 }
@@ -161,14 +161,14 @@ QWidget* typingRow(QWidget* parent) {
   auto* box = new QHBoxLayout(row);
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(new SpinningView(newPictureLoadingMark(kTypingMark), kTypingPeriodMs, Curve::linear(), row));
-  box->addWidget(greyLabel(tr_("chat_bot_chating"), kTypingText, row));
+  box->addWidget(answerGreyLabel(tr_("chat_bot_chating"), kTypingText, row));
   box->addStretch(1);
   return row;
 }
 
 }  // namespace
 
-QLabel* buildAiTag(QWidget* parent) { return greyLabel(tr_("chat_generate_by_ai_tag"), kTagText, parent); }
+QLabel* buildAiTag(QWidget* parent) { return answerGreyLabel(tr_("chat_generate_by_ai_tag"), kTagText, parent); }
 
 QWidget* buildReplyAction(const QString& label, std::function<void()> onTap, bool sharing, QWidget* parent) {
   auto* button = new ReplyActionButton(label, sharing, parent);
@@ -188,11 +188,11 @@ QWidget* buildReferences(const ChatMessage& message, QWidget* parent) {
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
   QPalette pal = line->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kSeparator));
+  pal.setColor(QPalette::Window, pickThemeColor(kReferenceSeparator));
   line->setPalette(pal);
   box->addWidget(line);
   box->addSpacing(suRounded(12));
-  box->addWidget(greyLabel(tr_("chat_references_title"), kReferenceText, block));
+  box->addWidget(answerGreyLabel(tr_("chat_references_title"), kReferenceText, block));
   for (const SearchLink& link : message.search) box->addWidget(new ReferenceLine(link, block));
   return block;
 }

@@ -28,7 +28,6 @@ namespace {
 
 constexpr double kWideCard = 607;
 constexpr double kNarrowCard = 536;
-constexpr double kDesignWidth = 750;
 constexpr double kWideSideRoom = 800;
 constexpr double kPageSideMargin = 30;
 constexpr double kCardGap = 40;
@@ -46,7 +45,7 @@ constexpr double kDividerTextSize = 24;
 constexpr double kDividerTextSpace = 40;
 constexpr double kSpinnerSide = 35;
 constexpr ColorPair kCardColor{argb(0xFFF4F6FA), argb(0xFF2C2C2C)};
-constexpr QColor kGreyText = argb(0xFF999999);
+constexpr QColor kPartsGrey = argb(0xFF999999);
 
 struct WindowFacts {
   double width = 1200;
@@ -99,9 +98,9 @@ double messageBubbleMaxWidth(bool narrowCards) {
   const double a = su(narrowCards ? kNarrowCard : kWideCard);
   if (f.wide) {
     if (narrowCards) return (f.width - f.inset - 2 * su(kPageSideMargin) - su(kCardGap)) / 2;
-    return a / su(kDesignWidth) * (f.width - su(kWideSideRoom));
+    return a / su(Units::kDesignWidth) * (f.width - su(kWideSideRoom));
   }
-  return a / su(kDesignWidth) * f.width;
+  return a / su(Units::kDesignWidth) * f.width;
 }
 
 bool answerCardsNarrow(const ChatSession& entry) { return entry.msg_List.size() >= 2; }
@@ -193,7 +192,7 @@ AnswerModelHeader::AnswerModelHeader(std::optional<ChatModel> model, std::functi
   font.setWeight(QFont::Medium);
   name->setFont(font);
   QPalette pal = name->palette();
-  pal.setColor(QPalette::WindowText, kGreyText);
+  pal.setColor(QPalette::WindowText, kPartsGrey);
   name->setPalette(pal);
   row->addWidget(name, 0, Qt::AlignVCenter);
   row->addSpacing(suRounded(kHeaderGap));
@@ -235,17 +234,17 @@ void NewChatDivider::paintEvent(QPaintEvent*) {
   const double lineWidth = std::max(0.0, (width() - textWidth - 2.0 * space) / 2);
   const double mid = height() / 2.0;
   const double thick = std::max(1.0, su(2));
-  QColor clear = kGreyText;
+  QColor clear = kPartsGrey;
   clear.setAlpha(0);
   QLinearGradient left(0, 0, lineWidth, 0);
   left.setColorAt(0.3, clear);
-  left.setColorAt(1.0, kGreyText);
+  left.setColorAt(1.0, kPartsGrey);
   p.fillRect(QRectF(0, mid - thick / 2, lineWidth, thick), left);
   QLinearGradient right(width() - lineWidth, 0, width(), 0);
-  right.setColorAt(0.0, kGreyText);
+  right.setColorAt(0.0, kPartsGrey);
   right.setColorAt(0.7, clear);
   p.fillRect(QRectF(width() - lineWidth, mid - thick / 2, lineWidth, thick), right);
-  p.setPen(kGreyText);
+  p.setPen(kPartsGrey);
   p.drawText(QRectF(lineWidth + space, 0, textWidth, height()), Qt::AlignCenter, text);
 }
 
