@@ -369,8 +369,16 @@ void OverlayHost::layout(OverlayEntry& e) {
   size = size.expandedTo(c->minimumSize()).boundedTo(c->maximumSize()).boundedTo(area.size());
   if (c->hasHeightForWidth()) size.setHeight(std::min(area.height(), c->heightForWidth(size.width())));
   const QPointF a = e.options.alignment;
-  const int x = int(std::lround((area.width() - size.width()) * (1 + a.x()) / 2));
-  const int y = int(std::lround((area.height() - size.height()) * (1 + a.y()) / 2));
+  int x = int(std::lround((area.width() - size.width()) * (1 + a.x()) / 2));
+  int y = int(std::lround((area.height() - size.height()) * (1 + a.y()) / 2));
+  if (const std::optional<QPoint>& at = e.options.anchor) {
+    const QPoint gap = e.options.anchorSpacing;
+    const int maxX = std::max(0, area.width() - size.width());
+    const int lowX = std::min(gap.x(), maxX);
+    x = std::clamp(at->x(), lowX, std::max(lowX, maxX - gap.x()));
+    const int above = at->y() - gap.y() - size.height();
+    y = above >= 0 ? above : std::min(at->y() + gap.y(), std::max(0, area.height() - size.height()));
+  }
   e.holder->setGeometry(x, y, size.width(), size.height());
   c->setGeometry(0, 0, size.width(), size.height());
 }

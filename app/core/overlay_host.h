@@ -10,6 +10,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPoint>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -17,6 +18,7 @@
 #include <QtGui/QColor>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/core/task.h"
 
@@ -44,6 +46,11 @@ struct OverlayOptions {
   BackBehavior back = BackBehavior::Close;
   bool modal = false;         // counts as an open modal dialog for the main frame
   QPointF alignment{0, 0};    // (0, 0) centre, (0, 1) bottom centre, (-1, -1) top left
+  // Placed at a point of the window instead of by alignment: above it, starting at its x and
+  // `anchorSpacing.y()` apart; below it when that does not fit above; `anchorSpacing.x()`
+  // from the window's sides at least.
+  std::optional<QPoint> anchor;
+  QPoint anchorSpacing{0, 0};
   int fadeInMs = 200;
   int fadeOutMs = 200;
   int durationMs = 0;  // closes itself this long after it opened; 0 stays until closed

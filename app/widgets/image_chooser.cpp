@@ -34,8 +34,8 @@ class BrokenPictureMark final : public QWidget {
 
 class PictureLoadingArc final : public QWidget {
  public:
-  PictureLoadingArc() { setAttribute(Qt::WA_TransparentForMouseEvents); }
-  QSize sizeHint() const override { return {suPx(48), suPx(48)}; }
+  explicit PictureLoadingArc(double sideUnits) : side_(sideUnits) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  QSize sizeHint() const override { return {suPx(side_), suPx(side_)}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -45,16 +45,19 @@ class PictureLoadingArc final : public QWidget {
     p.setPen(QPen(kPrimaryColor, std::max(2.0, su(4))));
     p.drawArc(QRectF(2, 2, d - 4, d - 4), 90 * 16, -270 * 16);
   }
+
+ private:
+  double side_;
 };
 
 }  // namespace
 
-QWidget* newPictureLoadingMark() {
+QWidget* newPictureLoadingMark(double sideUnits) {
   auto* holder = new QWidget();
   holder->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SpinningView(new PictureLoadingArc(), 1400, Curve::linear()), 0, Qt::AlignCenter);
+  layout->addWidget(new SpinningView(new PictureLoadingArc(sideUnits), 1400, Curve::linear()), 0, Qt::AlignCenter);
   return holder;
 }
 

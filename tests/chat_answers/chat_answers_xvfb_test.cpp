@@ -1,0 +1,257 @@
+// The answer views in a harness window on a real X display (run by chat_answers_xvfb.sh under
+// Xvfb with the xcb platform, against the standalone local back end): a question, two answers
+// side by side (code, a table, references, the upgrade action) and a picture answer, as the
+// X server shows them, light and dark. Screenshots go to CHAT_ANSWERS_XSHOT_DIR; the probes
+// look for the code block's fill, the cards' fill, the question bubble and the picture.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+#include <memory>
+
+#include "app/core/overlay_host.h"
+#include "app/core/units.h"
+#include "app/features/chat/answer_body.h"
+#include "app/features/chat/chat_logic.h"
+#include "app/features/chat/message_parts.h"
+#include "app/shell/app_logic.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/markdown/message_body.h"
+#include "app/widgets/net_image_view.h"
+#include "tests/support/pump.h"
+
+namespace {
+
+constexpr int kSide = 100;
+
+// The card of the list (its own piece comes later): the fill, all corners round but the
+// bottom left.
+class HarnessCard : public QWidget {
+ public:
+  HarnessCard(QWidget* body, double width, double minHeight) {
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(suRounded(24), suRounded(20), suRounded(24), suRounded(20));
+    box->addWidget(body);
+    box->addWidget(buildAiTag(this), 0, Qt::AlignRight);
+    setFixedWidth(int(width));
+    setMinimumHeight(int(minHeight));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const double r = su(24);
+    path.addRoundedRect(QRectF(rect()), r, r);
+    QPainterPath corner;
+    corner.addRect(QRectF(0, height() - r, r, r));
+    p.fillPath(path.united(corner), answerCardColor());
+  }
+};
+
+ChatModel harnessModel(const QString& id, const QString& name, const QString& category, const QString& icon) {
+  ChatModel m;
+  m.model_id = id;
+  m.name = name;
+  m.category_id = category;
+  m.category_label = category == QLatin1String("2") ? QStringLiteral("专业版") : QStringLiteral("通用");
+  m.icon = icon;
+  return m;
+}
+
+int countColor(const QImage& img, const QColor& c, int tolerance = 2) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      n += std::abs(p.red() - c.red()) <= tolerance && std::abs(p.green() - c.green()) <= tolerance &&
+           std::abs(p.blue() - c.blue()) <= tolerance;
+    }
+  return n;
+}
+
+class ChatAnswersXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+      GTEST_SKIP() << "needs an X display (chat_answers_xvfb.sh)";
+    base = QString::fromLocal8Bit(qgetenv("CHAT_ANSWERS_BACKEND"));
+    if (base.isEmpty()) GTEST_SKIP() << "needs the standalone back end's address";
+    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    auto app = AppLogic::ensureRegistered();
+    app->state.isWideLayout = true;
+    app->state.contentLeftInset = kSide;
+    Units::setScale(0.5);
+  }
+  void TearDown() override {
+    window.reset();
+    setDarkTheme(false);
+  }
+
+  void build(bool dark) {
+    setDarkTheme(dark);
+    window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("chat answers"));
+    window->resize(1200, 800);
+    window->setAutoFillBackground(true);
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, pickThemeColor(colorPageBackground));
+    window->setPalette(pal);
+    OverlayHost::install(window.get());
+    logic = std::make_shared<ChatLogic>();
+    page.logic = logic;
+
+    auto* row = new QHBoxLayout(window.get());
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* side = new QWidget(window.get());
+    side->setFixedWidth(kSide);
+    side->setAutoFillBackground(true);
+    QPalette sp = side->palette();
+    sp.setColor(QPalette::Window, dark ? QColor(0x1A, 0x1A, 0x1A) : QColor(0xEE, 0xEF, 0xF3));
+    side->setPalette(sp);
+    row->addWidget(side);
+    scroll = new QScrollArea(window.get());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    row->addWidget(scroll, 1);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(true);
+    list->setPalette(pal);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(suRounded(30), 0, 0, suRounded(30));
+    column->setSpacing(0);
+
+    auto question = std::make_shared<ChatSession>();
+    question->id = 1;
+    question->type = QStringLiteral("user");
+    ChatMessage q;
+    q.id = 1;
+    q.msg = QStringLiteral("用 Python 打印问候，再列一张表，并给出参考资料。");
+    question->msg_List = {q};
+
+    auto answers = std::make_shared<ChatSession>();
+    answers->id = 2;
+    answers->type = QStringLiteral("bot");
+    ChatMessage a1;
+    a1.id = 2;
+    a1.model_info = harnessModel("101", QStringLiteral("通用模型"), "1", base + QStringLiteral("static/create/cover_paint.png"));
+    a1.msg = QStringLiteral(
+        "好的，下面是一个例子：\n\n```python\ndef greet(name):\n    # 打招呼\n    return \"你好，\" + name\n\nprint(greet(\"世界\"))\n```\n\n"
+        "| 名称 | 说明 | 数量 | 备注 | 链接 |\n| --- | --- | --- | --- | --- |\n| 甲 | 第一项 | 1 | ~~旧的~~ | https://example.com/a |\n"
+        "| 乙 | 第二项，`行内代码` | 2 | 新的 | www.example.com |\n\n> 引用：**粗体**与 *斜体*。\n\n- [x] 已完成\n- [ ] 待办\n");
+    ChatMessage a2;
+    a2.id = 3;
+    a2.model_info = harnessModel("201", QStringLiteral("专业模型"), "2", QString());
+    a2.msg = QStringLiteral("根据搜索结果[1]，这个问题可以分三步看：\n\n1. 先看定义\n2. 再看例子[2]\n3. 最后总结。\n\n<script>alert(1)</script> 显示为文字。");
+    a2.search = {SearchLink{1, "https://example.com/a", QStringLiteral("资料一：一个很长的标题，用来看两行之内的省略效果是否正确地出现在这里")},
+                 SearchLink{2, "https://example.com/b", QStringLiteral("资料二")}};
+    a2.button = {QStringLiteral("upgrade_model")};
+    answers->msg_List = {a1, a2};
+
+    auto pictureQ = std::make_shared<ChatSession>();
+    pictureQ->id = 3;
+    pictureQ->type = QStringLiteral("user");
+    ChatMessage pq;
+    pq.id = 4;
+    pq.msg = QStringLiteral("画一张图。");
+    pictureQ->msg_List = {pq};
+    auto picture = std::make_shared<ChatSession>();
+    picture->id = 4;
+    picture->type = QStringLiteral("bot");
+    ChatMessage pa;
+    pa.id = 5;
+    pa.msg = base + QStringLiteral("static/chat/answer_picture.png");
+    pa.msg_type = QStringLiteral("image");
+    pa.model_info = a1.model_info;
+    picture->msg_List = {pa};
+    logic->state.sessions = {question, answers, pictureQ, picture};
+
+    column->addWidget(new NewChatDivider(list));
+    column->addWidget(new UserMessageColumn(page, question, list));
+    auto addAnswers = [&](const std::shared_ptr<ChatSession>& entry) {
+      auto* cards = new QHBoxLayout;
+      cards->setSpacing(suRounded(40));
+      const double width = messageBubbleMaxWidth(answerCardsNarrow(*entry));
+      for (int i = 0; i < entry->msg_List.size(); ++i) {
+        auto* cell = new QVBoxLayout;
+        cell->addWidget(new AnswerModelHeader(entry->msg_List[i].model_info, {}, list));
+        auto* card = new HarnessCard(buildAnswerBody(page, ChatMessageRef{entry, i}), width, answerCardMinHeight(*entry));
+        cell->addWidget(card, 0, Qt::AlignTop);
+        cell->addStretch(1);
+        cards->addLayout(cell);
+        cardWidgets << card;
+      }
+      cards->addStretch(1);
+      column->addLayout(cards);
+    };
+    addAnswers(answers);
+    column->addWidget(new UserMessageColumn(page, pictureQ, list));
+    addAnswers(picture);
+    column->addStretch(1);
+    scroll->setWidget(list);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  QImage grabScreen() const {
+    const QPoint at = window->mapToGlobal(QPoint(0, 0));
+    return window->screen()->grabWindow(0, at.x(), at.y(), window->width(), window->height()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  QImage shoot(const char* name) const {
+    QTest::qWait(300);  // the X server paints what the window last drew
+    const QImage shot = grabScreen();
+    const QByteArray dir = qgetenv("CHAT_ANSWERS_XSHOT_DIR");
+    if (!dir.isEmpty()) shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+    return shot;
+  }
+
+  NetImageView* pictureView() const {
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (auto* body = dynamic_cast<MessageBody*>(w); body && body->picture()) return body->picture();
+    return nullptr;
+  }
+
+  QString base;
+  std::unique_ptr<QWidget> window;
+  std::shared_ptr<ChatLogic> logic;
+  ChatAnswerPage page;
+  QScrollArea* scroll = nullptr;
+  QList<QWidget*> cardWidgets;
+};
+
+TEST_F(ChatAnswersXvfb, ACannedConversationShowsAsTheViewsDrawIt) {
+  for (const bool dark : {false, true}) {
+    build(dark);
+    NetImageView* picture = pictureView();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(pumpUntil([&] { return picture->state() == PictureState::loaded; })) << "the picture loads from static/";
+    const QImage top = shoot(dark ? "chat_answers_top_dark.png" : "chat_answers_top.png");
+    EXPECT_GT(countColor(top, QColor(0x28, 0x2C, 0x34), 0), 2000) << "the code block's fill, dark " << dark;
+    EXPECT_GT(countColor(top, answerCardColor(), 0), 5000) << "the answer cards' fill, dark " << dark;
+    EXPECT_GT(countColor(top, QColor(0x19, 0x73, 0xF9), 0), 2000) << "the question bubble, dark " << dark;
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QImage bottom = shoot(dark ? "chat_answers_bottom_dark.png" : "chat_answers_bottom.png");
+    const QRect shown(picture->mapTo(window.get(), QPoint(0, 0)), picture->size());
+    ASSERT_TRUE(top.rect().contains(shown.center())) << "the picture is on screen after scrolling";
+    const QColor middle = bottom.pixelColor(shown.center());
+    EXPECT_GT(middle.red() + middle.green() + middle.blue(), 600) << "the picture's white disc shows, dark " << dark;
+    window.reset();
+    cardWidgets.clear();
+  }
+}
+
+}  // namespace
