@@ -20,7 +20,8 @@
 namespace {
 
 constexpr ColorPair kExtractPageColour{argb(0xFFF5F6FA), argb(0xFF121212)};
-constexpr double kSwitchWidthSu = 300;
+// Each option is wide enough for a five-character title at the switch's font.
+constexpr double kSwitchItemSu = 220;
 constexpr double kSwitchBandSu = 126;
 
 }  // namespace
@@ -67,7 +68,7 @@ void AiVideoExtractPage::buildUi() {
   if (options_.size() >= 2) {
     band_ = new QWidget(this);
     switch_ = new SegmentedSwitch(selected_, [this](int i) { onTabChanged(i); }, options_,
-                                  su(kSwitchWidthSu) / options_.size(), band_);
+                                  su(kSwitchItemSu), band_);
   }
   if (!s.moduleList.isEmpty()) {
     pages_ = new QWidget(this);
@@ -105,8 +106,8 @@ void AiVideoExtractPage::layoutBody() {
   if (band_) {
     const int bandH = suRounded(kSwitchBandSu);
     band_->setGeometry(0, y, width(), bandH);
-    const QSize hint = switch_->sizeHint().isValid() ? switch_->sizeHint() : QSize(suPx(kSwitchWidthSu), suPx(80));
-    const int w = suPx(kSwitchWidthSu);
+    const QSize hint = switch_->sizeHint().isValid() ? switch_->sizeHint() : QSize(1, suPx(80));
+    const int w = suPx(kSwitchItemSu * options_.size());
     const int h = std::min(bandH, std::max(1, hint.height()));
     switch_->setGeometry((width() - w) / 2, (bandH - h) / 2, w, h);
     y += bandH;

@@ -74,8 +74,9 @@ Task<> AIVELinkLogic::analyseLink() {
     co_return;
   }
   if (answer.success) {
-    log("AIVELink logic resp.data: ", answer.data);
     const QJsonValue url = answer.data.toObject().value(QStringLiteral("video_url"));
+    // A video site's address may carry a signature: only its shape reaches the log.
+    log("AIVELink logic resp.data: ", url.isString() ? addressForLog(url.toString()) : QStringLiteral("no video_url"));
     if (url.isString() && isWebAddress(url.toString())) {
       state.video.video = url.toString();
       state.audioMd5.clear();
@@ -123,7 +124,8 @@ Task<bool> AIVELinkLogic::downloadVideo() {
   state.video.video_width = probed.video_width;
   state.video.video_height = probed.video_height;
   state.video.duration = probed.duration;
-  log("AIVELink logic 下载视频到本地 ", state.video.toJson());
+  log("AIVELink logic 下载视频到本地 ", state.video.path, " ", state.video.video_width, "x", state.video.video_height, " ",
+      extractDurationMs(state.video));
   co_return true;
 }
 

@@ -132,6 +132,7 @@ AiVideoExtractLinkPage::AiVideoExtractLinkPage(const ModuleInfo& module, QWidget
     if (auto l = weak.lock()) l->analyseLink();
   });
 
+  setCreateShown([this] { return !logic_->state.video.video.isEmpty(); });
   buildFrame(top, [this] { return logic_->state.videoReady.get(); });
   logic_->onUpdate(this, [this] { render(); });
   logic_->state.videoReady.observe(this, [this] { renderCommon(); });

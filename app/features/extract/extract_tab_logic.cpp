@@ -30,6 +30,7 @@ PreSignParams audio2TextPreSignParams() {
 
 void copyExtractResult(const QString& text) {
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+  log("AIVEFile copy ", text.size());
   showToast(tr_("global_action_success_copy"));
 }
 
@@ -120,8 +121,8 @@ Task<bool> ExtractTabLogic::cutAudio(QString videoPath, qint64 durationMs, doubl
   co_return true;
 }
 
-bool ExtractTabLogic::audioWithinSizeLimit() const {
-  const ExtractTabState& s = const_cast<ExtractTabLogic*>(this)->tab();
+bool ExtractTabLogic::audioWithinSizeLimit() {
+  const ExtractTabState& s = tab();
   if (s.sizeLimit.limit <= 0) return true;
   const qint64 bytes = QFileInfo(s.audioPath).size();
   log(prefix_, " 音频大小 ", double(bytes) / double(kExtractMegabyte), " ", s.sizeLimit.limit);
@@ -136,9 +137,10 @@ Task<bool> ExtractTabLogic::uploadAudio(double base) {
   if (!pre) co_return false;
   s.audioUrl = pre->submit_url;
   s.audioMd5 = fileMd5(path);
-  const bool uploaded = co_await uploadFile(*pre, LocalFile::own(path), [base](qint64 sent, qint64 total) {
+  UploadProgressFn onProgress = [base](qint64 sent, qint64 total) {
     if (total > 0) setExtractProgress(base + double(sent) / double(total) * 0.3);
-  });
+  };
+  const bool uploaded = co_await uploadFile(*pre, LocalFile::own(path), onProgress);
   co_return uploaded;
 }
 

@@ -59,7 +59,7 @@ class ExtractTabLogic : public Logic {
   // Pre-signs and uploads tab().audioPath; progress from `base` over 0.3.
   Task<bool> uploadAudio(double base);
   // The audio file's size is within the size limit (logged).
-  bool audioWithinSizeLimit() const;
+  bool audioWithinSizeLimit();
   void onClose() override;
 
   QString prefix_;

@@ -34,6 +34,7 @@ void ExtractTabPage::buildFrame(QWidget* top, std::function<bool()> createEnable
   list_ = new QScrollArea(this);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setWidgetResizable(true);
+  list_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   list_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto* content = new QWidget;
   content->setMaximumWidth(suPx(kColumnMaxSu));
@@ -111,6 +112,7 @@ void ExtractTabPage::renderCommon() {
   const ExtractTabState& s = logic_->tab();
   create_->setCredits(s.credits, s.creditsKnown);
   canCreate_.set(createEnabled_ ? createEnabled_() : true);
+  create_->setVisible(!createShown_ || createShown_());
   const QString text = s.resultText.get();
   resultCard_->setVisible(!text.isEmpty());
   resultLabel_->setText(text);

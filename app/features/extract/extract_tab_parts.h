@@ -37,6 +37,8 @@ class ExtractTabPage : public Page {
   // space; the copy bar lies over the bottom.
   void buildFrame(QWidget* top, std::function<bool()> createEnabled);
   void renderCommon();
+  // Whether the create button shows at all (the link tab: only with a video).
+  void setCreateShown(std::function<bool()> shown) { createShown_ = std::move(shown); }
   void setPreview(VideoPreview* preview) { preview_ = preview; }
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -46,6 +48,7 @@ class ExtractTabPage : public Page {
   std::shared_ptr<ExtractTabLogic> logic_;
   QString watchKey_;
   std::function<bool()> createEnabled_;
+  std::function<bool()> createShown_;
   Obs<bool> canCreate_{false};
   QScrollArea* list_ = nullptr;
   QVBoxLayout* column_ = nullptr;
