@@ -36,8 +36,8 @@ void showPermissionDialog(const char* titleKey, const char* descKey) {
   dialog.closeOthers = false;
   mediahooks::showConfirmDialog(dialog);
 }
-QVariantMap pickArgs(ImageSource source) {
-  return {{QStringLiteral("type"), QStringLiteral("image")},
+QVariantMap pickArgs(ImageSource source, const QString& type = QStringLiteral("image")) {
+  return {{QStringLiteral("type"), type},
           {QStringLiteral("source"),
            source == ImageSource::camera ? QStringLiteral("camera") : QStringLiteral("gallery")}};
 }
@@ -79,6 +79,28 @@ void openAppSettingsLater() {
       log("openAppSettings ", r.ok ? r.value.toBool() : false);
     }();
   });
+}
+
+Task<std::optional<LocalFile>> pickVideoFile(int maxDurationSec, ImageSource source) {
+  const bool storage = co_await hasStoragePermission();
+  if (!storage) co_return std::nullopt;
+  hooks::showBusyIndicator();
+  if (source == ImageSource::camera) {
+    const bool camera = co_await ensureCameraPermission();
+    if (!camera) co_return std::nullopt;
+  }
+  log("pickVideoFile maxDuration ", maxDurationSec);
+  const ChannelResult r = co_await channel(QStringLiteral("file_selector"))
+                              .invoke(QStringLiteral("openFile"), pickArgs(ImageSource::gallery, QStringLiteral("video")));
+  if (!r.ok) {
+    if (r.error.code == QLatin1String("photo_access_denied"))
+      hooks::showToast(tr_("global_no_permission_read_image"));
+    log("pickVideoFile error ", r.error.code, " ", r.error.message);
+    co_return std::nullopt;
+  }
+  const QString path = r.value.toString();
+  if (r.value.isNull() || path.isEmpty()) co_return std::nullopt;
+  co_return LocalFile::picked(path);
 }
 
 Task<std::optional<LocalFile>> pickImage(ImageSource source) {

@@ -15,6 +15,11 @@ Task<bool> hasStoragePermission();
 // also when the result is nothing (cancelled, refused, failed). A refused photo access
 // ("photo_access_denied") shows the toast global_no_permission_read_image.
 Task<std::optional<LocalFile>> pickImage(ImageSource source = ImageSource::gallery);
+// Picks one video through the file dialog. Shows the busy indicator first and leaves it for
+// the caller to dismiss, as pickImage does. The camera source asks the camera permission and
+// then opens the same dialog: the desktop records nothing, so `maxDurationSec` bounds nothing
+// here and no microphone is asked for.
+Task<std::optional<LocalFile>> pickVideoFile(int maxDurationSec = 60, ImageSource source = ImageSource::gallery);
 // True when the camera may be used; otherwise shows the dialog that leads to the settings
 // and answers false at once.
 Task<bool> ensureCameraPermission();

@@ -15,3 +15,7 @@ QString formatDatePattern(const std::optional<QDateTime>& date, const QString& p
 // A duration as minutes:seconds, both two digits at least; minutes keep counting past an
 // hour (3900 s gives "65:00"). Negative durations show as "00:00".
 QString formatMinSec(qint64 seconds);
+
+// A duration as hours:minutes:seconds, the hours unpadded (3903 s gives "1:05:03", 59 s
+// "0:00:59"). Negative durations show as "0:00:00".
+QString formatHourMinSec(qint64 seconds);

@@ -68,6 +68,10 @@ class FlatTextButton : public QAbstractButton {
   FlatTextButton(const QString& text, ColorPair color, double pixelSize, QFont::Weight weight,
                  QWidget* parent = nullptr);
   QColor currentColor() const { return pickThemeColor(color_); }
+  void setColor(ColorPair color) {
+    color_ = color;
+    update();
+  }
   QSize sizeHint() const override;
 
   // The smallest tap target a text button gets, in logical pixels.

@@ -46,7 +46,9 @@ struct VideoPlayerController::State {
     if (auto r = std::exchange(ready, std::nullopt)) r->complete(ok);
   }
 
-  void fail(const QString& message) {
+  void fail(const QString& message, const QString& code = {}) {
+    const QString prefix = QStringLiteral("VideoError.");
+    value.errorKind = code.startsWith(prefix) ? code.mid(prefix.size()) : QString();
     value.errorDescription = message.isEmpty() ? QStringLiteral("video error") : message;
     value.isPlaying = false;
     notify();
@@ -56,7 +58,7 @@ struct VideoPlayerController::State {
   void onEvent(const ChannelEvent& e) {
     if (disposed) return;
     if (e.kind == ChannelEvent::Error) {
-      fail(e.error.message.isEmpty() ? e.error.code : e.error.message);
+      fail(e.error.message.isEmpty() ? e.error.code : e.error.message, e.error.code);
       return;
     }
     if (e.kind != ChannelEvent::Data) return;

@@ -34,6 +34,8 @@ struct VideoPlayerValue {
   double volume = 1;
   double playbackSpeed = 1;
   QString errorDescription;  // empty while there is no error
+  // What failed: "format" (cannot decode), "resource" (cannot open), "network", or "".
+  QString errorKind;
 
   bool hasError() const { return !errorDescription.isEmpty(); }
   // Width over height; 1 when a side is zero.

@@ -159,7 +159,11 @@ class VideoPlayerInstance : public QObject {
             [this](QMediaPlayer::MediaStatus s) { onStatus(s); });
     connect(player_, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error e, const QString& text) {
-              if (e != QMediaPlayer::NoError) fail(text.isEmpty() ? QStringLiteral("playback failed") : text);
+              if (e == QMediaPlayer::NoError) return;
+              const char* kind = e == QMediaPlayer::FormatError    ? "format"
+                                 : e == QMediaPlayer::NetworkError ? "network"
+                                                                   : "resource";
+              fail(text.isEmpty() ? QStringLiteral("playback failed") : text, kind);
             });
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState) {
       if (ready()) reportPlaying();
@@ -195,7 +199,7 @@ class VideoPlayerInstance : public QObject {
     part_ = new QFile(path + QStringLiteral(".part"), this);
     if (!part_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       sinks_->send(id_, eventMap("bufferingEnd"));
-      fail(QStringLiteral("cannot write the cache file"));
+      fail(QStringLiteral("cannot write the cache file"), "resource");
       return;
     }
     QNetworkRequest request{QUrl(uri)};
@@ -218,13 +222,13 @@ class VideoPlayerInstance : public QObject {
       sinks_->send(id_, eventMap("bufferingEnd"));
       if (!good) {
         part_->remove();
-        fail(why);
+        fail(why, "network");
         return;
       }
       QFile::remove(path);
       if (!part_->rename(path)) {
         part_->remove();
-        fail(QStringLiteral("cannot store the cache file"));
+        fail(QStringLiteral("cannot store the cache file"), "resource");
         return;
       }
       open(QUrl::fromLocalFile(path));
@@ -280,7 +284,8 @@ class VideoPlayerInstance : public QObject {
         break;
       case QMediaPlayer::InvalidMedia:
         fail(player_->errorString().isEmpty() ? QStringLiteral("the video cannot be played")
-                                              : player_->errorString());
+                                              : player_->errorString(),
+             "format");
         break;
       default:
         break;
@@ -330,12 +335,14 @@ class VideoPlayerInstance : public QObject {
     sinks_->send(id_, eventMap("isPlayingStateUpdate", {{QStringLiteral("isPlaying"), playing}}));
   }
 
-  void fail(const QString& message) {
+  // The error code carries the kind ("VideoError.format", ".resource", ".network"), so the
+  // app can tell a video it cannot decode from one it cannot reach.
+  void fail(const QString& message, const char* kind) {
     if (failed_) return;
     failed_ = true;
     prerolling_ = false;
     player_->stop();
-    sinks_->error(id_, QStringLiteral("VideoError"), withoutAddresses(message));
+    sinks_->error(id_, QStringLiteral("VideoError.") + QLatin1String(kind), withoutAddresses(message));
   }
 
   qint64 id_;

@@ -26,7 +26,7 @@
 //   position {position ms}                    while playing and after seeks
 //   bufferingStart, bufferingEnd              around a download
 //   completed                                 at the end (never while looping)
-// and an error ("VideoError", message) when the source cannot be opened or played. Events
+// and an error ("VideoError.<kind>", message; kind "format", "resource" or "network") when the source cannot be opened or played. Events
 // sent before anyone listens are kept until a listener comes.
 
 #include <QtCore/QHash>

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -23,6 +25,7 @@
 #include "tests/backend/draw_studio.h"
 #include "tests/backend/peer_crypto.h"
 #include "tests/backend/explore_studio.h"
+#include "tests/backend/extract_studio.h"
 #include "tests/backend/music_studio.h"
 #include "tests/backend/tools_studio.h"
 #include "tests/backend/works_studio.h"
@@ -428,7 +431,8 @@ struct LocalBackend::Impl {
     if (path == "/client/loginByDevice" || path == "/client/refreshToken" ||
         path == "/upload/preSign" || path == "/account/verifyPhone" ||
         WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path) ||
-        ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path))
+        ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
+        ExtractStudio::isExtractPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -445,6 +449,13 @@ struct LocalBackend::Impl {
     if (handler) return handler(r);
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
+    if (auto extract = ExtractStudio::answer(r, baseUrl(), [this](const std::string& key) -> std::optional<std::string> {
+          std::lock_guard lock(mutex);
+          auto it = objects.find(key);
+          if (it == objects.end()) return std::nullopt;
+          return it->second.bytes;
+        }))
+      return extract;
     if (auto chat = ChatStudio::answer(r, [this](const std::string& path) { std::lock_guard lock(mutex); return canned.data(path); })) return chat;
     if (r.path == "/client/loginByDevice") return loginByDevice(r, data.value_or(QJsonObject()));
     if (r.path == "/client/refreshToken") return refreshToken(r, data.value_or(QJsonObject()));
@@ -886,6 +897,20 @@ bool LocalBackend::start(int port) {
   });
   server->Get(R"(/cos/.+)", [&d](const httplib::Request& req, httplib::Response& res) {
     d.handleGetObject(req, res);
+  });
+  // The linked clip of the extraction: only for a `referer` naming the clip itself, as the
+  // video sites the link tab reads from do.
+  server->Get(ExtractStudio::kClipPath, [&d](const httplib::Request& req, httplib::Response& res) {
+    const std::string mediaDir = d.options.mediaDir.empty() ? TAVRIN_BACKEND_MEDIA_DIR : d.options.mediaDir;
+    const std::string self = d.baseUrl() + std::string(ExtractStudio::kClipPath).substr(1);
+    std::ifstream in(std::filesystem::path(mediaDir) / "work.mp4", std::ios::binary);
+    if (req.get_header_value("referer") != self || !in) {
+      res.status = 403;
+      d.log("GET " + req.path + " 403");
+      return;
+    }
+    res.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "video/mp4");
+    d.log("GET " + req.path + " 200");
   });
   const std::filesystem::path staticDir = std::filesystem::path(dataDir) / "static";
   if (std::filesystem::is_directory(staticDir)) server->set_mount_point("/static", staticDir.string());

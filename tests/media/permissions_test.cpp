@@ -60,6 +60,28 @@ TEST_F(Pick, GalleryAnswersAndTheIndicatorStaysForTheCaller) {
   EXPECT_EQ(overlays.toasts.size(), 1) << "other failures show nothing";
 }
 
+TEST_F(Pick, VideoOpensTheVideoDialogAndTheCameraOnlyAfterItsPermission) {
+  devices(false);
+  answer = ChannelReply::success("/home/u/v.mp4");
+  EXPECT_EQ(waitFor(pickVideoFile()), LocalFile::picked("/home/u/v.mp4"));
+  ASSERT_EQ(pickerCalls.size(), 1);
+  EXPECT_EQ(pickerCalls[0].value("type"), "video");
+  EXPECT_EQ(overlays.busyShown, 1);
+  EXPECT_EQ(overlays.busyDismissed, 0) << "the caller dismisses it";
+
+  // No camera: refused before any dialog, and nothing asks for the microphone.
+  EXPECT_FALSE(waitFor(pickVideoFile(60, ImageSource::camera)));
+  EXPECT_EQ(pickerCalls.size(), 1);
+  ASSERT_EQ(overlays.confirms.size(), 1);
+  EXPECT_EQ(overlays.confirms[0].title, tr_("global_no_permission_camera_title"));
+
+  devices(true);
+  EXPECT_EQ(waitFor(pickVideoFile(60, ImageSource::camera)), LocalFile::picked("/home/u/v.mp4"));
+  ASSERT_EQ(pickerCalls.size(), 2);
+  EXPECT_EQ(pickerCalls[1].value("type"), "video");
+  EXPECT_EQ(overlays.confirms.size(), 1) << "no microphone prompt";
+}
+
 TEST_F(Pick, RefusedCameraShowsTheSettingsDialogAndNoPicker) {
   devices(false);
   FakeClock clock;

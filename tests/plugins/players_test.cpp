@@ -233,6 +233,9 @@ TEST_F(VideoPlayerTest, BadSourcesFail) {
   ASSERT_TRUE(pumpUntil([&] { return !events.errors.isEmpty(); }));
   EXPECT_TRUE(events.errors.first().startsWith("VideoError"));
   EXPECT_FALSE(events.has("initialized"));
+
+  // The error names its kind, so a missing file is told from one that cannot be decoded.
+  EXPECT_TRUE(events.errors.first().startsWith("VideoError.resource")) << events.errors.first().toStdString();
 }
 
 TEST_F(VideoPlayerTest, AssetPathsStayInsideTheFolder) {

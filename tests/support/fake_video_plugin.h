@@ -51,8 +51,10 @@ class FakeVideoPlugin {
   void send(qint64 id, const QVariantMap& event) {
     if (auto s = sinks.value(id); s && s->isActive()) s->success(event);
   }
-  void sendError(qint64 id, const QString& message) {
-    if (auto s = sinks.value(id); s && s->isActive()) s->error("VideoError", message);
+  // `kind` as the plugin sends it ("format", "resource", "network"); "" for none.
+  void sendError(qint64 id, const QString& message, const QString& kind = {}) {
+    const QString code = kind.isEmpty() ? QStringLiteral("VideoError") : QStringLiteral("VideoError.") + kind;
+    if (auto s = sinks.value(id); s && s->isActive()) s->error(code, message);
   }
   QList<Call> named(const QString& method) const {
     QList<Call> out;
