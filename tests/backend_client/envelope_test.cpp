@@ -153,6 +153,26 @@ TEST_F(EnvelopeTest, CancelledAndTimedOutRequestsAreServerErrors) {
   EXPECT_TRUE(waitFor(std::move(patient)).success);
 }
 
+// A request still running when a test puts another clock in place: its end must leave that
+// clock's timers alone, though their ids are the ones its own timers had.
+TEST_F(EnvelopeTest, ARequestEndingUnderAnotherClockLeavesThatClocksTimers) {
+  FakeClock first;
+  auto gate = std::make_shared<Gate>();
+  Reply held = Reply::ok();
+  held.gate = gate;
+  answer("/t/held", held);
+  Task<ApiResult> request = DioApi::instance()->request(QStringLiteral("/t/held"));
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/t/held") == 1 && first.pendingTimers() == 2; }));
+  FakeClock second;
+  int fired = 0;
+  second.startTimer(10, false, [&] { ++fired; });
+  second.startTimer(10, false, [&] { ++fired; });
+  gate->open();
+  EXPECT_TRUE(waitFor(std::move(request)).success);
+  second.advance(10);
+  EXPECT_EQ(fired, 2) << "the request's end stopped timers of a clock it never used";
+}
+
 // One byte a second from the local back end: every byte restarts the receive time-out, and
 // the request still ends at its deadline with the time-out's result.
 TEST_F(EnvelopeTest, AnAnswerOfOneBytePerSecondEndsAtTheDeadline) {
