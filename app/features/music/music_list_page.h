@@ -29,7 +29,7 @@ class AiMusicListPage : public Page {
   RefreshList* list() const { return list_; }
   MasonryGrid* grid() const { return grid_; }
   works_tips::TipLine* tipLine() const { return tip_; }
-  QWidget* emptyView() const { return empty_; }
+  QWidget* emptyView() const { return empty_ ? empty_->widget() : nullptr; }
   int columns() const;
 
  protected:
@@ -46,8 +46,7 @@ class AiMusicListPage : public Page {
   works_tips::TipLine* tip_ = nullptr;
   RefreshList* list_ = nullptr;
   MasonryGrid* grid_ = nullptr;
-  QWidget* empty_ = nullptr;
-  bool emptyLoading_ = true;
+  std::unique_ptr<WorksEmptyView> empty_;
   WorksGridFeed feed_;
 };
 

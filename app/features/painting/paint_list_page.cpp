@@ -15,7 +15,6 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/widgets/colors.h"
-#include "app/widgets/empty_view.h"
 #include "app/widgets/hex_color.h"
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
@@ -86,13 +85,7 @@ void AiPaintListPage::buildUi() {
   list_->setContent(grid_);
   column->addWidget(list_, 1);
 
-  // Over the (empty) grid, moving with it.
-  empty_ = buildEmptyView(tr_("global_empty_title"), su(150));
-  empty_->setParent(list_);
-  empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  list_->onScrolled(this, [this] {
-    if (empty_->isVisible()) empty_->move(0, int(-list_->scrollOffset()));
-  });
+  empty_ = std::make_unique<WorksEmptyView>(list_);
 }
 
 void AiPaintListPage::render() {
@@ -101,25 +94,7 @@ void AiPaintListPage::render() {
   grid_->setColumns(columns());
   feed_.sync(grid_, s.items.size(), s.resets);
 
-  const bool empty = s.items.isEmpty();
-  const bool loading = s.cursor.firstLoad;
-  if (empty && loading != emptyLoading_) {
-    // The text says whether an answer has arrived yet.
-    QWidget* fresh = buildEmptyView(
-        tr_(loading ? "global_empty_title" : "global_empty_image_title"), su(150));
-    fresh->setParent(list_);
-    fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
-    empty_->deleteLater();
-    empty_->hide();
-    empty_ = fresh;
-    emptyLoading_ = loading;
-  }
-  empty_->setVisible(empty);
-  if (empty) {
-    empty_->setGeometry(0, int(-list_->scrollOffset()), list_->width(),
-                        std::max(empty_->sizeHint().height(), list_->height()));
-    empty_->raise();
-  }
+  empty_->sync(s.items.isEmpty(), s.cursor.firstLoad);
 }
 
 void AiPaintListPage::openDetail(const PaintWorksInfo& work) { openDetailOf(logic_, work); }

@@ -31,7 +31,7 @@ class AiPaintListPage : public Page {
   RefreshList* list() const { return list_; }
   MasonryGrid* grid() const { return grid_; }
   works_tips::TipLine* tipLine() const { return tip_; }
-  QWidget* emptyView() const { return empty_; }
+  QWidget* emptyView() const { return empty_ ? empty_->widget() : nullptr; }
   int columns() const;
 
  protected:
@@ -50,8 +50,7 @@ class AiPaintListPage : public Page {
   RefreshList* list_ = nullptr;
   Body* body_ = nullptr;
   MasonryGrid* grid_ = nullptr;
-  QWidget* empty_ = nullptr;
-  bool emptyLoading_ = true;
+  std::unique_ptr<WorksEmptyView> empty_;
   WorksGridFeed feed_;
 };
 

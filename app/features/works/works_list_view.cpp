@@ -1,6 +1,11 @@
 #include "app/features/works/works_list_view.h"
 
+#include <algorithm>
+
 #include "app/core/registry.h"
+#include "app/core/translations.h"
+#include "app/core/units.h"
+#include "app/widgets/empty_view.h"
 
 MasonryGrid::ItemBuilder buildInRouteOf(const Page* page, MasonryGrid::ItemBuilder build) {
   QPointer<const Page> owner(page);
@@ -21,4 +26,40 @@ void WorksGridFeed::sync(MasonryGrid* grid, qsizetype count, quint64 resets) {
   }
   shown_ = n;
   resets_ = resets;
+}
+
+namespace {
+
+QWidget* newWorksEmptyView(RefreshList* list, bool firstLoad) {
+  QWidget* view = buildEmptyView(tr_(firstLoad ? "global_empty_title" : "global_empty_image_title"), su(150));
+  view->setParent(list);
+  view->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return view;
+}
+
+}  // namespace
+
+WorksEmptyView::WorksEmptyView(RefreshList* list) : list_(list), view_(newWorksEmptyView(list, true)) {
+  list_->onScrolled(life_, [this] {
+    if (view_ && view_->isVisible()) view_->move(0, int(-list_->scrollOffset()));
+  });
+}
+
+void WorksEmptyView::sync(bool empty, bool firstLoad) {
+  if (empty && firstLoad != firstLoad_) {
+    QWidget* fresh = newWorksEmptyView(list_, firstLoad);
+    if (view_) {
+      view_->hide();
+      view_->deleteLater();
+    }
+    view_ = fresh;
+    firstLoad_ = firstLoad;
+  }
+  if (!view_) return;
+  view_->setVisible(empty);
+  if (empty) {
+    view_->setGeometry(0, int(-list_->scrollOffset()), list_->width(),
+                       std::max(view_->sizeHint().height(), list_->height()));
+    view_->raise();
+  }
 }

@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <memory>
 
+#include "app/core/lifetime.h"
 #include "app/core/page.h"
 #include "app/core/task.h"
 #include "app/features/works/works_list_base.h"
@@ -67,4 +68,20 @@ class WorksGridFeed {
  private:
   int shown_ = -1;
   quint64 resets_ = 0;
+};
+
+// The empty view over a works list's (empty) grid, moving with it. Its text says whether an
+// answer has arrived yet: `global_empty_title` before the first, `global_empty_image_title`
+// after.
+class WorksEmptyView {
+ public:
+  explicit WorksEmptyView(RefreshList* list);
+  void sync(bool empty, bool firstLoad);
+  QWidget* widget() const { return view_; }
+
+ private:
+  RefreshList* list_;
+  QPointer<QWidget> view_;
+  bool firstLoad_ = true;
+  Lifetime life_;
 };
