@@ -23,6 +23,7 @@
 #include "tests/backend/draw_studio.h"
 #include "tests/backend/peer_crypto.h"
 #include "tests/backend/explore_studio.h"
+#include "tests/backend/image_tools_studio.h"
 #include "tests/backend/music_studio.h"
 #include "tests/backend/tools_studio.h"
 #include "tests/backend/works_studio.h"
@@ -428,7 +429,8 @@ struct LocalBackend::Impl {
     if (path == "/client/loginByDevice" || path == "/client/refreshToken" ||
         path == "/upload/preSign" || path == "/account/verifyPhone" ||
         WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path) ||
-        ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path))
+        ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
+        ImageToolsStudio::isImageToolsPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -456,6 +458,7 @@ struct LocalBackend::Impl {
     };
     if (auto music = MusicStudio::answer(r, cannedOf)) return music;
     if (auto account = AccountStudio::answer(r)) return account;
+    if (auto imageTools = ImageToolsStudio::answer(r)) return imageTools;
     if (auto work = worksStudio.answer(
             r,
             [this](const std::string& path) {
