@@ -81,6 +81,8 @@ void ToolFixture::SetUp() {
   router = std::make_unique<Router>(window.get(), std::move(table));
   setRouter(router.get());
   router->toNamed(QStringLiteral("/home"));
+  // The crop sheet measures its frame on screen.
+  window->show();
   settle(50);
 }
 

@@ -17,6 +17,7 @@
 #include "app/core/router.h"
 #include "app/state/works_records.h"
 #include "tests/backend/local_backend.h"
+#include "tests/paint_shared/qt_print.h"
 #include "tests/support/pump.h"
 
 class ToolFixture : public ::testing::Test {

@@ -229,3 +229,5 @@ const bool kHiresFixInstalled = [] {
 }();
 
 }  // namespace
+
+#include "moc_hires_fix_page.cpp"

@@ -16,6 +16,8 @@ class QScrollArea;
 class QWidget;
 
 class AiToolHiresFixPage : public Page {
+  Q_OBJECT
+
  public:
   explicit AiToolHiresFixPage(const RouteArgs& args, QWidget* parent = nullptr);
   ~AiToolHiresFixPage() override;

@@ -156,3 +156,5 @@ const bool kOldPhotoInstalled = [] {
 }();
 
 }  // namespace
+
+#include "moc_old_photo_page.cpp"

@@ -14,6 +14,8 @@ class QScrollArea;
 class QWidget;
 
 class AiToolOldPhotoPage : public Page {
+  Q_OBJECT
+
  public:
   explicit AiToolOldPhotoPage(const RouteArgs& args, QWidget* parent = nullptr);
   ~AiToolOldPhotoPage() override;

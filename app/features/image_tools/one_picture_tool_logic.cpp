@@ -57,6 +57,7 @@ Task<> OnePictureToolLogic::firstLoad() {
   co_await templates;
   if (isClosed()) co_return;
   if (kind_.renew == Renew::keepAddress) co_await setRenewData();
+  loaded_ = true;
   if (!isClosed()) update();
 }
 

@@ -35,6 +35,8 @@ class OnePictureToolLogic : public Logic {
   virtual OnePictureToolState& toolState() = 0;
   const Kind& kind() const { return kind_; }
   bool isSubmitting() const { return submitting_; }
+  // The first load has ended (configuration, templates and, for cut-out, the renew data).
+  bool hasLoaded() const { return loaded_; }
   QString moduleType() const;
 
   // The page's start, once its route arguments are stored: after 200 ms the configuration
@@ -68,6 +70,7 @@ class OnePictureToolLogic : public Logic {
   std::shared_ptr<AppLogic> app_;
   CreditsChecker credits_;
   bool submitting_ = false;
+  bool loaded_ = false;
 };
 
 class AiToolHiresFixLogic : public OnePictureToolLogic {

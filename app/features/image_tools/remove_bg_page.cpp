@@ -167,3 +167,5 @@ const bool kRemoveBgInstalled = [] {
 }();
 
 }  // namespace
+
+#include "moc_remove_bg_page.cpp"

@@ -16,6 +16,8 @@ class QAbstractButton;
 class QGraphicsOpacityEffect;
 
 class AiToolRemoveBgPage : public Page {
+  Q_OBJECT
+
  public:
   explicit AiToolRemoveBgPage(const RouteArgs& args, QWidget* parent = nullptr);
   ~AiToolRemoveBgPage() override;
