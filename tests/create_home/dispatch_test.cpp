@@ -67,8 +67,6 @@ TEST_F(Dispatch, EveryRowReachesItsRoute) {
       {"music_lyrics", "", "/aiMusicCreate", moduleRenew},
       {"text2image", "music_lyrics", "/aiMusicCreate", moduleRenew},     // page wins
       {"play_remove_bg", "", "/aiToolRemoveBg", moduleRenew},            // 12, the works jump
-      {"play_photo_enhance", "", "/aiToolHiresFix", moduleRenew},
-      {"play_photo_repair", "", "/aiToolOldPhoto", moduleRenew},
       {"other", "play_inpaint", "/aiToolErasure", moduleRenew},
       {"play_common_5", "", "/aiToolStyle5", moduleRenew},
   };

@@ -144,11 +144,17 @@ TEST_F(ToolRoadTest, EveryUploadFailureWarnsAndGivesNoAddress) {
   EXPECT_EQ(warningMessage().get(), tr_("aivideo_image_ai_video_upload_error"));
   EXPECT_EQ(backend.requestCount("/upload/checkImageSafety"), 0u);
   backend.off("/upload/preSign");
-  // And the road that passes.
+  // And the road that passes: its log lines hold no pre-signed address.
   warningMessage().set(QString());
+  LogCapture logs;
   const QString address = finish(uploadToolPicture("play_photo_enhance", LocalFile::own(file)));
   EXPECT_TRUE(address.startsWith("http://127.0.0.1")) << address.toStdString();
   EXPECT_TRUE(warningMessage().get().isEmpty());
+  PlayPostData data;
+  data.type = "play_photo_enhance";
+  data.image_url = address;
+  EXPECT_FALSE(finish(submitPlayTask(data)).isEmpty());
+  for (const QString& line : logs.lines()) EXPECT_FALSE(line.contains("sign=")) << line.toStdString();
 }
 
 TEST(ToolRoadSizes, SmallestSideTable) {

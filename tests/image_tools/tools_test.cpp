@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QJsonObject>
+#include <QtGui/QImage>
+#include <QtWidgets/QPushButton>
+#include <cstdlib>
 #include <QtWidgets/QAbstractButton>
 
 #include "app/core/event_bus.h"
@@ -17,6 +21,7 @@
 #include "app/state/events.h"
 #include "app/widgets/add_picture_box.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/image_chooser.h"
 #include "app/widgets/image_crop_editor.h"
 #include "app/widgets/image_crop_sheet.h"
 #include "app/widgets/warning_dialog.h"
@@ -195,6 +200,15 @@ TEST_F(OnePictureToolTest, CutOutWaitsForAPictureAndRetriesWithoutASecondUpload)
   EXPECT_EQ(lastSubmit().value("image_size").toString(), "500,400");
 }
 
+TEST_F(OnePictureToolTest, AFailedCostCheckShowsNoPriceInsteadOfZero) {
+  backend.on("/credits/check", [](const Request&) { return Reply::failure(10010, "稍后再试"); });
+  auto* page = open<AiToolOldPhotoPage>("/aiToolOldPhoto", module("play_photo_repair", "老照片"));
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(settleUntil([&] { return !page->logic()->state.costKnown; }));
+  EXPECT_FALSE(page->createButton()->costShown());
+  EXPECT_TRUE(page->createButton()->isTapEnabled());
+}
+
 TEST_F(OnePictureToolTest, AToolWithoutSettingsClosesWithOneToast) {
   backend.on("/play/tweet", [](const Request&) {
     return Reply::ok(QJsonObject{{"tweet", QJsonArray{QJsonObject{{"type", "play_remove_bg"}}}}});
@@ -216,6 +230,56 @@ TEST_F(OnePictureToolTest, RouteArgumentsThatAreNotTheToolsAreIgnored) {
                                         QVariant::fromValue(QJsonObject{{"image_url", "http://x/a.png"}}));
   ASSERT_TRUE(page);
   EXPECT_FALSE(page->logic()->state.renewData.has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// Each page's picture, saved under the test output folder, with a few probes of what it shows.
+TEST_F(OnePictureToolTest, ThePagesLookAsTheyShould) {
+  const QString outDir = QStringLiteral(TAVRIN_TEST_OUTPUT_DIR);
+  QDir().mkpath(outDir);
+  auto grab = [&](const char* name) {
+    settle(400);
+    const QImage shot = window->grab().toImage();
+    shot.save(outDir + "/" + name + ".png");
+    return shot;
+  };
+  auto* hires = open<AiToolHiresFixPage>("/aiToolHiresFix", module("play_photo_enhance"));
+  ASSERT_TRUE(hires);
+  waitStarted(*hires->logic());
+  QImage shot = grab("hires_fix");
+  // Dark blue-grey at the top, near black at the bottom edge (under the button's line).
+  EXPECT_LT(qGray(shot.pixel(5, 5)), 90);
+  EXPECT_GT(qBlue(shot.pixel(5, 5)), qRed(shot.pixel(5, 5)));
+  EXPECT_TRUE(hires->createButton()->isTapEnabled());
+  router->back();
+
+  auto* old = open<AiToolOldPhotoPage>("/aiToolOldPhoto", module("play_photo_repair"));
+  ASSERT_TRUE(old);
+  waitStarted(*old->logic());
+  shot = grab("old_photo");
+  const QColor paper = shot.pixelColor(5, 300);
+  EXPECT_GT(paper.red(), 220);
+  EXPECT_GT(paper.red(), paper.blue()) << "a warm paper tone";
+  router->back();
+
+  auto* cut = open<AiToolRemoveBgPage>("/aiToolRemoveBg", module("play_remove_bg", "AI抠图"));
+  ASSERT_TRUE(cut);
+  waitStarted(*cut->logic());
+  shot = grab("remove_bg_empty");
+  EXPECT_EQ(shot.pixelColor(2, shot.height() / 2), QColor(Qt::white));
+  const QRect pill = cut->dropBox()->pill()->geometry().translated(cut->dropBox()->mapTo(window.get(), QPoint()));
+  EXPECT_GT(pill.width(), 100) << "the pill is 320 units wide";
+  nextPick = pictureFile(640, 480);
+  Task<> picked = cut->pickPicture();
+  ASSERT_TRUE(settleUntil([&] { return picked.isDone() && !cut->picture()->image().isNull(); }));
+  shot = grab("remove_bg_picture");
+  const QPoint centre = cut->picture()->geometry().center();
+  const QColor shown = shot.pixelColor(centre);
+  EXPECT_LE(std::abs(shown.red() - 0x33) + std::abs(shown.green() - 0x88) + std::abs(shown.blue() - 0xcc), 6)
+      << "the picked picture is shown: " << shown.name().toStdString();
 }
 
 }  // namespace

@@ -88,7 +88,9 @@ AiToolHiresFixPage::~AiToolHiresFixPage() = default;
 
 void AiToolHiresFixPage::buildUi() {
   AppBarOptions bar;
-  bar.leading = new AppBarBackButton(AppBarIcon::back, 40, {});
+  auto* back = new AppBarBackButton(AppBarIcon::back, 40, {});
+  back->setIconColor(Qt::white);
+  bar.leading = back;
   bar.background = ColorPair{QColor(Qt::transparent), QColor(Qt::transparent)};
   bar_ = new AppBar(bar, this);
   scroll_ = new QScrollArea(this);
@@ -187,7 +189,6 @@ void AiToolHiresFixPage::layoutPage() {
   const int barH = int(appBarFullHeight());
   bar_->setGeometry(0, 0, width(), barH);
   bar_->raise();
-  scroll_->setGeometry(rect());
   const int top = int(statusBarInset() + su(65));
   const int titleH = suRounded(kHiresTitleHeight);
   const int sampleW = std::min(width(), suRounded(kSampleWidth));
@@ -199,7 +200,11 @@ void AiToolHiresFixPage::layoutPage() {
   layoutPreview();
   const int createH = create_->sizeHint().height();
   content_->setFixedSize(width(), bodyTop + sampleH + createH);
-  create_->setGeometry(0, height() - createH, width(), createH);
+  scroll_->setGeometry(rect());
+  // The button is at most 1024 units wide: its bar is centred rather than left-aligned.
+  const int barW = std::min(width(), suRounded(1024 + 2 * 40));
+  create_->setFixedWidth(barW);
+  create_->setGeometry((width() - barW) / 2, height() - createH, barW, createH);
   create_->raise();
 }
 

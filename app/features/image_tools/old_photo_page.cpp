@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QScrollArea>
+#include <algorithm>
 
 #include "app/core/haptic.h"
 #include "app/core/translations.h"
@@ -31,6 +32,7 @@ constexpr double kCompareTop = 42 * kExampleScale;
 constexpr double kDividerLength = 750 * kExampleScale;
 constexpr QColor kOldPhotoBackground = argb(0xFFF8EFDE);
 constexpr QColor kOldPhotoButton = argb(0xFF80635A);
+constexpr QColor kOldPhotoArrow = argb(0xFF222222);
 
 // A built-in picture drawn over its whole view.
 class PurposePicture : public QWidget {
@@ -73,6 +75,9 @@ AiToolOldPhotoPage::~AiToolOldPhotoPage() = default;
 
 void AiToolOldPhotoPage::buildUi() {
   AppBarOptions bar;
+  auto* back = new AppBarBackButton(AppBarIcon::back, 40, {});
+  back->setIconColor(kOldPhotoArrow);
+  bar.leading = back;
   bar.background = ColorPair{QColor(Qt::transparent), QColor(Qt::transparent)};
   bar_ = new AppBar(bar, this);
   scroll_ = new QScrollArea(this);
@@ -117,7 +122,6 @@ void AiToolOldPhotoPage::layoutPage() {
   if (!bar_) return;
   bar_->setGeometry(0, 0, width(), int(appBarFullHeight()));
   bar_->raise();
-  scroll_->setGeometry(rect());
   const int top = int(statusBarInset() + 56);
   const int titleH = suRounded(kOldTitleHeight);
   title_->setGeometry(0, top, width(), titleH);
@@ -128,7 +132,11 @@ void AiToolOldPhotoPage::layoutPage() {
                         suRounded(kCompareHeight));
   const int createH = create_->sizeHint().height();
   content_->setFixedSize(width(), frameY + frameH + createH);
-  create_->setGeometry(0, height() - createH, width(), createH);
+  scroll_->setGeometry(rect());
+  // The button is at most 1024 units wide: its bar is centred rather than left-aligned.
+  const int barW = std::min(width(), suRounded(1024 + 2 * 40));
+  create_->setFixedWidth(barW);
+  create_->setGeometry((width() - barW) / 2, height() - createH, barW, createH);
   create_->raise();
 }
 

@@ -141,6 +141,7 @@ void AiToolRemoveBgPage::layoutPage() {
   dropBox_->move(canvas.topLeft());
   const int bottomGap = suRounded(10);
   const int createH = create_->sizeHint().height();
+  create_->setFixedWidth(columnW);
   create_->setGeometry(columnX, height() - bottomGap - createH, columnW, createH);
 }
 

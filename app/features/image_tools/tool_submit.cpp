@@ -45,13 +45,18 @@ Task<QString> uploadToolPicture(QString moduleType, LocalFile file, UploadProgre
   std::optional<PreSignResult> pre = co_await fetchPreSign(newTweetImageUpload(), file.path());
   if (!pre) {
     failure = tr_("aivideo_image_ai_video_upload_error");
-  } else if (!co_await uploadFile(*pre, file, std::move(progress))) {
-    failure = tr_("aivideo_image_ai_video_upload_error");
-  } else if (!co_await checkImageSafety(newTweetImageUpload(), pre->submit_url)) {
-    failure = tr_("chat_image_unsafe");
   } else {
-    failure = co_await checkToolInput(moduleType, pre->submit_url);
-    if (failure.isEmpty()) address = pre->submit_url;
+    const bool uploaded = co_await uploadFile(*pre, file, std::move(progress));
+    bool safe = false;
+    if (uploaded) safe = co_await checkImageSafety(newTweetImageUpload(), pre->submit_url);
+    if (!uploaded) {
+      failure = tr_("aivideo_image_ai_video_upload_error");
+    } else if (!safe) {
+      failure = tr_("chat_image_unsafe");
+    } else {
+      failure = co_await checkToolInput(moduleType, pre->submit_url);
+      if (failure.isEmpty()) address = pre->submit_url;
+    }
   }
   if (!failure.isEmpty()) showWarningDialog(failure);
   co_return address;
@@ -96,7 +101,8 @@ QString readSubmittedWorksId(const ApiResult& answer) {
 
 Task<QString> submitPlayTask(PlayPostData data, QStringList keep) {
   const bool audit = AppLogic::ensureRegistered()->state.isAudit;
-  if (!co_await ensureAiPrivacyConsent(audit)) co_return QString();
+  const bool agreed = co_await ensureAiPrivacyConsent(audit);
+  if (!agreed) co_return QString();
   // The body holds submit addresses only: no upload token, no pre-signed address.
   log("通用提交0: ", data.toJson());
   const QJsonObject form = playSubmitForm(data, keep);
