@@ -1,13 +1,13 @@
 #include "app/features/image_tools/remove_bg_page.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QPropertyAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QPushButton>
 #include <algorithm>
 
+#include "app/core/animation.h"
 #include "app/core/haptic.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -68,6 +68,8 @@ void AiToolRemoveBgPage::buildUi() {
   changeOpacity_ = new QGraphicsOpacityEffect(change_);
   changeOpacity_->setOpacity(0);
   change_->setGraphicsEffect(changeOpacity_);
+  changeFade_ = std::make_unique<AnimationController>(kChangePhotoFadeMs);
+  changeFade_->onValue(this, [this] { changeOpacity_->setOpacity(changeFade_->value()); });
   QObject::connect(change_, &QPushButton::clicked, this, [this] { pickPicture(); });
   AppBarOptions bar;
   const auto& module = logic_->state.moduleInfo;
@@ -112,13 +114,8 @@ void AiToolRemoveBgPage::render() {
   if (has) picture_->setSource(imageProviderForFile(LocalFile::own(picked.path)));
   picture_->setVisible(has);
   dropBox_->setVisible(!has);
-  const double target = has ? 1.0 : 0.0;
-  if (changeOpacity_->opacity() != target) {
-    auto* fade = new QPropertyAnimation(changeOpacity_, "opacity", changeOpacity_);
-    fade->setDuration(kChangePhotoFadeMs);
-    fade->setEndValue(target);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-  }
+  if (has && changeFade_->value() < 1 && !changeFade_->isAnimating()) changeFade_->forward();
+  else if (!has && changeFade_->value() > 0 && !changeFade_->isAnimating()) changeFade_->reverse();
   // Invisible, it takes no tap.
   change_->setEnabled(has);
   change_->setStyleSheet(QStringLiteral("color: %1; font-size: %2px").arg(pickThemeColor(kChangePhotoText).name()).arg(int(sp(28))));

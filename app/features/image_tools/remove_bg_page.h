@@ -8,6 +8,7 @@
 #include "app/core/task.h"
 
 class AddPictureBox;
+class AnimationController;
 class AiToolRemoveBgLogic;
 class AppBar;
 class CreateButton;
@@ -45,6 +46,7 @@ class AiToolRemoveBgPage : public Page {
   PictureView* picture_ = nullptr;
   QAbstractButton* change_ = nullptr;
   QGraphicsOpacityEffect* changeOpacity_ = nullptr;
+  std::unique_ptr<AnimationController> changeFade_;
   CreateButton* create_ = nullptr;
 };
 
