@@ -17,3 +17,10 @@ PickedImage PickedImage::fromJson(const QJsonObject& o) {
   p.path = o.value(QLatin1String("path")).toString();
   return p;
 }
+
+void PickedImage::clear() {
+  image.clear();
+  path.clear();
+  image_width = 0;
+  image_height = 0;
+}

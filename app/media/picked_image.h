@@ -10,6 +10,7 @@ struct PickedImage {
   int image_width = 0;
   int image_height = 0;
   QString path;   // the local file
+  bool fromRenewData = false;  // made from renew data: its address is known before its file
   bool downloading = false;  // a renew data's picture is being fetched
   bool uploading = false;
   bool expired = false;
@@ -19,6 +20,9 @@ struct PickedImage {
   // {image, image_width, image_height, path}; reading turns any number into an integer and
   // takes missing or null texts as "".
   QJsonObject toJson() const;
+  // Empties the address and the file and sets both sizes to 0 (an upload that failed its
+  // checks, a picture removed).
+  void clear();
   static PickedImage fromJson(const QJsonObject& o);
   bool operator==(const PickedImage&) const = default;
 };

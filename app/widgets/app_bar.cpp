@@ -65,6 +65,11 @@ QSize AppBarBackButton::sizeHint() const {
   return {side, side};
 }
 
+void AppBarBackButton::setIconColor(const QColor& color) {
+  iconColor_ = color;
+  update();
+}
+
 void AppBarBackButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -75,7 +80,7 @@ void AppBarBackButton::paintEvent(QPaintEvent*) {
   }
   const double side = std::min({su(iconSize_), double(width()), double(height())});
   const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-  const QColor color = pickThemeColor(colorBodyText);
+  const QColor color = iconColor_.isValid() ? iconColor_ : pickThemeColor(colorBodyText);
   if (icon_ == AppBarIcon::close) {
     const int s = std::max(1, int(std::lround(side)));
     p.drawPixmap(box.topLeft(), builtinPicture(QLatin1String(picture::close), {s, s}, color));

@@ -44,6 +44,8 @@ class AppBarBackButton : public QAbstractButton {
                             std::function<void()> onPress = {}, QWidget* parent = nullptr);
   AppBarIcon icon() const { return icon_; }
   double iconSize() const { return iconSize_; }
+  // A fixed colour for pages that draw their own backdrop; invalid: the theme's text colour.
+  void setIconColor(const QColor& color);
   QSize sizeHint() const override;
 
  protected:
@@ -52,6 +54,7 @@ class AppBarBackButton : public QAbstractButton {
  private:
   AppBarIcon icon_;
   double iconSize_;
+  QColor iconColor_;
 };
 
 class AppBar : public QWidget {

@@ -16,6 +16,7 @@
 #include "app/core/units.h"
 #include "app/media/image_crop.h"
 #include "app/media/media_cache.h"
+#include "app/media/permissions.h"
 #include "app/media/picture_decode.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/colors.h"
@@ -426,4 +427,10 @@ Task<> showImageCropSheet(LocalFile picture, CropDoneAction onCropDone, PickAgai
   std::function<QWidget*()> build = [args] { return new ImageCropSheet(args); };
   Task<QVariant> route = r->pushModal(build, options);
   co_await route;
+}
+
+Task<std::optional<LocalFile>> pickAnotherImage() {
+  std::optional<LocalFile> file = co_await pickImage();
+  dismissBusyIndicator();
+  co_return file;
 }

@@ -108,3 +108,6 @@ class ImageCropSheet : public QWidget {
 // closes.
 Task<> showImageCropSheet(LocalFile picture, CropDoneAction onCropDone, PickAgainAction onPickAgain,
                           QStringList ratios);
+// The change-picture action every creation page hands the sheet: picks from the gallery and
+// takes down the busy indicator the pick put up.
+Task<std::optional<LocalFile>> pickAnotherImage();

@@ -26,6 +26,7 @@
 #include "tests/backend/peer_crypto.h"
 #include "tests/backend/explore_studio.h"
 #include "tests/backend/extract_studio.h"
+#include "tests/backend/image_tools_studio.h"
 #include "tests/backend/music_studio.h"
 #include "tests/backend/tools_studio.h"
 #include "tests/backend/works_studio.h"
@@ -432,7 +433,8 @@ struct LocalBackend::Impl {
         path == "/upload/preSign" || path == "/account/verifyPhone" ||
         WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path) ||
         ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
-        ExtractStudio::isExtractPath(path))
+        ExtractStudio::isExtractPath(path) ||
+        ImageToolsStudio::isImageToolsPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -467,6 +469,7 @@ struct LocalBackend::Impl {
     };
     if (auto music = MusicStudio::answer(r, cannedOf)) return music;
     if (auto account = AccountStudio::answer(r)) return account;
+    if (auto imageTools = ImageToolsStudio::answer(r)) return imageTools;
     if (auto work = worksStudio.answer(
             r,
             [this](const std::string& path) {

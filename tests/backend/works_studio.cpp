@@ -36,6 +36,7 @@ const CreationPath kCreationPaths[] = {
     {"/draw/text2imageSubmit", &kPaintingWorks},
     {"/draw/image2imageSubmit", &kPaintingWorks},
     {"/music/submit", &kMusicWorks},
+    {"/play/submit", &kToolWorks},
 };
 
 const WorkKind* creationKindOf(const std::string& path) {

@@ -20,6 +20,7 @@
 #include "app/features/painting/paint_detail_logic.h"
 #include "app/features/painting/paint_detail_page.h"
 #include "app/features/painting/paint_detail_parts.h"
+#include "app/state/play_records.h"
 #include "app/state/works_records.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/net_image_view.h"
@@ -547,8 +548,9 @@ TEST_F(PaintDetailPageTest, RenewAndHdOpenTheirPages) {
   QTest::mouseClick(page->hdButton(), Qt::LeftButton);
   advance(300, 20);
   EXPECT_EQ(router->currentRouteName(), "/aiToolHiresFix");
-  const QJsonObject renew = router->currentArgs().value(QStringLiteral("renew_data")).value<QJsonObject>();
-  EXPECT_EQ(renew.value(QStringLiteral("image_url")).toString(), "https://cdn.example/w9.png");
+  const QVariant renew = router->currentArgs().value(QStringLiteral("renew_data"));
+  ASSERT_EQ(renew.metaType(), QMetaType::fromType<PlayPostData>());
+  EXPECT_EQ(renew.value<PlayPostData>().image_url, "https://cdn.example/w9.png");
 }
 
 TEST_F(PaintDetailPageTest, UnfinishedWorkIgnoresRenewAndSave) {

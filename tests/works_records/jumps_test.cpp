@@ -9,6 +9,7 @@
 #include "app/core/route_args.h"
 #include "app/core/router.h"
 #include "app/features/works/module_jumps.h"
+#include "app/state/play_records.h"
 #include "app/state/works_records.h"
 
 namespace {
@@ -77,8 +78,11 @@ class JumpRouter : public ::testing::Test {
     if (renew.isNull()) {
       EXPECT_TRUE(got.isNull());
     } else {
-      EXPECT_EQ(got.metaType(), QMetaType::fromType<QJsonObject>());
-      EXPECT_EQ(got.value<QJsonObject>(), renew.value<QJsonObject>());
+      ASSERT_EQ(got.metaType(), renew.metaType());
+      if (renew.metaType() == QMetaType::fromType<PlayPostData>())
+        EXPECT_EQ(got.value<PlayPostData>(), renew.value<PlayPostData>());
+      else
+        EXPECT_EQ(got.value<QJsonObject>(), renew.value<QJsonObject>());
     }
   }
 
@@ -106,7 +110,8 @@ TEST_F(JumpRouter, ToolPageTable) {
       {"play_common_1", "unknown_page", nullptr},
       {"play_unknown", "", nullptr},
   };
-  const QJsonObject renew{{"image_url", "u"}};
+  PlayPostData renew;
+  renew.image_url = "u";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type + std::string("/") + row.page);
     pushed.clear();
@@ -179,9 +184,8 @@ TEST_F(JumpRouter, VideoPageTableAndReturn) {
 
 TEST_F(JumpRouter, WithImageTable) {
   auto tool = [](const char* url) {
-    QJsonObject p{{"type", ""}, {"image_url", url}, {"image_size", ""}, {"image_urls", QJsonArray()},
-                  {"template_id", ""}, {"input_prompt", ""}, {"any_image", ""},
-                  {"any_input", ""}, {"model_id", ""}};
+    PlayPostData p;
+    p.image_url = url;
     return QVariant::fromValue(p);
   };
   auto video = [](const char* url, bool effect) {
@@ -223,12 +227,12 @@ TEST(PlayPostData, FromWorkParamsEncodesAnyFields) {
                            {"any_input", QJsonArray{1, "a"}},
                            {"any_image", QJsonObject{{"k", "v"}}},
                            {"image_urls", QJsonArray{"u1", "u2"}}};
-  const QJsonObject post = playPostDataFromWorkParams(params);
-  EXPECT_EQ(post.value("any_input").toString(), R"([1,"a"])");
-  EXPECT_EQ(post.value("any_image").toString(), R"({"k":"v"})");
-  EXPECT_EQ(post.value("type").toString(), "play_inpaint");
-  EXPECT_EQ(post.value("image_urls").toArray(), (QJsonArray{"u1", "u2"}));
-  EXPECT_EQ(post.value("model_id").toString(), "");
+  const PlayPostData post = PlayPostData::fromWorkParams(params);
+  EXPECT_EQ(post.any_input, R"([1,"a"])");
+  EXPECT_EQ(post.any_image, R"({"k":"v"})");
+  EXPECT_EQ(post.type, "play_inpaint");
+  EXPECT_EQ(post.image_urls, (QStringList{"u1", "u2"}));
+  EXPECT_EQ(post.model_id, "");
 }
 
 }  // namespace

@@ -150,12 +150,7 @@ Task<> AiPaintImage2ImageLogic::onPicturePicked(std::optional<LocalFile> file) {
       std::optional<bool> r = co_await me->onPictureCropped(std::move(ratio), std::move(bytes));
       co_return r;
     };
-    PickAgainAction again = []() -> Task<std::optional<LocalFile>> {
-      std::optional<LocalFile> f = co_await pickImage();
-      dismissBusyIndicator();
-      co_return f;
-    };
-    co_await showImageCropSheet(*file, std::move(done), std::move(again), ratios);
+    co_await showImageCropSheet(*file, std::move(done), pickAnotherImage, ratios);
     co_return;
   }
   std::optional<QImage> picture = co_await decodeImageFile(file->path());

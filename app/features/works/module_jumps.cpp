@@ -8,6 +8,7 @@
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
+#include "app/state/play_records.h"
 #include "app/state/works_records.h"
 
 namespace {
@@ -36,6 +37,14 @@ const QList<ToolRoute>& toolRoutes() {
 }
 
 QString toolKey(const ModuleInfo& m) { return m.page.isEmpty() ? m.type : m.page; }
+
+RouteArgs jumpArgs(const ModuleInfo& module, const std::optional<PlayPostData>& renewData) {
+  RouteArgs args;
+  args.insert(QStringLiteral("module_info"), QVariant::fromValue(module));
+  args.insert(QStringLiteral("renew_data"),
+              renewData ? QVariant::fromValue(*renewData) : QVariant());
+  return args;
+}
 
 RouteArgs jumpArgs(const ModuleInfo& module, const std::optional<QJsonObject>& renewData) {
   RouteArgs args;
@@ -73,7 +82,7 @@ QString videoRouteFor(const QString& type) {
   return QStringLiteral("/aiVideoImageAiVideo");
 }
 
-void openToolPage(const ModuleInfo& module, std::optional<QJsonObject> renewData) {
+void openToolPage(const ModuleInfo& module, const std::optional<PlayPostData>& renewData) {
   const QString key = toolKey(module);
   for (const ToolRoute& row : toolRoutes()) {
     if (!row.keys.contains(key)) continue;
@@ -100,8 +109,8 @@ void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn,
 void openWithImage(const ModuleInfo& module, const QString& imageUrl) {
   const QString key = toolKey(module);
   if (toolRouteFor(key)) {
-    QJsonObject post = playPostDataFromJson({});
-    post.insert(QStringLiteral("image_url"), imageUrl);
+    PlayPostData post;
+    post.image_url = imageUrl;
     openToolPage(module, post);
     return;
   }
@@ -119,28 +128,3 @@ void openWithImage(const ModuleInfo& module, const QString& imageUrl) {
   openVideoPage(module, [] {}, post);
 }
 
-QJsonObject playPostDataFromJson(const QJsonObject& o) {
-  QJsonObject post;
-  for (const char* key : {"type", "image_url", "image_size"})
-    post.insert(QString::fromLatin1(key), json::text(o, QString::fromLatin1(key)));
-  QJsonArray urls;
-  for (const QJsonValue& v : json::array(o, QStringLiteral("image_urls")))
-    if (v.isString()) urls.append(v);
-  post.insert(QStringLiteral("image_urls"), urls);
-  for (const char* key : {"template_id", "input_prompt", "any_image", "any_input", "model_id"})
-    post.insert(QString::fromLatin1(key), json::text(o, QString::fromLatin1(key)));
-  return post;
-}
-
-QJsonObject playPostDataFromWorkParams(const QJsonObject& params) {
-  QJsonObject m;
-  for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
-    if (it.key() == QLatin1String("any_input") || it.key() == QLatin1String("any_image")) {
-      // The tool page decodes these two as JSON, whatever kind they were.
-      m.insert(it.key(), QString::fromUtf8(json::compact(it.value())));
-    } else {
-      m.insert(it.key(), it.value());
-    }
-  }
-  return playPostDataFromJson(m);
-}

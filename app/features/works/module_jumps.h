@@ -1,14 +1,15 @@
 #pragma once
 // Jumps from a module descriptor to its creation page. Every jump opens its route with exactly
-// {module_info: the ModuleInfo itself, renew_data: the renew data or null}. Renew data travels
-// as a JSON map (QJsonObject inside the QVariant) until the post-data records exist; the
-// target pages read it in that form. A route that is already the current one is not opened
-// again.
+// {module_info: the ModuleInfo itself, renew_data: the renew data or null}. A tool page's renew
+// data is a PlayPostData; the video pages still take theirs as a JSON map. A route that is
+// already the current one is not opened again.
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <functional>
 #include <optional>
+
+#include "app/state/play_records.h"
 
 struct ModuleInfo;
 
@@ -18,8 +19,8 @@ std::optional<QString> toolRouteFor(const QString& key);
 QString videoRouteFor(const QString& type);
 
 // Opens the module's AI image tool page; an unknown key shows the global_client_not_support
-// toast and opens nothing. `renewData`: the tool post data map, or none.
-void openToolPage(const ModuleInfo& module, std::optional<QJsonObject> renewData = std::nullopt);
+// toast and opens nothing.
+void openToolPage(const ModuleInfo& module, const std::optional<PlayPostData>& renewData = std::nullopt);
 // Opens the module's video generator page (chosen by `type` alone); `onReturn` runs when the
 // page is closed. `renewData`: that page's post data map, or none.
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn = {},
@@ -28,7 +29,3 @@ void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn = {}
 // other module does nothing.
 void openWithImage(const ModuleInfo& module, const QString& imageUrl);
 
-// The tool post data map with its defaults (texts "", image_urls []) over `o`'s texts.
-QJsonObject playPostDataFromJson(const QJsonObject& o);
-// From a finished tool work's params: any_input and any_image are carried as their JSON text.
-QJsonObject playPostDataFromWorkParams(const QJsonObject& params);

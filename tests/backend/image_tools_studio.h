@@ -1,0 +1,27 @@
+#pragma once
+// The image tools' configuration and checks:
+// - "/play/tweet" answers each tool's settings: hires fix with a cost and crop ratios at a
+//   smallest side of 300, old photo with a cost and no crop, cut-out without a cost and a
+//   smallest side of 64; an unknown type answers without `tweet`.
+// - "/play/template" answers flat template lists (two for hires fix, one for old photo, none
+//   for cut-out).
+// - "/play/checkInput" accepts, except a picture address holding "noface" (refused with a
+//   message) or "unclear" (refused without one).
+// - "/play/submit" refuses on demand: an input_prompt holding "[11005]" answers 11005, one
+//   holding "[deny]" 10010, one holding "[noid]" a success whose works_id is a number. Other
+//   submissions go on to the works (works_studio.cpp), which make the work.
+
+#include <optional>
+
+#include "tests/backend/local_backend.h"
+
+namespace localbackend {
+
+class ImageToolsStudio {
+ public:
+  static bool isImageToolsPath(const std::string& path);
+  // nullopt: not a path it answers (or a submission it lets through).
+  static std::optional<Reply> answer(const Request& r);
+};
+
+}  // namespace localbackend

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The one-picture image tools in the whole studio: Xvfb with openbox, against the standalone
+# local back end. From the create tab's tool cards to the hires-fix, cut-out and old-photo
+# pages; each page asks its settings and templates, and its screenshot is probed for its
+# backdrop (dark gradient, white, warm paper).
+# Usage: image_tools_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
+set -u  # no pipefail: "| grep -q" may end its writer early
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../support/studio_e2e.sh"
+studio_e2e_begin tools "$@"
+# colour <shot> <x> <y>: the pixel as "r g b", in window coordinates.
+colour() {
+  PYTHONPATH="$src/tests/support" python3 -c '
+import sys
+from ppm_shot import Shot
+s = Shot(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]))
+print(*s.at(int(sys.argv[4]), int(sys.argv[5])))' "$work/$1.ppm" "$x" "$y" "$2" "$3"
+}
+start_backend backend "$data"
+
+xdotool mousemove 5 5
+start_studio false
+side_x=$(( $(px 126) / 2 ))
+create_y=$(( 32 + $(px 100) + $(px 126) + $(px 40) + $(px 126) / 2 ))
+click "$side_x" "$create_y"
+poll 100 logged 'DevInterceptor /tweet/displayed' || { fail "the create tab asked for no modules"; exit 1; }
+# The tool row ("AI工具") comes into view after six wheel steps down.
+for _ in 1 2 3 4 5 6; do xdotool mousemove $((x + 700)) $((y + 500)) click 5; sleep 0.1; done
+shot tools-create-home
+
+back_x=$(( $(px 126) + 28 ))
+back_y=$(( 32 + 22 ))
+page_x=$(( $(px 126) + 20 ))
+# open <card x> <card y> <jump log> <name> <expected r g b at the page's left edge, within 40>
+open_tool() {
+  local before
+  before=$(count 'DevInterceptor /play/template')
+  click "$1" "$2"
+  poll 50 logged "$3" || { fail "$4: its card opened nothing"; return 1; }
+  poll 100 eval '[ "$(count "DevInterceptor /play/template")" -gt "$before" ]' || { fail "$4: no templates asked"; return 1; }
+  shot "tools-$4"
+  read -r r g b <<<"$(colour "tools-$4" "$page_x" 600)"
+  read -r er eg eb <<<"$5"
+  if [ $(( (r-er)*(r-er) + (g-eg)*(g-eg) + (b-eb)*(b-eb) )) -le 4800 ]; then
+    pass "$4: the page's backdrop ($r $g $b)"
+  else
+    fail "$4: the page's backdrop is $r $g $b, not near $er $eg $eb"
+  fi
+  click "$back_x" "$back_y"
+  poll 50 back_on_create_home || fail "$4: the back arrow did not lead to the create tab"
+}
+# Back on the create tab: the probe point shows what it showed before the first tool opened.
+back_on_create_home() {
+  grab_root && convert "xwd:$work/root.xwd" -strip "$work/now.ppm" || return 1
+  [ "$(colour now "$page_x" 600)" = "$(colour tools-create-home "$page_x" 600)" ]
+}
+open_tool 768 318 '高清修复 跳转' hires "20 25 32"
+open_tool 491 318 'AI抠图 跳转' cutout "255 255 255"
+open_tool 1048 318 '老照片修复 跳转' oldphoto "248 236 214"
+logged '"type":"play_photo_enhance"' && pass "the hires-fix card carried its module"
+
+echo "screenshots in $shots"
+[ "$failures" = 0 ]
