@@ -5,6 +5,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "app/core/log.h"
 #include "app/core/obs.h"
@@ -228,6 +230,14 @@ CreateButton* buildCreateButton(QWidget* parent, const CreditsConfig& config, co
   auto* block = new CreateButton(parent, title, std::move(onCreate), std::move(options));
   block->setCredits(config, true);
   return block;
+}
+
+void placeCentredCreateBar(CreateButton* bar, const QRect& area) {
+  const int w = std::min(area.width(), int(std::lround(su(1024 + 2 * 40))));
+  bar->setFixedWidth(w);
+  const int h = bar->sizeHint().height();
+  bar->setGeometry(area.left() + (area.width() - w) / 2, area.bottom() + 1 - h, w, h);
+  bar->raise();
 }
 
 void placeCreateBar(QWidget* list, CreateButton* bar, const QRect& area) {

@@ -85,3 +85,6 @@ CreateButton* buildCreateButton(QWidget* parent, const CreditsConfig& config, co
 
 // A form's layout: `list` fills `area` and the create bar lies over its bottom, as wide as it.
 void placeCreateBar(QWidget* list, CreateButton* bar, const QRect& area);
+// A page whose content is centred: the bar is at most the button's 1024 units and its margins
+// wide, centred over the bottom of `area` (the button itself keeps to the bar's left).
+void placeCentredCreateBar(CreateButton* bar, const QRect& area);

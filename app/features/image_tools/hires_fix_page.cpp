@@ -201,11 +201,7 @@ void AiToolHiresFixPage::layoutPage() {
   const int createH = create_->sizeHint().height();
   content_->setFixedSize(width(), bodyTop + sampleH + createH);
   scroll_->setGeometry(rect());
-  // The button is at most 1024 units wide: its bar is centred rather than left-aligned.
-  const int barW = std::min(width(), suRounded(1024 + 2 * 40));
-  create_->setFixedWidth(barW);
-  create_->setGeometry((width() - barW) / 2, height() - createH, barW, createH);
-  create_->raise();
+  placeCentredCreateBar(create_, rect());
 }
 
 void AiToolHiresFixPage::resizeEvent(QResizeEvent* event) {
