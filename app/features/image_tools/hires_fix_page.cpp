@@ -97,6 +97,9 @@ void AiToolHiresFixPage::buildUi() {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setStyleSheet(QStringLiteral("background: transparent"));
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Scrolled by wheel and drag, like the other pages; a bar under the transparent style shows as
+  // a bare frame over the backdrop.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   content_ = new QWidget;
   content_->setAttribute(Qt::WA_TranslucentBackground);
   title_ = new TitlePicture(QStringLiteral("tool_hires_title"), content_);
