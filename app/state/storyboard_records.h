@@ -7,6 +7,7 @@
 // decimals as "36.0": the storyboard pages compare these texts byte by byte.
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QMetaType>
 #include <QtCore/QString>
 #include <memory>
 
@@ -117,3 +118,6 @@ using VideomixMaterialPtr = std::shared_ptr<VideomixMaterial>;
 using BackgroundOptionPtr = std::shared_ptr<BackgroundOption>;
 using FontOptionPtr = std::shared_ptr<FontOption>;
 using FontStylePresetPtr = std::shared_ptr<FontStylePreset>;
+
+// The renew data crosses routes as "renew_data".
+Q_DECLARE_METATYPE(AVTCPostDataPtr)

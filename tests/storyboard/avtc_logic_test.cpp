@@ -418,8 +418,13 @@ TEST_F(AvtcTest, BannerFlagJumpsTheFormOnlyWhileTheBannerIsOn) {
   RouteArgs args;
   args.insert("module_info", QVariant::fromValue(sbModule("text2video")));
   args.insert("tag", QStringLiteral("own"));
+  auto renew = std::make_shared<AVTCPostData>();
+  renew->title = QStringLiteral("复刻");
+  args.insert("renew_data", QVariant::fromValue(renew));
   AVTCPage* page = openPage(args);
   ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->logic()->state.renewData, renew) << "the renew data is the caller's object";
+  EXPECT_EQ(page->logic()->state.titleController.text, "复刻");
   ASSERT_TRUE(pumpUntil([&] { return page->logic()->state.bannerOn; }));
   QScrollBar* bar = page->form()->verticalScrollBar();
   page->logic()->state.bannerOn = false;

@@ -725,8 +725,12 @@ void AVTCLogic::onInit() {
   try {
     state.moduleInfo = routeArg<ModuleInfo>(QStringLiteral("module_info"));
     state.newPrompt = routeArg<QString>(QStringLiteral("new_prompt")).value_or(QString());
-    if (auto renew = routeArg<QJsonObject>(QStringLiteral("renew_data")))
-      state.renewData = std::make_shared<AVTCPostData>(AVTCPostData::fromJson(*renew));
+    // Post data from the create home; a map from pages that repeat a work.
+    const QVariant renew = routeArgs().value(QStringLiteral("renew_data"));
+    if (renew.metaType() == QMetaType::fromType<AVTCPostDataPtr>() && renew.value<AVTCPostDataPtr>())
+      state.renewData = renew.value<AVTCPostDataPtr>();
+    else if (auto map = routeArg<QJsonObject>(QStringLiteral("renew_data")))
+      state.renewData = std::make_shared<AVTCPostData>(AVTCPostData::fromJson(*map));
   } catch (const std::exception& e) {
     log("AVTC logic module ", e.what());
   }
