@@ -1,6 +1,7 @@
 #include "app/core/json.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QLocale>
 #include <cmath>
 
 namespace {
@@ -138,5 +139,39 @@ QString compactText(const std::optional<QVariantMap>& data) {
   if (!data) return QStringLiteral("null");
   return compactText(QJsonObject::fromVariantMap(*data));
 }
+
+}  // namespace json
+
+namespace json {
+
+QString decimalText(double v) {
+  QString t = QString::number(v, 'g', QLocale::FloatingPointShortest);
+  if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')) && !t.contains(QLatin1Char('n')))
+    t += QStringLiteral(".0");
+  return t;
+}
+
+namespace {
+
+QString quotedJsonText(const QString& value) {
+  const QByteArray one = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(one.mid(1, one.size() - 2));
+}
+
+}  // namespace
+
+OrderedMap& OrderedMap::text(const QString& key, const QString& value) {
+  if (!body_.isEmpty()) body_ += QLatin1Char(',');
+  body_ += quotedJsonText(key) + QLatin1Char(':') + quotedJsonText(value);
+  return *this;
+}
+
+OrderedMap& OrderedMap::decimal(const QString& key, double value) {
+  if (!body_.isEmpty()) body_ += QLatin1Char(',');
+  body_ += quotedJsonText(key) + QLatin1Char(':') + decimalText(value);
+  return *this;
+}
+
+QString OrderedMap::toText() const { return QLatin1Char('{') + body_ + QLatin1Char('}'); }
 
 }  // namespace json

@@ -43,6 +43,22 @@ QByteArray compact(const QJsonObject& o);
 QString compactText(const QJsonObject& o);
 QString compactText(const std::optional<QVariantMap>& data);
 
+// A decimal in the shortest text that reads back the same, with ".0" after a whole number
+// (36 gives "36.0"), for texts another page compares byte by byte.
+QString decimalText(double v);
+
+// A JSON map written with its keys in the order they were added (QJsonObject sorts them).
+class OrderedMap {
+ public:
+  OrderedMap& text(const QString& key, const QString& value);
+  OrderedMap& decimal(const QString& key, double value);
+  // The compact JSON text.
+  QString toText() const;
+
+ private:
+  QString body_;
+};
+
 }  // namespace json
 
 // For records read and written field by field from one list X(field) X(field)...: the field

@@ -1,5 +1,7 @@
 #include "app/widgets/hex_color.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <stdexcept>
 
 QColor hexToColor(const QString& text) {
@@ -28,4 +30,9 @@ std::optional<QColor> tryHexToColor(const QString& text) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+bool isHexColor(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"));
+  return pattern.match(text).hasMatch();
 }

@@ -12,3 +12,6 @@ QColor hexToColor(const QString& text);
 // The same without throwing: std::nullopt where hexToColor fails, for pages that must not
 // fail on a malformed colour from the back end.
 std::optional<QColor> tryHexToColor(const QString& text);
+// "#" and six or eight hex digits, nothing before or after. The alternation is grouped inside
+// the anchors: the ungrouped form lets "#123456zz" and a bare "FF1A2B3C" through.
+bool isHexColor(const QString& text);

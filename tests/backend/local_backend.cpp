@@ -27,6 +27,7 @@
 #include "tests/backend/explore_studio.h"
 #include "tests/backend/extract_studio.h"
 #include "tests/backend/image_tools_studio.h"
+#include "tests/backend/storyboard_studio.h"
 #include "tests/backend/music_studio.h"
 #include "tests/backend/tools_studio.h"
 #include "tests/backend/works_studio.h"
@@ -433,8 +434,8 @@ struct LocalBackend::Impl {
         path == "/upload/preSign" || path == "/account/verifyPhone" ||
         WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path) ||
         ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
-        ExtractStudio::isExtractPath(path) ||
-        ImageToolsStudio::isImageToolsPath(path))
+        ExtractStudio::isExtractPath(path) || ImageToolsStudio::isImageToolsPath(path) ||
+        StoryboardStudio::isStoryboardPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -451,6 +452,7 @@ struct LocalBackend::Impl {
     if (handler) return handler(r);
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
+    if (auto storyboard = StoryboardStudio::answer(r, baseUrl())) return storyboard;
     if (auto extract = ExtractStudio::answer(r, baseUrl(), [this](const std::string& key) -> std::optional<std::string> {
           std::lock_guard lock(mutex);
           auto it = objects.find(key);

@@ -6,6 +6,7 @@
 #include "app/core/event_bus.h"
 #include "app/core/translations.h"
 #include "app/features/inspiration/module_open.h"
+#include "app/state/storyboard_records.h"
 #include "app/features/works/module_jumps.h"
 #include "app/shell/dex_logic.h"
 #include "app/shell/nav_logic.h"
@@ -186,10 +187,12 @@ TEST_F(Dispatch, JumpsPassRenewDataAndRunTheReturnCallback) {
   p = takeOne();
   EXPECT_EQ(p.args.value("renew_data").value<QJsonObject>(), renew);
   backHome();
-  jumpToTextVideoCreate(module("text2video"), [] {}, QStringLiteral("#own-tag"), renew);
+  auto postData = std::make_shared<AVTCPostData>();
+  postData->title = "p";
+  jumpToTextVideoCreate(module("text2video"), [] {}, QStringLiteral("#own-tag"), postData);
   p = takeOne();
   EXPECT_EQ(p.args.value("tag").toString(), "#own-tag");
-  EXPECT_EQ(p.args.value("renew_data").value<QJsonObject>(), renew);
+  EXPECT_EQ(p.args.value("renew_data").value<AVTCPostDataPtr>(), postData) << "the same object";
   backHome();
   jumpToOralVideo(module("lips_video"), [] {}, false, renew);
   p = takeOne();

@@ -1,7 +1,6 @@
 #include "app/features/inspiration/create_home_logic.h"
 
 #include <QtCore/QJsonArray>
-#include <QtCore/QRegularExpression>
 #include <exception>
 
 #include "app/backend/api_result.h"
@@ -19,11 +18,9 @@ constexpr int kRowWeight = 4;
 }  // namespace
 
 QList<QColor> parseBgColors(const QString& bgColor) {
-  // The alternation grouped inside the anchors: the ungrouped form lets "#123456zz" through.
-  static const QRegularExpression pattern(QStringLiteral("^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"));
   QList<QColor> colors;
   for (const QString& part : bgColor.split(QLatin1Char(','))) {
-    if (!pattern.match(part).hasMatch()) continue;
+    if (!isHexColor(part)) continue;
     if (const std::optional<QColor> c = tryHexToColor(part)) colors.append(*c);
   }
   return colors;

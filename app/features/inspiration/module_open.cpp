@@ -1,5 +1,7 @@
 #include "app/features/inspiration/module_open.h"
 
+#include "app/state/storyboard_records.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QVariant>
 
@@ -151,9 +153,10 @@ void jumpToVideoShow(const ModuleInfo& module, ReturnCallback onReturn, RenewDat
 }
 
 void jumpToTextVideoCreate(const ModuleInfo& module, ReturnCallback onReturn,
-                           std::optional<QString> tag, RenewData renewData) {
+                           std::optional<QString> tag, std::shared_ptr<AVTCPostData> renewData) {
   log("一键成片·文字 跳转 ", moduleText(module));
-  RouteArgs args = moduleArgs(module, renewData);
+  RouteArgs args = moduleArgs(module, std::nullopt);
+  if (renewData) args.insert(QStringLiteral("renew_data"), QVariant::fromValue(renewData));
   args.insert(QStringLiteral("tag"), tag ? *tag : textVideoHeroTag(module.type, QString()));
   pushRoute(QStringLiteral("/aiVideoTextCreate"), std::move(args), std::move(onReturn));
 }

@@ -8,11 +8,13 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/state/module_kind.h"
 
 struct ModuleInfo;
+struct AVTCPostData;
 
 using RenewData = std::optional<QJsonObject>;
 using ReturnCallback = std::function<void()>;
@@ -32,9 +34,10 @@ void jumpToVideoExtract(const ModuleInfo& module, const QString& pageTitle, Retu
 void jumpToVideoShow(const ModuleInfo& module, ReturnCallback onReturn,
                      RenewData renewData = std::nullopt);
 // `tag`: the shared-element tag; textVideoHeroTag(type, "") when none is given.
+// `renewData` crosses as "renew_data", the same object.
 void jumpToTextVideoCreate(const ModuleInfo& module, ReturnCallback onReturn,
                            std::optional<QString> tag = std::nullopt,
-                           RenewData renewData = std::nullopt);
+                           std::shared_ptr<AVTCPostData> renewData = nullptr);
 void jumpToShortDrama(const ModuleInfo& module, ReturnCallback onReturn,
                       RenewData renewData = std::nullopt);
 void jumpToLipSync(const ModuleInfo& module, ReturnCallback onReturn);

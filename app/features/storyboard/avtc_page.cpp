@@ -1,0 +1,60 @@
+#include "app/features/storyboard/avtc_page.h"
+
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "app/core/log.h"
+#include "app/core/units.h"
+#include "app/features/storyboard/avtc_logic.h"
+#include "app/shell/app_routes.h"
+
+AVTCPage::AVTCPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
+  try {
+    if (std::optional<QString> tag = routeArg<QString>(QStringLiteral("tag"))) tag_ = *tag;
+  } catch (const std::exception& e) {
+    log("AVTC page tag ", e.what());
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  form_ = new QScrollArea(this);
+  form_->setWidgetResizable(true);
+  form_->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(form_);
+  new QVBoxLayout(content);
+  form_->setWidget(content);
+  layout->addWidget(form_);
+  logic_ = putLogic(std::make_shared<AVTCLogic>(), tag_);
+  logic_->state.bannerHidden.observe(subscriptions(), [this] {
+    log("隐藏星图banner: ", logic_->state.bannerHidden.get());
+    scrollPastBanner();
+  });
+}
+
+AVTCPage::~AVTCPage() { dispose(); }
+
+void AVTCPage::scrollPastBanner() {
+  if (!logic_->state.bannerOn) return;
+  QWidget* content = form_->widget();
+  // The jump needs room below the banner even while the sections are still loading.
+  content->setMinimumHeight(std::max(content->minimumHeight(), form_->viewport()->height() + suRounded(kAvtcBannerSkip)));
+  form_->verticalScrollBar()->setRange(0, std::max(form_->verticalScrollBar()->maximum(), suRounded(kAvtcBannerSkip)));
+  form_->verticalScrollBar()->setValue(suRounded(kAvtcBannerSkip));
+}
+
+void installAVTCPage() {
+  setRoutePage(QStringLiteral("/aiVideoTextCreate"), [](const RouteArgs& args) -> Page* { return new AVTCPage(args); });
+}
+
+namespace {
+
+// The shell cannot name the storyboard screens, so the page gives its route when the
+// application library loads.
+const bool kAvtcPageInstalled = [] {
+  installAVTCPage();
+  return true;
+}();
+
+}  // namespace

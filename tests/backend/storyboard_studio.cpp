@@ -1,0 +1,113 @@
+#include "tests/backend/storyboard_studio.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace localbackend {
+
+namespace {
+
+const std::string kSbConfigPath = "/tweetText2Video/config";
+const std::string kSbModulePath = "/tweet/toolModule";
+const std::string kSbExamplePath = "/tweet/exampleWorksPopup";
+
+QJsonObject storyboardConfig(const QString& base, bool mix) {
+  const QString st = base + QStringLiteral("static/");
+  QJsonArray fonts;
+  for (int i = 1; i <= 10; ++i)
+    fonts.append(QJsonObject{{"font_id", QString::number(i)},
+                             {"name", QStringLiteral("字体%1").arg(i)},
+                             {"is_default", i == 2 ? "1" : "0"}});
+  QJsonObject c{
+      {"title_config", QJsonObject{{"max_length", 12}, {"placeholder", "请输入视频标题"}, {"font_min", 2}, {"font_max", 12}}},
+      {"text_config", QJsonObject{{"max_length", 2000}, {"placeholder", "请输入文案"}}},
+      {"commentator_config",
+       QJsonArray{QJsonObject{{"commentator_id", "c1"}, {"commentator_name", "晓晓"}, {"commentator_gender", "female"},
+                              {"commentator_avatar", st + "create/cover_text.png"},
+                              {"voice_url", st + "music/song.wav"}, {"voice_speed", "1.0"}},
+                  QJsonObject{{"commentator_id", "c2"}, {"commentator_name", "云希"}, {"commentator_gender", "male"},
+                              {"commentator_avatar", st + "create/cover_text.png"},
+                              {"voice_url", st + "music/song.wav"}, {"voice_speed", "1.2"}}}},
+      {"bgm_config",
+       QJsonArray{QJsonObject{{"bgm_id", "b1"}, {"bgm_name", "轻快"}, {"bgm_url", st + "music/song.wav"},
+                              {"bgm_duration", "4"}, {"bgm_volumex", "0.8"}},
+                  QJsonObject{{"bgm_id", "b2"}, {"bgm_name", "安静"}, {"bgm_url", st + "music/song.wav"},
+                              {"bgm_duration", "4"}}}},
+      {"size_config",
+       QJsonArray{QJsonObject{{"size_id", "s1"}, {"size", "9:16"}, {"is_default", "1"}, {"width", "9"}, {"height", "16"}},
+                  QJsonObject{{"size_id", "s2"}, {"size", "16:9"}, {"width", "16"}, {"height", "9"}},
+                  QJsonObject{{"size_id", "s3"}, {"size", "1:1"}, {"width", "1"}, {"height", "1"}},
+                  QJsonObject{{"size_id", "s4"}, {"size", "1080P"}}}},
+      {"style_config",
+       QJsonArray{QJsonObject{{"style_id", "st1"}, {"style_name", "写实"}, {"style_icon", st + "create/cover_paint.png"}},
+                  QJsonObject{{"style_id", "st2"}, {"style_name", "动漫"}, {"style_icon", st + "create/cover_video.png"}}}},
+      {"font_config", fonts},
+      {"font_style_config",
+       QJsonArray{QJsonObject{{"font_style_id", "fs1"}, {"is_default", "1"}, {"color", "#ffffff"}, {"shcolor", "#000000"},
+                              {"stcolor", "#333333"}, {"title_size", "40"}, {"title_x", "0.5"}, {"title_y", "0.1"},
+                              {"subtitle_size", "24"}, {"subtitle_x", "0.5"}, {"subtitle_y", "0.85"}},
+                  QJsonObject{{"font_style_id", "fs2"}, {"color", ""}, {"title_size", "36"}, {"title_x", "0.5"},
+                              {"title_y", "0.2"}, {"subtitle_size", "20"}, {"subtitle_x", "0.5"}, {"subtitle_y", "0.8"}}}},
+      {"bgt_config",
+       QJsonArray{QJsonObject{{"bgt_id", "g1"}, {"name", "模糊"}, {"color", "blur"}, {"hsb", ""}},
+                  QJsonObject{{"bgt_id", "g2"}, {"name", "彩色"}, {"is_default", "1"}, {"color", ""},
+                              {"hsb", "0.5,0.5,1,1,1,1"}}}},
+      {"xiaoshuo", QJsonObject{{"banner", "1"}, {"guide", QJsonObject{{"type", "web"}, {"url", base + "static/guide"}}}}},
+  };
+  if (mix)
+    c.insert("videomix_material_config",
+             QJsonArray{QJsonObject{{"material_id", "m1"}, {"thumbnail", st + "create/cover_video.png"}, {"name", "城市"},
+                                    {"direction", "portrait"}, {"width", "1080"}, {"height", "1920"}},
+                        QJsonObject{{"material_id", "m2"}, {"thumbnail", st + "create/cover_tool.png"}, {"is_default", "1"},
+                                    {"name", "自然"}, {"direction", "landscape"}, {"width", "1920"}, {"height", "1080"}}});
+  return c;
+}
+
+QJsonObject exampleOf(const QString& base, const QString& type, int i) {
+  const QString params = QStringLiteral(
+                             "{\"title\":\"示例%1\",\"text\":\"示例文案%1\",\"bgm_id\":\"b2\",\"style_id\":\"st2\","
+                             "\"size_id\":\"s2\",\"commentator_id\":\"\"}")
+                             .arg(i);
+  return {{"type", type},
+          {"title", QStringLiteral("示例%1").arg(i)},
+          {"cover_url", base + "static/create/cover_text.png"},
+          {"video_url", base + "static/music/song.wav"},
+          {"params", params}};
+}
+
+}  // namespace
+
+bool StoryboardStudio::isStoryboardPath(const std::string& path) {
+  return path == kSbConfigPath || path == kSbModulePath || path == kSbExamplePath;
+}
+
+std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::string& baseUrl) {
+  const QString base = QString::fromStdString(baseUrl);
+  QString type = r.bodyObject().value("type").toString();
+  if (r.path == kSbConfigPath) {
+    QStringList without;
+    if (const qsizetype at = type.indexOf(QStringLiteral("[no:")); at >= 0 && type.endsWith(QLatin1Char(']'))) {
+      without = type.mid(at + 4, type.size() - at - 5).split(QLatin1Char(','));
+      type = type.left(at);
+    }
+    QJsonObject c = storyboardConfig(base, type == QLatin1String("videomix"));
+    for (const QString& key : without) c.remove(key);
+    return Reply::ok(c);
+  }
+  if (r.path == kSbModulePath)
+    return Reply::ok(QJsonObject{
+        {"list", QJsonArray{QJsonObject{{"type", "writing"}, {"title", "AI写作"}, {"from", "aiVideoTextCreate"}},
+                            QJsonObject{{"type", "text_cut"}, {"title", "文案提取"}, {"from", "aiVideoTextCreate"}}}}});
+  if (r.path == kSbExamplePath) {
+    if (type.endsWith(QStringLiteral("[fail]"))) return Reply::failure(10010, "示例加载失败");
+    QJsonArray list;
+    const int n = type == QLatin1String("text2video") ? 1 : 3;
+    for (int i = 1; i <= n; ++i) list.append(exampleOf(base, type, i));
+    return Reply::ok(QJsonObject{{"list", list}});
+  }
+  return std::nullopt;
+}
+
+}  // namespace localbackend

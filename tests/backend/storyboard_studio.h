@@ -1,0 +1,24 @@
+#pragma once
+// The text-to-video paths of the local back end. "/tweetText2Video/config" {type} answers the
+// whole configuration for "text2video" and "videomix" (voices with samples, music with
+// volumes, sizes "9:16", "16:9", "1:1" and "1080P", styles, ten fonts, presets, backgrounds
+// with "blur" and hsb ranges, materials, xiaoshuo with banner "1" and a guide); a type
+// ending in "[no:a,b]" leaves out the parts a and b. "/tweet/toolModule" {from, type}
+// answers two writing modules. "/tweet/exampleWorksPopup" {from, type} answers one example
+// for "text2video" and three for any other type; a type ending in "[fail]" answers 10010.
+
+#include <optional>
+#include <string>
+
+#include "tests/backend/local_backend.h"
+
+namespace localbackend {
+
+class StoryboardStudio {
+ public:
+  static bool isStoryboardPath(const std::string& path);
+  // The answer of a storyboard path; nullopt for every other path.
+  static std::optional<Reply> answer(const Request& r, const std::string& baseUrl);
+};
+
+}  // namespace localbackend
