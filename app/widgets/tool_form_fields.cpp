@@ -237,7 +237,7 @@ ToolChoiceChips::ToolChoiceChips(std::shared_ptr<Obs<QString>> value, QList<QPai
   });
 }
 
-QList<QAbstractButton*> ToolChoiceChips::chips() const { return findChildren<QAbstractButton*>(); }
+QList<QAbstractButton*> ToolChoiceChips::chips() const { return findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly); }
 
 ToolSelectField::ToolSelectField(std::shared_ptr<Obs<QString>> value, QList<QPair<QString, QString>> options,
                                  std::function<void(const QString&)> onPick, QWidget* parent)

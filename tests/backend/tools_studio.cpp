@@ -126,7 +126,7 @@ Reply toolForm(const Request& r) {
       QJsonObject{{"item_id", "topic"}, {"type", "input"}, {"name", "主题"}, {"placeholder", "输入主题，20字以内"},
                   {"default_value", "春天的校园"}, {"options", QJsonArray{}}, {"max_length", "20"}},
       QJsonObject{{"item_id", "detail"}, {"type", "text"}, {"name", "补充要求"}, {"placeholder", "写下你的要求"},
-                  {"default_value", ""}, {"options", ""}, {"max_length", "0"}},
+                  {"default_value", "多写景物描写"}, {"options", ""}, {"max_length", "0"}},
       QJsonObject{{"item_id", "style"}, {"type", "radio"}, {"name", "风格"}, {"placeholder", ""},
                   {"default_value", "lively"},
                   {"options", QJsonObject{{"活泼", "lively"}, {"正式", "formal"}, {"温情", "warm"}}}},
@@ -157,7 +157,7 @@ Reply toolSend(const Request& r, const std::string& base) {
   return Reply::eventStream(pieces,
                             Reply::ok(QJsonObject{{"answer", ""}, {"answer_type", "text"}, {"question", ""},
                                                   {"button", QJsonArray{}}, {"search", QJsonArray{}}}),
-                            120);
+                            400);
 }
 
 QJsonObject historyRecord(int n) {

@@ -78,9 +78,6 @@ AiWriterEntryPage::AiWriterEntryPage(const RouteArgs& args, QWidget* parent) : P
 
 AiWriterEntryPage::~AiWriterEntryPage() { dispose(); }
 
-QList<ToolTextField*> AiWriterEntryPage::textFields() const { return body_->findChildren<ToolTextField*>(); }
-QList<ToolChoiceChips*> AiWriterEntryPage::chipFields() const { return body_->findChildren<ToolChoiceChips*>(); }
-
 void AiWriterEntryPage::buildFormItems() {
   if (auto* title = qobject_cast<ThemedText*>(bar_->titleView())) title->setText(logic_->shownTitle());
   while (QLayoutItem* item = lines_->takeAt(0)) {
@@ -88,6 +85,8 @@ void AiWriterEntryPage::buildFormItems() {
     delete item;
   }
   submit_ = nullptr;
+  textFields_.clear();
+  chipFields_.clear();
   AiWriterEntryState& s = logic_->state;
   if (s.formItems.isEmpty()) return;
   const QWidget* win = window();
@@ -113,19 +112,23 @@ void AiWriterEntryPage::buildFormItems() {
       o.onClear = [weak, id] {
         if (auto l = weak.lock()) l->clearField(id);
       };
-      control = new ToolTextField(f.value, o);
+      auto* field = new ToolTextField(f.value, o);
+      textFields_.append(field);
+      control = field;
     } else if (item.type == QLatin1String("radio") || item.type == QLatin1String("select")) {
       WriterFieldValue& f = logic_->field(id, false);
       if (f.value->get().isEmpty()) f.value->set(item.default_value);
       auto value = f.value;
       if (item.type == QLatin1String("radio")) {
         const int w = AiWriterEntryLogic::chipWidth(builtWidth_, app->state.isWideLayout, sideWidths);
-        control = new ToolChoiceChips(value, item.options, w, [weak, value](const QString& label, const QString& v) {
+        auto* chips = new ToolChoiceChips(value, item.options, w, [weak, value](const QString& label, const QString& v) {
           haptic();
           log("controll.value ", value->get(), " k ", label, ", v ", v);
           value->set(v);
           if (auto l = weak.lock()) l->checkSubmitEnabled();
         });
+        chipFields_.append(chips);
+        control = chips;
       } else {
         control = new ToolSelectField(value, item.options, [weak, value](const QString& v) {
           value->set(v);

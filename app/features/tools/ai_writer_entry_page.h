@@ -22,8 +22,8 @@ class AiWriterEntryPage : public Page {
 
   const std::shared_ptr<AiWriterEntryLogic>& logic() const { return logic_; }
   QAbstractButton* submitButton() const { return submit_; }
-  QList<ToolTextField*> textFields() const;
-  QList<ToolChoiceChips*> chipFields() const;
+  const QList<ToolTextField*>& textFields() const { return textFields_; }
+  const QList<ToolChoiceChips*>& chipFields() const { return chipFields_; }
   void buildFormItems();
   void unfocusFields();
 
@@ -40,6 +40,9 @@ class AiWriterEntryPage : public Page {
   QVBoxLayout* lines_ = nullptr;
   QAbstractButton* submit_ = nullptr;
   int builtWidth_ = -1;
+  // The blocks of the current build (they are no QObject subclasses of their own).
+  QList<ToolTextField*> textFields_;
+  QList<ToolChoiceChips*> chipFields_;
 };
 
 void installAiWriterEntryPage();

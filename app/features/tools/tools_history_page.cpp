@@ -114,14 +114,13 @@ ToolsHistoryPage::ToolsHistoryPage(const RouteArgs& args, QWidget* parent) : Pag
 
 ToolsHistoryPage::~ToolsHistoryPage() { dispose(); }
 
-QList<SwipeDeleteRow*> ToolsHistoryPage::rows() const { return content_->findChildren<SwipeDeleteRow*>(); }
-
 void ToolsHistoryPage::render() {
   while (QLayoutItem* item = rowsBox_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
   empty_ = nullptr;
+  rows_.clear();
   const ToolsHistoryState& s = logic_->state;
   if (s.records.isEmpty()) {
     empty_ = new EmptyView(tr_(s.notYetAnswered ? "global_empty_title" : "global_empty_writer_title"));
@@ -138,6 +137,7 @@ void ToolsHistoryPage::render() {
           if (auto l = weak.lock()) l->deleteItem(r);
         });
     rowsBox_->addWidget(row);
+    rows_.append(row);
     auto* divider = new RoundedPanel(kHistoryDivider, 0);
     divider->setFixedHeight(1);
     rowsBox_->addWidget(divider);

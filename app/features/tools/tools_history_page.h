@@ -21,7 +21,7 @@ class ToolsHistoryPage : public Page {
 
   const std::shared_ptr<ToolsHistoryLogic>& logic() const { return logic_; }
   RefreshList* list() const { return list_; }
-  QList<SwipeDeleteRow*> rows() const;
+  const QList<SwipeDeleteRow*>& rows() const { return rows_; }
   EmptyView* emptyView() const { return empty_; }
 
  private:
@@ -32,6 +32,7 @@ class ToolsHistoryPage : public Page {
   QWidget* content_ = nullptr;
   QVBoxLayout* rowsBox_ = nullptr;
   EmptyView* empty_ = nullptr;
+  QList<SwipeDeleteRow*> rows_;
 };
 
 void installToolsHistoryPage();
