@@ -14,6 +14,12 @@ constexpr const char* kTabsPath = "/toolCollection/tabs";
 constexpr const char* kListPath = "/toolCollection/list";
 constexpr const char* kHotPath = "/toolCollection/hotSearch";
 constexpr const char* kSearchPath = "/toolCollection/search";
+constexpr const char* kInfoPath = "/toolCollection/info";
+constexpr const char* kSendPath = "/toolCollection/send";
+constexpr const char* kStopPath = "/toolCollection/stop";
+constexpr const char* kHistoryInfoPath = "/toolCollection/historyInfo";
+constexpr const char* kHistoryPath = "/toolCollection/history";
+constexpr const char* kDelHistoryPath = "/toolCollection/delHistory";
 
 struct ToolCategory {
   const char* id;
@@ -104,10 +110,100 @@ Reply hotWords() {
   return Reply::ok(QJsonObject{{"words", words}});
 }
 
+QString toolTitle(const QString& id) {
+  for (const CatalogueTool& t : kCatalogue)
+    if (id == QLatin1String(t.id)) return QString::fromUtf8(t.title);
+  return QString();
+}
+
+// The form of every tool: the four field types, `options` as a map, a text and a list, and the
+// `max_length` values "20", "0" and none. The video-script tool has a video module.
+Reply toolForm(const Request& r) {
+  const QString id = r.bodyObject().value(QStringLiteral("tool_id")).toString();
+  const QString title = toolTitle(id);
+  if (title.isEmpty()) return Reply::failure(10004, "工具不存在");
+  QJsonArray list{
+      QJsonObject{{"item_id", "topic"}, {"type", "input"}, {"name", "主题"}, {"placeholder", "输入主题，20字以内"},
+                  {"default_value", "春天的校园"}, {"options", QJsonArray{}}, {"max_length", "20"}},
+      QJsonObject{{"item_id", "detail"}, {"type", "text"}, {"name", "补充要求"}, {"placeholder", "写下你的要求"},
+                  {"default_value", "多写景物描写"}, {"options", ""}, {"max_length", "0"}},
+      QJsonObject{{"item_id", "style"}, {"type", "radio"}, {"name", "风格"}, {"placeholder", ""},
+                  {"default_value", "lively"},
+                  {"options", QJsonObject{{"活泼", "lively"}, {"正式", "formal"}, {"温情", "warm"}}}},
+      QJsonObject{{"item_id", "length"}, {"type", "select"}, {"name", "篇幅"}, {"placeholder", ""},
+                  {"default_value", "500"}, {"options", QJsonObject{{"300字", "300"}, {"500字", "500"}, {"800字", "800"}}}},
+  };
+  QJsonObject data{{"list", list}, {"tool", QJsonObject{{"title", title}, {"description", "AI写作"}}}};
+  if (id == QLatin1String("104"))
+    data.insert("tweet_module", QJsonObject{{"type", "ai_video_text"}, {"title", "文字成片"}, {"tool_id", "104"}});
+  return Reply::ok(data);
+}
+
+// "103" answers with a plain reply (typed out by the client), "106" refuses, "107" answers
+// with a picture; every other tool streams a markdown answer in several writes.
+Reply toolSend(const Request& r, const std::string& base) {
+  const QJsonObject body = r.bodyObject();
+  const QString id = body.value(QStringLiteral("tool_id")).toString();
+  if (id == QLatin1String("103"))
+    return Reply::ok(QJsonObject{{"answer", "本周完成了三项任务。"}, {"answer_type", "text"}});
+  if (id == QLatin1String("106")) return Reply::failure(10005, "内容不合规，请修改后再试");
+  if (id == QLatin1String("107")) {
+    const std::string address = base + "drawn/writer-answer.png?w=600&h=400";
+    return Reply::eventStream({address}, Reply::ok(QJsonObject{{"answer_type", "image"}}));
+  }
+  std::vector<std::string> pieces{"## 春天的校园\n\n", "清晨的阳光", "洒在操场上，", "柳枝轻轻摇摆。\n\n",
+                                  "| 时间 | 景色 |\n|---|---|\n| 清晨 | 薄雾 |\n\n", "同学们的笑声",
+                                  "在校园里回荡。"};
+  return Reply::eventStream(pieces,
+                            Reply::ok(QJsonObject{{"answer", ""}, {"answer_type", "text"}, {"question", ""},
+                                                  {"button", QJsonArray{}}, {"search", QJsonArray{}}}),
+                            400);
+}
+
+QJsonObject historyRecord(int n) {
+  const CatalogueTool& t = kCatalogue[size_t(n) % kCatalogue.size()];
+  return QJsonObject{{"log_id", QString::number(8800 + n)},
+                     {"tool_id", QLatin1String(t.id)},
+                     {"title", QString::fromUtf8(t.title)},
+                     {"icon", QString()},
+                     {"short_answer", QStringLiteral("第%1条回答的开头……").arg(n)},
+                     {"answer", QStringLiteral("## 第%1条回答\n\n清晨的阳光洒在操场上。").arg(n)},
+                     {"create_time", QStringLiteral("2026-12-%1 10:00").arg(1 + n % 28, 2, 10, QLatin1Char('0'))},
+                     {"answer_length", QStringLiteral("%1字").arg(120 + n)},
+                     {"is_again", n % 2 ? "0" : "1"},
+                     {"form_info", QJsonArray{QJsonObject{{"item_id", "topic"}, {"name", "主题"}, {"value", "春天的校园"}}}}};
+}
+
+// Pages "1" and "2" of ToolsStudio::kPageSize records (page 1 also carries one record that
+// cannot be read), then empty pages. `page` must be text.
+Reply historyPage(const Request& r) {
+  const QJsonValue page = r.bodyObject().value(QStringLiteral("page"));
+  if (!page.isString()) return Reply::failure(10003, "参数错误: page");
+  const int n = page.toString().toInt();
+  QJsonArray list;
+  if (n == 1 || n == 2) {
+    for (int i = 0; i < ToolsStudio::kPageSize; ++i) list.append(historyRecord((n - 1) * ToolsStudio::kPageSize + i));
+    if (n == 1) list.insert(2, QJsonObject{{"log_id", "bad"}, {"title", 42}});
+  }
+  return Reply::ok(QJsonObject{{"list", list}});
+}
+
+Reply historyInfo(const Request& r) {
+  const QString id = r.bodyObject().value(QStringLiteral("log_id")).toString();
+  const int n = id.toInt() - 8800;
+  if (n < 0 || n >= 2 * ToolsStudio::kPageSize) return Reply::failure(10004, "记录不存在");
+  QJsonObject data{{"info", historyRecord(n)}};
+  if (historyRecord(n).value("tool_id").toString() == QLatin1String("104"))
+    data.insert("tweet_module", QJsonObject{{"type", "ai_video_text"}, {"title", "文字成片"}, {"tool_id", "104"}});
+  return Reply::ok(data);
+}
+
 }  // namespace
 
 bool ToolsStudio::isToolsPath(const std::string& path) {
-  return path == kTabsPath || path == kListPath || path == kHotPath || path == kSearchPath;
+  return path == kTabsPath || path == kListPath || path == kHotPath || path == kSearchPath || path == kInfoPath ||
+         path == kSendPath || path == kStopPath || path == kHistoryInfoPath || path == kHistoryPath ||
+         path == kDelHistoryPath;
 }
 
 std::optional<Reply> ToolsStudio::answer(const Request& r, const std::string& baseUrl) {
@@ -120,6 +216,17 @@ std::optional<Reply> ToolsStudio::answer(const Request& r, const std::string& ba
   if (r.path == kListPath) return toolList(r, baseUrl);
   if (r.path == kHotPath) return hotWords();
   if (r.path == kSearchPath) return searchPage(r, baseUrl);
+  if (r.path == kInfoPath) return toolForm(r);
+  if (r.path == kSendPath) return toolSend(r, baseUrl);
+  // The stop report answers with the whole text the back end had written.
+  if (r.path == kStopPath)
+    return Reply::ok(QJsonObject{{"answer", r.bodyObject().value(QStringLiteral("answer")).toString() + "。"}});
+  if (r.path == kHistoryPath) return historyPage(r);
+  if (r.path == kHistoryInfoPath) return historyInfo(r);
+  if (r.path == kDelHistoryPath) {
+    if (r.bodyObject().value(QStringLiteral("log_ids")).toString().isEmpty()) return Reply::failure(10003, "删除失败");
+    return Reply::ok();
+  }
   return std::nullopt;
 }
 

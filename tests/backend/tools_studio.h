@@ -6,6 +6,12 @@
 // six hot words; "/toolCollection/search" {search, page} the tools whose title or description
 // holds the word, kPageSize a page (page 2 also carries one record that cannot be read), then
 // an empty page. `page` must be a number (10003 otherwise).
+// The writer: "/toolCollection/info" {tool_id} the form (four field types; the video-script
+// tool "104" with a `tweet_module`); "/toolCollection/send" streams a markdown answer in
+// several writes ("103" a plain reply, "106" a refusal, "107" a picture); "/toolCollection/stop"
+// answers the text it got with "。" added; "/toolCollection/history" {page: text} two pages
+// (page 1 with one unreadable record), then empty; "historyInfo" {log_id}; "delHistory"
+// {log_ids}.
 
 #include <optional>
 #include <string>

@@ -1,0 +1,92 @@
+#include "app/features/tools/tools_history_logic.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <exception>
+
+#include "app/backend/dio_api.h"
+#include "app/core/json.h"
+#include "app/core/log.h"
+#include "app/core/overlay_host.h"
+#include "app/core/router.h"
+#include "app/widgets/refresh_list.h"
+
+ToolsHistoryLogic::ToolsHistoryLogic() { state.refresher = std::make_shared<RefreshController>(); }
+
+void ToolsHistoryLogic::onReady() {
+  [](std::shared_ptr<ToolsHistoryLogic> self) -> Task<> {
+    const ToolsHistoryPageResult r = co_await self->fetchPage();
+    self->state.records = r.records;
+    self->update();
+  }(std::static_pointer_cast<ToolsHistoryLogic>(shared_from_this()));
+}
+
+Task<ToolsHistoryPageResult> ToolsHistoryLogic::fetchPage() {
+  auto self = guard();
+  ToolsHistoryPageResult result;
+  const int page = state.page;
+  const QString path = QStringLiteral("/toolCollection/history");
+  const QJsonObject body{{QStringLiteral("page"), QString::number(page)}};
+  const ApiResult r = co_await DioApi::instance()->request(path, body);
+  state.notYetAnswered = false;
+  if (!r.success || !r.data.isObject()) {
+    log("ToolsHistory _fetchData error ", r.message);
+    co_return result;
+  }
+  // Only an answered page moves on; a failed one is asked again.
+  state.page = page + 1;
+  result.ok = true;
+  for (const QJsonValue& v : r.data.toObject().value(QStringLiteral("list")).toArray()) {
+    try {
+      if (!v.isObject()) throw JsonTypeError(QStringLiteral("list"), "map", v);
+      result.records.append(ToolHistoryItem::fromJson(v.toObject()));
+    } catch (const std::exception& e) {
+      log("ToolsHistory _fetchData error ", e.what());
+    }
+  }
+  co_return result;
+}
+
+Task<> ToolsHistoryLogic::onRefresh() {
+  auto self = guard();
+  state.page = 1;
+  state.refresher->resetNoMore();
+  const ToolsHistoryPageResult r = co_await fetchPage();
+  state.records = r.records;
+  update();
+  state.refresher->finishRefresh(r.ok);
+}
+
+Task<> ToolsHistoryLogic::onLoadMore() {
+  auto self = guard();
+  const ToolsHistoryPageResult r = co_await fetchPage();
+  state.records.append(r.records);
+  update();
+  state.refresher->finishLoad(r.ok && r.records.isEmpty());
+}
+
+Task<> ToolsHistoryLogic::deleteItem(ToolHistoryItem item) {
+  auto self = guard();
+  try {
+    const QString path = QStringLiteral("/toolCollection/delHistory");
+    const QJsonObject body{{QStringLiteral("log_ids"), item.log_id}};
+    const ApiResult r = co_await DioApi::instance()->request(path, body);
+    if (!r.success) {
+      if (!r.message.isEmpty()) showToast(r.message);
+      co_return;
+    }
+    state.records.removeIf([&](const ToolHistoryItem& x) { return x.log_id == item.log_id; });
+    update();
+  } catch (const std::exception& e) {
+    log("ToolsHistory removeItem error ", e.what());
+  }
+}
+
+Task<> ToolsHistoryLogic::openItem(ToolHistoryItem item) {
+  auto self = guard();
+  if (router().currentRouteName() == QLatin1String("/toolGenerate")) co_return;
+  const QString route = QStringLiteral("/toolGenerate");
+  const RouteArgs args{{QStringLiteral("log_id"), item.log_id}};
+  co_await router().toNamed(route, args);
+  co_await onRefresh();
+}

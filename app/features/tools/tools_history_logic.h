@@ -1,0 +1,31 @@
+#pragma once
+// Controller of "/toolHistory": the user's tool answers ("/toolCollection/history"), page by
+// page, and deleting one ("/toolCollection/delHistory"). A record that cannot be read is left
+// out (and logged), not the whole page. A failed page keeps the page number, so it is asked
+// again; only an empty page ends the paging.
+
+#include <QtCore/QList>
+
+#include "app/core/logic.h"
+#include "app/core/task.h"
+#include "app/state/writer_state.h"
+
+struct ToolsHistoryPageResult {
+  bool ok = false;
+  QList<ToolHistoryItem> records;
+};
+
+class ToolsHistoryLogic : public Logic {
+ public:
+  ToolsHistoryState state;
+
+  ToolsHistoryLogic();
+  void onReady() override;
+
+  Task<ToolsHistoryPageResult> fetchPage();
+  Task<> onRefresh();
+  Task<> onLoadMore();
+  Task<> deleteItem(ToolHistoryItem item);
+  // Opens the record on the generation page; reloads from page 1 when it closes.
+  Task<> openItem(ToolHistoryItem item);
+};

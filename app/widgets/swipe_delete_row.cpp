@@ -1,0 +1,111 @@
+#include "app/widgets/swipe_delete_row.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <algorithm>
+
+#include "app/widgets/builtin_pictures.h"
+#include "app/widgets/colors.h"
+
+namespace {
+
+constexpr QColor kSwipeDeleteColor = argb(0xFFF5484C);
+
+class SwipeDeleteAction : public QAbstractButton {
+ public:
+  SwipeDeleteAction() {
+    setObjectName(QStringLiteral("swipe_delete_action"));
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), kSwipeDeleteColor);
+    const int side = std::max(1, std::min(width(), height()) / 3);
+    p.drawPixmap((width() - side) / 2, (height() - side) / 2,
+                 builtinPicture(QStringLiteral("trash"), QSize(side, side), Qt::white));
+  }
+};
+
+}  // namespace
+
+QPointer<SwipeDeleteRow> SwipeDeleteRow::open_;
+
+SwipeDeleteRow::SwipeDeleteRow(QWidget* content, double actionFraction, std::function<void()> onTap,
+                               std::function<void()> onDelete, QWidget* parent)
+    : QWidget(parent), content_(content), action_(new SwipeDeleteAction()), fraction_(actionFraction),
+      onTap_(std::move(onTap)) {
+  action_->setParent(this);
+  content_->setParent(this);
+  // The row takes the presses itself, so a drag anywhere on it slides it.
+  content_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  content_->setAutoFillBackground(true);
+  connect(action_, &QAbstractButton::clicked, this, [this, onDelete = std::move(onDelete)] {
+    close();
+    if (onDelete) onDelete();
+  });
+}
+
+SwipeDeleteRow::~SwipeDeleteRow() = default;
+
+QSize SwipeDeleteRow::sizeHint() const { return content_->sizeHint(); }
+
+int SwipeDeleteRow::actionWidth() const { return std::max(1, int(width() * fraction_)); }
+
+void SwipeDeleteRow::setOffset(int offset) {
+  offset_ = std::clamp(offset, 0, actionWidth());
+  content_->setGeometry(-offset_, 0, width(), height());
+  action_->setGeometry(width() - actionWidth(), 0, actionWidth(), height());
+  action_->setVisible(offset_ > 0);
+  if (offset_ > 0 && open_ != this) {
+    if (open_) open_->close();
+    open_ = this;
+  } else if (offset_ == 0 && open_ == this) {
+    open_ = nullptr;
+  }
+}
+
+void SwipeDeleteRow::close() { setOffset(0); }
+
+void SwipeDeleteRow::closeOpenRow() {
+  if (open_) open_->close();
+}
+
+void SwipeDeleteRow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  dragged_ = false;
+  pressX_ = event->position().toPoint().x();
+  pressOffset_ = offset_;
+}
+
+void SwipeDeleteRow::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_) return;
+  const int dx = event->position().toPoint().x() - pressX_;
+  if (!dragged_ && std::abs(dx) < QApplication::startDragDistance()) return;
+  dragged_ = true;
+  setOffset(pressOffset_ - dx);
+}
+
+void SwipeDeleteRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  pressed_ = false;
+  if (dragged_) {
+    setOffset(offset_ * 2 >= actionWidth() ? actionWidth() : 0);
+    return;
+  }
+  if (offset_ > 0) {
+    close();
+    return;
+  }
+  if (open_) open_->close();
+  if (onTap_) onTap_();
+}
+
+void SwipeDeleteRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  setOffset(offset_);
+}

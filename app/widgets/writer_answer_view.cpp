@@ -1,0 +1,134 @@
+#include "app/widgets/writer_answer_view.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include "app/core/haptic.h"
+#include "app/core/log.h"
+#include "app/core/units.h"
+#include "app/widgets/builtin_pictures.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/image_preview.h"
+#include "app/widgets/looping_animations.h"
+#include "app/widgets/markdown/markdown_view.h"
+#include "app/widgets/net_image_view.h"
+#include "app/widgets/writer_stream.h"
+
+namespace {
+
+constexpr int kWriterLoadingTurnMs = 1200;
+constexpr double kWriterLoadingMark = 40;
+constexpr double kWriterPictureRadius = 12;
+
+const ColorPair kWriterAnswerText{argb(0xFF666666), argb(0xFFB3B3B3)};
+
+bool isWebAddress(const QString& text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+// The picture answer: a tap opens the viewer for that one address.
+class WriterPictureTap : public QObject {
+ public:
+  WriterPictureTap(QString url, QObject* parent) : QObject(parent), url_(std::move(url)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+      haptic();
+      showImagePreview(QStringList{url_}, true);
+      return true;
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  QString url_;
+};
+
+}  // namespace
+
+WriterAnswerView::WriterAnswerView(std::shared_ptr<WriterStream> stream, QWidget* parent)
+    : QWidget(parent), stream_(std::move(stream)) {
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  stream_->answer.observe(this, [this] { showText(); });
+  stream_->changed.add(this, [this] { refresh(); });
+  refresh();
+}
+
+WriterAnswerView::~WriterAnswerView() = default;
+
+bool WriterAnswerView::showsLoading() const { return loading_ != nullptr; }
+
+void WriterAnswerView::clearBody() {
+  if (loading_) {
+    delete loading_;
+    loading_ = nullptr;
+  }
+  if (markdown_) {
+    delete markdown_;
+    markdown_ = nullptr;
+  }
+  if (picture_) {
+    delete picture_;
+    picture_ = nullptr;
+  }
+}
+
+void WriterAnswerView::refresh() {
+  log("WriterGenerateWidget _buildResult ", stream_->waiting.get());
+  if (stream_->waiting.get()) {
+    if (loading_) return;
+    clearBody();
+    const int side = suPx(kWriterLoadingMark);
+    auto* mark = new QLabel;
+    mark->setPixmap(builtinPicture(QStringLiteral("chat_image_loading"), QSize(side, side)));
+    mark->setFixedSize(side, side);
+    loading_ = new SpinningView(mark, kWriterLoadingTurnMs, Curve::linear(), this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(loading_, 0, Qt::AlignLeft | Qt::AlignTop);
+    return;
+  }
+  if (loading_) {
+    delete loading_;
+    loading_ = nullptr;
+  }
+  showText();
+}
+
+void WriterAnswerView::showText() {
+  if (stream_->waiting.get()) return;
+  const QString& text = stream_->answer.get();
+  auto* box = static_cast<QVBoxLayout*>(layout());
+  const bool picture = stream_->message.type == QLatin1String("image") && isWebAddress(stream_->message.msg);
+  if (text.isEmpty()) {
+    clearBody();
+    return;
+  }
+  if (picture) {
+    if (picture_ && picture_->url() == stream_->message.msg.trimmed()) return;
+    clearBody();
+    picture_ = new NetImageView(stream_->message.msg.trimmed(),
+                                {.fit = BoxFit::fitWidth, .alignment = Qt::AlignLeft | Qt::AlignTop,
+                                 .radius = su(kWriterPictureRadius)},
+                                this);
+    picture_->setObjectName(QStringLiteral("writer_answer_picture"));
+    picture_->setCursor(Qt::PointingHandCursor);
+    picture_->installEventFilter(new WriterPictureTap(stream_->message.msg.trimmed(), picture_));
+    box->addWidget(picture_);
+    return;
+  }
+  if (picture_) {
+    delete picture_;
+    picture_ = nullptr;
+  }
+  if (!markdown_) {
+    markdown_ = chatMarkdownConfig(text, pickThemeColor(kWriterAnswerText), this);
+    markdown_->setObjectName(QStringLiteral("writer_answer_text"));
+    box->addWidget(markdown_);
+    return;
+  }
+  markdown_->setMarkdownSoon(text);
+}

@@ -1,0 +1,192 @@
+// The streamed tool answer over the in-process local back end.
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonObject>
+#include <memory>
+
+#include "app/backend/token_store.h"
+#include "app/core/clock.h"
+#include "app/core/prefs.h"
+#include "app/widgets/writer_answer_view.h"
+#include "app/widgets/writer_stream.h"
+#include "tests/backend/local_backend.h"
+#include "tests/backend_client/test_support.h"
+#include "tests/support/local_client.h"
+#include "tests/support/pump.h"
+
+using localbackend::Reply;
+using localbackend::Request;
+
+namespace {
+
+class WriterStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::connectClient(backend_));
+    waitFor(saveToken(tokenOf(backend_.issueTokens())));
+    stream_->countForRating = [this] { ++ratings_; };
+  }
+  void TearDown() override { testsupport::disconnectClient(backend_); }
+
+  void start(const QString& tool = QStringLiteral("12")) {
+    token_ = stream_->postData(tool, QStringLiteral("[]"), 0, [this](const QString&) { ++chunks_; },
+                               [this](const ToolMessage& m) {
+                                 ++ends_;
+                                 ended_ = m;
+                               });
+  }
+  bool ended(int n = 1) {
+    return pumpUntil([&] {
+      testsupport::stepFrames(clock_, 16);
+      return ends_ >= n;
+    });
+  }
+  std::vector<Request> sends() const { return backend_.requestsTo("/toolCollection/send"); }
+
+  FakeClock clock_;
+  localbackend::LocalBackend backend_;
+  FakeSecureStorage secure_;
+  std::shared_ptr<WriterStream> stream_ = std::make_shared<WriterStream>();
+  CancelToken token_;
+  int chunks_ = 0, ends_ = 0, ratings_ = 0;
+  ToolMessage ended_;
+};
+
+TEST_F(WriterStreamTest, PiecesMakeTheAnswerAndOneEnd) {
+  backend_.on("/toolCollection/send", [](const Request&) {
+    // Apart in time, so each piece is its own read.
+    return Reply::eventStream({"a", "b", "c"}, Reply::ok(QJsonObject{{"answer_type", "text"}}), 30);
+  });
+  start();
+  EXPECT_TRUE(stream_->waiting.get());
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(stream_->answer.get(), "abc");
+  EXPECT_EQ(ended_.msg, "abc");
+  EXPECT_EQ(ended_.type, "text");
+  EXPECT_EQ(ended_.app_id, 12);
+  EXPECT_EQ(chunks_, 3);
+  EXPECT_EQ(ends_, 1);
+  EXPECT_EQ(ratings_, 1);
+  EXPECT_FALSE(stream_->waiting.get());
+  const QJsonObject body = sends().at(0).bodyObject();
+  EXPECT_EQ(body.value("stream").toInt(), 1);
+  EXPECT_EQ(body.value("image_original").toInt(), 0);
+  EXPECT_EQ(body.value("request_id").toString(), stream_->requestId);
+}
+
+TEST_F(WriterStreamTest, StopAfterSomeTextReportsItAndTakesTheStopAnswer) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend_.on("/toolCollection/send", [gate](const Request&) {
+    Reply r = Reply::eventStream({"a", "b", "c"}, Reply::ok(QJsonObject{{"answer_type", "text"}}));
+    r.stream.at(2).gate = gate;
+    return r;
+  });
+  backend_.on("/toolCollection/stop", [](const Request&) { return Reply::ok(QJsonObject{{"answer", "abc"}}); });
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return stream_->answer.get() == "ab"; }));
+  token_.cancel();
+  ASSERT_TRUE(ended());
+  gate->open();
+  const auto stops = backend_.requestsTo("/toolCollection/stop");
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].bodyObject().value("answer").toString(), "ab");
+  EXPECT_EQ(stops[0].bodyObject().value("request_id").toString(), stream_->requestId);
+  EXPECT_EQ(ended_.msg, "abc");
+  EXPECT_EQ(stream_->answer.get(), "ab");
+}
+
+TEST_F(WriterStreamTest, ASecondAnswerStartsWithoutTheOldType) {
+  backend_.on("/toolCollection/send", [](const Request&) {
+    return Reply::eventStream({"http://x/y.png"}, Reply::ok(QJsonObject{{"answer_type", "image"}}));
+  });
+  start();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(stream_->message.type, "image");
+  const QString first = stream_->requestId;
+  start();
+  EXPECT_NE(stream_->requestId, first);
+  EXPECT_TRUE(stream_->message.type.isEmpty());
+  EXPECT_TRUE(stream_->answer.get().isEmpty());
+  EXPECT_TRUE(stream_->waiting.get());
+  ASSERT_TRUE(ended(2));
+}
+
+TEST_F(WriterStreamTest, StopWhileTypingSendsNoStopAndKeepsTheTypedPart) {
+  backend_.on("/toolCollection/send",
+              [](const Request&) { return Reply::ok(QJsonObject{{"answer", "abcdef"}, {"answer_type", "text"}}); });
+  start();
+  ASSERT_TRUE(pumpUntil([&] {
+    clock_.advance(40);
+    return stream_->answer.get().size() >= 2;
+  }));
+  token_.cancel();
+  ASSERT_TRUE(ended());
+  EXPECT_TRUE(backend_.requestsTo("/toolCollection/stop").empty());
+  EXPECT_EQ(ended_.msg, stream_->answer.get());
+  EXPECT_LT(ended_.msg.size(), 6);
+}
+
+TEST_F(WriterStreamTest, NetworkFailureBeforeTextEndsEmptyWithoutRating) {
+  backend_.on("/toolCollection/send", [](const Request&) {
+    Reply r = Reply::ok();
+    r.drop = Reply::Drop::BeforeReply;
+    return r;
+  });
+  start();
+  ASSERT_TRUE(ended());
+  EXPECT_TRUE(ended_.msg.isEmpty());
+  EXPECT_EQ(ratings_, 0);
+  EXPECT_FALSE(stream_->waiting.get());
+}
+
+TEST_F(WriterStreamTest, RefusalKeepsTheTextSoFar) {
+  backend_.on("/toolCollection/send",
+              [](const Request&) { return Reply::eventStream({"ab"}, Reply::failure(10005, "不合规")); });
+  start();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(ended_.msg, "ab");
+}
+
+TEST_F(WriterStreamTest, ClosedOwnerStillReportsTheStopAndNothingElse) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend_.on("/toolCollection/send", [gate](const Request&) {
+    Reply r = Reply::eventStream({"a", "b"}, Reply::ok(QJsonObject{{"answer_type", "text"}}));
+    r.stream.at(1).gate = gate;
+    return r;
+  });
+  start();
+  ASSERT_TRUE(pumpUntil([&] { return stream_->answer.get() == "a"; }));
+  stream_->detach();
+  token_.cancel();
+  ASSERT_TRUE(testsupport::waitAnswered(backend_, "/toolCollection/stop", 1));
+  gate->open();
+  pumpFor(50);
+  EXPECT_EQ(ends_, 0);
+  EXPECT_EQ(ratings_, 0);
+}
+
+TEST_F(WriterStreamTest, ViewShowsLoadingThenTextAndOnlyWebPictures) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend_.on("/toolCollection/send", [gate](const Request& r) {
+    const QString tool = r.bodyObject().value("tool_id").toString();
+    Reply reply = Reply::eventStream({tool == "1" ? "http://127.0.0.1:1/image" : "file:///etc/passwd"},
+                                     Reply::ok(QJsonObject{{"answer_type", "image"}}));
+    reply.stream.at(0).gate = gate;
+    return reply;
+  });
+  WriterAnswerView view(stream_);
+  start(QStringLiteral("1"));
+  EXPECT_TRUE(view.showsLoading());
+  gate->open();
+  ASSERT_TRUE(ended());
+  EXPECT_FALSE(view.showsLoading());
+  ASSERT_NE(view.picture(), nullptr);
+  EXPECT_EQ(view.markdown(), nullptr);
+
+  start(QStringLiteral("2"));
+  ASSERT_TRUE(ended(2));
+  EXPECT_EQ(view.picture(), nullptr) << "a picture only for a web address";
+  EXPECT_NE(view.markdown(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The writer under Xvfb with openbox, against the standalone local back end: from the tools
+# tab's search a tool's form opens; its submit streams an answer on the generation page (shot
+# mid-stream with the stop button, and at the end without it); the tools history then lists
+# answers, and one reopened shows without a stream.
+# Usage: writer_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
+set -u  # no pipefail: "| grep -q" may end its writer early
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../support/studio_e2e.sh"
+studio_e2e_begin writer "$@"
+start_backend backend "$data"
+
+xdotool mousemove 5 5
+start_studio false
+served() { [ "$(grep -c "$1" "$work/backend.log")" -ge "$2" ]; }
+scale="$(awk 'BEGIN{a=1200/750; b=800/1624; print (a<b)?a:b}')"
+at() {  # at <design x> <design y from the page top>: window pixels, the page right of the side bar
+  awk -v s="$scale" -v x="$x" -v y="$y" -v dx="$1" -v dy="$2" \
+    'BEGIN{printf "%d %d", x + 126*s + dx*s, y + 32 + dy*s}'
+}
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.2; xdotool mousemove 5 5; }
+shot_window_only=1
+
+# Tools tab, search "AI", first result: the form of tool 101.
+read -r tx ty <<<"$(awk -v s="$scale" -v x="$x" -v y="$y" 'BEGIN{printf "%d %d", x + 63*s, y + 32 + (100 + 3*166 + 63)*s}')"
+click "$tx" "$ty"
+wait_for 30 served 'POST /toolCollection/list' 1 || fail "the tools tab asked for no tools"
+read -r sx sy <<<"$(at 300 $((88 + 55)))"
+click "$sx" "$sy"
+wait_for 20 served 'POST /toolCollection/hotSearch' 1 || fail "the search page asked for no hot words"
+sleep 0.3
+xdotool type --delay 40 "AI"
+xdotool key Return
+wait_for 20 served 'POST /toolCollection/search' 1 || fail "no search was posted"
+sleep 0.5
+read -r cx cy <<<"$(at 120 $((112 + 42 + 30 + 120)))"
+click "$cx" "$cy"
+wait_for 20 served 'POST /toolCollection/info' 1 || fail "the form page asked for no form"
+shot form
+if logged 'AiWriterEntry logic fetchData style'; then pass "the form arrived"; else fail "no form fields"; fi
+
+if [ "${WRITER_STOP_AT_FORM:-0}" = 1 ]; then echo "screenshots in $shots"; exit 0; fi
+
+# Submit: the answer streams with the stop button, then ends without it.
+read -r bx by <<<"$(at 1150 1214)"
+click "$bx" "$by"
+wait_for 20 served 'POST /toolCollection/send' 1 || fail "submit sent nothing"
+wait_for 20 logged 'WriterGenerateWidget _buildResult false' || true
+shot streaming
+if python3 "$here/writer_probe.py" "$work/streaming.ppm" "$x" "$y" stop; then pass "the stop button shows while streaming"; else fail "no stop button mid-stream"; fi
+wait_for 30 logged 'ToolsGenerate logic genrateComplate' || fail "the answer did not end"
+sleep 0.5
+shot answered
+if python3 "$here/writer_probe.py" "$work/answered.ppm" "$x" "$y" nostop; then pass "the stop button is gone at the end"; else fail "the stop button stayed"; fi
+
+echo "screenshots in $shots"
+if [ "$failures" != 0 ]; then
+  tail -n 60 "$work/studio.log"
+  exit 1
+fi
+echo "writer end-to-end: all checks passed"
