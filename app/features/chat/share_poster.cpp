@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/backend/backend_hooks.h"
 #include "app/backend/backend_settings.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
@@ -282,7 +283,7 @@ void SharePosterSheet::buildPoster() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   if (items_.isEmpty()) {
-    showToast(tr_("global_share_empty"));
+    hooks::showToast(tr_("global_share_empty"));
   } else {
     std::sort(items_.begin(), items_.end(), [](const ShareItem& a, const ShareItem& b) {
       return (a.session ? a.session->id : 0) < (b.session ? b.session->id : 0);
@@ -300,9 +301,12 @@ void SharePosterSheet::buildPoster() {
                    0, Qt::AlignTop);
       auto* content = new QVBoxLayout();
       content->setSpacing(suRounded(12));
+      QVariantList shown;
       if (user) {
-        for (int i = 0; i < item.session->msg_List.size(); ++i)
+        for (int i = 0; i < item.session->msg_List.size(); ++i) {
           content->addWidget(buildAnswerBody(page_, ChatMessageRef{item.session, i}, row));
+          shown << i;
+        }
       } else {
         int chosen = 0;
         for (int i = 0; i < item.session->msg_List.size(); ++i) {
@@ -313,7 +317,11 @@ void SharePosterSheet::buildPoster() {
           }
         }
         content->addWidget(buildAnswerBody(page_, ChatMessageRef{item.session, chosen}, row));
+        shown << chosen;
       }
+      // What the row shows, for a look from outside.
+      row->setProperty("session", item.session->id);
+      row->setProperty("messages", shown);
       h->addLayout(content, 1);
       row->setObjectName(QStringLiteral("share_poster_row"));
       column->addWidget(row);
@@ -347,7 +355,7 @@ Task<> SharePosterSheet::onAction(ShareActionType type, QAbstractButton* button)
   const std::optional<QString> path = capturePosterImage(poster_);
   if (!path) {
     hideLoading();
-    showToast(tr_("global_share_error"));
+    hooks::showToast(tr_("global_share_error"));
   } else {
     co_await sendPosterFile(type, *path, button);
   }
@@ -419,7 +427,7 @@ Task<bool> sendImageToSystemSheet(QString path, QWidget* context) {
 
 Task<> openPosterSheet(ChatAnswerPage page, QWidget* context, QList<ShareItem> selection) {
   if (selection.isEmpty()) {
-    showToast(tr_("global_share_empty"));
+    hooks::showToast(tr_("global_share_empty"));
     co_return;
   }
   Router* router = installedRouter();
