@@ -6,6 +6,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
@@ -176,6 +178,14 @@ TEST_F(PosterSheetTest, NothingChosenOrNothingWrittenEndsWithAToast) {
   EXPECT_EQ(saveAsCalls_, 0);
   settle();
   EXPECT_TRUE(overlayHost()->openOverlays().isEmpty());
+}
+
+TEST_F(PosterSheetTest, CopyingTheDialogTextClosesItAndToastsOnce) {
+  int closed = 0;
+  copyChatDialogText(QStringLiteral("对话内容"), [&] { ++closed; });
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("对话内容"));
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(hooks.toasts, QStringList{tr_("global_action_success_copy")});
 }
 
 }  // namespace

@@ -558,9 +558,10 @@ Task<QString> openChatSettingSheet(QString botId, std::function<Task<>(QString)>
 
 Task<> ChatPage::openChatSetting(std::shared_ptr<ChatLogic> chat) {
   if (!chat) co_return;
-  co_await openChatSettingSheet(chat->botId(), [chat](QString result) -> Task<> {
+  std::function<Task<>(QString)> afterClose = [chat](QString result) -> Task<> {
     if (result == QLatin1String("clear")) chat->clearDialogue();
     co_await chat->initSetting();
     co_await chat->initTts(true);
-  });
+  };
+  co_await openChatSettingSheet(chat->botId(), std::move(afterClose));
 }

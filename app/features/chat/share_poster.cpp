@@ -4,6 +4,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QPointer>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -438,4 +439,10 @@ Task<> openPosterSheet(ChatAnswerPage page, QWidget* context, QList<ShareItem> s
   options.placement = ModalOptions::Placement::bottom;
   std::function<QWidget*()> build = [page, selection] { return new SharePosterSheet(page, selection); };
   co_await router->pushModal(build, options);
+}
+
+void copyChatDialogText(const QString& text, const std::function<void()>& closeDialog) {
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+  if (closeDialog) closeDialog();
+  hooks::showToast(tr_("global_action_success_copy"));
 }

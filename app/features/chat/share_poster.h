@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
+#include <functional>
 #include <optional>
 
 #include "app/core/task.h"
@@ -71,5 +72,8 @@ std::optional<QString> capturePosterImage(QWidget* poster);
 // Save: the save-as flow; more: the share service at the button's rectangle. The loading
 // overlay shows meanwhile.
 Task<> sendPosterFile(ShareActionType type, QString path, QWidget* context);
+// The chat home's text dialog's copy: the text to the clipboard, the dialog closed at once,
+// then global_action_success_copy.
+void copyChatDialogText(const QString& text, const std::function<void()>& closeDialog);
 // False for an empty path or a failing share.
 Task<bool> sendImageToSystemSheet(QString path, QWidget* context);
