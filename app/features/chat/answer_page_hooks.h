@@ -19,7 +19,8 @@ struct ChatAnswerPage {
   std::shared_ptr<ChatLogic> logic;
   // The page rebuilds; the controller's update when empty.
   std::function<void()> rebuild;
-  // Opens the share poster for the selection; completes when it has closed.
+  // Opens the share poster for the selection; completes when it has closed. openPosterSheet
+  // when empty.
   std::function<Task<>(QWidget* context, QList<ShareItem> selection)> openPoster;
   // Opens this chat's settings sheet.
   std::function<void()> openSettings;

@@ -3,10 +3,13 @@
 // model sheet returned.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/core/task.h"
 #include "app/state/chat_records.h"
+
+class ChatLogic;
 
 class ChatPage {
  public:
@@ -15,4 +18,7 @@ class ChatPage {
   // model or without a stored model of that sort. True when the change was sent.
   static Task<bool> changeModel(std::function<void()> rebuild, ChatModel answerModel,
                                 std::optional<ChatModel> chosen);
+  // The settings sheet of the chat's bot; after it closes: the dialogue cleared when it
+  // closed with "clear", the settings read again and the read-out set up anew.
+  static Task<> openChatSetting(std::shared_ptr<ChatLogic> chat);
 };

@@ -13,6 +13,7 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/chat/chat_logic.h"
+#include "app/features/chat/share_poster.h"
 #include "app/media/save_flows.h"
 #include "app/shell/app_logic.h"
 #include "app/widgets/builtin_pictures.h"
@@ -95,7 +96,10 @@ Task<> shareMessage(ChatAnswerPage page, QWidget* context, std::shared_ptr<ChatS
   selectForShare(*logic, std::move(session), std::move(modelId));
   logic->state.sharing = true;
   page.update();
-  if (page.openPoster) co_await page.openPoster(context, logic->state.shareSelection);
+  if (page.openPoster)
+    co_await page.openPoster(context, logic->state.shareSelection);
+  else
+    co_await openPosterSheet(page, context, logic->state.shareSelection);
   logic->state.sharing = false;
   page.update();
 }
