@@ -40,6 +40,15 @@ click() {
   xdotool mousemove $((x + $1)) $((y + $2)) click 1
   sleep 0.2
 }
+# click_screen <x> <y> in screen coordinates; the pointer leaves at once, so nothing stays hovered.
+click_screen() { xdotool mousemove "$1" "$2" click 1; sleep 0.2; xdotool mousemove 5 5; }
+# page_at <design x> <design y from the page top>: screen pixels, the page right of the side bar.
+page_at() {
+  awk -v x="$x" -v y="$y" -v dx="$1" -v dy="$2" \
+    'BEGIN{a=1200/750; b=800/1624; s=(a<b)?a:b; printf "%d %d", x + 126*s + dx*s, y + 32 + dy*s}'
+}
+# served <text> <n>: the back end's log holds the text at least n times.
+served() { [ "$(grep -c -- "$1" "$work/backend.log")" -ge "$2" ]; }
 
 # At rest: each capture equal to the one before. A script may redefine `settled` to wait for
 # more (pictures arrived) first.

@@ -13,19 +13,12 @@ start_backend backend "$data"
 
 xdotool mousemove 5 5
 start_studio false
-served() { [ "$(grep -c "$1" "$work/backend.log")" -ge "$2" ]; }
 scale="$(awk 'BEGIN{a=1200/750; b=800/1624; print (a<b)?a:b}')"
-at() {  # at <design x> <design y from the page top>: window pixels, the page right of the side bar
-  awk -v s="$scale" -v x="$x" -v y="$y" -v dx="$1" -v dy="$2" \
-    'BEGIN{printf "%d %d", x + 126*s + dx*s, y + 32 + dy*s}'
-}
-# Here clicks take screen coordinates, and the pointer leaves at once so no card is hovered.
-click() { xdotool mousemove "$1" "$2" click 1; sleep 0.2; xdotool mousemove 5 5; }
 shot_window_only=1
 
 # The side bar's fourth item: the tools tab.
 read -r tx ty <<<"$(awk -v s="$scale" -v x="$x" -v y="$y" 'BEGIN{printf "%d %d", x + 63*s, y + 32 + (100 + 3*166 + 63)*s}')"
-click "$tx" "$ty"
+click_screen "$tx" "$ty"
 wait_for 30 served 'POST /toolCollection/list' 1 || fail "the tools tab asked for no tools"
 wait_for 30 served 'GET /drawn/tool-' 6 || fail "the card pictures were not asked for"
 shot tools-tab
@@ -41,8 +34,8 @@ else
 fi
 
 # The search entry, a search, its result grid.
-read -r sx sy <<<"$(at 300 $((88 + 55)))"
-click "$sx" "$sy"
+read -r sx sy <<<"$(page_at 300 $((88 + 55)))"
+click_screen "$sx" "$sy"
 wait_for 20 served 'POST /toolCollection/hotSearch' 1 || fail "the search page asked for no hot words"
 sleep 0.3
 xdotool type --delay 40 "AI"
@@ -52,8 +45,8 @@ shot tools-search
 if logged 'AiWriterSearch logic search 0'; then pass "the search ran"; else fail "the search did not run"; fi
 
 # The first result opens the tool form page with its tool.
-read -r cx cy <<<"$(at 120 $((112 + 42 + 30 + 120)))"
-click "$cx" "$cy"
+read -r cx cy <<<"$(page_at 120 $((112 + 42 + 30 + 120)))"
+click_screen "$cx" "$cy"
 wait_for 20 logged 'ToolsList open /toolEntry ' || fail "the result opened nothing"
 shot tools-entry
 if logged 'ToolsList open /toolEntry 101 '; then

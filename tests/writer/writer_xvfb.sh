@@ -13,29 +13,23 @@ start_backend backend "$data"
 
 xdotool mousemove 5 5
 start_studio false
-served() { [ "$(grep -c "$1" "$work/backend.log")" -ge "$2" ]; }
 scale="$(awk 'BEGIN{a=1200/750; b=800/1624; print (a<b)?a:b}')"
-at() {  # at <design x> <design y from the page top>: window pixels, the page right of the side bar
-  awk -v s="$scale" -v x="$x" -v y="$y" -v dx="$1" -v dy="$2" \
-    'BEGIN{printf "%d %d", x + 126*s + dx*s, y + 32 + dy*s}'
-}
-click() { xdotool mousemove "$1" "$2" click 1; sleep 0.2; xdotool mousemove 5 5; }
 shot_window_only=1
 
 # Tools tab, search "AI", first result: the form of tool 101.
 read -r tx ty <<<"$(awk -v s="$scale" -v x="$x" -v y="$y" 'BEGIN{printf "%d %d", x + 63*s, y + 32 + (100 + 3*166 + 63)*s}')"
-click "$tx" "$ty"
+click_screen "$tx" "$ty"
 wait_for 30 served 'POST /toolCollection/list' 1 || fail "the tools tab asked for no tools"
-read -r sx sy <<<"$(at 300 $((88 + 55)))"
-click "$sx" "$sy"
+read -r sx sy <<<"$(page_at 300 $((88 + 55)))"
+click_screen "$sx" "$sy"
 wait_for 20 served 'POST /toolCollection/hotSearch' 1 || fail "the search page asked for no hot words"
 sleep 0.3
 xdotool type --delay 40 "AI"
 xdotool key Return
 wait_for 20 served 'POST /toolCollection/search' 1 || fail "no search was posted"
 sleep 0.5
-read -r cx cy <<<"$(at 120 $((112 + 42 + 30 + 120)))"
-click "$cx" "$cy"
+read -r cx cy <<<"$(page_at 120 $((112 + 42 + 30 + 120)))"
+click_screen "$cx" "$cy"
 wait_for 20 served 'POST /toolCollection/info' 1 || fail "the form page asked for no form"
 shot form
 if logged 'AiWriterEntry logic fetchData style'; then pass "the form arrived"; else fail "no form fields"; fi
@@ -43,8 +37,8 @@ if logged 'AiWriterEntry logic fetchData style'; then pass "the form arrived"; e
 if [ "${WRITER_STOP_AT_FORM:-0}" = 1 ]; then echo "screenshots in $shots"; exit 0; fi
 
 # Submit: the answer streams with the stop button, then ends without it.
-read -r bx by <<<"$(at 1150 1214)"
-click "$bx" "$by"
+read -r bx by <<<"$(page_at 1150 1214)"
+click_screen "$bx" "$by"
 wait_for 20 served 'POST /toolCollection/send' 1 || fail "submit sent nothing"
 wait_for 20 logged 'WriterGenerateWidget _buildResult false' || true
 shot streaming

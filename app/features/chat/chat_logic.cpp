@@ -27,6 +27,7 @@
 #include "app/core/units.h"
 #include "app/features/chat/chat_config.h"
 #include "app/features/chat/chat_db.h"
+#include "app/features/chat/chat_setting.h"
 #include "app/media/image_ops.h"
 #include "app/media/local_file.h"
 #include "app/media/media_cache.h"
@@ -159,11 +160,7 @@ void ChatLogic::onHistoryLoaded(QList<ChatSession> newestFirst) {
 Task<bool> ChatLogic::clearServerConversation() {
   auto self = guard();
   state.demoPosition = 0;
-  QJsonObject body;
-  body.insert(QStringLiteral("bot_id"), botId());
-  const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/chat/clear"), body);
-  if (r.code < 0) log("_clearHistory error ", r.message);
-  co_return true;
+  co_return co_await ChatSetting::postClear(botId());
 }
 
 Task<> ChatLogic::scrollToLast(bool alignBottom) {

@@ -189,7 +189,7 @@ Task<bool> ChatSetting::postClear(QString botId) {
   QJsonObject body;
   body.insert(QStringLiteral("bot_id"), botId);
   const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/chat/clear"), body);
-  if (r.code < 0) log("ChatSetting _clearHistory error ", r.message);
+  if (r.code < 0) log("_clearHistory error ", r.message);
   co_return true;
 }
 
