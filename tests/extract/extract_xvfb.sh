@@ -76,7 +76,7 @@ fi
 click $(( mid_x - $(px 110) )) $(( 32 + $(px 88) + $(px 126) / 2 ))
 sleep 1
 click "$mid_x" $(( tabs_y + $(px 80) ))
-xdotool type --delay 10 "看看这个 https://v.douyin.com/iRNBho6/ 复制打开"
+LC_ALL=C.UTF-8 xdotool type --delay 10 "看看这个 https://v.douyin.com/iRNBho6/ 复制打开"
 sleep 0.3
 shot extract-link-typed
 click "$mid_x" $(( tabs_y + $(px 20) + $(px 288) + $(px 40) + $(px 108) / 2 ))
