@@ -23,6 +23,7 @@
 #include "app/features/chat/azure_speech_channel.h"
 #include "app/features/chat/chat_db.h"
 #include "app/features/chat/chat_logic.h"
+#include "app/features/chat/chat_setting.h"
 #include "app/shell/app_logic.h"
 #include "app/state/events.h"
 #include "app/widgets/audio_player_client.h"
@@ -454,7 +455,7 @@ Task<> CallAILogic::closeCall() {
   auto self = guard();
   keepCallScreenOn(false);
   callTimer_.release();
-  DioApi::instance()->request(QStringLiteral("/chat/clear"), QJsonObject{{QStringLiteral("bot_id"), state.bot.bot_id}});
+  ChatSetting::postClear(state.bot.bot_id);  // not waited for
   cancelAnswer();
   pauseSpeaking();
   co_await stopListening(QStringLiteral("pageHide"));
