@@ -3,20 +3,10 @@
 #include "app/backend/backend_hooks.h"
 
 void BusyIndicatorTimer::start() {
-  cancel();
-  clock_ = &appClock();
-  timer_ = clock_->startTimer(kDelayMs, false, [this] {
-    timer_ = 0;
-    clock_ = nullptr;
-    hooks::showBusyIndicator();
-  });
+  timer_.start(kDelayMs, false, [] { hooks::showBusyIndicator(); });
 }
 
-void BusyIndicatorTimer::cancel() {
-  if (timer_ && clock_ == &appClock()) clock_->stopTimer(timer_);
-  timer_ = 0;
-  clock_ = nullptr;
-}
+void BusyIndicatorTimer::cancel() { timer_.stop(); }
 
 void BusyIndicatorTimer::finish() {
   cancel();

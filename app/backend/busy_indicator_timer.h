@@ -13,11 +13,10 @@ class BusyIndicatorTimer {
   void cancel();
   // Cancels the delay and dismisses the indicator.
   void finish();
-  bool isActive() const { return timer_ != 0; }
+  bool isActive() const { return timer_.isActive(); }
 
  private:
-  TimerId timer_ = 0;
-  Clock* clock_ = nullptr;  // the clock the timer runs on
+  ClockTimer timer_;
 };
 
 BusyIndicatorTimer& busyIndicatorTimer();

@@ -24,18 +24,12 @@ QNetworkAccessManager& networkAccessManager() {
 struct TransferTimeouts::Impl : std::enable_shared_from_this<Impl> {
   Limits limits;
   std::function<void(Expiry)> onExpired;
-  // Each timer with the clock it runs on: the app clock may be another by the time it is
-  // stopped (tests swap theirs), and an id means nothing on another clock.
-  struct Timer {
-    TimerId id = 0;
-    Clock* clock = nullptr;
-  };
-  Timer connect;
-  Timer receive;
-  Timer deadline;
+  ClockTimer connect;
+  ClockTimer receive;
+  ClockTimer deadline;
   bool over = false;
 
-  Timer& slot(Expiry e) {
+  ClockTimer& slot(Expiry e) {
     switch (e) {
       case Expiry::connect: return connect;
       case Expiry::receive: return receive;
@@ -46,24 +40,10 @@ struct TransferTimeouts::Impl : std::enable_shared_from_this<Impl> {
 
   void start(Expiry e, int ms) {
     if (over || ms <= 0) return;
-    halt(e);
-    std::weak_ptr<Impl> weak = weak_from_this();
-    Clock& clock = appClock();
-    slot(e) = Timer{clock.startTimer(ms, false,
-                                     [weak, e] {
-                                       const auto self = weak.lock();
-                                       if (!self) return;
-                                       self->slot(e) = Timer{};
-                                       self->expire(e);
-                                     }),
-                    &clock};
+    slot(e).start(ms, false, [this, e] { expire(e); });  // our timers end with us
   }
 
-  void halt(Expiry e) {
-    Timer& t = slot(e);
-    if (t.id && t.clock == &appClock()) t.clock->stopTimer(t.id);
-    t = Timer{};
-  }
+  void halt(Expiry e) { slot(e).stop(); }
 
   void stopAll() {
     over = true;
@@ -80,7 +60,7 @@ struct TransferTimeouts::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void bytesArrived() {
-    if (over || connect.id) return;  // still connecting, or over
+    if (over || connect.isActive()) return;  // still connecting, or over
     start(Expiry::receive, limits.receiveMs);
   }
 };
@@ -97,7 +77,7 @@ void TransferTimeouts::watch(QNetworkReply* reply) {
   d_->start(Expiry::deadline, d_->limits.deadlineMs);
   std::weak_ptr<Impl> weak = d_;
   QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [weak] {
-    if (const auto d = weak.lock(); d && !d->connect.id) d->start(Expiry::connect, d->limits.connectMs);
+    if (const auto d = weak.lock(); d && !d->connect.isActive()) d->start(Expiry::connect, d->limits.connectMs);
   });
   QObject::connect(reply, &QNetworkReply::requestSent, reply, [weak] {
     if (const auto d = weak.lock()) {

@@ -38,9 +38,7 @@ QStringList splitCodePoints(const QString& text) {
 StreamReply::StreamReply(Callbacks callbacks, CancelToken cancelToken, bool encrypted)
     : cb_(std::move(callbacks)), cancelToken_(std::move(cancelToken)), encrypted_(encrypted) {}
 
-StreamReply::~StreamReply() {
-  if (typeTimer_ && typeClock_ == &appClock()) typeClock_->stopTimer(typeTimer_);
-}
+StreamReply::~StreamReply() = default;
 
 void StreamReply::onChunk(QString piece) {
   if (finished_ || resolved_) return;
@@ -164,9 +162,8 @@ void StreamReply::typeOutAnswer(const QJsonObject& reply) {
   codePoints_ = splitCodePoints(json::text(d, QStringLiteral("answer")));
   typedReply_ = reply;
   position_ = 0;
-  typeClock_ = &appClock();
   auto self = shared_from_this();  // typing outlives the body's stream
-  typeTimer_ = typeClock_->startTimer(typeIntervalMs, true, [self] { self->typeOutTick(); });
+  typeTimer_.start(typeIntervalMs, true, [self] { self->typeOutTick(); });
 }
 
 void StreamReply::typeOutTick() {
@@ -192,8 +189,7 @@ void StreamReply::finish(const StreamResult& result, bool success, bool third) {
   if (finished_) return;
   finished_ = true;
   resolved_ = true;
-  if (typeTimer_ && typeClock_ == &appClock()) typeClock_->stopTimer(typeTimer_);
-  typeTimer_ = 0;
+  typeTimer_.stop();
   auto onFinish = cb_.onFinish;
   auto keep = weak_from_this().lock();  // the timer may have held the last reference
   if (onFinish) onFinish(result, success, third);

@@ -91,8 +91,7 @@ class StreamReply : public std::enable_shared_from_this<StreamReply> {
   QJsonObject typedReply_;
   QStringList codePoints_;
   qsizetype position_ = 0;
-  TimerId typeTimer_ = 0;
-  Clock* typeClock_ = nullptr;
+  ClockTimer typeTimer_;
 };
 
 // Feeds a streamed body's bytes through the UTF-8 decoder into a StreamReply.

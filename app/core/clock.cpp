@@ -4,6 +4,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QTimer>
+#include <utility>
 
 Clock::Clock() : self_(std::make_shared<Clock*>(this)) {}
 Clock::~Clock() { *self_ = nullptr; }
@@ -38,6 +39,28 @@ TimerId Clock::every(int ms, Context owner, std::function<void()> fn) {
   auto lifetimeId = std::make_shared<quint64>(0);
   const TimerId id = startTimer(ms, true, std::move(fn));
   return bindToOwner(this, self_, id, owner.lifetime(), false, lifetimeId);
+}
+
+void ClockTimer::start(int ms, bool repeat, std::function<void()> fn) {
+  stop();
+  Clock& clock = appClock();
+  clock_ = clock.self_;
+  if (repeat) {
+    id_ = clock.startTimer(ms, true, std::move(fn));
+    return;
+  }
+  id_ = clock.startTimer(ms, false, [this, fn = std::move(fn)] {
+    id_ = 0;
+    clock_.reset();
+    fn();
+  });
+}
+
+void ClockTimer::stop() {
+  const TimerId id = std::exchange(id_, 0);
+  const std::shared_ptr<Clock*> clock = clock_.lock();
+  clock_.reset();
+  if (id && clock && *clock) (*clock)->stopTimer(id);
 }
 
 namespace {

@@ -31,6 +31,29 @@ class Clock {
  protected:
   Clock();
   std::shared_ptr<Clock*> self_;  // lets owners' callbacks know whether the clock is still there
+
+ private:
+  friend class ClockTimer;
+};
+
+// One timer that remembers the clock it was started on: the clock in force may be another, or
+// gone, by the time it is stopped (tests swap theirs), and an id means nothing on another clock.
+class ClockTimer {
+ public:
+  ClockTimer() = default;
+  ~ClockTimer() { stop(); }
+  ClockTimer(const ClockTimer&) = delete;
+  ClockTimer& operator=(const ClockTimer&) = delete;
+
+  // Starts on the clock in force, stopping a running one first. A one-shot timer is inactive
+  // again by the time `fn` runs, so `fn` may start it anew or destroy its owner.
+  void start(int ms, bool repeat, std::function<void()> fn);
+  void stop();
+  bool isActive() const { return id_ != 0 && !clock_.expired(); }
+
+ private:
+  std::weak_ptr<Clock*> clock_;
+  TimerId id_ = 0;
 };
 
 // The clock in force; QtClock unless a test installed another.

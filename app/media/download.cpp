@@ -17,15 +17,13 @@ Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions opt
       break;
   }
 
-  Clock* clock = &appClock();
-  TimerId busyTimer = 0;
-  if (options.showLoading)
-    busyTimer = clock->startTimer(kDownloadBusyDelayMs, false, [] { hooks::showBusyIndicator(); });
+  ClockTimer busyTimer;
+  if (options.showLoading) busyTimer.start(kDownloadBusyDelayMs, false, [] { hooks::showBusyIndicator(); });
   log("downloadFile listen memKey ", addressForLog(address));
   const FileCacheManager::Fetch fetch = co_await FileCacheManager::instance().getFile(
       address, options.headers, options.onProgress, FileCacheManager::Limit::receiveOnly);
   if (options.showLoading) {
-    clock->stopTimer(busyTimer);
+    busyTimer.stop();
     hooks::dismissBusyIndicator();
   }
   if (!fetch.file) {

@@ -57,7 +57,7 @@ class UploadCall : public QObject {
  public:
   UploadCall(const PreSignResult& preSign, const QString& path, UploadProgressFn onProgress,
              Completer<UploadOutcome> done)
-      : file_(path), onProgress_(std::move(onProgress)), done_(std::move(done)), clock_(&appClock()) {
+      : file_(path), onProgress_(std::move(onProgress)), done_(std::move(done)) {
     if (!file_.open(QIODevice::ReadOnly)) {
       UploadOutcome o;
       o.errorText = QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file_.errorString();
@@ -82,15 +82,13 @@ class UploadCall : public QObject {
 
  private:
   void armStallTimer() {
-    stopStallTimer();
-    stallTimer_ = clock_->startTimer(kUploadStallTimeoutMs, false, [this] {
-      stallTimer_ = 0;
+    stallTimer_.start(kUploadStallTimeoutMs, false, [this] {
       stalled_ = true;
       if (reply_) reply_->abort();
     });
   }
   void stopStallTimer() {
-    if (stallTimer_) clock_->stopTimer(std::exchange(stallTimer_, 0));
+    stallTimer_.stop();
   }
   void onFinished() {
     stopStallTimer();
@@ -118,8 +116,7 @@ class UploadCall : public QObject {
   QNetworkReply* reply_ = nullptr;
   UploadProgressFn onProgress_;
   Completer<UploadOutcome> done_;
-  Clock* clock_;
-  TimerId stallTimer_ = 0;
+  ClockTimer stallTimer_;
   bool stalled_ = false;
 };
 

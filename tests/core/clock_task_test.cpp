@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <functional>
+#include <memory>
 
 #include "app/core/cancel_token.h"
 #include "app/core/clock.h"
@@ -42,6 +44,45 @@ TEST(FakeClock, TimersFireInTimeOrderAndMayScheduleMore) {
   appClock().after(30, owner, [&] { order << "c"; });  // same time as b: started later
   clock.advance(100);
   EXPECT_EQ(order, (QStringList{"a", "a2", "b", "c"}));
+}
+
+TEST(ClockTimerTest, StopsOnlyOnTheClockItStartedOn) {
+  auto first = std::make_unique<FakeClock>();
+  int firstFired = 0;
+  ClockTimer timer;
+  timer.start(100, false, [&] { ++firstFired; });
+  {
+    // A second clock whose first timer has the same id as ours on the first.
+    FakeClock second;
+    int secondFired = 0;
+    const TimerId sameId = second.startTimer(100, false, [&] { ++secondFired; });
+    EXPECT_EQ(sameId, TimerId(1));
+    timer.stop();
+    EXPECT_FALSE(timer.isActive());
+    second.advance(100);
+    EXPECT_EQ(secondFired, 1);
+  }
+  first->advance(1000);
+  EXPECT_EQ(firstFired, 0);  // stopped on its own clock though another was in force
+
+  timer.start(100, true, [&] { ++firstFired; });
+  first.reset();  // the clock goes first, with its timers
+  EXPECT_FALSE(timer.isActive());
+  timer.stop();  // and stopping after it is harmless
+}
+
+TEST(ClockTimerTest, OneShotIsInactiveWhenItRunsAndMayRestart) {
+  FakeClock clock;
+  ClockTimer timer;
+  QList<bool> activeWhenFired;
+  std::function<void()> fire = [&] {
+    activeWhenFired.append(timer.isActive());
+    if (activeWhenFired.size() < 3) timer.start(10, false, fire);
+  };
+  timer.start(10, false, fire);
+  clock.advance(100);
+  EXPECT_EQ(activeWhenFired, (QList<bool>{false, false, false}));
+  EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 Task<int> addLater(int a, int b) {
