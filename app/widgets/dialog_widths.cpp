@@ -19,3 +19,5 @@ double dialogContentWidth(double windowWidth) { return cappedWidth(windowWidth) 
 double narrowDialogContentWidth(double windowWidth) {
   return cappedWidth(windowWidth) - 2 * su(105);
 }
+
+double pageWidthCapped(double windowWidth) { return cappedWidth(windowWidth) - 2 * su(22); }

@@ -5,3 +5,4 @@
 
 double dialogContentWidth(double windowWidth);        // 54 screen units each side
 double narrowDialogContentWidth(double windowWidth);  // 105 screen units each side
+double pageWidthCapped(double windowWidth);           // 22 screen units each side

@@ -3,7 +3,7 @@
 // submitted, shown in the mine page's paint list, counted down on its detail page until the
 // picture arrives, saved to the file the save dialog chose), and an image-to-image work
 // from a local picture through the crop sheet, pre-sign, PUT and the safety check. Each
-// step is checked on the screen's own picture, which is kept in PAINT_E2E_SHOT_DIR.
+// step is checked on the screen's own picture, which is kept in E2E_SHOT_DIR.
 
 #include <gtest/gtest.h>
 
@@ -43,17 +43,24 @@
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/type_tab_bar.h"
 #include "tests/backend/draw_studio.h"
-#include "tests/painting_e2e/painting_studio.h"
+#include "tests/support/studio_harness.h"
 
 namespace painting_e2e {
 namespace {
+
+using namespace studio_e2e;
 
 constexpr int kCreateTab = 1;
 constexpr int kMineTab = 4;
 constexpr int kPaintingsSubTab = 1;
 
-class PaintingE2e : public PaintingStudio {
+class PaintingE2e : public StudioHarness {
  protected:
+  void installPages() override {
+    installPaintCreatePage();
+    installPaintDetailPage();
+    installPaintListPage();
+  }
   // The create tab's body, with its module cards loaded.
   CreateHomePage* openCreateTab() {
     click(root->frame()->sideItem(kCreateTab));

@@ -57,22 +57,25 @@ TEST_F(DialogWidthTest, WidthsStartFromAtMost500) {
     double window;
     double wide;
     double narrow;
+    double page;
   };
-  // Margins at scale 0.5: 2 * 27 and 2 * 52.5.
+  // Margins at scale 0.5: 2 * 27, 2 * 52.5 and 2 * 11.
   const Row rows[] = {
-      {"wide window caps at 500", 1200, 500 - 54, 500 - 105},
-      {"exactly 500", 500, 500 - 54, 500 - 105},
-      {"narrow window uses its width", 400, 400 - 54, 400 - 105},
+      {"wide window caps at 500", 1200, 500 - 54, 500 - 105, 500 - 22},
+      {"exactly 500", 500, 500 - 54, 500 - 105, 500 - 22},
+      {"narrow window uses its width", 400, 400 - 54, 400 - 105, 400 - 22},
   };
   for (const Row& row : rows) {
     EXPECT_DOUBLE_EQ(dialogContentWidth(row.window), row.wide) << row.name;
     EXPECT_DOUBLE_EQ(narrowDialogContentWidth(row.window), row.narrow) << row.name;
+    EXPECT_DOUBLE_EQ(pageWidthCapped(row.window), row.page) << row.name;
   }
 }
 
 TEST_F(DialogWidthTest, NotANumberStaysNotANumber) {
   EXPECT_TRUE(std::isnan(dialogContentWidth(std::nan(""))));
   EXPECT_TRUE(std::isnan(narrowDialogContentWidth(std::nan(""))));
+  EXPECT_TRUE(std::isnan(pageWidthCapped(std::nan(""))));
 }
 
 TEST(DateFormatTest, PatternTable) {

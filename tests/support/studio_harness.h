@@ -22,7 +22,7 @@ class AppRoot;
 class NavPage;
 class Router;
 
-namespace painting_e2e {
+namespace studio_e2e {
 
 // One call the file selector answered.
 struct DialogCall {
@@ -30,10 +30,13 @@ struct DialogCall {
   QVariantMap args;
 };
 
-class PaintingStudio : public ::testing::Test {
+class StudioHarness : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The feature pages a case reaches, given to the route table (a static library's
+  // unreferenced objects are not linked). The shell's own are given by SetUp.
+  virtual void installPages() {}
 
   // Builds the root, as the program does, and waits for "/nav" past the splash.
   void startStudio();
@@ -56,7 +59,7 @@ class PaintingStudio : public ::testing::Test {
   // Runs the event loop until no route slides or fades (at most 15 s).
   void waitForRoutesAtRest();
   // The window as the X server holds it (a grab of the root window), saved as `name`.png
-  // in PAINT_E2E_SHOT_DIR when set. Taken once the routes are at rest, then again until
+  // in E2E_SHOT_DIR when set. Taken once the routes are at rest, then again until
   // `ready` holds on it (without one: until two grabs in a row agree), at most 15 s; the
   // caller's checks then read the last grab.
   QImage screenshot(const QString& name, const std::function<bool(const QImage&)>& ready = {});
@@ -96,12 +99,12 @@ int inked(const QImage& img, const QRect& area);
 // Distinct colours in `area`, a few pixels apart: a picture rather than a flat fill.
 int colourCount(const QImage& img, const QRect& area);
 
-}  // namespace painting_e2e
+}  // namespace studio_e2e
 
 #include "app/core/router.h"
 
 template <class T>
-T* painting_e2e::PaintingStudio::topPage() const {
+T* studio_e2e::StudioHarness::topPage() const {
   Router* r = router();
   return r ? dynamic_cast<T*>(r->top().widget) : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "tests/painting_e2e/painting_studio.h"
+#include "tests/support/studio_harness.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
@@ -22,9 +22,6 @@
 #include "app/features/account/mine_page.h"
 #include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/features/inspiration/create_home_page.h"
-#include "app/features/painting/paint_create_page.h"
-#include "app/features/painting/paint_detail_page.h"
-#include "app/features/painting/paint_list_page.h"
 #include "app/shell/app_root.h"
 #include "app/shell/nav_page.h"
 #include "app/shell/splash_logic.h"
@@ -33,7 +30,7 @@
 #include "tavrin/channels.h"
 #include "tests/support/pump.h"
 
-namespace painting_e2e {
+namespace studio_e2e {
 
 namespace {
 
@@ -47,9 +44,9 @@ const char* const kFakedChannels[] = {"secure_storage", "connectivity", "file_se
 
 }  // namespace
 
-void PaintingStudio::SetUp() {
+void StudioHarness::SetUp() {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
-    GTEST_SKIP() << "needs an X display (painting_e2e.sh)";
+    GTEST_SKIP() << "needs an X display (run under Xvfb by its .sh)";
   ASSERT_TRUE(files.isValid());
   ASSERT_TRUE(backend.start()) << backend.lastError();
   qputenv("TAVRIN_API_BASE", QByteArray::fromStdString(backend.baseUrl()));
@@ -107,12 +104,10 @@ void PaintingStudio::SetUp() {
   installCreateHomePage();
   installMinePage();
   installLoginSheet();
-  installPaintCreatePage();
-  installPaintDetailPage();
-  installPaintListPage();
+  installPages();
 }
 
-void PaintingStudio::TearDown() {
+void StudioHarness::TearDown() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   window.reset();  // the root goes with it, pages before the frame
   flushDeletes();
@@ -131,9 +126,9 @@ void PaintingStudio::TearDown() {
   prefs().clear();
 }
 
-void PaintingStudio::startStudio() {
+void StudioHarness::startStudio() {
   window = std::make_unique<QWidget>();
-  window->setWindowTitle(QStringLiteral("Tavrin painting e2e"));
+  window->setWindowTitle(QStringLiteral("Tavrin e2e"));
   window->resize(1200, 800);
   root = new AppRoot(window.get(), window.get());
   root->setGeometry(window->rect());
@@ -145,21 +140,21 @@ void PaintingStudio::startStudio() {
   waitForRoutesAtRest();  // past the frame's fade-in
 }
 
-void PaintingStudio::waitForRoutesAtRest() {
+void StudioHarness::waitForRoutesAtRest() {
   EXPECT_TRUE(waitUntil([&] { return !router() || !router()->isTransitioning(); }, 15000))
       << "a route transition never ended";
 }
 
-Router* PaintingStudio::router() const { return root ? root->router() : nullptr; }
+Router* StudioHarness::router() const { return root ? root->router() : nullptr; }
 
-NavPage* PaintingStudio::nav() const {
+NavPage* StudioHarness::nav() const {
   if (!router()) return nullptr;
   for (const RouteInfo& r : router()->stack())
     if (r.name == QLatin1String("/nav")) return dynamic_cast<NavPage*>(r.widget);
   return nullptr;
 }
 
-bool PaintingStudio::waitUntil(const std::function<bool()>& done, int limitMs) {
+bool StudioHarness::waitUntil(const std::function<bool()>& done, int limitMs) {
   return pumpUntil(
       [&] {
         flushDeletes();
@@ -168,21 +163,21 @@ bool PaintingStudio::waitUntil(const std::function<bool()>& done, int limitMs) {
       limitMs);
 }
 
-void PaintingStudio::pause(int ms) {
+void StudioHarness::pause(int ms) {
   pumpFor(ms);
   flushDeletes();
 }
 
-void PaintingStudio::bringIntoView(QWidget* w) {
+void StudioHarness::bringIntoView(QWidget* w) {
   for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
     if (auto* area = qobject_cast<QScrollArea*>(p)) {
-      // Clear of the create bar that lies over the bottom of the painting forms.
+      // Clear of the create bar that lies over the bottom of the creation forms.
       if (area->widget() && area->widget()->isAncestorOf(w)) area->ensureWidgetVisible(w, 0, 160);
     }
   pause(50);
 }
 
-void PaintingStudio::click(QWidget* w) {
+void StudioHarness::click(QWidget* w) {
   ASSERT_TRUE(w);
   ASSERT_TRUE(w->isVisible()) << "not shown: " << w->metaObject()->className();
   const QRect visible = w->visibleRegion().boundingRect();
@@ -192,7 +187,7 @@ void PaintingStudio::click(QWidget* w) {
   pause(30);
 }
 
-void PaintingStudio::type(const QString& text) {
+void StudioHarness::type(const QString& text) {
   QWidget* target = QApplication::focusWidget();
   ASSERT_TRUE(target) << "nothing has the keyboard focus";
   for (const QChar c : text) {
@@ -204,7 +199,7 @@ void PaintingStudio::type(const QString& text) {
   pause(30);
 }
 
-QImage PaintingStudio::screenshot(const QString& name, const std::function<bool(const QImage&)>& ready) {
+QImage StudioHarness::screenshot(const QString& name, const std::function<bool(const QImage&)>& ready) {
   waitForRoutesAtRest();
   QScreen* screen = QGuiApplication::primaryScreen();
   auto grab = [&] {
@@ -223,7 +218,7 @@ QImage PaintingStudio::screenshot(const QString& name, const std::function<bool(
       },
       60000);
   if (!held) std::cout << "note: " << name.toStdString() << ": taken before it was ready\n";
-  const QByteArray dir = qgetenv("PAINT_E2E_SHOT_DIR");
+  const QByteArray dir = qgetenv("E2E_SHOT_DIR");
   if (!dir.isEmpty()) {
     QDir().mkpath(QString::fromLocal8Bit(dir));
     shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
@@ -231,7 +226,7 @@ QImage PaintingStudio::screenshot(const QString& name, const std::function<bool(
   return shot;
 }
 
-QRect PaintingStudio::inWindow(const QWidget* w) const {
+QRect StudioHarness::inWindow(const QWidget* w) const {
   QRect r = w->rect();
   r.moveTopLeft(w->mapTo(window.get(), QPoint(0, 0)));
   return r.intersected(window->rect());
@@ -265,4 +260,4 @@ int colourCount(const QImage& img, const QRect& area) {
   return int(colours.size());
 }
 
-}  // namespace painting_e2e
+}  // namespace studio_e2e
