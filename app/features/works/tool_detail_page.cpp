@@ -168,8 +168,8 @@ void MediaArea::buildLayers() {
   creating_ = new QWidget(box_);
   creating_->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* column = new QVBoxLayout(creating_);
-  column->setAlignment(Qt::AlignCenter);
   column->setSpacing(suRounded(20));
+  column->addStretch(1);
   QWidget* mark = buildCreatingAnimation(su(122));
   column->addWidget(mark, 0, Qt::AlignHCenter);
   leftTime_ = centredLabel(creating_, 28);
@@ -177,11 +177,12 @@ void MediaArea::buildLayers() {
   leftDesc_->setText(tr_("aivideo_create_left_desc"));
   column->addWidget(leftTime_);
   column->addWidget(leftDesc_);
+  column->addStretch(1);
 
   failure_ = new QWidget(box_);
   auto* fail = new QVBoxLayout(failure_);
-  fail->setAlignment(Qt::AlignCenter);
   fail->setSpacing(suRounded(16));
+  fail->addStretch(1);
   auto* picture = new QLabel(failure_);
   const int d = std::max(16, suRounded(120));
   picture->setPixmap(builtinPicture(QString::fromLatin1(picture::warningIllustration),
@@ -194,7 +195,8 @@ void MediaArea::buildLayers() {
   fail->addWidget(title);
   failureText_ = centredLabel(failure_, 26);
   setLabelColor(failureText_, pickThemeColor(kToolGrey));
-  fail->addWidget(failureText_);
+  fail->addWidget(failureText_, 0, Qt::AlignHCenter);
+  fail->addStretch(1);
 
   compare_ = new CompareButton(box_);
   QObject::connect(compare_, &QAbstractButton::pressed, this, [this] {
