@@ -235,3 +235,26 @@ TEST_F(ToolListTest, BadHistoryAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mine page's sub-tab 3 is this list in its embedded form, built from the route table.
+TEST_F(ToolListTest, TheMinePagesFourthSubTab) {
+  script("/play/history", {historyPage({"t1", "t2"})});
+  makeRouter();
+  auto mine = std::make_unique<MinePage>(3);
+  mine->resize(1000, 800);
+  mine->show();
+  auto* list = dynamic_cast<MyToolsListPage*>(mine->subTabBody(3));
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->routeArgs().value(QStringLiteral("embedded")).toBool());
+  EXPECT_TRUE(pumpUntil([&] {
+    clock->advance(Clock::kFrameMs);
+    return list->grid()->itemCount() == 2;
+  }, 5000));
+  EXPECT_EQ(requests("/play/history"), 1u);
+  grabTo(mine.get(), "mine_tools_tab");
+  mine.reset();
+}
+
+}  // namespace
