@@ -40,6 +40,14 @@ const CreationPath kCreationPaths[] = {
     {"/play/submit", &kToolWorks},
 };
 
+// The name a tool's module carries.
+QString toolTitleOf(const QString& type) {
+  if (type == QLatin1String("play_photo_repair")) return QStringLiteral("老照片修复");
+  if (type == QLatin1String("play_photo_enhance")) return QStringLiteral("照片变高清");
+  if (type == QLatin1String("play_remove_bg")) return QStringLiteral("AI抠图");
+  return QStringLiteral("AI工具");
+}
+
 const WorkKind* creationKindOf(const std::string& path) {
   for (const CreationPath& c : kCreationPaths)
     if (path == c.path) return c.kind;
@@ -228,7 +236,7 @@ std::optional<Reply> WorksStudio::answer(const Request& r, const Canned& canned,
         QJsonObject extras = data.take("submitted").toObject();
         if (w->submitted) {
           const QString type = w->params.value("type").toString();
-          extras.insert("tweet", QJsonObject{{"type", type}, {"page", ""}, {"title", type}});
+          extras.insert("tweet", QJsonObject{{"type", type}, {"page", ""}, {"title", toolTitleOf(type)}});
         } else {
           extras = byId.value(QString::fromStdString(id)).toObject();
         }

@@ -95,6 +95,12 @@ TEST_F(ToolCardTest, PictureAreaByStatus) {
     img.save(grabTo(&card, QStringLiteral("card_") + QString::fromLatin1(row.name).replace(' ', '_')));
   }
   EXPECT_NE(shots.value("failed"), shots.value("failed with a reason"));
+
+  // A video result shows its cover.
+  ToolWorksInfo video = work("2", QStringLiteral("https://cdn.example/t1.mp4"));
+  EXPECT_EQ(ToolCard::pictureUrl(video), video.works_url) << "no cover: the address as it is";
+  video.video_cover_url = QStringLiteral("https://cdn.example/t1.png");
+  EXPECT_EQ(ToolCard::pictureUrl(video), video.video_cover_url);
 }
 
 TEST_F(ToolCardTest, AXingtuTaskCardHasTheSmallerWorkingFace) {

@@ -11,6 +11,7 @@
 #include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/features/works/tool_detail_logic.h"
 #include "app/widgets/brand_font.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/image_chooser.h"
@@ -86,6 +87,12 @@ QString ToolCard::failureText(const ToolWorksInfo& work) {
   return work.status_desc.isEmpty() ? tr_("aivideo_create_fail_desc") : work.status_desc;
 }
 
+QString ToolCard::pictureUrl(const ToolWorksInfo& work) {
+  // A video result is no picture: its cover stands for it.
+  if (isVideoFile(work.works_url) && !work.video_cover_url.isEmpty()) return work.video_cover_url;
+  return work.works_url;
+}
+
 ToolCard::Face ToolCard::face() const {
   const ToolWorksInfo& w = work();
   if (w.status == QLatin1String(works_status::kDone))
@@ -112,6 +119,7 @@ QSize ToolCard::sizeHint() const {
 void ToolCard::render() {
   const ToolWorksInfo& w = work();
   if (face() == Face::picture) {
+    const QString url = pictureUrl(w);
     if (!picture_) {
       PictureViewOptions options;
       options.fit = BoxFit::cover;
@@ -119,10 +127,10 @@ void ToolCard::render() {
       options.placeholder = [] { return newPictureLoadingMark(45); };
       options.errorView = [] { return newBrokenPictureMark(64, captionGreyColor); };
       // The view takes http(s) addresses only, cached without their query.
-      picture_ = new NetImageView(w.works_url, options, this);
+      picture_ = new NetImageView(url, options, this);
       picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     } else {
-      picture_->setUrl(w.works_url);
+      picture_->setUrl(url);
     }
     picture_->setGeometry(pictureRect().toRect());
     picture_->show();

@@ -34,6 +34,8 @@ class ToolCard : public QWidget {
 
   static double cardHeight(const ToolWorksInfo& work, double width);
   static QString failureText(const ToolWorksInfo& work);
+  // What the done face shows: works_url, or the cover of a video result.
+  static QString pictureUrl(const ToolWorksInfo& work);
   // The sizes of the working face's caption and time text, in font units.
   static double captionUnits(const QString& place);
   static double timeUnits(const QString& place);
