@@ -17,6 +17,8 @@
 
 using namespace tool_test;
 
+using tool_works::ToolCard;
+
 namespace {
 
 class ToolCardTest : public ToolFixture {

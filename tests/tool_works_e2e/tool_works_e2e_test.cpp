@@ -31,6 +31,7 @@ namespace tool_works_e2e {
 namespace {
 
 using namespace studio_e2e;
+using tool_works::ToolCard;
 
 constexpr int kMineTab = 4;
 constexpr int kToolsSubTab = 3;

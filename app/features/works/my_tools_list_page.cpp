@@ -14,6 +14,8 @@
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
 
+using tool_works::ToolCard;
+
 namespace {
 
 // Opens the work's page; its "delete" answer takes the card out without a request.

@@ -30,6 +30,8 @@ bool isFailed(const QString& status) {
 
 }  // namespace
 
+namespace tool_works {
+
 ToolCard::ToolCard(const ToolWorksInfo& work, double width, const QString& place,
                    std::function<void()> onTap, std::function<void(const ToolWorksInfo&)> onUpdate,
                    QWidget* parent)
@@ -215,3 +217,5 @@ void ToolCard::paintEvent(QPaintEvent*) {
                fm.elidedText(shownText(w.create_time), Qt::ElideRight, textWidth));
   }
 }
+
+}  // namespace tool_works

@@ -2,7 +2,8 @@
 // The card of one AI-tool work in a works list: the picture area (the result when done, the
 // " Tavrin " face with the remaining time while the back end works, the failure face when it
 // failed), then the work's tool title and time. It holds the work's ToolCardLogic through the
-// card tag; the card polls only while more than half of it is visible.
+// card tag; the card polls only while more than half of it is visible. (The tools tab has a
+// ToolCard of its own: this one lives in tool_works.)
 
 #include <QtWidgets/QWidget>
 #include <functional>
@@ -17,6 +18,8 @@ class VisibilityDetector;
 inline constexpr ColorPair colorToolCardFill{argb(0xFFF5F6F8), argb(0xFF1E1F22)};
 inline constexpr ColorPair colorToolCardCaption{argb(0xFFD8D8D8), argb(0xFF3A3A3A)};
 inline constexpr ColorPair colorToolCardGrey{argb(0xFF999999), argb(0xFF777777)};
+
+namespace tool_works {
 
 class ToolCard : public QWidget {
  public:
@@ -69,3 +72,5 @@ class ToolCard : public QWidget {
   NetImageView* picture_ = nullptr;
   VisibilityDetector* visibility_ = nullptr;
 };
+
+}  // namespace tool_works

@@ -292,6 +292,11 @@ void MediaArea::render() {
   const bool showSources = !failed && sizeKnown_;
   sourceLayer_->setVisible(showSources);
   sourceLayer_->setGeometry(inner);
+  // The layer has the page's colour: a picture narrower than the box stands on it.
+  sourceLayer_->setAutoFillBackground(true);
+  QPalette pal = sourceLayer_->palette();
+  pal.setColor(QPalette::Window, pickThemeColor(colorPageBackground));
+  sourceLayer_->setPalette(pal);
   placeSources(showSources ? toolSourcePictures(s.params) : QStringList());
 
   const bool showResult = !failed && hasUrl && !video;
@@ -376,6 +381,12 @@ void MediaArea::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
+  // Outside the box only: nothing of it shows through the box's own layers.
+  QPainterPath outside;
+  outside.addRect(QRectF(rect()));
+  QPainterPath box;
+  box.addRoundedRect(fitted_, su(kToolMediaRadiusUnits), su(kToolMediaRadiusUnits));
+  p.setClipPath(outside.subtracted(box));
   // A soft shadow: a few widening rounded rings, fading out.
   for (int i = 6; i >= 1; --i) {
     const double grow = su(3) * i;
