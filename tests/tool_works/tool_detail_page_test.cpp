@@ -400,6 +400,17 @@ TEST_F(ToolDetailPageTest, SavesTheResultToTheChosenFile) {
   const QImage expected =
       QImage::fromData(QByteArray::fromStdString(localbackend::DrawStudio::drawPng("t5")), "PNG");
   EXPECT_EQ(file.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+  // A download address that is no web address asks for no file.
+  page->logic()->state.work.download_works_url = QStringLiteral("file:///etc/passwd.mp4");
+  std::optional<bool> refused;
+  auto run = [&]() -> Task<> {
+    const bool ok = co_await page->logic()->saveWork();
+    refused = !ok;
+  };
+  Task<> t = run();
+  ASSERT_TRUE(pumpUntil([&] { return refused.has_value(); }));
+  EXPECT_TRUE(*refused);
+  EXPECT_EQ(asked, 1);
   tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("file_selector"), {});
 
   AiToolDetailLogic logic;

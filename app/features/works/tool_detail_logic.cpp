@@ -286,7 +286,12 @@ Task<bool> AiToolDetailLogic::saveWork() {
   const QString address = saveAddress();
   log("工具详情 saveWork ", addressForLog(address));
   if (address.isEmpty()) co_return false;
-  // Both take back-end texts through their http(s) entries only.
+  // A back-end text saves only as a web address; anything else is refused before the
+  // save-as dialog would ask for a name.
+  if (!address.startsWith(QLatin1String("https://")) && !address.startsWith(QLatin1String("http://"))) {
+    log("工具详情 saveWork refused ", addressForLog(address));
+    co_return false;
+  }
   if (isVideoFile(address)) {
     const bool saved = co_await saveVideo(address);
     co_return saved;

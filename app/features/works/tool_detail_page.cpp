@@ -208,8 +208,7 @@ void MediaArea::buildLayers() {
     logic_->state.compare.set(tool_compare::kReleased);
   });
   logic_->state.compare.observe(this, [this] {
-    result_->setVisible(result_->property("shown").toBool() &&
-                        logic_->state.compare.get() != tool_compare::kHeld);
+    result_->setVisible(resultShown_ && logic_->state.compare.get() != tool_compare::kHeld);
   });
   logic_->state.leftTime.observe(this, [this] { leftTime_->setText(logic_->state.leftTime.get()); });
 }
@@ -300,7 +299,7 @@ void MediaArea::render() {
   placeSources(showSources ? toolSourcePictures(s.params) : QStringList());
 
   const bool showResult = !failed && hasUrl && !video;
-  result_->setProperty("shown", showResult);
+  resultShown_ = showResult;
   if (showResult) result_->setUrl(w.works_url);
   result_->setGeometry(inner);
   result_->setVisible(showResult && s.compare.get() != tool_compare::kHeld);

@@ -71,6 +71,7 @@ class MediaArea : public QWidget {
   QList<NetImageView*> sources_;
   QStringList sourceUrls_;
   NetImageView* result_ = nullptr;
+  bool resultShown_ = false;  // the result layer is due (the compare button may hide it)
   FrostedPanel* frosted_ = nullptr;
   VideoPreview* video_ = nullptr;
   QString videoUrl_;
