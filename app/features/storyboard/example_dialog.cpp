@@ -4,6 +4,7 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <algorithm>
 
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
