@@ -68,6 +68,8 @@ class AppBar : public QWidget {
   QColor backgroundColor() const { return pickThemeColor(options_.background); }
   double elevation() const { return options_.elevation; }
   void setElevation(double elevation);
+  // Places the views again after an action's size or visibility changed.
+  void relayout() { place(); }
 
   QSize sizeHint() const override;
 

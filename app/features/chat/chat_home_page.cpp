@@ -122,10 +122,10 @@ class PlatformLinkDialog : public QWidget {
   QAbstractButton* copyButton() const { return copy_; }
   const QString& text() const { return text_; }
 
-  QSize sizeHint() const override {
-    const QWidget* w = window();
-    const double capped = pageWidthCapped(w ? w->width() : 750);
-    return QSize(int(std::lround(capped)), suPx(480));
+  // As wide as the capped page width of `window`, 480 units high.
+  static QSize sizeFor(const QWidget* window) {
+    const double capped = pageWidthCapped(window ? window->width() : 750);
+    return QSize(std::max(1, int(std::lround(capped))), suPx(480));
   }
 
  protected:
@@ -212,7 +212,7 @@ Task<> showPlatformLinkDialog(QString text) {
   auto animation = std::make_shared<AnimationController>(kDialogAnimationMs);
   auto* dialog = new PlatformLinkDialog(text);
   auto* slide = new DialogSlideTransition(animation, dialog);
-  const QSize size = dialog->sizeHint();
+  const QSize size = PlatformLinkDialog::sizeFor(host->window());
   slide->setFixedSize(size);
   OverlayOptions options;
   options.maskColor = QColor(0, 0, 0, kDialogMaskAlpha);
@@ -282,6 +282,7 @@ void ChatHomePage::buildUi() {
   style.indicatorHeight = 10;
   style.indicatorBottom = 28;
   style.indicatorFades = true;
+  style.indicatorBehind = true;
   style.tabPadding = 30;
   tabBar_->setStyle(style);
   QStringList titles;
@@ -385,6 +386,11 @@ void ChatHomePage::render() {
   if (QWidget* gap = appBar_->findChild<QWidget*>(QStringLiteral("chat_home_actions_gap")))
     gap->setFixedSize(suPx(kActionsGap), 1);
   appBar_->setElevation(chatShown ? kChatElevation : kBotsElevation);
+  if (QWidget* actions = appBar_->findChild<QWidget*>(QStringLiteral("chat_home_actions"))) {
+    actions->layout()->invalidate();
+    actions->adjustSize();
+  }
+  appBar_->relayout();
   const int page = std::clamp(s.pageController->page.get(), 0, stack_->count() - 1);
   if (stack_->currentIndex() != page) stack_->setCurrentIndex(page);
   placeStrip();
