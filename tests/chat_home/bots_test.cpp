@@ -181,6 +181,31 @@ TEST(BotsSwipeTest, TheFeedbackOfTheSwipeTable) {
   }
 }
 
+TEST_F(BotsTest, AMouseSwipeOfTheListsFeedsThePillsAndSelectsTheCategory) {
+  openHome(QVariantMap{{"module_info", QVariant::fromValue(moduleOf("chat_bot"))}});
+  ASSERT_TRUE(pumpUntil([&] { return botsLogic() && !botsLogic()->botsOf("1").isEmpty(); }, 5000));
+  settle(32);
+  std::shared_ptr<BotsLogic> l = botsLogic();
+  TabPageView* tabs = bots()->tabs();
+  const double width = tabs->pageArea()->width();
+  for (const QString& next : {QStringLiteral("2"), QStringLiteral("3")}) {
+    SCOPED_TRACE(next.toStdString());
+    const int from = l->state.tabs.tabController()->index();
+    tabs->swipeBy(-0.3 * width);
+    settle(16);
+    EXPECT_EQ(l->state.currentPage.get(), from);
+    EXPECT_EQ(l->state.neighbourPage.get(), from + 1);
+    EXPECT_NEAR(l->state.fade.get(), 255 - 0.3 * 255, 2);
+    tabs->swipeBy(-0.4 * width);
+    tabs->releaseSwipe();
+    settle(600);
+    EXPECT_EQ(l->state.neighbourPage.get(), -1);
+    EXPECT_EQ(l->state.currentPage.get(), -1);
+    EXPECT_EQ(l->state.tabs.selectedTab.get().categoryId, next);
+    EXPECT_EQ(l->selectedCategoryId(), next);
+  }
+}
+
 TEST_F(BotsTest, AnUnknownTabGoesToTheFirst) {
   auto l = std::make_shared<BotsLogic>();
   l->state.tabs.applyTabs(threeTabs());

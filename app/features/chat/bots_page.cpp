@@ -208,6 +208,8 @@ void BotsPage::syncTabs() {
     if (index >= 0 && index < categories.size()) logic_->tapTab(categories.at(index).categoryId);
   });
   tabs.tabController()->animation().onValue(this, [this] { reportScroll(); });
+  // An animated change comes to rest after its last value: the end is reported then.
+  tabs.tabController()->addListener(this, [this] { reportScroll(); });
 }
 
 // The page view's movement as the swipe feedback reads it: updates while the pages move,
