@@ -184,6 +184,12 @@ void AppBar::paintEvent(QPaintEvent*) {
   }
 }
 
+void AppBar::setElevation(double elevation) {
+  if (options_.elevation == elevation) return;
+  options_.elevation = elevation;
+  update();
+}
+
 AppBar* buildAppBar(AppBarOptions options) { return new AppBar(std::move(options)); }
 
 // The header's moc output, compiled with this file rather than in a file of its own.
