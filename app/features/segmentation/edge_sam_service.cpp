@@ -96,6 +96,7 @@ void EdgeSamService::release() {
   d->encoder.reset();
   d->initialized = false;
   d->env.reset();
+  d->stats = {};
   ++d->lifetime;
 }
 

@@ -33,7 +33,7 @@ struct EdgeSamEncoding {
   QSizeF pixelSize;                               // the decoded picture's pixels
 };
 
-// What the service did, for tests and the canvas's own checks.
+// What the service did in this lifetime (since the last release), for tests.
 struct EdgeSamStats {
   int archiveCopies = 0;  // times the asset was read
   int encoderRuns = 0;
@@ -69,7 +69,7 @@ class EdgeSamService {
   // missing) when it cannot be made.
   Task<std::shared_ptr<OnnxSession>> encoderSession();
   Task<std::shared_ptr<OnnxSession>> decoderSession();
-  // Frees both sessions, then the environment; the next use starts over.
+  // Frees both sessions, then the environment, and clears the stats; the next use starts over.
   void release();
 
   // Decodes and encodes the picture file; none (logged) when any step fails.
