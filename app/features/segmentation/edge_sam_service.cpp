@@ -30,6 +30,7 @@ struct ModelInput {
   int height = 0;
   int modelWidth = 0;
   int modelHeight = 0;
+  QString error;  // a worker's exception would not cross back
 };
 
 struct MaskJob {
@@ -140,7 +141,15 @@ Task<bool> EdgeSamService::unzipModels(QString archiveFile) {
   ArchiveUnpackOptions options;
   options.password = modelArchivePassword();
   options.beforeWrite = d->writeFault;
-  auto unpackJob = [archiveFile, dir, options] { return unpackArchive(archiveFile, dir, options); };
+  auto unpackJob = [archiveFile, dir, options] {
+    try {
+      return unpackArchive(archiveFile, dir, options);
+    } catch (const std::exception& e) {
+      ArchiveUnpackResult failed;
+      failed.error = QString::fromUtf8(e.what());
+      return failed;
+    }
+  };
   const ArchiveUnpackResult result = co_await runOnWorker(std::move(unpackJob));
   for (const QString& line : result.log) log(line);
   if (!result.ok) {
@@ -190,11 +199,18 @@ Task<std::optional<EdgeSamEncoding>> EdgeSamService::encodeImage(QString file) {
     const std::optional<QImage> picture = co_await decodeImageFile(file);
     if (!picture || picture->isNull()) throw std::runtime_error(("cannot decode " + file).toStdString());
     auto prepare = [picture = *picture] {
-      const QImage resized = resizeForModel(picture);
-      return ModelInput{tensorOf({1, 3, kModelSide, kModelSide}, imageToTensorData(resized)), picture.width(),
-                        picture.height(), resized.width(), resized.height()};
+      ModelInput in;
+      try {
+        const QImage resized = resizeForModel(picture);
+        in = ModelInput{tensorOf({1, 3, kModelSide, kModelSide}, imageToTensorData(resized)), picture.width(),
+                        picture.height(), resized.width(), resized.height(), {}};
+      } catch (const std::exception& e) {
+        in.error = QString::fromUtf8(e.what());
+      }
+      return in;
     };
     const ModelInput input = co_await runOnWorker(std::move(prepare));
+    if (!input.error.isEmpty()) throw std::runtime_error(input.error.toStdString());
     log("修改图片大小: ", input.width, ", ", input.height, ", ", input.modelWidth, ", ", input.modelHeight);
     std::shared_ptr<OnnxSession> session = co_await encoderSession();
     if (!session) co_return std::nullopt;
