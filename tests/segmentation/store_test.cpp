@@ -40,12 +40,21 @@ class Store : public testing::Test {
 };
 
 TEST(ArchivePassword, ComesFromTheSettingsFileUnlessTheEnvironmentGivesOne) {
-  const QByteArray saved = qgetenv("TAVRIN_MODEL_ARCHIVE_PASSWORD");
+  const QByteArray savedPassword = qgetenv("TAVRIN_MODEL_ARCHIVE_PASSWORD");
+  const QByteArray savedConfig = qgetenv("TAVRIN_CONFIG_FILE");
   qunsetenv("TAVRIN_MODEL_ARCHIVE_PASSWORD");
-  EXPECT_EQ(modelArchivePassword(), "vindera");  // data/config.json, named by TAVRIN_CONFIG_FILE
-  qputenv("TAVRIN_MODEL_ARCHIVE_PASSWORD", "other");
-  EXPECT_EQ(modelArchivePassword(), "other");
-  qputenv("TAVRIN_MODEL_ARCHIVE_PASSWORD", saved);
+  qputenv("TAVRIN_CONFIG_FILE", TAVRIN_SOURCE_DIR "/data/config.json");
+  EXPECT_EQ(modelArchivePassword(), "vindera");  // the shipped settings
+  QTemporaryFile other;
+  ASSERT_TRUE(other.open());
+  other.write(R"({"model_archive_password": "from the file"})");
+  other.close();
+  qputenv("TAVRIN_CONFIG_FILE", other.fileName().toUtf8());
+  EXPECT_EQ(modelArchivePassword(), "from the file");
+  qputenv("TAVRIN_MODEL_ARCHIVE_PASSWORD", "from the environment");
+  EXPECT_EQ(modelArchivePassword(), "from the environment");
+  qputenv("TAVRIN_MODEL_ARCHIVE_PASSWORD", savedPassword);
+  qputenv("TAVRIN_CONFIG_FILE", savedConfig);
 }
 
 TEST_F(Store, UnpacksAesTraditionalAndPlainEntries) {
@@ -108,6 +117,19 @@ TEST_F(Store, AFailedWriteLeavesNoModelUnderItsFinalName) {
     EXPECT_FALSE(QFile::exists(QDir(out).filePath(EdgeSamService::kDecoderFileName)));
     EXPECT_EQ(filesIn(out).size(), c.encoderKept ? 1 : 0);
   }
+}
+
+TEST_F(Store, AnInterruptedUnpackLeavesNoModelAndTheNextStartUnpacksAgain) {
+  ASSERT_TRUE(box.installArchive(modelEntries()));
+  edgeSam().setArchiveWriteFaultForTests([](qint64) { return false; });
+  EXPECT_EQ(waitFor(edgeSam().encoderSession()), nullptr);
+  EXPECT_TRUE(logs.contains("解压失败: "));
+  EXPECT_EQ(filesIn(box.modelDir()), QStringList{EdgeSamService::kArchiveCopyName});  // no model, no temporary
+
+  edgeSam().setArchiveWriteFaultForTests({});
+  EXPECT_NE(waitFor(edgeSam().encoderSession()), nullptr);
+  EXPECT_EQ(edgeSam().stats().archiveCopies, 2);
+  EXPECT_EQ(readAll(decoderFile()), fixtureModel("decoder"));
 }
 
 TEST_F(Store, BothModelsPresentMeansTheAssetIsNotRead) {
