@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "app/core/event_bus.h"
+#include "app/core/log.h"
 #include "app/features/image_tools/outpaint_logic.h"
 #include "app/features/image_tools/outpaint_page.h"
 #include "app/features/image_tools/style1_logic.h"
@@ -203,6 +204,7 @@ TEST_F(OutpaintStyle1Test, OutpaintSendsItsFiveTextsAndUploadsEachNewPictureOnce
   EXPECT_EQ(router->currentRouteName(), "/aiToolOutPaint");
   backend.off("/playSpecial/outpaintSubmit");
 
+  LogCapture logs;
   Task<> second = pick(page, 1024, 768);
   ASSERT_TRUE(settleUntil([&] { return second.isDone(); }));
   EXPECT_EQ(logic->state.postData.image_url, "") << "a new picture empties the address";
@@ -221,6 +223,8 @@ TEST_F(OutpaintStyle1Test, OutpaintSendsItsFiveTextsAndUploadsEachNewPictureOnce
   EXPECT_EQ(sent.size(), 5);
   EXPECT_EQ(backend.requestCount("/play/submit"), 0u) << "its own road";
   expectWorkOpened(m, "1024", "768");
+  EXPECT_TRUE(logs.contains(QString::fromUtf8("AI扩图 提交数据 ")));
+  for (const QString& line : logs.lines()) EXPECT_FALSE(line.contains("sign=")) << "no pre-signed address logged";
 }
 
 TEST_F(OutpaintStyle1Test, OutpaintRenewPictureIsDownloadedAndUploadedOnceLocalPathsReadNothing) {
@@ -310,6 +314,15 @@ TEST_F(OutpaintStyle1Test, OutpaintPreviewShrinksThePictureAboutTheCanvasCentre)
   ASSERT_TRUE(settleUntil([&] { return openImagePreview() != nullptr; }, 3000));
   ASSERT_EQ(openImagePreview()->count(), 1);
   EXPECT_EQ(openImagePreview()->page(0)->picture().path(), logic->state.picture.get().path);
+  router->back();
+  settle(200);
+
+  // A square picture in this wide, low area stays above the chooser instead of running over it.
+  Task<> square = pick(page, 600, 600);
+  ASSERT_TRUE(settleUntil([&] { return square.isDone() && logic->state.picture.get().image_width == 600; }));
+  settle(100);
+  EXPECT_EQ(page->canvasRect().width(), page->canvasRect().height());
+  EXPECT_LT(page->canvasRect().bottom(), page->slider()->geometry().top());
 }
 
 TEST_F(OutpaintStyle1Test, Style1PagerOpensAtTheRenewTemplate) {
