@@ -1,14 +1,9 @@
 #include "app/features/image_tools/remove_bg_page.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QGraphicsOpacityEffect>
-#include <QtWidgets/QPushButton>
 #include <algorithm>
 
-#include "app/core/animation.h"
-#include "app/core/haptic.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/image_tools/one_picture_tool_logic.h"
@@ -22,8 +17,6 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/image_chooser.h"
-#include "app/widgets/image_preview.h"
-#include "app/widgets/image_provider.h"
 
 namespace {
 

@@ -61,6 +61,8 @@ Task<> AiToolStyle1Logic::submit() {
   // A picture checked while another submission runs goes nowhere.
   if (submitting_) co_return;
   submitting_ = true;
+  // After the crop sheet the pick's indicator is gone; the upload and post show it again.
+  showBusyIndicator();
   try {
     PlayPostData data;
     data.template_id = state.selectedTemplate.template_id;
