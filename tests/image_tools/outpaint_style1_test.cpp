@@ -345,9 +345,16 @@ TEST_F(OutpaintStyle1Test, Style1PagerOpensAtTheRenewTemplate) {
     EXPECT_EQ(page->carousel()->currentIndex(), c.index);
     EXPECT_EQ(page->carousel()->count(), 3);
     EXPECT_NEAR(page->cardSize().height() / page->cardSize().width(), 4.0 / 3.0, 0.01);
-    page->carousel()->animateToPage(2);
-    ASSERT_TRUE(settleUntil([&] { return logic->state.selectedIndex == 2; }));
+    // The arrows beside the card turn it, and stop at the ends.
+    EXPECT_EQ(page->previousButton()->isEnabled(), c.index > 0);
+    while (logic->state.selectedIndex < 2) {
+      const int before = logic->state.selectedIndex;
+      QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+      ASSERT_TRUE(settleUntil([&] { return logic->state.selectedIndex == before + 1; }));
+    }
     EXPECT_EQ(logic->state.selectedTemplate.template_id, "53");
+    EXPECT_FALSE(page->nextButton()->isEnabled()) << "no looping past the last card";
+    EXPECT_TRUE(page->previousButton()->isEnabled());
     router->back();
     settle(50);
   }

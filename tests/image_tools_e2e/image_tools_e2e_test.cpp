@@ -163,8 +163,8 @@ TEST_F(ImageToolsE2e, Style1FromTheCreateTabThroughTheCropSheet) {
   EXPECT_EQ(logic->state.moduleInfo->title, QString::fromUtf8("AI写真"));
 
   // The second card, then a picture through the crop sheet.
-  page->carousel()->animateToPage(1);
-  ASSERT_TRUE(waitUntil([&] { return logic->state.selectedIndex == 1; }));
+  click(page->nextButton());
+  ASSERT_TRUE(waitUntil([&] { return logic->state.selectedIndex == 1 && page->carousel()->position() == 1.0; }));
   openAnswers << flatPicture(QStringLiteral("portrait.png"), 900, 1200);
   AppLogic::ensureRegistered()->state.isAudit = false;
   click(page->createButton()->findChild<QPushButton*>());

@@ -2,6 +2,8 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
+#include <QtGui/QPolygonF>
+#include <QtWidgets/QAbstractButton>
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +58,41 @@ class Style1Card : public QWidget {
   PictureView* picture_;
 };
 
+constexpr double kArrowSide = 72;  // screen units
+constexpr ColorPair kArrowFill{argb(0xFFF2F3F5), argb(0xFF2C2C2C)};
+constexpr ColorPair kArrowMark{argb(0xFF555555), argb(0xFFEEEEEE)};
+
+// A round button beside the card that turns the pager by one: a mouse has no swipe to hint
+// at the cards beside the one in focus.
+class PagerArrow : public QAbstractButton {
+ public:
+  PagerArrow(bool forward, QWidget* parent) : QAbstractButton(parent), forward_(forward) {
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(forward ? QStringLiteral("next") : QStringLiteral("previous"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1.0 : 0.35);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pickThemeColor(kArrowFill));
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    const double c = width() / 2.0, r = width() * 0.14, dx = forward_ ? r / 2 : -r / 2;
+    QPen pen(pickThemeColor(kArrowMark), std::max(1.5, width() * 0.06));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    const double tip = c + dx;
+    const double back = forward_ ? tip - r : tip + r;
+    p.drawPolyline(QPolygonF{QPointF(back, c - r), QPointF(tip, c), QPointF(back, c + r)});
+  }
+
+ private:
+  bool forward_;
+};
+
 }  // namespace
 
 AiToolStyle1Page::AiToolStyle1Page(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
@@ -63,7 +100,10 @@ AiToolStyle1Page::AiToolStyle1Page(const RouteArgs& args, QWidget* parent) : Pag
   const bool started = startOnePictureTool(*this, *logic_, true);
   buildUi();
   logic_->onUpdate(this, [this] { render(); });
-  logic_->state.carousel->onPageChanged(this, [this](int index) { logic_->selectIndex(index); });
+  logic_->state.carousel->onPageChanged(this, [this](int index) {
+    logic_->selectIndex(index);
+    placeArrows();
+  });
   Units::observe(this, [this] { render(); });
   if (started) render();
 }
@@ -87,6 +127,38 @@ void AiToolStyle1Page::buildUi() {
   create.account = &AppLogic::ensureRegistered()->state.accountInfo;
   create.audit = [] { return AppLogic::ensureRegistered()->state.isAudit; };
   create_ = buildCreateButton(this, logic_->state.cost, tr_("ai_tool_common_btn"), [this] { pickPicture(); }, create);
+  previous_ = new PagerArrow(false, this);
+  next_ = new PagerArrow(true, this);
+  QObject::connect(previous_, &QAbstractButton::clicked, this, [this] { turnPager(-1); });
+  QObject::connect(next_, &QAbstractButton::clicked, this, [this] { turnPager(1); });
+}
+
+void AiToolStyle1Page::turnPager(int step) {
+  if (!carousel_) return;
+  haptic(HapticKind::selection);
+  carousel_->animateToPage(logic_->state.selectedIndex + step);
+}
+
+void AiToolStyle1Page::placeArrows() {
+  if (!previous_) return;
+  const int n = carousel_ ? carousel_->count() : 0;
+  previous_->setVisible(n > 1);
+  next_->setVisible(n > 1);
+  if (n < 2) return;
+  const int i = logic_->state.selectedIndex;
+  previous_->setEnabled(i > 0);
+  next_->setEnabled(i < n - 1);
+  const int side = suRounded(kArrowSide);
+  const QRect pager = carousel_->geometry();
+  const int cy = pager.center().y() - side / 2;
+  const int gap = suRounded(24);
+  // Beside the card where the window has room, else over its edges.
+  const int left = std::max(0, int(pager.center().x() - card_.width() / 2) - gap - side);
+  const int right = std::min(width() - side, int(pager.center().x() + card_.width() / 2) + gap);
+  previous_->setGeometry(left, cy, side, side);
+  next_->setGeometry(right, cy, side, side);
+  previous_->raise();
+  next_->raise();
 }
 
 Task<> AiToolStyle1Page::pickPicture() {
@@ -148,6 +220,7 @@ void AiToolStyle1Page::layoutPage() {
   card_ = card;
   if (builtCount_ != int(s.templates.size()) || cardChanged || std::abs(fraction - fraction_) > 1e-3) rebuildCarousel(fraction);
   if (carousel_) carousel_->setGeometry(0, top, width(), pagerH);
+  placeArrows();
   create_->raise();
 }
 

@@ -12,6 +12,7 @@ class AiToolStyle1Logic;
 class AppBar;
 class Carousel;
 class CreateButton;
+class QAbstractButton;
 
 class AiToolStyle1Page : public Page {
   Q_OBJECT
@@ -25,6 +26,9 @@ class AiToolStyle1Page : public Page {
   // nullptr while there are no templates.
   Carousel* carousel() const { return carousel_; }
   QSizeF cardSize() const { return card_; }
+  // The arrows beside the card (shown with two cards or more).
+  QAbstractButton* previousButton() const { return previous_; }
+  QAbstractButton* nextButton() const { return next_; }
   // The create flow: pick, crop or compress, check, upload and submit.
   Task<> pickPicture();
 
@@ -38,6 +42,8 @@ class AiToolStyle1Page : public Page {
   void render();
   void layoutPage();
   void rebuildCarousel(double fraction);
+  void turnPager(int step);
+  void placeArrows();
 
   std::shared_ptr<AiToolStyle1Logic> logic_;
   bool picking_ = false;
@@ -48,6 +54,8 @@ class AiToolStyle1Page : public Page {
   int builtCount_ = -1;
   QSizeF card_;
   CreateButton* create_ = nullptr;
+  QAbstractButton* previous_ = nullptr;
+  QAbstractButton* next_ = nullptr;
 };
 
 void installStyle1Page();
