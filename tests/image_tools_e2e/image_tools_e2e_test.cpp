@@ -12,6 +12,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include "app/core/overlay_host.h"
 #include "app/features/image_tools/outpaint_logic.h"
 #include "app/features/image_tools/outpaint_page.h"
 #include "app/features/image_tools/style1_logic.h"
@@ -109,6 +110,10 @@ TEST_F(ImageToolsE2e, OutpaintFromTheCreateTabToItsJob) {
   openAnswers << flatPicture(QStringLiteral("wide.png"), 1024, 768);
   click(box->pill());
   ASSERT_TRUE(waitUntil([&] { return !page->picture()->image().isNull() && page->picture()->isVisible(); }));
+  // At rest: the pick's busy indicator gone, "更换照片" faded in.
+  auto* change = dynamic_cast<ChangePhotoAction*>(page->changePhotoButton());
+  ASSERT_NE(change, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return change->opacity() > 0.99 && overlayHost()->openOverlays().isEmpty(); }));
   const QRect pic = page->pictureRect().translated(page->mapTo(window.get(), QPoint()));
   const QRect canvas = page->canvasRect().translated(page->mapTo(window.get(), QPoint()));
   const QImage picked = screenshot(QStringLiteral("outpaint_02_picture"), [&](const QImage& s) {
