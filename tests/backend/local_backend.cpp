@@ -471,7 +471,7 @@ struct LocalBackend::Impl {
     };
     if (auto music = MusicStudio::answer(r, cannedOf)) return music;
     if (auto account = AccountStudio::answer(r)) return account;
-    if (auto imageTools = ImageToolsStudio::answer(r)) return imageTools;
+    if (auto imageTools = ImageToolsStudio::answer(r, baseUrl())) return imageTools;
     if (auto work = worksStudio.answer(
             r,
             [this](const std::string& path) {

@@ -37,6 +37,7 @@ const CreationPath kCreationPaths[] = {
     {"/draw/image2imageSubmit", &kPaintingWorks},
     {"/music/submit", &kMusicWorks},
     {"/play/submit", &kToolWorks},
+    {"/playSpecial/outpaintSubmit", &kToolWorks},
 };
 
 const WorkKind* creationKindOf(const std::string& path) {
