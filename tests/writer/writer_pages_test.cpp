@@ -22,6 +22,7 @@
 #include "app/features/tools/tools_generate_logic.h"
 #include "app/state/paint_detail_state.h"
 #include "app/widgets/app_bar.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/tool_form_fields.h"
 #include "app/widgets/writer_answer_view.h"
 #include "app/widgets/writer_stream.h"
@@ -279,6 +280,13 @@ TEST_F(WriterPagesTest, AStoredAnswerOffersItsActions) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(settleUntil([&] { return !page->logic()->state.loading.get(); }));
     settle();
+    // The record's title, set after the page was built, has the room it needs in the bar.
+    auto* bar = dynamic_cast<AppBar*>(page->findChild<AppBarBackButton*>()->parentWidget());
+    ASSERT_TRUE(bar);
+    auto* title = qobject_cast<ThemedText*>(bar->titleView());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("作文"));
+    EXPECT_GE(title->width(), title->sizeHint().width());
     EXPECT_TRUE(page->copyButton()->isVisible());
     EXPECT_EQ(page->againButton()->isVisible(), c.isAgain == std::string("1"));
     EXPECT_EQ(page->videoButton()->isVisible(), c.video);
