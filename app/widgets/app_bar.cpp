@@ -1,5 +1,6 @@
 #include "app/widgets/app_bar.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
@@ -173,6 +174,11 @@ void AppBar::place() {
 }
 
 void AppBar::resizeEvent(QResizeEvent*) { place(); }
+
+bool AppBar::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) place();
+  return QWidget::event(event);
+}
 
 void AppBar::paintEvent(QPaintEvent*) {
   QPainter p(this);

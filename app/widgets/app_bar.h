@@ -74,6 +74,8 @@ class AppBar : public QWidget {
   QSize sizeHint() const override;
 
  protected:
+  // A child's new size hint (a title set after the build) places the views again.
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
