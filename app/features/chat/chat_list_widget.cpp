@@ -53,7 +53,11 @@ ChatListWidget::ChatListWidget(QWidget* parent)
   scroll_->setCurve(Curve::cubic(0.645, 0.045, 0.355, 1.0));
   scroll_->onValue(this, [this] {
     if (!scrollDone_) return;
-    setOffset(animFrom_ + (targetOf(animIndex_, animAlignBottom_) - animFrom_) * scroll_->curvedValue());
+    const double target = targetOf(animIndex_, animAlignBottom_);
+    // The list grew far beyond the glide (a history arrived): start again nearer.
+    const double far = kJumpViewports * std::max(1, height());
+    if (std::abs(target - animFrom_) > far) animFrom_ = target > animFrom_ ? target - far : target + far;
+    setOffset(animFrom_ + (target - animFrom_) * scroll_->curvedValue());
   });
   scroll_->onStatus(this, [this](AnimationStatus status) {
     if (status != AnimationStatus::completed || !scrollDone_) return;
@@ -87,7 +91,24 @@ void ChatListWidget::setItemCount(int count) {
   layoutItems();
 }
 
+void ChatListWidget::rebuildItem(int index) {
+  const auto it = built_.find(index);
+  if (it == built_.end()) return;
+  if (laying_) {
+    QMetaObject::invokeMethod(this, [this, index] { rebuildItem(index); }, Qt::QueuedConnection);
+    return;
+  }
+  it->second->hide();
+  it->second->deleteLater();
+  built_.erase(it);
+  scheduleLayout();
+}
+
 void ChatListWidget::rebuild() {
+  if (laying_) {
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    return;
+  }
   for (auto& [index, w] : built_) {
     w->hide();
     w->deleteLater();

@@ -36,6 +36,8 @@ class ChatListWidget : public QWidget {
   int itemCount() const { return int(heights_.size()); }
   // Drops every built view; those in view are built again at once.
   void rebuild();
+  // Drops the view of item `index`; it is built again with the next layout.
+  void rebuildItem(int index);
 
   // The view of item `index` while it is built, else nullptr.
   QWidget* itemWidget(int index) const;

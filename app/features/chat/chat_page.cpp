@@ -476,6 +476,18 @@ void ChatPage::scheduleRender() {
       Qt::QueuedConnection);
 }
 
+void ChatPage::rebuildSession(const std::shared_ptr<ChatSession>& session) {
+  if (!session || isDisposed()) return;
+  const ChatState& s = logic_->state;
+  for (int i = 0; i < chatListItemCount(s); ++i) {
+    const ChatListItem item = chatListItem(s, i);
+    if (item.session >= 0 && s.sessions[item.session] == session) {
+      list_->rebuildItem(i);
+      return;
+    }
+  }
+}
+
 void ChatPage::render() {
   const ChatState& s = logic_->state;
   if (list_->itemCount() != chatListItemCount(s)) list_->setItemCount(chatListItemCount(s));
@@ -594,7 +606,10 @@ QWidget* ChatPage::buildAnswerRow(std::shared_ptr<ChatSession> session) {
     column->setContentsMargins(0, suRounded(10), 0, suRounded(10));
     column->setSpacing(suRounded(8));
     column->addWidget(new AnswerModelHeader(m.model_info, [this] { openSettings(); }, card));
-    auto* panel = new AnswerCardPanel(ref, [this] { scheduleRender(); }, card);
+    // A measured card rebuilds its own row only.
+    auto* panel = new AnswerCardPanel(ref, [this, weakSession = std::weak_ptr<ChatSession>(session)] {
+      rebuildSession(weakSession.lock());
+    }, card);
     panel->setObjectName(QStringLiteral("chat_card_panel"));
     panel->setMinimumHeight(int(std::ceil(minHeight)));
     auto* inside = new QVBoxLayout(panel);

@@ -114,6 +114,7 @@ class ChatPage : public Page {
   void attachHandles();
   void render();
   void scheduleRender();
+  void rebuildSession(const std::shared_ptr<ChatSession>& session);
   void layoutBody();
 
   std::shared_ptr<ChatLogic> logic_;
