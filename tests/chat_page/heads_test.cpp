@@ -62,14 +62,18 @@ TEST_F(HeadsTest, ExampleHeads) {
       ExampleQuestionGroups head(chat, {});
       EXPECT_EQ(head.isEmpty(), c.empty) << c.name;
       EXPECT_EQ(head.rows().size(), c.rows) << c.name;
-      if (!c.empty) EXPECT_EQ(head.titles(), (QStringList{"写作", "生活"})) << c.name;
+      if (!c.empty) {
+        EXPECT_EQ(head.titles(), (QStringList{"写作", "生活"})) << c.name;
+      }
       EXPECT_EQ(head.findChildren<QWidget*>(QStringLiteral("chat_example_image")).size(), c.empty ? 0 : 1) << c.name;
     } else {
       ExampleQuestionList head(chat, {});
       EXPECT_EQ(head.isEmpty(), c.empty) << c.name;
       EXPECT_EQ(head.rows().size(), c.rows) << c.name;
       EXPECT_EQ(head.findChild<QWidget*>(QStringLiteral("chat_show_prompt")) != nullptr, !c.prompt.isEmpty()) << c.name;
-      if (c.empty) EXPECT_EQ(head.sizeHint().height() <= 0 || head.maximumHeight() == 0, true) << c.name;
+      if (c.empty) {
+        EXPECT_EQ(head.maximumHeight(), 0) << c.name;
+      }
     }
   }
   // A bot chat never shows the groups' head.

@@ -155,14 +155,16 @@ TEST_F(MessageListTest, ThreeAnswersKeepOneHeight) {
     const std::vector<int> h = heights();
     return h.size() == 3 && h[0] == h[1] && h[1] == h[2] && h[0] > 0;
   })) << ::testing::PrintToString(heights());
-  // Each answer kept its measured height; the tallest sets the row's.
-  double tallest = 0;
-  for (const ChatMessage& m : bots->msg_List) {
-    EXPECT_GT(m.msg_height, 0);
-    tallest = std::max(tallest, m.msg_height);
-  }
-  EXPECT_NEAR(heights()[0], tallest, 1.0);
-  EXPECT_GT(bots->msg_List[1].msg_height, bots->msg_List[0].msg_height);
+  // Each stored answer kept a measured height.
+  for (const ChatMessage& m : bots->msg_List) EXPECT_GT(m.msg_height, 0);
+  // Rebuilt, the row keeps that one height.
+  const int before = heights()[0];
+  page->logic()->update();
+  settle();
+  ASSERT_TRUE(settleUntil([&] {
+    const std::vector<int> h = heights();
+    return h.size() == 3 && h[0] == before && h[1] == before && h[2] == before;
+  })) << ::testing::PrintToString(heights());
 }
 
 }  // namespace

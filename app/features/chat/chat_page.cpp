@@ -174,16 +174,35 @@ class AnswerCardPanel : public QWidget {
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    if (ChatMessage* m = ref_.get(); m && isVisible()) recordMessageHeight(*m, QSizeF(size()), rebuild_);
+    if (isVisible()) queueRecord();
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
-    if (ChatMessage* m = ref_.get()) recordMessageHeight(*m, QSizeF(size()), rebuild_);
+    queueRecord();
   }
 
  private:
+  // Once laid out: the content's own height at the card's width, not a stretched one.
+  void queueRecord() {
+    const ChatMessage* m = ref_.get();
+    if (queued_ || !m || m->id <= 0 || m->msg_height != 0) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          queued_ = false;
+          ChatMessage* msg = ref_.get();
+          if (!msg || width() <= 0) return;
+          QLayout* l = layout();
+          const int natural = l && l->hasHeightForWidth() ? l->totalHeightForWidth(width()) : sizeHint().height();
+          recordMessageHeight(*msg, QSizeF(width(), std::max(natural, 1)), rebuild_);
+        },
+        Qt::QueuedConnection);
+  }
+
   ChatMessageRef ref_;
   std::function<void()> rebuild_;
+  bool queued_ = false;
 };
 
 // A bot session's cards side by side; the row scrolls sideways by wheel or drag.
@@ -194,8 +213,15 @@ class AnswerCardRow : public QWidget {
     line_->setContentsMargins(suRounded(kRowSide), 0, suRounded(kRowSide), 0);
     line_->setSpacing(suRounded(kAnswerCardGap));
   }
-  void addCard(QWidget* card) { line_->addWidget(card, 0, Qt::AlignTop); }
-  void finish() { line_->addStretch(1); }
+  void addCard(QWidget* card, QWidget* panel) {
+    line_->addWidget(card, 0, Qt::AlignTop);
+    panels_ << panel;
+  }
+  void finish(double minHeight) {
+    baseMin_ = minHeight;
+    line_->addStretch(1);
+    equalize();
+  }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int) const override { return innerHeight(); }
   QSize sizeHint() const override { return {innerWidth(), innerHeight()}; }
@@ -204,7 +230,17 @@ class AnswerCardRow : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
+    equalize();
     place();
+  }
+  bool event(QEvent* e) override {
+    // A card grew (a streaming answer): the list measures the row again.
+    if (e->type() == QEvent::LayoutRequest) {
+      equalize();
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(e);
   }
   void wheelEvent(QWheelEvent* e) override {
     const int dx = e->angleDelta().x() != 0 ? e->angleDelta().x() : (e->modifiers() & Qt::ShiftModifier ? e->angleDelta().y() : 0);
@@ -231,6 +267,18 @@ class AnswerCardRow : public QWidget {
     const int w = innerWidth();
     return line_->hasHeightForWidth() ? line_->totalHeightForWidth(w) : line_->totalSizeHint().height();
   }
+  // The cards of one question stand as tall as the tallest of them, measured or not.
+  void equalize() {
+    int tallest = int(std::ceil(baseMin_));
+    for (QWidget* p : panels_) {
+      QLayout* l = p->layout();
+      // The card's own width: the panel's may still be a first guess.
+      const int w = p->parentWidget() ? p->parentWidget()->minimumWidth() : p->width();
+      tallest = std::max(tallest, l && l->hasHeightForWidth() ? l->totalHeightForWidth(w) : p->sizeHint().height());
+    }
+    for (QWidget* p : panels_)
+      if (p->minimumHeight() != tallest) p->setMinimumHeight(tallest);
+  }
   void scrollBy(double dx) {
     x_ = std::clamp(x_ + dx, 0.0, double(std::max(0, innerWidth() - width())));
     place();
@@ -242,6 +290,8 @@ class AnswerCardRow : public QWidget {
 
   QWidget* inner_;
   QHBoxLayout* line_;
+  QList<QWidget*> panels_;
+  double baseMin_ = 0;
   double x_ = 0;
   double dragFrom_ = 0;
 };
@@ -657,9 +707,9 @@ QWidget* ChatPage::buildAnswerRow(std::shared_ptr<ChatSession> session) {
       line->addStretch(1);
       column->addWidget(bar);
     }
-    row->addCard(card);
+    row->addCard(card, panel);
   }
-  row->finish();
+  row->finish(minHeight);
   return row;
 }
 
