@@ -13,7 +13,7 @@ begin_work
 open_display || exit 1
 
 QT_QPA_PLATFORM=xcb CHAT_PAGE_XSHOT_DIR="$shots" "$exe" --gtest_filter='ChatPageXvfb.*' || exit 1
-for shot in chat_page_typed.png chat_page_streaming.png chat_page_stopped.png chat_page_answered.png; do
+for shot in chat_page_typed.png chat_page_streaming.png chat_page_stopped.png chat_page_answered.png chat_page_main.png chat_page_scroll_button.png; do
   [ -s "$shots/$shot" ] || { echo "FAIL: no screenshot $shot"; exit 1; }
 done
 echo "screenshots in $shots"

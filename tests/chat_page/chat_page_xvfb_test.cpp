@@ -14,7 +14,12 @@
 #include <QtWidgets/QAbstractButton>
 
 #include "app/core/translations.h"
+#include "app/core/prefs.h"
+#include "app/features/chat/chat_heads.h"
 #include "app/features/chat/chat_input_bar.h"
+#include "app/shell/app_logic.h"
+#include "app/shell/profile.h"
+#include "app/state/app_state.h"
 #include "app/features/chat/message_parts.h"
 #include "tests/chat_page/chat_page_fixture.h"
 
@@ -175,6 +180,55 @@ TEST_F(ChatPageXvfb, ABotChatOfTwoModels) {
 
   router->back();
   ASSERT_TRUE(settleUntil([&] { return router->currentRouteName() == QLatin1String("/home"); }));
+}
+
+// The home tab's main chat: example groups on their card, the activity banner along the
+// list's bottom, and the scroll button once the list is away from its end.
+TEST_F(ChatPageXvfb, TheMainChatWithExamplesAndTheBanner) {
+  prefs().setBool(QStringLiteral("CHAT_SETTING_QA"), true);
+  prefs().remove(QString::fromLatin1(kActivityRevelCloseTimeKey));
+  AppState& app = AppLogic::ensureRegistered()->state;
+  ActivityBanner banner;
+  banner.text = QStringLiteral("新用户限时活动：邀请好友得积分");
+  banner.url = QStringLiteral("https://example.com/act");
+  banner.background_color = QStringLiteral("#1973F9");
+  banner.text_color = QStringLiteral("#1973F9");
+  banner.close_interval = 24;
+  app.activityBanner.set(banner);
+  checkRevel(app);
+  ASSERT_TRUE(app.bannerVisible.get());
+  ChatPage* page = open(chatpage::mainArgs(chatpage::bot(QStringLiteral("1"))), QSize(1000, 900));
+  ASSERT_TRUE(settleUntil([&] { return !page->logic()->state.exampleGroups.isEmpty(); }));
+  ASSERT_TRUE(settleUntil([&] {
+    QWidget* intro = page->list()->itemWidget(0);
+    auto* head = intro ? intro->findChild<ExampleQuestionGroups*>(QStringLiteral("chat_intro")) : nullptr;
+    return head && !head->isEmpty();
+  }));
+  EXPECT_TRUE(page->banner()->isVisible());
+  const QImage shot = screenshot(QStringLiteral("chat_page_main.png"));
+  // The band: the banner's colour at 76/255 over the page colour.
+  const QColor band = probe(shot, page->banner(), QPoint(4, page->banner()->height() / 2));
+  EXPECT_TRUE(closeTo(band, QColor(0xBC, 0xD3, 0xF5), 10)) << band.name().toStdString();
+
+  // Away from the end, the scroll button shows.
+  for (int i = 0; i < 8; ++i) {
+    auto s = std::make_shared<ChatSession>();
+    s->id = 100 + i;
+    s->type = QStringLiteral("user");
+    ChatMessage m;
+    m.msg = QStringLiteral("第%1个问题").arg(i);
+    m.displayText->set(m.msg);
+    s->msg_List << m;
+    page->logic()->state.sessions << s;
+  }
+  page->logic()->update();
+  settle(5);
+  page->list()->jumpTo(0);
+  ASSERT_TRUE(settleUntil([&] { return page->logic()->state.farFromEnd.get(); }));
+  ASSERT_TRUE(settleUntil([&] { return page->scrollButton()->bottomGap() >= su(ScrollToEndButton::kShownGap) - 0.5; }));
+  screenshot(QStringLiteral("chat_page_scroll_button.png"));
+  page->banner()->closeActivityBanner();
+  EXPECT_FALSE(page->banner()->isVisible());
 }
 
 }  // namespace
