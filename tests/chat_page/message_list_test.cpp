@@ -84,7 +84,7 @@ class MessageListTest : public chatpage::PageFixture {
 TEST_F(MessageListTest, ABotChatWithHistoryShowsItsIntroUnderADivider) {
   chatpage::storeExchanges(QStringLiteral("b5"), 3);  // 6 sessions, the last one is an answer
   ChatPage* page = open(pushedArgs(bot("b5")));
-  EXPECT_EQ(backend.requestCount("/chat/clear"), 1u);
+  ASSERT_TRUE(testsupport::waitAnswered(backend, "/chat/clear", 1));
   ASSERT_EQ(page->logic()->state.demoPosition, 6);
   // Resting at its end: the intro (under its divider) is in view.
   ASSERT_TRUE(settleUntil([&] { return page->list()->itemWidget(6) != nullptr; }));

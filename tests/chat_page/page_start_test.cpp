@@ -7,7 +7,9 @@
 
 #include "app/core/translations.h"
 #include "app/features/chat/chat_input_bar.h"
+#include "app/shell/app_logic.h"
 #include "app/shell/connectivity.h"
+#include "app/state/app_state.h"
 #include "app/core/animation.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/sliding_panel.h"
@@ -53,6 +55,31 @@ TEST_F(PageStartTest, StartTable) {
     // The registering page removes its controller.
     EXPECT_FALSE(registry().isRegistered<ChatLogic>(tag)) << c.name;
   }
+  logic.reset();
+}
+
+TEST_F(PageStartTest, DialogueAreaAfterTheFirstFrame) {
+  struct Case {
+    const char* name;
+    RouteArgs args;
+    bool banner;
+    double bottomUnits;
+  };
+  const std::vector<Case> cases = {
+      {"main chat", mainArgs(bot("a")), false, 70 + 136 + 20 + 56},
+      {"main chat under the banner", mainArgs(bot("b")), true, 80 + 70 + 136 + 20 + 56},
+      {"bot chat", pushedArgs(bot("c")), false, 70 + 136 + 20},
+  };
+  AppState& app = AppLogic::ensureRegistered()->state;
+  for (const Case& c : cases) {
+    app.bannerVisible.set(c.banner);
+    ChatPage* page = build(c.args);
+    ASSERT_TRUE(settleUntil([&] { return page->isReady(); })) << c.name;
+    EXPECT_NEAR(page->bottomArea(), su(c.bottomUnits), 1e-6) << c.name;
+    EXPECT_NEAR(page->logic()->state.listFloor, window->height() - su(88) - su(c.bottomUnits), 1e-6) << c.name;
+    dropPage(page);
+  }
+  app.bannerVisible.set(false);
   logic.reset();
 }
 

@@ -744,9 +744,13 @@ void ChatPage::layoutBody() {
 void ChatPage::resizeEvent(QResizeEvent* event) {
   Page::resizeEvent(event);
   layoutBody();
+  // A chat of its own follows the window's changes.
+  if (!main_ && isReady()) measureDialogueArea();
 }
 
-void ChatPage::onReady() {
+void ChatPage::onReady() { measureDialogueArea(); }
+
+void ChatPage::measureDialogueArea() {
   AppLogic* app = AppLogic::ensureRegistered().get();
   const bool banner = app->state.bannerVisible.get();
   bottomArea_ = (banner ? su(80) : 0) + su(70) + su(136) + su(20) + (main_ ? su(56) : 0);

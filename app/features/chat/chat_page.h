@@ -116,6 +116,8 @@ class ChatPage : public Page {
   void scheduleRender();
   void rebuildSession(const std::shared_ptr<ChatSession>& session);
   void layoutBody();
+  // The area under the list and the list floor, from the window's height.
+  void measureDialogueArea();
 
   std::shared_ptr<ChatLogic> logic_;
   ChatAnswerPage answerPage_;
