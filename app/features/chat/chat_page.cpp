@@ -378,7 +378,6 @@ ChatPage::ChatPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) 
   previousField_ = s.inputController;
   previousFocus_ = s.inputFocus;
 
-  std::weak_ptr<ChatLogic> weak = logic_;
   answerPage_.logic = logic_;
   answerPage_.rebuild = [this] { scheduleRender(); };
   answerPage_.openSettings = [this] { openSettings(); };
