@@ -201,9 +201,10 @@ Task<> ChatListWidget::animateToIndex(int index, int durationMs, bool alignBotto
 
 double ChatListWidget::measure(QWidget* w) const {
   const int width = viewport_->width();
-  if (w->hasHeightForWidth()) return std::max(0, w->heightForWidth(width));
-  if (QLayout* l = w->layout(); l && l->hasHeightForWidth()) return std::max(0, l->totalHeightForWidth(width));
-  return std::max(0, w->sizeHint().height());
+  int h = w->sizeHint().height();
+  if (w->hasHeightForWidth()) h = w->heightForWidth(width);
+  else if (QLayout* l = w->layout(); l && l->hasHeightForWidth()) h = l->totalHeightForWidth(width);
+  return std::max({0, h, w->minimumHeight()});
 }
 
 void ChatListWidget::scheduleLayout() {
