@@ -83,6 +83,21 @@ TEST_F(PageStartTest, DialogueAreaAfterTheFirstFrame) {
   logic.reset();
 }
 
+TEST_F(PageStartTest, AStripAboveTheInputArea) {
+  ChatPage* page = open(mainArgs(bot("1")));
+  auto* strip = new QWidget;
+  strip->setFixedHeight(40);
+  page->setAboveInput(strip);
+  settle();
+  const int stripBottom = strip->mapTo(page, QPoint(0, strip->height())).y();
+  EXPECT_LE(page->list()->mapTo(page, QPoint(0, page->list()->height())).y(), strip->mapTo(page, QPoint()).y());
+  EXPECT_LE(stripBottom, page->inputBar()->mapTo(page, QPoint()).y());
+  QPointer<QWidget> gone(strip);
+  page->setAboveInput(nullptr);
+  chatpage::flushDeletes();
+  EXPECT_TRUE(gone.isNull());
+}
+
 TEST_F(PageStartTest, TileRule) {
   using T = ChatPage::Tile;
   using S = ChatImageStatus;

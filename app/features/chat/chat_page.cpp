@@ -449,6 +449,7 @@ void ChatPage::buildUi() {
   column->addWidget(panel_);
 
   auto* padded = new QVBoxLayout(this);
+  column_ = padded;
   padded->setContentsMargins(0, 0, 0, 0);
   padded->setSpacing(0);
   if (bar_) padded->addWidget(bar_);
@@ -544,6 +545,16 @@ void ChatPage::render() {
   static_cast<ChatPictureButton*>(tileButton_)
       ->setPurpose(tile_ == Tile::stop ? QStringLiteral("chat_stop")
                                        : tile_ == Tile::send ? QStringLiteral("chat_send") : QStringLiteral("chat_more"));
+}
+
+void ChatPage::setAboveInput(QWidget* strip) {
+  if (aboveInput_ == strip) return;
+  if (aboveInput_) {
+    column_->removeWidget(aboveInput_);
+    aboveInput_->deleteLater();
+  }
+  aboveInput_ = strip;
+  if (strip) column_->insertWidget(column_->indexOf(inputArea_), strip);
 }
 
 void ChatPage::unfocus() {

@@ -32,6 +32,7 @@ class ChatInputBar;
 class ChatListWidget;
 class ChatLogic;
 class QAbstractButton;
+class QVBoxLayout;
 class ScrollToEndButton;
 
 // Where list item `index` stands: the intro, a session, or nothing.
@@ -75,6 +76,10 @@ class ChatPage : public Page {
   int maxInputLength() const { return maxInputLength_; }
   // The controller's opening (settings, history) has finished.
   bool isOpened() const;
+  // A strip the page shows between the list and the input area (the home tab's quick
+  // buttons); the page takes it, and a later one replaces it. Null removes it.
+  void setAboveInput(QWidget* strip);
+  QWidget* aboveInput() const { return aboveInput_; }
   // Drops the focus of the input field and of the page (the home tab calls it on leaving).
   void unfocus();
 
@@ -153,6 +158,8 @@ class ChatPage : public Page {
   QAbstractButton* tileButton_ = nullptr;
   AnimatedPanel* panel_ = nullptr;
   QWidget* pageFocus_ = nullptr;
+  QWidget* aboveInput_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
 };
 
 // Gives "/chat" its page in the route table.
