@@ -43,6 +43,18 @@ QString generateCacheFileNameByName(const QString& name) {
   return path;
 }
 
+QString generateLocalFileNameByName(const QString& name) {
+  const QString dir = QDir(appTempDir()).filePath(QLatin1String(kLocalMediaFolder));
+  if (!QFileInfo::exists(dir)) {
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  // Only a bare file name: a name with folders never leads outside the folder.
+  const QString path = QDir(dir).filePath(QFileInfo(name).fileName());
+  log("generateLocalFileNameByName ", path);
+  return path;
+}
+
 #ifndef Q_OS_WIN
 namespace {
 
