@@ -3,6 +3,7 @@
 #include <QtGui/QImage>
 #include <exception>
 
+#include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
@@ -102,11 +103,11 @@ Task<> start(OwnPictureSettings s) {
 Task<> onPicturePicked(OwnPictureSettings s, std::optional<LocalFile> file) {
   log(s.pickLog, file ? file->path() : QStringLiteral("null"));
   if (!file) {
-    dismissBusyIndicator();
+    hooks::dismissBusyIndicator();
     co_return;
   }
   if (!s.cropRatios.isEmpty()) {
-    dismissBusyIndicator();
+    hooks::dismissBusyIndicator();
     if (!s.cropListLog.isEmpty()) log(s.cropListLog, s.cropRatios.join(QLatin1Char(',')));
     const QStringList ratios = s.cropRatios;
     CropDoneAction done = [s](QString ratio, std::optional<QByteArray> jpeg) {
@@ -122,10 +123,10 @@ Task<> onPicturePicked(OwnPictureSettings s, std::optional<LocalFile> file) {
       acceptPicture(s, *jpeg);
     } else {
       log(s.resultLog, "error ", "no picture in ", file->path());
-      if (!s.closesOverlayAtEnd) dismissBusyIndicator();
+      if (!s.closesOverlayAtEnd) hooks::dismissBusyIndicator();
     }
   }
-  if (s.closesOverlayAtEnd) dismissBusyIndicator();
+  if (s.closesOverlayAtEnd) hooks::dismissBusyIndicator();
 }
 
 Task<bool> onCropped(OwnPictureSettings s, QString ratio, std::optional<QByteArray> jpeg) {
@@ -134,7 +135,7 @@ Task<bool> onCropped(OwnPictureSettings s, QString ratio, std::optional<QByteArr
   else
     log(s.cropLog, ratio, ", cropFile ", "null");
   if (!jpeg) {
-    if (!s.closesOverlayAtEnd) dismissBusyIndicator();
+    if (!s.closesOverlayAtEnd) hooks::dismissBusyIndicator();
     co_return true;
   }
   co_await acceptPicture(s, *jpeg);

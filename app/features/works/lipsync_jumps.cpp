@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/backend/api_result.h"
+#include "app/backend/backend_hooks.h"
 #include "app/backend/dio_api.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
@@ -53,7 +54,7 @@ Task<> openLipSyncTemplate(ModuleInfo module, std::function<void()> onReturn, Li
   log("对口型 模版 跳转 ", module.toJson());
   showLoading();
   std::optional<LipSyncTemplate> found = co_await fetchLipSyncTemplate(demo.template_id);
-  hideLoading();
+  hooks::hideLoading();
   RouteArgs args;
   args.insert(QStringLiteral("module_info"), QVariant::fromValue(module));
   QString route = QStringLiteral("/aiVideoLipSync");
