@@ -16,7 +16,9 @@
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/media/image_ops.h"
+#include "app/media/media_hooks.h"
 #include "app/media/temp_folder.h"
+#include "app/shell/route_helpers.h"
 #include "app/widgets/image_crop_editor.h"
 #include "app/widgets/image_crop_sheet.h"
 #include "app/widgets/own_picture.h"
@@ -312,6 +314,34 @@ TEST_F(OwnPictureTest, AnUnwritableFolderHandsNothingOn) {
   ASSERT_TRUE(settleUntil([&] { return accept.isDone(); }));
   EXPECT_TRUE(handed.empty());
   EXPECT_TRUE(logs.contains(QString::fromUtf8("自定义跳舞 image error ")));
+}
+
+}  // namespace
+
+namespace {
+
+// The media flows' dialogs (the talking-head upload's unsafe picture, a denied camera) reach
+// the app's own dialogs once the shell has started.
+TEST_F(OwnPictureTest, MediaFlowDialogsReachTheWindow) {
+  installShellBackendHooks();
+  mediahooks::showWarningDialog(tr_("chat_image_unsafe"));
+  EXPECT_EQ(warningMessage().get(), tr_("chat_image_unsafe"));
+  bool cancelled = false;
+  ConfirmDialogRequest request;
+  request.message = "denied";
+  request.type = "confirm";
+  request.onCancel = [&] { cancelled = true; };
+  request.closeOthers = false;
+  mediahooks::showConfirmDialog(request);
+  QAbstractButton* cancel = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+      if (b->isVisible() && b->text() == tr_("global_toast_btn_cancel")) cancel = b;
+    return cancel != nullptr;
+  }));
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(settleUntil([&] { return cancelled; }));
+  resetMediaHooks();
 }
 
 }  // namespace
