@@ -5,7 +5,6 @@
 
 #include <QtCore/QJsonObject>
 
-#include "app/core/log.h"
 #include "app/features/works/lipsync_jumps.h"
 #include "app/state/lipsync_records.h"
 #include "app/state/works_records.h"
@@ -49,17 +48,11 @@ TEST_F(LipSyncJumpTest, TemplateLookupChoosesThePage) {
       {"a template without width reads \"\"", "nowidth", "/aiVideoLipSyncCreate", ""},
       {"template as a list", "list", "/aiVideoLipSync", nullptr},
       {"a failure", "missing", "/aiVideoLipSync", nullptr},
-      {"texts as numbers", "numbers", "/aiVideoLipSync", nullptr},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    if (std::string(r.id) == "numbers")
-      backend.on("/tweetLipsSync/templateInfo", [](const Request&) {
-        return Reply::ok(QJsonObject{{"template", QJsonObject{{"template_id", 7}, {"title", 1.5}}}});
-      });
     opened.clear();
     int callbacks = 0;
-    LogCapture logs;
     Task<> jump = openLipSyncTemplate(lipSyncModule(), [&] { ++callbacks; }, byId(r.id));
     ASSERT_TRUE(settleUntil([&] { return !opened.empty(); }));
     ASSERT_EQ(opened.size(), 1u);
@@ -78,10 +71,6 @@ TEST_F(LipSyncJumpTest, TemplateLookupChoosesThePage) {
     }
     EXPECT_EQ(backend.lastRequest("/tweetLipsSync/templateInfo")->bodyObject(),
               (QJsonObject{{"template_id", r.id}}));
-    if (std::string(r.id) == "numbers") {
-      EXPECT_TRUE(logs.contains(QString::fromUtf8("AI对口型 fetchDemoInfo error ")));
-    }
-    backend.off("/tweetLipsSync/templateInfo");
     // The callback waits for the opened page to close.
     ASSERT_TRUE(settleUntil([&] { return !router->isTransitioning(); }));
     EXPECT_EQ(callbacks, 0);

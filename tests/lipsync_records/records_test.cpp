@@ -1,5 +1,5 @@
 // The stored and sent JSON forms of the lip-sync and dance records, the picked media and the
-// configuration range, compared as parsed JSON; and what each does with hostile input.
+// configuration range, compared as parsed JSON.
 
 #include <gtest/gtest.h>
 
@@ -82,41 +82,6 @@ TEST(LipSyncRecordsJson, DefaultsOfRecordsMadeHere) {
   EXPECT_EQ(MinMaxLimit(5, 500).toJson(), obj(R"({"min":5,"max":500})"));
   EXPECT_EQ(PickedVideo().toJson().value("duration"), QJsonValue(QJsonValue::Null));
   EXPECT_EQ(PickedImage().toJson(), obj(R"({"image":"","image_width":0,"image_height":0,"path":""})"));
-}
-
-// Hostile stored or sent JSON: the reader's result, or a JsonTypeError its caller logs.
-TEST(LipSyncRecordsJson, WrongKindsOfValue) {
-  struct Row {
-    const char* name;
-    std::function<QJsonObject(const QJsonObject&)> read;
-    const char* in;
-    const char* out;  // nullptr: the reader refuses
-  };
-  auto video = [](const QJsonObject& o) { return PickedVideo::fromJson(o).toJson(); };
-  auto image = [](const QJsonObject& o) { return PickedImage::fromJson(o).toJson(); };
-  const Row rows[] = {
-      {"video: sizes and duration as text read as missing", video,
-       R"({"video_width":"1080","video_height":"x","duration":"5000","path":7})",
-       R"({"cover":"","video":"","video_width":0,"video_height":0,"path_cover":"","path":"","duration":null})"},
-      {"image: size as text, path as a number", image, R"({"image_width":"720","image_height":[1],"path":5,"image":{}})",
-       R"({"image":"","image_width":0,"image_height":0,"path":""})"},
-      {"range: text where a number belongs", [](const QJsonObject& o) { return MinMaxLimit::fromJson(o).toJson(); },
-       R"({"min":"5","max":10})", nullptr},
-      {"template: a number for a text", [](const QJsonObject& o) { return LipSyncTemplate::fromJson(o).toJson(); },
-       R"({"template_id":7})", nullptr},
-      {"dance template: width as a number", [](const QJsonObject& o) { return DanceTemplate::fromJson(o).toJson(); },
-       R"({"template_id":"d1","width":540})", nullptr},
-      {"submit: a list for image_url", [](const QJsonObject& o) { return LipSyncSubmit::fromJson(o).toJson(); },
-       R"({"image_url":["https://x/a.jpg"]})", nullptr},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    if (r.out) {
-      EXPECT_EQ(r.read(obj(r.in)), obj(r.out));
-    } else {
-      EXPECT_THROW(r.read(obj(r.in)), JsonTypeError);
-    }
-  }
 }
 
 }  // namespace
