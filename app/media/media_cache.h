@@ -14,10 +14,11 @@ QString imageCacheDir();
 QString generateCacheFileNameByName(const QString& name);
 
 // The folder of locally prepared media (re-encoded videos, their covers, the talking-head
-// pictures) inside the app's temporary folder.
+// pictures, the unpacked segmentation models) inside the app's temporary folder.
 inline constexpr const char* kLocalMediaFolder = "Custom";
-// The path of `name` in that folder, which is created for this user only (0700) when
-// missing; the file is not. Logged.
+// The folder, created for this user only (0700) when missing.
+QString localMediaDir();
+// The path of `name` in that folder (the folder is created, the file is not). Logged.
 QString generateLocalFileNameByName(const QString& name);
 
 // Bytes of the files under `dir`, walked to any depth. A link counts 0 and is not followed;

@@ -130,4 +130,4 @@ QStringList LipSyncFixture::jpegsIn(const QString& folder) {
 
 QString LipSyncFixture::cacheDir() const { return imageCacheDir(); }
 
-QString LipSyncFixture::customDir() const { return QDir(appTempDir()).filePath(QLatin1String(kLocalMediaFolder)); }
+QString LipSyncFixture::customDir() const { return localMediaDir(); }
