@@ -12,6 +12,7 @@
 #include "app/features/segmentation/model_archive.h"
 #include "app/features/segmentation/onnx_session.h"
 #include "app/features/segmentation/segmentation_settings.h"
+#include "app/media/media_cache.h"
 #include "app/media/media_source.h"
 #include "app/media/picture_decode.h"
 #include "app/media/temp_folder.h"
@@ -102,8 +103,7 @@ void EdgeSamService::release() {
 }
 
 Task<QString> EdgeSamService::modelDir() {
-  const QString dir = QDir(appTempDir()).filePath(QStringLiteral("Custom"));
-  QDir().mkpath(dir);
+  const QString dir = localMediaDir();
   log("cacheDir ", dir);
   co_return dir;
 }
