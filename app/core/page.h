@@ -46,12 +46,21 @@ class Page : public QWidget {
   Lifetime& subscriptions() { return subscriptions_; }
   Lifetime& players() { return players_; }
 
+  // Who removes a controller that putLogic found already registered.
+  enum class LogicRemoval {
+    always,       // this page, whoever registered it
+    ifRegistered  // only the page that registered it: a second page of that controller uses it
+  };
   // Registers and starts the page's controller (the registry keeps a live one already
-  // there) and removes it again in dispose, step 6.
+  // there) and removes it again in dispose, step 6 (with ifRegistered only when the one
+  // given is the one registered).
   template <typename T>
-  std::shared_ptr<T> putLogic(std::shared_ptr<T> logic, const QString& tag = QString()) {
+  std::shared_ptr<T> putLogic(std::shared_ptr<T> logic, const QString& tag = QString(),
+                              LogicRemoval removal = LogicRemoval::always) {
+    const std::shared_ptr<T> offered = logic;
     std::shared_ptr<T> got = registry().put<T>(std::move(logic), tag);
-    removals_.push_back([got, tag] { registry().removeInstance<T>(got, tag); });
+    if (removal == LogicRemoval::always || got == offered)
+      removals_.push_back([got, tag] { registry().removeInstance<T>(got, tag); });
     return got;
   }
 

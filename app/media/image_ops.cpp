@@ -7,6 +7,7 @@
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/safe_file.h"
+#include "app/core/translations.h"
 #include "app/core/worker.h"
 #include "app/media/media_cache.h"
 
@@ -105,6 +106,16 @@ Task<std::optional<PickedImage>> saveCroppedImage(QImage image) {
   picked.image_width = size.width();
   picked.image_height = size.height();
   co_return picked;
+}
+
+QString fileSizeMb(const QString& path) {
+  return QString::number(double(QFileInfo(path).size()) / 1048576.0, 'f', 2);
+}
+
+bool fitsMinSide(QSize size, int minSide) { return size.width() >= minSide && size.height() >= minSide; }
+
+QString minSideWarning(int minSide) {
+  return tr_("global_image_limit_min").replace(QStringLiteral("####"), QString::number(minSide));
 }
 
 QString saveFile(const QByteArray& bytes, const SaveFileOptions& options) {

@@ -42,6 +42,13 @@ struct SaveFileOptions {
   QString path;               // default: the cache folder's file name + "." + extension
   QString extension = QStringLiteral("png");
 };
+// The file's size in megabytes with two decimals, for log lines.
+QString fileSizeMb(const QString& path);
+// Both sides at least `minSide` (0: every picture passes).
+bool fitsMinSide(QSize size, int minSide);
+// The text of global_image_limit_min for `minSide`.
+QString minSideWarning(int minSide);
+
 // Writes the bytes (replacing a file) and gives the path, or "" on failure (logged
 // "saveFile error ").
 QString saveFile(const QByteArray& bytes, const SaveFileOptions& options = {});

@@ -43,6 +43,23 @@ QString generateCacheFileNameByName(const QString& name) {
   return path;
 }
 
+QString localMediaDir() {
+  const QString dir = QDir(appTempDir()).filePath(QLatin1String(kLocalMediaFolder));
+  if (!QFileInfo::exists(dir)) {
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  return dir;
+}
+
+QString generateLocalFileNameByName(const QString& name) {
+  const QString dir = localMediaDir();
+  // Only a bare file name: a name with folders never leads outside the folder.
+  const QString path = QDir(dir).filePath(QFileInfo(name).fileName());
+  log("generateLocalFileNameByName ", path);
+  return path;
+}
+
 #ifndef Q_OS_WIN
 namespace {
 

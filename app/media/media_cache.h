@@ -13,6 +13,14 @@ QString imageCacheDir();
 // The path of `name` inside the folder (the folder is created, the file is not).
 QString generateCacheFileNameByName(const QString& name);
 
+// The folder of locally prepared media (re-encoded videos, their covers, the talking-head
+// pictures, the unpacked segmentation models) inside the app's temporary folder.
+inline constexpr const char* kLocalMediaFolder = "Custom";
+// The folder, created for this user only (0700) when missing.
+QString localMediaDir();
+// The path of `name` in that folder (the folder is created, the file is not). Logged.
+QString generateLocalFileNameByName(const QString& name);
+
 // Bytes of the files under `dir`, walked to any depth. A link counts 0 and is not followed;
 // unreadable entries count 0.
 double folderBytes(const QString& dir);

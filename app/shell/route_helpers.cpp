@@ -17,9 +17,12 @@
 #include "app/core/registry.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
+#include "app/media/media_hooks.h"
 #include "app/shell/dex_logic.h"
 #include "app/state/events.h"
 #include "app/state/presign_params.h"
+#include "app/widgets/confirm_dialog.h"
+#include "app/widgets/warning_dialog.h"
 
 namespace {
 
@@ -120,4 +123,20 @@ void installShellBackendHooks() {
   h.showLoginSheet = []() -> Task<> { co_await showLoginSheet(); };
   h.removeFrameController = [] { removeFrameController(); };
   installVersionCheckHook();
+  // The media flows' refusals (an unsafe picture, a denied camera or microphone) show the
+  // app's own dialogs.
+  MediaHooks& media = mediaHooks();
+  media.showWarningDialog = [](const QString& message) { showWarningDialog(message); };
+  media.showConfirmDialog = [](const ConfirmDialogRequest& r) {
+    ConfirmDialogOptions o;
+    if (!r.title.isEmpty()) o.title = r.title;
+    o.type = r.type;
+    if (!r.cancelText.isEmpty()) o.cancelText = r.cancelText;
+    o.onCancel = r.onCancel;
+    if (!r.confirmText.isEmpty()) o.confirmText = r.confirmText;
+    o.onConfirm = r.onConfirm;
+    o.buttonDirection = r.buttonsRightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    o.closeOthers = r.closeOthers;
+    showConfirmDialog(r.message, std::move(o));
+  };
 }

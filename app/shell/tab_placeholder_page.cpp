@@ -19,21 +19,9 @@
 
 namespace {
 
-const char* const kPrefixChatHome = "ChatHomePage eventbus changetab";
-const char* const kPrefixChatLogic = "CreateHomeLogic eventbus changetab";
-const char* const kPrefixChatTabEvent = "AiLiaotianLogic eventbus";
 const char* const kPrefixCreate = "创作 eventbus changetab";
 const char* const kPrefixMine = "我的页面 eventbus changetab";
 
-
-// The module's `type`, from whatever form the module travels in.
-QString moduleTypeOf(const QVariant& module) {
-  if (module.canConvert<QVariantMap>())
-    return module.toMap().value(QStringLiteral("type")).toString();
-  if (module.canConvert<QJsonObject>())
-    return module.value<QJsonObject>().value(QStringLiteral("type")).toString();
-  return QString();
-}
 
 // The account refresh of the application controller, not waited for.
 template <typename App>
@@ -42,11 +30,6 @@ void refreshAccountProfile(App& app) {
     app.fetchAccountProfile();
   else
     log("我的页面 fetchAccountProfile unavailable");
-}
-
-QVariant moduleOf(const TabChangeEvent& e) {
-  if (!e.data) return QVariant();
-  return e.data->value(QStringLiteral("module_info"));
 }
 
 // A listener's failure is logged with its prefix and the event's tab, and goes no further.
@@ -69,10 +52,7 @@ TabPlaceholderLogic::TabPlaceholderLogic(int tabIndex, int initialSubTab,
   state.tabIndex = tabIndex;
   const QList<NavItem> items = defaultNavItems();
   if (tabIndex >= 0 && tabIndex < items.size()) state.title = items[tabIndex].title;
-  if (tabIndex == kChatTabIndex) {
-    state.tabController = std::make_shared<TabController>(kChatInnerTabs, 0);
-    state.pageController = std::make_shared<PageController>(0);
-  } else if (tabIndex == kMineTabIndex) {
+  if (tabIndex == kMineTabIndex) {
     const int initial = (initialSubTab >= 0 && initialSubTab < kMineWorksTabs) ? initialSubTab : 0;
     state.tabController = std::make_shared<TabController>(kMineWorksTabs, initial);
     state.pageController = std::make_shared<PageController>(initial);
@@ -86,11 +66,6 @@ QString TabPlaceholderLogic::tagFor(int tabIndex) {
 void TabPlaceholderLogic::onInit() {
   auto& bus = appEventBus();
   switch (state.tabIndex) {
-    case kChatTabIndex:
-      bus.on<TabChangeEvent>(lifetime(), [this](const TabChangeEvent& e) { chatHomeOnTabChange(e); });
-      bus.on<TabChangeEvent>(lifetime(), [this](const TabChangeEvent& e) { chatLogicOnTabChange(e); });
-      bus.on<ChatHomeTabEvent>(lifetime(), [this](const ChatHomeTabEvent& e) { onChatHomeTabEvent(e); });
-      break;
     case kCreateTabIndex:
       bus.on<TabChangeEvent>(lifetime(), [this](const TabChangeEvent& e) { createHomeOnTabChange(e); });
       break;
@@ -101,48 +76,6 @@ void TabPlaceholderLogic::onInit() {
       break;
   }
   Logic::onInit();
-}
-
-void TabPlaceholderLogic::chatHomeOnTabChange(const TabChangeEvent& e) {
-  guarded(kPrefixChatHome, e.tabType, [&] {
-    log(kPrefixChatHome, " ", tabTypeName(e.tabType), ", data: ", json::compactText(e.data));
-    if (e.tabType != TabType::chat) return;
-    const QVariant module = moduleOf(e);
-    if (module.isNull()) return;
-    const int inner = moduleTypeOf(module) == QLatin1String("chat_bot") ? 1 : 0;
-    state.tabController->setIndex(inner);
-    state.pageController->jumpToPage(inner);
-    update();
-  });
-}
-
-void TabPlaceholderLogic::chatLogicOnTabChange(const TabChangeEvent& e) {
-  guarded(kPrefixChatLogic, e.tabType, [&] {
-    log(kPrefixChatLogic, " ", tabTypeName(e.tabType));
-    if (e.tabType != TabType::chat) return;
-    const QVariant module = moduleOf(e);
-    if (module.isNull()) return;
-    state.moduleInfo = module;
-    switchTab(moduleTypeOf(module) == QLatin1String("chat_bot") ? 1 : 0);
-  });
-}
-
-void TabPlaceholderLogic::onChatHomeTabEvent(const ChatHomeTabEvent& e) {
-  try {
-    log(kPrefixChatTabEvent, " ", e.index);
-    switchTab(e.index);
-    update();
-  } catch (const std::exception& ex) {
-    log(kPrefixChatTabEvent, " error ", ex.what());
-  }
-}
-
-void TabPlaceholderLogic::switchTab(int index) {
-  if (!state.tabController || index < 0 || index >= state.tabController->length()) return;
-  state.tabController->setIndex(index);
-  state.pageController->jumpToPage(index);
-  state.firstTabShown.set(index == 0);
-  update();
 }
 
 void TabPlaceholderLogic::createHomeOnTabChange(const TabChangeEvent& e) {
@@ -211,7 +144,7 @@ void TabPlaceholderPage::render() {
   detail_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
   title_->setText(s.title);
   QString detail;
-  if (s.tabIndex == kChatTabIndex || s.tabIndex == kMineTabIndex)
+  if (s.tabIndex == kMineTabIndex)
     detail = QString::number(s.tabController->index() + 1) + QLatin1Char('/') +
              QString::number(s.tabController->length());
   detail_->setText(detail);

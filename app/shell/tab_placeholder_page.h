@@ -1,7 +1,7 @@
 #pragma once
 // The body of a main-frame tab until its feature lands: it shows the tab's name and does what
-// the tab's page does on the frame's tab events: the chat home moves to an inner tab, the
-// create home refreshes, the mine page refreshes the account and moves to a works sub-tab.
+// the tab's page does on the frame's tab events: the create home refreshes, the mine page
+// refreshes the account and moves to a works sub-tab.
 
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -15,24 +15,20 @@
 class AppLogic;
 class QLabel;
 class TabController;
-struct ChatHomeTabEvent;
 struct TabChangeEvent;
 
 struct TabPlaceholderState {
   int tabIndex = 0;  // the NavItem index
   QString title;
-  // Chat home: its two inner tabs (chat, bots). Mine: the five works sub-tabs.
+  // Mine: the five works sub-tabs.
   std::shared_ptr<TabController> tabController;
   std::shared_ptr<PageController> pageController;
-  Obs<bool> firstTabShown{true};  // chat home: the inner chat tab shows
-  QVariant moduleInfo;             // chat home: the module of the last chat jump
   int refreshes = 0;               // create home: reloads done
   int profileRefreshes = 0;        // mine: account refreshes asked for
 };
 
 class TabPlaceholderLogic : public Logic {
  public:
-  static constexpr int kChatInnerTabs = 2;
   static constexpr int kMineWorksTabs = 5;
 
   TabPlaceholderState state;
@@ -40,8 +36,6 @@ class TabPlaceholderLogic : public Logic {
   TabPlaceholderLogic(int tabIndex, int initialSubTab, std::shared_ptr<AppLogic> app);
   void onInit() override;
 
-  // Chat home: shows inner tab `index`.
-  void switchTab(int index);
   // Create home: a pull-to-refresh request; reloads and ends the refresh.
   void requestRefresh();
   void onRefresh();
@@ -49,9 +43,6 @@ class TabPlaceholderLogic : public Logic {
   static QString tagFor(int tabIndex);
 
  private:
-  void chatHomeOnTabChange(const TabChangeEvent& e);
-  void chatLogicOnTabChange(const TabChangeEvent& e);
-  void onChatHomeTabEvent(const ChatHomeTabEvent& e);
   void createHomeOnTabChange(const TabChangeEvent& e);
   void mineOnTabChange(const TabChangeEvent& e);
 

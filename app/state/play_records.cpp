@@ -214,3 +214,27 @@ OutpaintRatio OutpaintRatio::fromJson(const QJsonObject& o) {
 QJsonObject OutpaintRatio::toJson() const {
   return QJsonObject{{"name", name}, {"outpaint_ratio", outpaint_ratio}, {"default", default_}};
 }
+
+const QStringList& OutpaintPostData::keys() {
+  static const QStringList k{"type", "image_url", "image_width", "image_height", "outpaint_ratio"};
+  return k;
+}
+
+QJsonObject OutpaintPostData::toJson() const {
+  return QJsonObject{{"type", type},
+                     {"image_url", image_url},
+                     {"image_width", image_width},
+                     {"image_height", image_height},
+                     {"outpaint_ratio", outpaint_ratio}};
+}
+
+double templateAspect(const QString& imgSize) {
+  const int colon = imgSize.indexOf(QLatin1Char(':'));
+  if (colon < 0) return 1;
+  bool okW = false, okH = false;
+  const double w = imgSize.left(colon).trimmed().toDouble(&okW);
+  const double h = imgSize.mid(colon + 1).trimmed().toDouble(&okH);
+  // A zero or negative side would divide by zero or turn the card inside out.
+  if (!okW || !okH || !(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return 1;
+  return h / w;
+}

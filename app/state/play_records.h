@@ -128,3 +128,21 @@ struct OutpaintRatio {
   QJsonObject toJson() const;
   bool operator==(const OutpaintRatio&) const = default;
 };
+
+// The body of "/playSpecial/outpaintSubmit": five texts, sent as they are held.
+struct OutpaintPostData {
+  QString type;
+  QString image_url;  // the current picture's submit address; "" until it is uploaded
+  QString image_width;
+  QString image_height;
+  QString outpaint_ratio;
+
+  // The five keys in wire order.
+  static const QStringList& keys();
+  QJsonObject toJson() const;
+  bool operator==(const OutpaintPostData&) const = default;
+};
+
+// A template's `img_size` ("3:4") as height / width. No colon, a side that does not read as
+// a number, or one that is 0 or below counts as 1:1.
+double templateAspect(const QString& imgSize);

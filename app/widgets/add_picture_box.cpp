@@ -62,7 +62,7 @@ class AddPicturePill : public QPushButton {
 
 AddPictureBox::AddPictureBox(double width, double height, std::function<void()> onTap, QString pillText,
                              QWidget* parent)
-    : QWidget(parent), width_(width), height_(height), onTap_(std::move(onTap)) {
+    : QWidget(parent), width_(width), height_(height), cornerMark_(kCornerMark), onTap_(std::move(onTap)) {
   pill_ = new AddPicturePill(std::move(pillText), this);
   pill_->setAccessibleName(static_cast<AddPicturePill*>(pill_)->label());
   QObject::connect(pill_, &QPushButton::clicked, this, [this] {
@@ -78,6 +78,11 @@ void AddPictureBox::setBoxSize(double width, double height) {
   const double m = cornerMargin();
   setFixedSize(int(width_ + 2 * m), int(height_ + 2 * m));
   placePill();
+  update();
+}
+
+void AddPictureBox::setCornerMarkSize(double units) {
+  cornerMark_ = units;
   update();
 }
 
@@ -118,7 +123,7 @@ void AddPictureBox::paintEvent(QPaintEvent*) {
   p.setBrush(Qt::NoBrush);
   p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
   // The mark is drawn for the bottom-left corner; the others turn it to frame the box.
-  const double mark = su(kCornerMark);
+  const double mark = su(cornerMark_);
   const QPixmap corner = builtinPicture(QStringLiteral("picture_box_corner"), QSize(int(mark), int(mark)), outline);
   const double out = su(kCornerOutside);
   struct Corner { QPointF at; double turn; };

@@ -16,6 +16,8 @@ class AddPictureBox : public QWidget {
                 QString pillText = QStringLiteral("添加图片"), QWidget* parent = nullptr);
 
   void setBoxSize(double width, double height);
+  // The corner marks' side in screen units (40 unless a page asks otherwise).
+  void setCornerMarkSize(double units);
   QPushButton* pill() const { return pill_; }
   // The dashed frame inside the widget, which leaves room for the corner marks.
   QRectF boxRect() const;
@@ -30,6 +32,7 @@ class AddPictureBox : public QWidget {
 
   double width_;
   double height_;
+  double cornerMark_;
   std::function<void()> onTap_;
   QPushButton* pill_ = nullptr;
 };

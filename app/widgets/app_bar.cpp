@@ -1,5 +1,6 @@
 #include "app/widgets/app_bar.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
@@ -174,6 +175,11 @@ void AppBar::place() {
 
 void AppBar::resizeEvent(QResizeEvent*) { place(); }
 
+bool AppBar::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) place();
+  return QWidget::event(event);
+}
+
 void AppBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), backgroundColor());
@@ -182,6 +188,12 @@ void AppBar::paintEvent(QPaintEvent*) {
     shadow.setAlphaF(shadow.alphaF() * std::min(1.0, options_.elevation));
     p.fillRect(QRect(0, height() - 1, width(), 1), shadow);
   }
+}
+
+void AppBar::setElevation(double elevation) {
+  if (options_.elevation == elevation) return;
+  options_.elevation = elevation;
+  update();
 }
 
 AppBar* buildAppBar(AppBarOptions options) { return new AppBar(std::move(options)); }

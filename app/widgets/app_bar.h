@@ -66,10 +66,16 @@ class AppBar : public QWidget {
   QString titleText() const;                          // "" unless the title is a text
   const QList<QWidget*>& actions() const { return actions_; }
   QColor backgroundColor() const { return pickThemeColor(options_.background); }
+  double elevation() const { return options_.elevation; }
+  void setElevation(double elevation);
+  // Places the views again after an action's size or visibility changed.
+  void relayout() { place(); }
 
   QSize sizeHint() const override;
 
  protected:
+  // A child's new size hint (a title set after the build) places the views again.
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

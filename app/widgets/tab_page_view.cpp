@@ -126,6 +126,7 @@ void TabBarView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
+  if (style_.indicatorBehind) paintIndicator(p);
   const double v = controller_ ? controller_->animationValue() : 0;
   const QColor off = pickThemeColor(style_.text), on = pickThemeColor(style_.selectedText);
   const QFont normal = fontFor(false), selected = fontFor(true);
@@ -137,22 +138,25 @@ void TabBarView::paintEvent(QPaintEvent*) {
     p.setPen(lerpColor(off, on, near));
     p.drawText(r, Qt::AlignCenter, titles_[i]);
   }
+  if (!style_.indicatorBehind) paintIndicator(p);
+}
+
+void TabBarView::paintIndicator(QPainter& p) const {
   const QRectF ind = indicatorRect();
-  if (!ind.isEmpty()) {
-    p.setPen(Qt::NoPen);
-    const QColor colour = pickThemeColor(style_.indicator);
-    if (style_.indicatorFades) {
-      QLinearGradient fade(ind.topLeft(), ind.topRight());
-      fade.setColorAt(0, colour);
-      QColor clear = colour;
-      clear.setAlpha(0);
-      fade.setColorAt(1, clear);
-      p.setBrush(fade);
-    } else {
-      p.setBrush(colour);
-    }
-    p.drawRoundedRect(ind, ind.height() / 2, ind.height() / 2);
+  if (ind.isEmpty()) return;
+  p.setPen(Qt::NoPen);
+  const QColor colour = pickThemeColor(style_.indicator);
+  if (style_.indicatorFades) {
+    QLinearGradient fade(ind.topLeft(), ind.topRight());
+    fade.setColorAt(0, colour);
+    QColor clear = colour;
+    clear.setAlpha(0);
+    fade.setColorAt(1, clear);
+    p.setBrush(fade);
+  } else {
+    p.setBrush(colour);
   }
+  p.drawRoundedRect(ind, ind.height() / 2, ind.height() / 2);
 }
 
 int TabBarView::tabAt(QPoint pos) const {

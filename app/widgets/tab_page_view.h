@@ -16,6 +16,7 @@
 #include "app/widgets/colors.h"
 
 class AnimationController;
+class QPainter;
 class TabController;
 
 // Sizes in design units (through su()/sp() when drawn).
@@ -32,6 +33,7 @@ struct TabBarStyle {
   double indicatorHeight = 6;
   double indicatorBottom = 8;  // from the bar's bottom edge
   bool indicatorFades = false;  // the indicator fades from its colour to transparent, left to right
+  bool indicatorBehind = false;  // drawn under the labels (a highlighter) instead of over them
   double tabPadding = 24;      // either side of a tab's text
   double minTabWidth = 0;      // a scrollable bar's narrowest tab
   bool scrollable = true;      // tabs as wide as their texts; otherwise the width is shared
@@ -65,6 +67,7 @@ class TabBarView : public QWidget {
 
  private:
   void measure();
+  void paintIndicator(QPainter& p) const;
   int tabAt(QPoint pos) const;
   void scrollToSelected(bool animated);
   void setScrollX(double x);

@@ -83,7 +83,8 @@ ChatStudio::SendScript cannedSend(const Request& r) {
 
 bool ChatStudio::isChatPath(const std::string& path) {
   return path == "/chatV2/config" || path == "/chatV2/send" || path == "/chatV2/stop" ||
-         path == "/chatV2/exampleQuestion" || path == "/chat/clear" || path == "/chatV2/useModel";
+         path == "/chatV2/exampleQuestion" || path == "/chat/clear" || path == "/chatV2/useModel" ||
+         path == "/chat/list";
 }
 
 QJsonObject ChatStudio::finalAnswer(const std::string& text, const QJsonValue& button, const QJsonValue& search) {
@@ -116,6 +117,14 @@ std::optional<Reply> ChatStudio::answer(const Request& r, const Canned& canned) 
   if (r.path == "/chatV2/config") return chatConfig(r, canned);
   if (r.path == "/chatV2/exampleQuestion") return exampleQuestions(r);
   if (r.path == "/chat/clear") return Reply::ok();
+  if (r.path == "/chat/list") {
+    // data/chat/list.json holds each category's answer; "$refuse" refuses with its text.
+    const QString id = r.bodyObject().value(QStringLiteral("category_id")).toString();
+    const QJsonObject entry = canned("/chat/list").value_or(QJsonValue()).toObject().value(id).toObject();
+    if (entry.contains(QStringLiteral("$refuse")))
+      return Reply::failure(kCodeCategoryRefused, entry.value(QStringLiteral("$refuse")).toString().toStdString());
+    return Reply::ok(entry.isEmpty() ? QJsonValue(QJsonObject{{"list", QJsonArray()}}) : QJsonValue(entry));
+  }
   if (r.path == "/chatV2/stop") {
     const QString so = r.bodyObject().value(QStringLiteral("answer")).toString();
     return Reply::ok(QJsonObject{{"answer", so + QStringLiteral("（已停止）")}});

@@ -13,7 +13,10 @@
 // (1: a code block and a table; 2: search links and an upgrade button), then "[DONE]" and
 // the final answer. "/chatV2/stop" {answer, ...} answers that text with "（已停止）" added.
 // "/chatV2/exampleQuestion" {bot_id}: two groups of questions ("list-data": a list).
-// "/chat/clear" {bot_id}: success.
+// "/chat/clear" {bot_id}: success. "/chat/list" {category_id}: that category's entry of
+// data/chat/list.json (category "1" bots with and without icon, colour and description, one
+// with a numeric max_length; "2" none; "3" refused); "/chat/tabs" and "/tweet/quickbutton" are
+// canned files.
 //
 // Tests script "/chatV2/send" per model with sendReply().
 
@@ -34,6 +37,7 @@ class ChatStudio {
  public:
   using Canned = std::function<std::optional<QJsonValue>(const std::string& path)>;
   static constexpr int kCodeModelRefused = 12101;
+  static constexpr int kCodeCategoryRefused = 12102;
 
   // One model's streamed answer as a test sets it.
   struct SendScript {

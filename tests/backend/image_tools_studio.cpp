@@ -20,6 +20,14 @@ QJsonObject toolConfig(const QString& type) {
   } else if (type == QLatin1String("play_remove_bg")) {
     c.insert("title", "AI抠图");
     c.insert("use_crop", R"({"size":{"min":"64"}})");
+  } else if (type.startsWith(QLatin1String("play_outpaint"))) {
+    c.insert("title", "AI扩图");
+    c.insert("credits_type", "play_outpaint");
+    c.insert("use_crop", R"({"size":{"min":"64"}})");
+  } else if (type == QLatin1String("play_common_1")) {
+    c.insert("title", "AI写真");
+    c.insert("credits_type", "play_common_1");
+    c.insert("use_crop", R"({"crop":["3:4","1:1"],"size":{"min":"128"}})");
   } else if (type.startsWith(QLatin1String("play_"))) {
     c.insert("title", type);
     c.insert("credits_type", type);
@@ -29,10 +37,26 @@ QJsonObject toolConfig(const QString& type) {
   return c;
 }
 
-QJsonArray templatesOf(const QString& type) {
+QJsonArray templatesOf(const QString& type, const std::string& base) {
   auto one = [](const char* id, const char* name, const char* prompt) {
     return QJsonObject{{"template_id", id}, {"name", name}, {"prompt", prompt}, {"image_num", "1"}};
   };
+  if (type == QLatin1String("play_common_1")) {
+    // Portrait cards whose pictures the server draws.
+    QJsonArray list;
+    const char* const names[][3] = {{"51", "油画", "oil painting portrait"},
+                                    {"52", "水彩", "watercolour portrait"},
+                                    {"53", "赛博", "neon city portrait"}};
+    for (const auto& n : names) {
+      QJsonObject t = one(n[0], n[1], n[2]);
+      const QString drawn = QString::fromStdString(base) + QStringLiteral("drawn/style1-%1.png").arg(QLatin1String(n[0]));
+      t.insert("img_url", drawn + "?w=600&h=800");
+      t.insert("thumbnail", drawn + "?w=150&h=200");
+      t.insert("img_size", "3:4");
+      list.append(t);
+    }
+    return list;
+  }
   if (type == QLatin1String("play_photo_enhance"))
     return {one("31", "高清", "enhance the photo"), one("32", "超清", "enhance more")};
   if (type == QLatin1String("play_photo_repair")) return {one("41", "修复", "repair the old photo")};
@@ -41,11 +65,40 @@ QJsonArray templatesOf(const QString& type) {
 
 }  // namespace
 
-bool ImageToolsStudio::isImageToolsPath(const std::string& path) {
-  return path == "/play/tweet" || path == "/play/template" || path == "/play/checkInput";
+// The outpaint ratios, by the module's page: "" three with the second marked, "none_marked",
+// "empty" and "fail".
+Reply outpaintRatios(const QString& page) {
+  if (page == QLatin1String("fail")) return Reply::failure(10010, "扩图配置获取失败");
+  QJsonArray ratios;
+  if (page != QLatin1String("empty")) {
+    const bool marked = page != QLatin1String("none_marked");
+    ratios = QJsonArray{QJsonObject{{"name", "1.25倍"}, {"outpaint_ratio", 125}, {"default", 0}},
+                        QJsonObject{{"name", "1.5倍"}, {"outpaint_ratio", 150}, {"default", marked ? 1 : 0}},
+                        QJsonObject{{"name", "2倍"}, {"outpaint_ratio", 200}, {"default", 0}}};
+  }
+  return Reply::ok(QJsonObject{{"outpaint_ratio", ratios}});
 }
 
-std::optional<Reply> ImageToolsStudio::answer(const Request& r) {
+// The five texts of an outpaint job, each present; a type ending in "_deny" or "_11005"
+// is refused.
+std::optional<Reply> outpaintSubmit(const QJsonObject& body) {
+  for (const char* key : {"type", "image_url", "image_width", "image_height", "outpaint_ratio"}) {
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (!v.isString() || v.toString().isEmpty()) return Reply::failure(10003, std::string("参数错误: ") + key);
+  }
+  const QString type = body.value("type").toString();
+  if (type.endsWith(QLatin1String("_11005"))) return Reply::failure(11005, "积分不足，请先充值");
+  if (type.endsWith(QLatin1String("_deny"))) return Reply::failure(10010, "内容涉嫌违规，请修改后再试");
+  if (body.value("outpaint_ratio").toString().toInt() < 100) return Reply::failure(10003, "参数错误: outpaint_ratio");
+  return std::nullopt;
+}
+
+bool ImageToolsStudio::isImageToolsPath(const std::string& path) {
+  return path == "/play/tweet" || path == "/play/template" || path == "/play/checkInput" ||
+         path == "/playSpecial/outpaintConfig";
+}
+
+std::optional<Reply> ImageToolsStudio::answer(const Request& r, const std::string& base) {
   const QJsonObject body = r.bodyObject();
   const QJsonValue type = body.value("type");
   if (isImageToolsPath(r.path) && !type.isString()) return Reply::failure(10003, "参数错误: type");
@@ -54,7 +107,9 @@ std::optional<Reply> ImageToolsStudio::answer(const Request& r) {
     if (config.isEmpty()) return Reply::ok(QJsonObject());
     return Reply::ok(QJsonObject{{"tweet", config}});
   }
-  if (r.path == "/play/template") return Reply::ok(QJsonObject{{"template", templatesOf(type.toString())}});
+  if (r.path == "/play/template") return Reply::ok(QJsonObject{{"template", templatesOf(type.toString(), base)}});
+  if (r.path == "/playSpecial/outpaintConfig") return outpaintRatios(body.value("page").toString());
+  if (r.path == "/playSpecial/outpaintSubmit") return outpaintSubmit(body);
   if (r.path == "/play/checkInput") {
     const QString url = body.value("image_url").toString();
     if (url.contains(QLatin1String("noface"))) return Reply::failure(10010, "未检测到人脸，请更换图片");

@@ -4,7 +4,11 @@
 //   smallest side of 300, old photo with a cost and no crop, cut-out without a cost and a
 //   smallest side of 64; an unknown type answers without `tweet`.
 // - "/play/template" answers flat template lists (two for hires fix, one for old photo, none
-//   for cut-out).
+//   for cut-out, three portrait cards of "3:4" drawn by the server for style 1).
+// - "/playSpecial/outpaintConfig" answers three ratios (125, 150 marked, 200); a module page
+//   "none_marked" marks none, "empty" gives an empty list, "fail" refuses.
+// - "/playSpecial/outpaintSubmit" insists on its five texts and a ratio of at least 100; a
+//   type ending "_11005" answers 11005, one ending "_deny" 10010; others make a tool work.
 // - "/play/checkInput" accepts, except a picture address holding "noface" (refused with a
 //   message) or "unclear" (refused without one).
 // - "/play/submit" refuses on demand: an input_prompt holding "[11005]" answers 11005, one
@@ -21,7 +25,7 @@ class ImageToolsStudio {
  public:
   static bool isImageToolsPath(const std::string& path);
   // nullopt: not a path it answers (or a submission it lets through).
-  static std::optional<Reply> answer(const Request& r);
+  static std::optional<Reply> answer(const Request& r, const std::string& base);
 };
 
 }  // namespace localbackend

@@ -27,6 +27,7 @@
 #include "tests/backend/explore_studio.h"
 #include "tests/backend/extract_studio.h"
 #include "tests/backend/image_tools_studio.h"
+#include "tests/backend/lipsync_studio.h"
 #include "tests/backend/storyboard_studio.h"
 #include "tests/backend/music_studio.h"
 #include "tests/backend/tools_studio.h"
@@ -435,7 +436,7 @@ struct LocalBackend::Impl {
         WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path) ||
         ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
         ExtractStudio::isExtractPath(path) || ImageToolsStudio::isImageToolsPath(path) ||
-        StoryboardStudio::isStoryboardPath(path))
+        StoryboardStudio::isStoryboardPath(path) || LipSyncStudio::isLipSyncPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -453,6 +454,7 @@ struct LocalBackend::Impl {
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
     if (auto storyboard = StoryboardStudio::answer(r, baseUrl())) return storyboard;
+    if (auto lipSync = LipSyncStudio::answer(r, baseUrl())) return lipSync;
     if (auto extract = ExtractStudio::answer(r, baseUrl(), [this](const std::string& key) -> std::optional<std::string> {
           std::lock_guard lock(mutex);
           auto it = objects.find(key);
@@ -471,7 +473,7 @@ struct LocalBackend::Impl {
     };
     if (auto music = MusicStudio::answer(r, cannedOf)) return music;
     if (auto account = AccountStudio::answer(r)) return account;
-    if (auto imageTools = ImageToolsStudio::answer(r)) return imageTools;
+    if (auto imageTools = ImageToolsStudio::answer(r, baseUrl())) return imageTools;
     if (auto work = worksStudio.answer(
             r,
             [this](const std::string& path) {

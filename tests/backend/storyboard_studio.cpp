@@ -70,10 +70,12 @@ QJsonObject exampleOf(const QString& base, const QString& type, int i) {
                              "{\"title\":\"示例%1\",\"text\":\"示例文案%1\",\"bgm_id\":\"b2\",\"style_id\":\"st2\","
                              "\"size_id\":\"s2\",\"commentator_id\":\"\"}")
                              .arg(i);
+  // The clips and covers scripts/make-guide-media --examples makes.
+  const QString media = base + QStringLiteral("static/examples/example_%1").arg((i - 1) % 3);
   return {{"type", type},
           {"title", QStringLiteral("示例%1").arg(i)},
-          {"cover_url", base + "static/create/cover_text.png"},
-          {"video_url", base + "static/music/song.wav"},
+          {"cover_url", media + QStringLiteral(".jpg")},
+          {"video_url", media + QStringLiteral(".mp4")},
           {"params", params}};
 }
 

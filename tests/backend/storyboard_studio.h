@@ -5,7 +5,8 @@
 // with "blur" and hsb ranges, materials, xiaoshuo with banner "1" and a guide); a type
 // ending in "[no:a,b]" leaves out the parts a and b. "/tweet/toolModule" {from, type}
 // answers two writing modules. "/tweet/exampleWorksPopup" {from, type} answers one example
-// for "text2video" and three for any other type; a type ending in "[fail]" answers 10010.
+// for "text2video" and three for any other type, each with a clip and cover under
+// static/examples/; a type ending in "[fail]" answers 10010.
 
 #include <optional>
 #include <string>

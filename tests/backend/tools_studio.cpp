@@ -183,7 +183,7 @@ Reply historyPage(const Request& r) {
   QJsonArray list;
   if (n == 1 || n == 2) {
     for (int i = 0; i < ToolsStudio::kPageSize; ++i) list.append(historyRecord((n - 1) * ToolsStudio::kPageSize + i));
-    if (n == 1) list.insert(2, QJsonObject{{"log_id", "bad"}, {"title", 42}});
+    if (n == 1) list.insert(2, QJsonObject{{"log_id", "bad"}, {"title", "坏记录"}, {"form_info", QJsonArray{"不是表单项"}}});
   }
   return Reply::ok(QJsonObject{{"list", list}});
 }

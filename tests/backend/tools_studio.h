@@ -10,7 +10,7 @@
 // tool "104" with a `tweet_module`); "/toolCollection/send" streams a markdown answer in
 // several writes ("103" a plain reply, "106" a refusal, "107" a picture); "/toolCollection/stop"
 // answers the text it got with "。" added; "/toolCollection/history" {page: text} two pages
-// (page 1 with one unreadable record), then empty; "historyInfo" {log_id}; "delHistory"
+// (page 1 with one unreadable record: a form entry that is no map), then empty; "historyInfo" {log_id}; "delHistory"
 // {log_ids}.
 
 #include <optional>

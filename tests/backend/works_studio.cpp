@@ -38,6 +38,7 @@ const CreationPath kCreationPaths[] = {
     {"/draw/image2imageSubmit", &kPaintingWorks},
     {"/music/submit", &kMusicWorks},
     {"/play/submit", &kToolWorks},
+    {"/playSpecial/outpaintSubmit", &kToolWorks},
 };
 
 // The name a tool's module carries.

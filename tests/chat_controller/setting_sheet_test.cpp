@@ -1,11 +1,16 @@
-// The chat settings sheet over the local back end: which rows show, what a card stores, and
-// clearing a bot's history on a real SQLite history, through the opener the chat page uses.
+// The chat settings sheet over the local back end: which rows show, what a card stores, the
+// models moved by their drag handle, and clearing a bot's history on a real SQLite history,
+// through the opener the chat page uses.
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/core/overlay_host.h"
@@ -180,6 +185,68 @@ TEST_F(SettingSheetTest, ClearDeletesTheBotsHistoryAndTheOpenerResetsTheChat) {
   EXPECT_FALSE(registry().isRegistered<ChatSetting>());
   EXPECT_TRUE(logic->state.sessions.isEmpty());
   EXPECT_EQ(tts.count(QStringLiteral("setLanguage")), setUpsBefore + 1);
+}
+
+TEST_F(SettingSheetTest, DraggingAModelByItsHandleReordersThem) {
+  struct Case {
+    const char* name;
+    int row;      // the handle pressed
+    double rows;  // how far it is dragged, in rows (down is positive)
+    QStringList order;
+  };
+  const Case cases[] = {
+      {"first down a row", 0, 1.0, {"201", "101"}},
+      {"second up a row", 1, -1.0, {"201", "101"}},
+      {"first far past the end", 0, 4.0, {"201", "101"}},
+      {"a short drag stays", 0, 0.3, {"101", "201"}},
+      {"up from the top", 0, -1.0, {"101", "201"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChatDb::saveModels({chatctl::model("101"), chatctl::model("201")});
+    ChatSettingSheet* s = openSheet();
+    ASSERT_TRUE(s);
+    QList<QWidget*> handles = s->findChildren<QWidget*>(QStringLiteral("model_drag_handle"));
+    std::sort(handles.begin(), handles.end(),
+              [](QWidget* a, QWidget* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+    ASSERT_EQ(handles.size(), 2);
+    QWidget* handle = handles[c.row];
+    ASSERT_TRUE(handle->isEnabled());
+    const size_t sentBefore = backend.requestCount("/chatV2/useModel");
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(0, int(std::lround(c.rows * handle->parentWidget()->height())));
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, (from + to) / 2);
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    const bool moves = c.order.first() != QLatin1String("101");
+    if (moves) {
+      ASSERT_TRUE(testsupport::waitAnswered(backend, "/chatV2/useModel", sentBefore + 1));
+      ASSERT_TRUE(settleUntil([&] { return !s->setting()->isSendingModels(); }));
+      const QJsonObject body = backend.requestsTo("/chatV2/useModel").back().bodyObject();
+      EXPECT_EQ(QStringList({body.value("model_id1").toString(), body.value("model_id2").toString()}), c.order);
+    }
+    settle();
+    EXPECT_EQ(backend.requestCount("/chatV2/useModel"), sentBefore + (moves ? 1 : 0));
+    QStringList stored, shown;
+    const QList<ChatModel> models = ChatDb::getModels();
+    for (int i = 0; i < models.size(); ++i) {
+      stored << models[i].model_id;
+      if (moves) {
+        EXPECT_EQ(models[i].sort, i);
+      }
+    }
+    EXPECT_EQ(stored, c.order);
+    // The sheet shows them in that order too.
+    QWidget* first = s->row(QStringLiteral("setting_model_") + c.order[0]);
+    QWidget* second = s->row(QStringLiteral("setting_model_") + c.order[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_LT(first->mapToGlobal(QPoint()).y(), second->mapToGlobal(QPoint()).y());
+    router_->back();
+    settle();
+    flushDeletes();
+    registry().remove<ChatSetting>();
+  }
 }
 
 }  // namespace

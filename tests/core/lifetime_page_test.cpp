@@ -170,3 +170,45 @@ TEST(LogicTest, ReadyAfterTheNextFrameAndCloseReleasesWhatItOwns) {
 }
 
 }  // namespace
+
+namespace {
+
+class SharedLogic : public Logic {};
+
+// A page that registers its controller under a tag, or uses the live one found there.
+class SharingPage : public Page {
+ public:
+  SharingPage(Page::LogicRemoval removal, std::shared_ptr<SharedLogic>* offered = nullptr) {
+    auto fresh = std::make_shared<SharedLogic>();
+    if (offered) *offered = fresh;
+    logic = putLogic<SharedLogic>(fresh, QStringLiteral("tag"), removal);
+  }
+  ~SharingPage() override { dispose(); }
+  std::shared_ptr<SharedLogic> logic;
+};
+
+}  // namespace
+
+TEST(PageTest, OnlyTheRegisteringPageRemovesASharedControllerWhenAsked) {
+  using R = Page::LogicRemoval;
+  struct Case {
+    const char* name;
+    R second;
+    bool keptAfterSecond;
+  };
+  for (const Case& c : {Case{"ifRegistered", R::ifRegistered, true}, Case{"always", R::always, false}}) {
+    registry().clear();
+    std::shared_ptr<SharedLogic> offered;
+    auto first = std::make_unique<SharingPage>(R::ifRegistered, &offered);
+    EXPECT_EQ(first->logic, offered) << c.name;
+    auto second = std::make_unique<SharingPage>(c.second);
+    ASSERT_EQ(second->logic, first->logic) << c.name << ": the live one is used";
+    second.reset();
+    EXPECT_EQ(registry().isRegistered<SharedLogic>(QStringLiteral("tag")), c.keptAfterSecond) << c.name;
+    EXPECT_EQ(first->logic->isClosed(), !c.keptAfterSecond) << c.name;
+    first.reset();
+    // The registering page removes its own.
+    EXPECT_FALSE(registry().isRegistered<SharedLogic>(QStringLiteral("tag"))) << c.name;
+  }
+  registry().clear();
+}

@@ -5,7 +5,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QVBoxLayout>
 
-#include "app/features/inspiration/quick_access.h"
+#include "app/widgets/quick_access.h"
 #include "app/shell/dex_logic.h"
 #include "app/widgets/builtin_pictures.h"
 #include "tests/create_home/create_home_fixture.h"

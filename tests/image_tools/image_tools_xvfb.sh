@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The one-picture image tools in the whole studio: Xvfb with openbox, against the standalone
-# local back end. From the create tab's tool cards to the hires-fix, cut-out and old-photo
-# pages; each page asks its settings and templates, and its screenshot is probed for its
-# backdrop (dark gradient, white, warm paper).
+# local back end. From the create tab's tool cards to the hires-fix, cut-out, old-photo,
+# outpaint and style-1 pages; each page asks its settings and its templates (outpaint: its
+# ratios), and its screenshot is probed for its backdrop (dark gradient, white, warm paper)
+# and, for the last two, a point of their own (the create button's blue, the template card).
 # Usage: image_tools_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
 set -u  # no pipefail: "| grep -q" may end its writer early
 
@@ -32,20 +33,32 @@ shot tools-create-home
 back_x=$(( $(px 126) + 28 ))
 back_y=$(( 32 + 22 ))
 page_x=$(( $(px 126) + 20 ))
-# open <card x> <card y> <jump log> <name> <expected r g b at the page's left edge, within 40>
-open_tool() {
-  local before
-  before=$(count 'DevInterceptor /play/template')
-  click "$1" "$2"
-  poll 50 logged "$3" || { fail "$4: its card opened nothing"; return 1; }
-  poll 100 eval '[ "$(count "DevInterceptor /play/template")" -gt "$before" ]' || { fail "$4: no templates asked"; return 1; }
-  shot "tools-$4"
-  read -r r g b <<<"$(colour "tools-$4" "$page_x" 600)"
+# near <name> <what> <x> <y> <r g b>: the shot's pixel there is within 40 of that colour.
+near() {
+  local r g b er eg eb
+  read -r r g b <<<"$(colour "tools-$1" "$3" "$4")"
   read -r er eg eb <<<"$5"
   if [ $(( (r-er)*(r-er) + (g-eg)*(g-eg) + (b-eb)*(b-eb) )) -le 4800 ]; then
-    pass "$4: the page's backdrop ($r $g $b)"
+    pass "$1: $2 ($r $g $b)"
   else
-    fail "$4: the page's backdrop is $r $g $b, not near $er $eg $eb"
+    fail "$1: $2 is $r $g $b, not near $er $eg $eb"
+  fi
+}
+# open <card x> <card y> <jump log> <name> <expected r g b at the page's left edge, within 40>
+#      [<request the page asks, /play/template unless given>]; with `probe` set to
+#      "<what> <x> <y> <r g b>", that point is probed too.
+open_tool() {
+  local before asked="${6:-/play/template}"
+  before=$(count "DevInterceptor $asked")
+  click "$1" "$2"
+  poll 50 logged "$3" || { fail "$4: its card opened nothing"; return 1; }
+  poll 100 eval '[ "$(count "DevInterceptor $asked")" -gt "$before" ]' || { fail "$4: $asked not asked"; return 1; }
+  shot "tools-$4"
+  near "$4" "the page's backdrop" "$page_x" 600 "$5"
+  if [ -n "${probe:-}" ]; then
+    local what px_ py_ rgb
+    IFS='|' read -r what px_ py_ rgb <<<"$probe"
+    near "$4" "$what" "$px_" "$py_" "$rgb"
   fi
   click "$back_x" "$back_y"
   poll 50 back_on_create_home || fail "$4: the back arrow did not lead to the create tab"
@@ -59,6 +72,10 @@ open_tool 768 318 '高清修复 跳转' hires "20 25 32"
 open_tool 491 318 'AI抠图 跳转' cutout "255 255 255"
 open_tool 1048 318 '老照片修复 跳转' oldphoto "248 236 214"
 logged '"type":"play_photo_enhance"' && pass "the hires-fix card carried its module"
+# The second row: outpaint and style 1.
+probe="the create button, faded without a picture|770|750|117 171 251" open_tool 211 401 'AI扩图 跳转' outpaint "255 255 255" /playSpecial/outpaintConfig
+probe="the template card's sky|480|150|192 128 236" open_tool 490 401 '通用样式1 跳转' style1 "255 255 255"
+logged '"type":"play_common_1"' && pass "the style-1 card carried its module"
 
 echo "screenshots in $shots"
 [ "$failures" = 0 ]

@@ -10,7 +10,9 @@
 #include "app/core/units.h"
 #include "app/features/image_tools/hires_fix_page.h"
 #include "app/features/image_tools/old_photo_page.h"
+#include "app/features/image_tools/outpaint_page.h"
 #include "app/features/image_tools/remove_bg_page.h"
+#include "app/features/image_tools/style1_page.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/route_name_page.h"
@@ -68,9 +70,11 @@ void ToolFixture::SetUp() {
   installHiresFixPage();
   installOldPhotoPage();
   installRemoveBgPage();
+  installOutPaintPage();
+  installStyle1Page();
   RouteTable table;
   table.add("/home", routeNamePageFactory("/home"), Transition::none);
-  for (const char* name : {"/aiToolHiresFix", "/aiToolOldPhoto", "/aiToolRemoveBg"})
+  for (const char* name : {"/aiToolHiresFix", "/aiToolOldPhoto", "/aiToolRemoveBg", "/aiToolOutPaint", "/aiToolStyle1"})
     table.add(name, appRoutes().find(name)->build, Transition::none);
   table.add("/aiToolDetail",
             [this](const RouteArgs& a) -> Page* {

@@ -1,6 +1,6 @@
 #pragma once
 // The in-process local back end with the client pointed at it, a FakeClock that stands still
-// while replies arrive in real time, the three tool routes over a 1200 x 800 window, a work
+// while replies arrive in real time, the tool routes over a 1200 x 800 window, a work
 // page that stays and records its arguments, and a file picker that answers `nextPick`.
 
 #include <gtest/gtest.h>

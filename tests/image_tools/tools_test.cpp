@@ -18,6 +18,7 @@
 #include "app/features/image_tools/old_photo_page.h"
 #include "app/features/image_tools/one_picture_tool_logic.h"
 #include "app/features/image_tools/remove_bg_page.h"
+#include "app/features/image_tools/tool_page_parts.h"
 #include "app/state/events.h"
 #include "app/widgets/add_picture_box.h"
 #include "app/widgets/create_button.h"

@@ -54,46 +54,6 @@ TEST(NavPageTest, ChatAndCreateStayAliveTheOthersAreRebuilt) {
     EXPECT_FALSE(registry().isRegistered<TabPlaceholderLogic>(TabPlaceholderLogic::tagFor(i))) << i;
 }
 
-TEST(NavPageTest, ChatJumpsMoveTheInnerTab) {
-  struct Case {
-    const char* name;
-    std::optional<QVariantMap> data;
-    int innerTab;  // from inner tab 1
-  };
-  const Case cases[] = {
-      {"bot module", QVariantMap{{"module_info", QVariantMap{{"type", "chat_bot"}}}}, 1},
-      {"chat module", QVariantMap{{"module_info", QVariantMap{{"type", "chat"}}}}, 0},
-      {"other module", QVariantMap{{"module_info", QVariantMap{{"type", "draw"}}}}, 0},
-      {"no module", QVariantMap{{"index", 1}}, 1},
-      {"no data", std::nullopt, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Studio s;
-    s.openNav();
-    show(s, 0);
-    TabPlaceholderLogic* chat = body(s, 0);
-    chat->switchTab(1);
-    show(s, 2);
-    s.dex().jumpPage(TabType::chat, c.data);
-    s.clock.advance(100);
-    EXPECT_EQ(chat->state.tabController->index(), c.innerTab);
-    EXPECT_EQ(chat->state.pageController->page.get(), c.innerTab);
-  }
-}
-
-TEST(NavPageTest, ChatHomeTabEventSwitchesTheInnerTab) {
-  Studio s;
-  s.openNav();
-  show(s, 0);
-  TabPlaceholderLogic* chat = body(s, 0);
-  appEventBus().fire(ChatHomeTabEvent{1});
-  EXPECT_EQ(chat->state.tabController->index(), 1);
-  EXPECT_FALSE(chat->state.firstTabShown.get());
-  appEventBus().fire(ChatHomeTabEvent{0});
-  EXPECT_TRUE(chat->state.firstTabShown.get());
-}
-
 TEST(NavPageTest, ACreateJumpRefreshesTheCreateHomeAMineJumpDoesNot) {
   Studio s;
   s.openNav();

@@ -294,11 +294,14 @@ TEST_F(AvtcTest, MalformedPartsAreLoggedAndTheStateStaysUsable) {
          c.insert("bgt_config", QJsonArray{QJsonObject{{"bgt_id", "g"}, {"is_default", "1"}, {"hsb", "0,0,0,1,1"}}});
        },
        [](const AVTCState& s) { return s.background.get().bgt_id.isEmpty(); }, "_updateDisplayBg error"},
-      {"size \":\" and \"0:0\"",
-       [](QJsonObject& c) {
-         c.insert("size_config", QJsonArray{QJsonObject{{"size_id", "x"}, {"size", ":"}}});
-       },
-       [](const AVTCState& s) { return s.size.get()->size_id == "x"; }, ""},
+      {"size \":\"", [](QJsonObject& c) { c.insert("size_config", QJsonArray{QJsonObject{{"size_id", "x"}, {"size", ":"}}}); },
+       [](const AVTCState& s) { return s.size.get()->size_id == "x" && s.localWork->img_width == "0"; },
+       "sizeSelect size is no ratio"},
+      {"size \"0:0\"", [](QJsonObject& c) { c.insert("size_config", QJsonArray{QJsonObject{{"size_id", "z"}, {"size", "0:0"}}}); },
+       [](const AVTCState& s) { return s.size.get()->size_id == "z" && s.localWork->img_height == "0"; },
+       "sizeSelect size is no ratio"},
+      {"size \"1080P\"", [](QJsonObject& c) { c.insert("size_config", QJsonArray{QJsonObject{{"size_id", "p"}, {"size", "1080P"}}}); },
+       [](const AVTCState& s) { return s.size.get()->size_id == "p" && s.localWork->img_width == "0"; }, ""},
       {"preset size a word",
        [](QJsonObject& c) {
          c.insert("font_style_config", QJsonArray{QJsonObject{{"font_style_id", "p"}, {"is_default", "1"}, {"title_size", "大"}}});

@@ -41,12 +41,44 @@ read -r bx by <<<"$(page_at 1150 1214)"
 click_screen "$bx" "$by"
 wait_for 20 served 'POST /toolCollection/send' 1 || fail "submit sent nothing"
 wait_for 20 logged 'WriterGenerateWidget _buildResult false' || true
-shot streaming
+# At once, not at rest: the answer is still arriving, and a busy machine must not let it end
+# before the picture is taken.
+grab_root
+convert "xwd:$work/root.xwd" -crop "1200x800+$x+$y" +repage "$shots/streaming.png"
+convert "xwd:$work/root.xwd" -strip "$work/streaming.ppm"
 if python3 "$here/writer_probe.py" "$work/streaming.ppm" "$x" "$y" stop; then pass "the stop button shows while streaming"; else fail "no stop button mid-stream"; fi
 wait_for 30 logged 'ToolsGenerate logic genrateComplate' || fail "the answer did not end"
 sleep 0.5
 shot answered
 if python3 "$here/writer_probe.py" "$work/answered.ppm" "$x" "$y" nostop; then pass "the stop button is gone at the end"; else fail "the stop button stayed"; fi
+
+# Back to the tools tab (the page, the form, the search's results, the search: window pixels of
+# their back arrows),
+# then its history: the answers are listed; the first, reopened, shows its stored text without
+# a new stream.
+# A click, then the screen at rest again (the route's slide over).
+click_window() {
+  click_screen $((x + $1)) $((y + $2))
+  sleep 0.3
+  rm -f "$work/previous.xwd"
+  wait_for 20 settled || echo "note: the screen did not come to rest"
+}
+click_window 90 54
+click_window 90 54
+click_window 81 59  # the results close first
+click_window 81 59
+click_window 1147 54
+wait_for 20 served 'POST /toolCollection/history' 1 || fail "the history asked for no answers"
+sleep 0.5
+shot history
+click_window 400 140
+wait_for 20 served 'POST /toolCollection/historyInfo' 1 || fail "a tapped answer asked for no record"
+wait_for 20 logged 'ToolsGenerate logic history' || fail "no stored answer was opened"
+sleep 0.5
+shot reopened
+if [ "$(grep -c 'POST /toolCollection/send' "$work/backend.log")" = 1 ]; then pass "the stored answer came without a stream"; else fail "reopening streamed again"; fi
+if python3 "$here/writer_probe.py" "$work/reopened.ppm" "$x" "$y" nostop; then pass "no stop button on a stored answer"; else fail "a stop button on a stored answer"; fi
+if python3 "$here/writer_probe.py" "$work/reopened.ppm" "$x" "$y" text; then pass "the stored answer is shown"; else fail "no stored answer shown"; fi
 
 echo "screenshots in $shots"
 if [ "$failures" != 0 ]; then

@@ -213,7 +213,9 @@ QWidget* buildAnswerBody(const ChatAnswerPage& page, ChatMessageRef message, QWi
   auto* column = new QWidget(parent);
   auto* box = new QVBoxLayout(column);
   box->setContentsMargins(0, 0, 0, 0);
-  box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Top only: a left-aligned box would give the text its label's preferred width, narrower
+  // than the room it has, and cut a wrapped last line.
+  box->setAlignment(Qt::AlignTop);
   box->addWidget(buildMessageBody(page, message, pickThemeColor(colorBodyText), column));
   if (!m->search.isEmpty()) box->addWidget(buildReferences(*m, column));
   if (m->button.contains(QLatin1String(kUpgradeButton))) {

@@ -71,6 +71,8 @@ Task<> OnePictureToolLogic::loadConfig() {
     leavePage();
     co_return;
   }
+  // A module without a title (style 1's) takes the tool's.
+  if (s.moduleInfo && s.moduleInfo->title.isEmpty()) s.moduleInfo->title = config->title;
   if (!config->credits_type.isEmpty()) {
     // Kept answers reach applyCredits through onResult; the page is not held for them.
     credits_.check(config->credits_type, moduleType());
@@ -211,6 +213,7 @@ Task<> OnePictureToolLogic::checkPicture(QByteArray bytes) {
       p.image_height = h;
       p.fromRenewData = false;
     });
+    pictureAccepted();
     if (kind_.submitOnPick) {
       co_await submit();
     } else {

@@ -1,8 +1,9 @@
 #pragma once
-// The controllers of the three one-picture tools: hires fix, old-photo repair and cut-out.
-// The user gives one picture; it is cropped (when the tool asks) or compressed, checked for
-// its smallest side, saved as JPEG, uploaded and posted to "/play/submit"; a new work opens
-// the tool work page. Where the three differ is told by their Kind.
+// The controllers of the one-picture tools: hires fix, old-photo repair, cut-out, outpaint
+// and style 1. The user gives one picture; it is cropped (when the tool asks) or compressed,
+// checked for its smallest side, saved as JPEG, uploaded and posted; a new work opens the
+// tool work page. Where they differ is told by their Kind and, for outpaint and style 1, by
+// their own second load and submission.
 
 #include <QtCore/QByteArray>
 #include <memory>
@@ -43,33 +44,38 @@ class OnePictureToolLogic : public Logic {
   // and the templates load together, then (cut-out) the renew data; then the page rebuilds.
   Task<> firstLoad();
   Task<> loadConfig();
-  Task<> loadTemplates();
+  // The second load beside the configuration: the templates (outpaint: its ratios).
+  virtual Task<> loadTemplates();
   Task<> setRenewData();
   // A file from pickImage, or nothing when the user cancelled.
   Task<> onPicked(std::optional<LocalFile> file);
   // The crop sheet's result: true lets the sheet close.
   Task<std::optional<bool>> onCropped(QString ratio, std::optional<QByteArray> bytes);
   Task<> checkPicture(QByteArray bytes);
-  Task<> submit();
+  virtual Task<> submit();
   Task<QString> uploadPicture();
   // Cut-out: the picture has a local file.
-  bool checkSubmit();
+  virtual bool checkSubmit();
   // Hires fix: the previewed renew picture is dropped; the button picks again.
   void removeRenewPicture();
 
  protected:
   OnePictureToolLogic(Kind kind, std::shared_ptr<AppLogic> app);
+  // A checked picture was just stored in the state, before it is checked or submitted.
+  virtual void pictureAccepted() {}
+  void showSubmitBusy();
+  void hideSubmitBusy();
+  QString prefix() const { return QString::fromUtf8(kind_.prefix); }
+
+  bool submitting_ = false;
 
  private:
   void applyCredits(const CreditsCheck& check);
   void leavePage();
-  void showSubmitBusy();
-  void hideSubmitBusy();
 
   Kind kind_;
   std::shared_ptr<AppLogic> app_;
   CreditsChecker credits_;
-  bool submitting_ = false;
   bool loaded_ = false;
 };
 

@@ -1,14 +1,9 @@
 #include "app/features/image_tools/remove_bg_page.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QGraphicsOpacityEffect>
-#include <QtWidgets/QPushButton>
 #include <algorithm>
 
-#include "app/core/animation.h"
-#include "app/core/haptic.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/image_tools/one_picture_tool_logic.h"
@@ -22,8 +17,6 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/image_chooser.h"
-#include "app/widgets/image_preview.h"
-#include "app/widgets/image_provider.h"
 
 namespace {
 
@@ -32,19 +25,6 @@ constexpr ColorPair kChangePhotoText{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr double kCanvasHeightShare = 0.57;
 constexpr double kColumnLimit = 1024;  // screen units
 constexpr double kCanvasInset = 40;
-constexpr int kChangePhotoFadeMs = 200;
-
-// The picked picture: a tap shows it full screen.
-class CutOutPicture : public PictureView {
- public:
-  using PictureView::PictureView;
-  std::function<void()> onTap;
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) onTap();
-  }
-};
 
 }  // namespace
 
@@ -60,17 +40,10 @@ AiToolRemoveBgPage::AiToolRemoveBgPage(const RouteArgs& args, QWidget* parent) :
 
 AiToolRemoveBgPage::~AiToolRemoveBgPage() = default;
 
+QAbstractButton* AiToolRemoveBgPage::changePhotoButton() const { return change_; }
+
 void AiToolRemoveBgPage::buildUi() {
-  auto* change = new QPushButton(QStringLiteral("更换照片"));
-  change->setFlat(true);
-  change->setCursor(Qt::PointingHandCursor);
-  change_ = change;
-  changeOpacity_ = new QGraphicsOpacityEffect(change_);
-  changeOpacity_->setOpacity(0);
-  change_->setGraphicsEffect(changeOpacity_);
-  changeFade_ = std::make_unique<AnimationController>(kChangePhotoFadeMs);
-  changeFade_->onValue(this, [this] { changeOpacity_->setOpacity(changeFade_->value()); });
-  QObject::connect(change_, &QPushButton::clicked, this, [this] { pickPicture(); });
+  change_ = new ChangePhotoAction(kChangePhotoText, 28, [this] { pickPicture(); });
   AppBarOptions bar;
   const auto& module = logic_->state.moduleInfo;
   bar.title = module ? module->title : QString();
@@ -80,14 +53,7 @@ void AiToolRemoveBgPage::buildUi() {
   dropBox_ = new AddPictureBox(100, 100, [this] { pickPicture(); }, QStringLiteral("添加图片"), this);
   PictureViewOptions options;
   options.fit = BoxFit::contain;
-  auto* picture = new CutOutPicture({}, options, this);
-  picture->onTap = [this] {
-    haptic();
-    const QString path = logic_->state.picture.get().path;
-    if (!path.isEmpty()) showImagePreview(QList<ImageProvider>{imageProviderForFile(LocalFile::own(path))});
-  };
-  picture->setCursor(Qt::PointingHandCursor);
-  picture_ = picture;
+  picture_ = new PickedPictureView(options, this);
   CreateButtonOptions create;
   create.account = &AppLogic::ensureRegistered()->state.accountInfo;
   create.audit = [] { return AppLogic::ensureRegistered()->state.isAudit; };
@@ -111,14 +77,10 @@ void AiToolRemoveBgPage::render() {
   create_->setCredits(s.cost, s.costKnown);
   const PickedImage& picked = s.picture.get();
   const bool has = !picked.path.isEmpty();
-  if (has) picture_->setSource(imageProviderForFile(LocalFile::own(picked.path)));
+  picture_->setFile(picked.path);
   picture_->setVisible(has);
   dropBox_->setVisible(!has);
-  if (has && changeFade_->value() < 1 && !changeFade_->isAnimating()) changeFade_->forward();
-  else if (!has && changeFade_->value() > 0 && !changeFade_->isAnimating()) changeFade_->reverse();
-  // Invisible, it takes no tap.
-  change_->setEnabled(has);
-  change_->setStyleSheet(QStringLiteral("color: %1; font-size: %2px").arg(pickThemeColor(kChangePhotoText).name()).arg(int(sp(28))));
+  change_->setShown(has);
   layoutPage();
 }
 

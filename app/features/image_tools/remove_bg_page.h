@@ -8,13 +8,12 @@
 #include "app/core/task.h"
 
 class AddPictureBox;
-class AnimationController;
 class AiToolRemoveBgLogic;
 class AppBar;
+class ChangePhotoAction;
 class CreateButton;
-class PictureView;
+class PickedPictureView;
 class QAbstractButton;
-class QGraphicsOpacityEffect;
 
 class AiToolRemoveBgPage : public Page {
   Q_OBJECT
@@ -26,8 +25,8 @@ class AiToolRemoveBgPage : public Page {
   std::shared_ptr<AiToolRemoveBgLogic> logic() const { return logic_; }
   CreateButton* createButton() const { return create_; }
   AddPictureBox* dropBox() const { return dropBox_; }
-  PictureView* picture() const { return picture_; }
-  QAbstractButton* changePhotoButton() const { return change_; }
+  PickedPictureView* picture() const { return picture_; }
+  QAbstractButton* changePhotoButton() const;
   Task<> pickPicture();
 
  protected:
@@ -43,10 +42,8 @@ class AiToolRemoveBgPage : public Page {
   bool picking_ = false;
   AppBar* bar_ = nullptr;
   AddPictureBox* dropBox_ = nullptr;
-  PictureView* picture_ = nullptr;
-  QAbstractButton* change_ = nullptr;
-  QGraphicsOpacityEffect* changeOpacity_ = nullptr;
-  std::unique_ptr<AnimationController> changeFade_;
+  PickedPictureView* picture_ = nullptr;
+  ChangePhotoAction* change_ = nullptr;
   CreateButton* create_ = nullptr;
 };
 

@@ -1,7 +1,15 @@
 #include "app/features/image_tools/tool_page_parts.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <exception>
+
+#include "app/core/animation.h"
+#include "app/core/haptic.h"
+#include "app/core/units.h"
+#include "app/widgets/image_preview.h"
+#include "app/widgets/image_provider.h"
 
 #include "app/core/log.h"
 #include "app/core/page.h"
@@ -70,4 +78,62 @@ void ToolSamplePicture::paintEvent(QPaintEvent*) {
     const double x = width() * ((i * 37) % 100) / 100.0;
     p.drawLine(QPointF(x, height() * ((i * 17) % 40) / 100.0), QPointF(x + width() * 0.03, height() * (0.5 + ((i * 23) % 50) / 100.0)));
   }
+}
+
+namespace {
+
+constexpr int kChangePhotoFadeMs = 200;
+
+}  // namespace
+
+ChangePhotoAction::ChangePhotoAction(ColorPair colour, double fontUnits, std::function<void()> onTap, QWidget* parent)
+    : QPushButton(QStringLiteral("更换照片"), parent), colour_(colour), fontUnits_(fontUnits) {
+  setFlat(true);
+  setCursor(Qt::PointingHandCursor);
+  opacity_ = new QGraphicsOpacityEffect(this);
+  opacity_->setOpacity(0);
+  setGraphicsEffect(opacity_);
+  fade_ = std::make_unique<AnimationController>(kChangePhotoFadeMs);
+  fade_->onValue(this, [this] { opacity_->setOpacity(fade_->value()); });
+  QObject::connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
+    haptic();
+    if (onTap) onTap();
+  });
+  // Invisible, it takes no tap.
+  setEnabled(false);
+  restyle();
+  Units::observe(this, [this] { restyle(); });
+}
+
+ChangePhotoAction::~ChangePhotoAction() = default;
+
+void ChangePhotoAction::setShown(bool shown) {
+  if (shown && fade_->value() < 1 && !fade_->isAnimating()) fade_->forward();
+  else if (!shown && fade_->value() > 0 && !fade_->isAnimating()) fade_->reverse();
+  setEnabled(shown);
+  restyle();
+}
+
+double ChangePhotoAction::opacity() const { return opacity_->opacity(); }
+
+void ChangePhotoAction::restyle() {
+  setStyleSheet(QStringLiteral("color: %1; font-size: %2px")
+                    .arg(pickThemeColor(colour_).name())
+                    .arg(std::max(1, int(sp(fontUnits_)))));
+}
+
+PickedPictureView::PickedPictureView(PictureViewOptions options, QWidget* parent) : PictureView({}, options, parent) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void PickedPictureView::setFile(const QString& path) {
+  if (path == file_) return;
+  file_ = path;
+  if (!path.isEmpty()) setSource(imageProviderForFile(LocalFile::own(path)));
+}
+
+void PickedPictureView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()) || file_.isEmpty()) return;
+  haptic();
+  showImagePreview(QList<ImageProvider>{imageProviderForFile(LocalFile::own(file_))});
 }

@@ -16,6 +16,7 @@
 #include "app/shell/route_helpers.h"
 #include "app/state/works_records.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/own_picture.h"
 #include "app/widgets/warning_dialog.h"
 
 QString readFaceCheckAnswer(const ApiResult& answer) {
@@ -40,36 +41,14 @@ Task<QString> checkToolInput(QString moduleType, QString imageUrl) {
 }
 
 Task<QString> uploadToolPicture(QString moduleType, LocalFile file, UploadProgressFn progress) {
-  QString failure;
-  QString address;
-  std::optional<PreSignResult> pre = co_await fetchPreSign(newTweetImageUpload(), file.path());
-  if (!pre) {
-    failure = tr_("aivideo_image_ai_video_upload_error");
-  } else {
-    const bool uploaded = co_await uploadFile(*pre, file, std::move(progress));
-    bool safe = false;
-    if (uploaded) safe = co_await checkImageSafety(newTweetImageUpload(), pre->submit_url);
-    if (!uploaded) {
-      failure = tr_("aivideo_image_ai_video_upload_error");
-    } else if (!safe) {
-      failure = tr_("chat_image_unsafe");
-    } else {
-      failure = co_await checkToolInput(moduleType, pre->submit_url);
-      if (failure.isEmpty()) address = pre->submit_url;
-    }
+  const QString address = co_await uploadPictureToScene(newTweetImageUpload().scene, file, std::move(progress));
+  if (address.isEmpty()) co_return QString();
+  const QString failure = co_await checkToolInput(moduleType, address);
+  if (!failure.isEmpty()) {
+    showWarningDialog(failure);
+    co_return QString();
   }
-  if (!failure.isEmpty()) showWarningDialog(failure);
   co_return address;
-}
-
-QString fileSizeMb(const QString& path) {
-  return QString::number(double(QFileInfo(path).size()) / 1048576.0, 'f', 2);
-}
-
-bool fitsMinSide(QSize size, int minSide) { return size.width() >= minSide && size.height() >= minSide; }
-
-QString minSideWarning(int minSide) {
-  return tr_("global_image_limit_min").replace(QStringLiteral("####"), QString::number(minSide));
 }
 
 std::optional<QString> remotePictureAddress(const QString& address, const QString& logPrefix) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/core/task.h"
+#include "app/media/image_ops.h"  // fileSizeMb, fitsMinSide, minSideWarning
 #include "app/media/local_file.h"
 #include "app/media/upload.h"
 #include "app/state/play_records.h"
@@ -31,13 +32,6 @@ Task<QString> checkToolInput(QString moduleType, QString imageUrl);
 // Pre-sign (scene "tweet"), PUT, the picture safety check and checkToolInput. Resolves to the
 // submit address, or "" after the warning dialog that says why.
 Task<QString> uploadToolPicture(QString moduleType, LocalFile file, UploadProgressFn progress = {});
-
-// The size with two decimals in megabytes, for log lines.
-QString fileSizeMb(const QString& path);
-// Both sides at least `minSide` (0: every picture passes).
-bool fitsMinSide(QSize size, int minSide);
-// The text of global_image_limit_min for `minSide`.
-QString minSideWarning(int minSide);
 
 // `address` when it is an http(s) address, else nothing (logged with `logPrefix`).
 std::optional<QString> remotePictureAddress(const QString& address, const QString& logPrefix);

@@ -19,6 +19,7 @@
 #include "app/state/events.h"
 #include "app/state/shell_state.h"
 #include "app/state/works_records.h"
+#include "app/widgets/quick_access.h"
 
 namespace {
 
@@ -74,6 +75,12 @@ bool inKinds(const ModuleKind& key, std::initializer_list<const ModuleKind*> kin
     if (*k == key) return true;
   return false;
 }
+
+// The quick strip lives with the shared widgets; its taps come back to this dispatch.
+const bool kQuickOpenerInstalled = [] {
+  setQuickModuleOpener([](const ModuleInfo& m) { openModule(m, false); });
+  return true;
+}();
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "app/media/permissions.h"
 #include "app/media/picture_decode.h"
 #include "app/media/upload.h"
+#include "app/state/min_max_limit.h"
 #include "app/widgets/image_crop_sheet.h"
 #include "app/widgets/warning_dialog.h"
 
@@ -40,7 +41,7 @@ void AiPaintImage2ImageLogic::onInit() {
 void AiPaintImage2ImageLogic::applyConfig(const QJsonObject& data) {
   PaintFormLogic::applyConfig(data);
   const QJsonValue pixel = data.value(QStringLiteral("pixel_config"));
-  if (pixel.isObject()) state.minSide = json::integer(pixel.toObject(), QStringLiteral("min"));
+  if (pixel.isObject()) state.minSide = MinMaxLimit::fromJson(pixel.toObject()).min;
   state.cropRatios.clear();
   const QJsonValue crop = data.value(QStringLiteral("crop_config"));
   if (crop.isArray()) {

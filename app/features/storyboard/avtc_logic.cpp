@@ -182,11 +182,19 @@ void AVTCLogic::sizeSelect(const VideoSizeOptionPtr& item) {
   state.postData->size_id = item->size_id;
   applySizeStyles(item->size_id);
   savePostData();
+  if (!item->size.contains(QLatin1Char(':'))) return;
+  // The work's sizes give its card its shape: ":" or "0:0" would leave it none.
   const QStringList wh = item->size.split(QLatin1Char(':'));
-  if (wh.size() == 2) {
-    state.localWork->video_width = state.localWork->img_width = wh[0];
-    state.localWork->video_height = state.localWork->img_height = wh[1];
+  auto positive = [](const QString& t) {
+    bool ok = false;
+    return t.toDouble(&ok) > 0 && ok;
+  };
+  if (wh.size() != 2 || !positive(wh[0]) || !positive(wh[1])) {
+    log("AVTC logic sizeSelect size is no ratio, work size kept: ", item->size);
+    return;
   }
+  state.localWork->video_width = state.localWork->img_width = wh[0];
+  state.localWork->video_height = state.localWork->img_height = wh[1];
 }
 
 void AVTCLogic::bgSelect(std::optional<QString> bgtId, std::optional<QString> color, std::optional<QString> name) {

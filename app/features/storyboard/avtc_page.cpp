@@ -9,6 +9,7 @@
 #include "app/core/log.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/avtc_logic.h"
+#include "app/features/storyboard/example_dialog.h"
 #include "app/shell/app_routes.h"
 
 AVTCPage::AVTCPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
@@ -30,6 +31,19 @@ AVTCPage::AVTCPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) 
   logic_->state.bannerHidden.observe(subscriptions(), [this] {
     log("隐藏星图banner: ", logic_->state.bannerHidden.get());
     scrollPastBanner();
+  });
+  logic_->state.examples.observe(subscriptions(), [this] { showExamples(); });
+  // The dialog goes with the page: its choice has no form left to fill.
+  subscriptions().add([this] {
+    if (closeExamples_) closeExamples_();
+  });
+}
+
+void AVTCPage::showExamples() {
+  const QList<ExampleWork>& examples = logic_->state.examples.get();
+  if (examples.isEmpty()) return;
+  closeExamples_ = showExampleDialog(examples, [weak = std::weak_ptr<AVTCLogic>(logic_)](const ExampleWork& e) {
+    if (const std::shared_ptr<AVTCLogic> l = weak.lock(); l && !l->isClosed()) l->selectExample(e);
   });
 }
 

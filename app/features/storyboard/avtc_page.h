@@ -1,9 +1,11 @@
 #pragma once
 // The text-to-video creation page "/aiVideoTextCreate": registers its controller under the
 // route's tag ("normal" without one) and scrolls its form past the Xingtu banner when the
-// banner-hidden flag changes. The form's sections fill its scroll area.
+// banner-hidden flag changes, and shows the daily examples in the example dialog. The form's
+// sections fill its scroll area.
 
 #include <QtCore/QString>
+#include <functional>
 #include <memory>
 
 #include "app/core/page.h"
@@ -24,11 +26,14 @@ class AVTCPage : public Page {
   QScrollArea* form() const { return form_; }
   // Jumps the form past the banner while the banner is shown.
   void scrollPastBanner();
+  // The examples of the daily offer in the example dialog; a choice goes to the controller.
+  void showExamples();
 
  private:
   std::shared_ptr<AVTCLogic> logic_;
   QString tag_ = QStringLiteral("normal");
   QScrollArea* form_ = nullptr;
+  std::function<void()> closeExamples_;
 };
 
 void installAVTCPage();

@@ -51,6 +51,7 @@ QWidget* historyRecordView(const ToolHistoryItem& r) {
   icon->setFixedSize(suPx(kHistoryIcon), suPx(kHistoryIcon));
   head->addWidget(icon);
   auto* title = new ThemedText(r.title, colorBodyText, sp(kHistoryTitleFont), QFont::Bold);
+  title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // beside the icon, not centred
   title->setMaxLines(1);
   head->addWidget(title, 1);
   column->addLayout(head);

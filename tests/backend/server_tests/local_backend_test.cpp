@@ -793,3 +793,41 @@ TEST(WorksLogTest, OneLinePerRequestAndNoToken) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocalBackendTest, OutpaintJobsNeedTheirFiveTextsAndRefuseOnTheirMarkers) {
+  const std::string token = login();
+  const QJsonObject job{{"type", "play_outpaint"},     {"image_url", "http://127.0.0.1/cos/a.jpg"},
+                        {"image_width", "1024"},       {"image_height", "768"},
+                        {"outpaint_ratio", "150"}};
+  auto with = [&](const char* key, QJsonValue v) {
+    QJsonObject o = job;
+    if (v.isUndefined()) o.remove(QLatin1String(key));
+    else o.insert(QLatin1String(key), v);
+    return o;
+  };
+  struct Case {
+    const char* what;
+    QJsonObject body;
+    int code;
+  };
+  const Case cases[] = {
+      {"a whole job", job, 10000},
+      {"no picture", with("image_url", QJsonValue::Undefined), 10003},
+      {"a width as a number", with("image_width", 1024), 10003},
+      {"a ratio under 100", with("outpaint_ratio", "99"), 10003},
+      {"11005 on its marker", with("type", "play_outpaint_11005"), 11005},
+      {"a refusal on its marker", with("type", "play_outpaint_deny"), 10010},
+  };
+  for (const Case& c : cases) {
+    auto res = post("/playSpecial/outpaintSubmit", c.body, token);
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(parse(res->body).value("code").toInt(), c.code) << c.what << ": " << res->body;
+    if (c.code == 10000) {
+      EXPECT_FALSE(dataOf(res).toObject().value("works_id").toString().isEmpty()) << c.what;
+    }
+  }
+}
+
+}  // namespace

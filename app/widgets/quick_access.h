@@ -1,16 +1,22 @@
 #pragma once
 // The strip of quick module buttons above the chat input: one button per module record,
 // with its built-in icon and its quick-button title; a tap opens the module without the
-// guide check. The chat page owns the list (its fetch and its rebuilds) and hands it over.
+// guide check, through the opener the module dispatch installs (widgets cannot name it).
+// The chat home owns the list (its fetch and its rebuilds) and hands it over.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
+#include <functional>
 
 #include "app/state/works_records.h"
 
 class QHBoxLayout;
+
+// Opens a module without the guide check; installed once by the module dispatch. Until then a
+// tap is logged and does nothing.
+void setQuickModuleOpener(std::function<void(const ModuleInfo&)> open);
 
 class QuickAccessButton : public QAbstractButton {
  public:

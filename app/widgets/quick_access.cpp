@@ -1,4 +1,4 @@
-#include "app/features/inspiration/quick_access.h"
+#include "app/widgets/quick_access.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
@@ -8,7 +8,7 @@
 
 #include "app/core/text_cut.h"
 #include "app/core/units.h"
-#include "app/features/inspiration/module_open.h"
+#include "app/core/log.h"
 #include "app/state/module_kind.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
@@ -29,6 +29,11 @@ constexpr ColorPair kButtonFill{argb(0xFFF2F4F7), argb(0xFF2A2A2A)};
 
 const char* const kImageToolIcon = "quick_image_tool";
 
+std::function<void(const ModuleInfo&)>& quickOpener() {
+  static std::function<void(const ModuleInfo&)> open;
+  return open;
+}
+
 QFont buttonFont() {
   QFont f;
   f.setPixelSize(std::max(1, int(std::lround(sp(kFont)))));
@@ -36,6 +41,8 @@ QFont buttonFont() {
 }
 
 }  // namespace
+
+void setQuickModuleOpener(std::function<void(const ModuleInfo&)> open) { quickOpener() = std::move(open); }
 
 QuickAccessButton::QuickAccessButton(const ModuleInfo& module, QWidget* parent)
     : QAbstractButton(parent), module_(module) {
@@ -130,7 +137,10 @@ QByteArray QuickAccess::iconFor(const ModuleInfo& module) {
 
 void QuickAccess::onButtonTap(ModuleInfo& module) {
   if (module.title.isEmpty()) module.title = module.quick_button_title;
-  openModule(module, false);
+  if (quickOpener())
+    quickOpener()(module);
+  else
+    log("QuickAccess open unavailable ", module.type);
 }
 
 QSize QuickAccess::sizeHint() const {

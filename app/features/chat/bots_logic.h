@@ -1,0 +1,58 @@
+#pragma once
+// Controller of the bots list, the chat home's second tab: the categories ("/chat/tabs") as
+// tabs, the bots of each ("/chat/list"), the pull-down reload, the pills' swipe feedback and
+// opening a bot's chat. A bot that cannot be read is left out (and logged), not the list;
+// each answer goes to the category it was asked for.
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include "app/core/logic.h"
+#include "app/core/task.h"
+#include "app/state/chat_home_state.h"
+
+// A scroll report of the categories' page view.
+struct PagerScroll {
+  enum class Kind { update, end };
+  Kind kind = Kind::update;
+  bool pageMetrics = true;  // reports of other scrollables are ignored
+  double page = 0;          // fractional
+  double pixels = 0;        // the scroll offset
+  double minExtent = 0;
+  double maxExtent = 0;
+  double viewport = 1;      // the viewport's extent
+  double viewportFraction = 1;
+};
+
+// Writes `botId` under "bot_id" of the map stored as DEX_DEFAULT_ITEM, keeping its other
+// entries; a stored value that is no map counts as an empty one. Returns `botId`.
+QString saveDefaultBot(const QString& botId);
+
+class BotsLogic : public Logic {
+ public:
+  BotsState state;
+
+  BotsLogic();
+  // The categories, then the bots of the selected one.
+  void onInit() override;
+
+  Task<bool> fetchTabsData();
+  // The bots of `categoryId`: a refusal is toasted, an answer that cannot be read is logged;
+  // both give none.
+  Task<QList<ChatBot>> fetchListData(QString categoryId);
+  // The pull-down of the selected category.
+  Task<> refreshChatBotCategory();
+  void onRefreshed(const QString& categoryId, QList<ChatBot> bots);
+
+  void onPagerScroll(const PagerScroll& scroll);
+  // A tap on a category pill; an id not among the tabs goes to the first.
+  void tapTab(const QString& categoryId);
+  void openBot(const ChatBot& bot);
+
+  QString selectedCategoryId() const { return state.tabs.selectedCategoryId.get(); }
+  QList<ChatBot> botsOf(const QString& categoryId) const { return state.tabs.items.value(categoryId); }
+
+ private:
+  Task<> start();
+  Task<> reload(QString categoryId);
+};

@@ -1,0 +1,291 @@
+// The chat home: the inner tab it starts on, the tab events, the main chat's focus, the bar's
+// buttons and elevation, the settings sheet's close steps, the platform dialog, the dialog
+// slide and the quick strip.
+
+#include <QtCore/QJsonArray>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+
+#include "app/core/category_tabs.h"
+#include "app/core/event_bus.h"
+#include "app/features/chat/bots_page.h"
+#include "app/state/events.h"
+#include "app/widgets/app_bar.h"
+#include "app/widgets/dialog_slide_transition.h"
+#include "app/widgets/quick_access.h"
+#include "app/widgets/tab_page_view.h"
+#include "tests/chat_home/chat_home_fixture.h"
+
+using namespace chathome;
+using localbackend::Reply;
+using localbackend::Request;
+
+namespace {
+
+class ChatHomeTest : public ChatHomeFixture {};
+
+TEST_F(ChatHomeTest, EmbedsTheMainChatFromTheChatRoute) {
+  ChatHomePage* page = openHome();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(StandInChatPage::built.size(), 1u);
+  const RouteArgs& args = StandInChatPage::built.front();
+  EXPECT_EQ(args.value("isMain"), QVariant(true));
+  EXPECT_EQ(args.value("bot_info").toMap().value("bot_id"), QVariant("1"));
+  EXPECT_EQ(args.value("bot_info").toMap().value("title"), QVariant("聊天"));
+  ASSERT_NE(mainChat(), nullptr);
+  EXPECT_TRUE(mainChat()->logic->state.isMain);
+  EXPECT_EQ(page->shownBody(), 0);
+  EXPECT_TRUE(logic()->state.firstTabShown.get());
+}
+
+TEST_F(ChatHomeTest, AChatBotJumpStartsOnTheBotsTab) {
+  ChatHomePage* page = openHome(QVariantMap{{"module_info", QVariant::fromValue(moduleOf("chat_bot"))}});
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(logic()->state.tabController->index(), 1);
+  EXPECT_EQ(logic()->state.pageController->page.get(), 1);
+  EXPECT_FALSE(logic()->state.firstTabShown.get());
+  EXPECT_EQ(page->shownBody(), 1);
+  EXPECT_EQ(logic()->state.moduleInfo->type, "chat_bot");
+}
+
+TEST_F(ChatHomeTest, TabChangeEventsMoveTheInnerTab) {
+  struct Case {
+    const char* name;
+    TabType tab;
+    std::optional<QVariantMap> data;
+    int innerTab;  // from inner tab 1
+  };
+  const Case cases[] = {
+      {"bots module", TabType::chat, QVariantMap{{"module_info", QVariant::fromValue(moduleOf("chat_bot"))}}, 1},
+      {"chat module", TabType::chat, QVariantMap{{"module_info", QVariant::fromValue(moduleOf("chat"))}}, 0},
+      {"other module", TabType::chat, QVariantMap{{"module_info", QVariant::fromValue(moduleOf("text2image"))}}, 0},
+      {"chat module as a map", TabType::chat, QVariantMap{{"module_info", QVariantMap{{"type", "chat"}}}}, 0},
+      {"another frame tab", TabType::create, QVariantMap{{"module_info", QVariant::fromValue(moduleOf("chat"))}}, 1},
+      {"no module", TabType::chat, QVariantMap{{"index", 1}}, 1},
+      {"no data", TabType::chat, std::nullopt, 1},
+      {"module of the wrong kind", TabType::chat, QVariantMap{{"module_info", 7}}, 1},
+  };
+  openHome();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logic()->switchTab(1);
+    settle(300);
+    appEventBus().fire(TabChangeEvent{0, c.tab, c.data});
+    settle(300);
+    EXPECT_EQ(logic()->state.tabController->index(), c.innerTab);
+    EXPECT_EQ(logic()->state.pageController->page.get(), c.innerTab);
+    EXPECT_EQ(logic()->state.firstTabShown.get(), c.innerTab == 0);
+    EXPECT_EQ(home()->shownBody(), c.innerTab);
+  }
+}
+
+TEST_F(ChatHomeTest, ChatHomeTabEventsAndTabTapsSwitchAndLeavingDropsTheFocus) {
+  ChatHomePage* page = openHome();
+  std::shared_ptr<FocusProbe> focus = mainChat()->focus;
+  AppBar* bar = page->appBar();
+
+  appEventBus().fire(ChatHomeTabEvent{1});
+  settle(300);
+  EXPECT_EQ(logic()->state.tabController->index(), 1);
+  EXPECT_EQ(page->shownBody(), 1);
+  EXPECT_FALSE(focus->focused) << "leaving the chat drops its input's focus";
+  EXPECT_FALSE(page->settingsButton()->isVisible());
+  EXPECT_DOUBLE_EQ(bar->elevation(), 0.3);
+
+  focus->focused = true;
+  const int drops = focus->drops;
+  appEventBus().fire(ChatHomeTabEvent{0});
+  settle(300);
+  EXPECT_EQ(page->shownBody(), 0);
+  EXPECT_EQ(focus->drops, drops) << "coming back keeps the focus";
+  EXPECT_TRUE(page->settingsButton()->isVisible());
+  EXPECT_DOUBLE_EQ(bar->elevation(), 0);
+
+  // A tap on the bots label goes through the event too.
+  TabBarView* tabs = page->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  settle(300);
+  EXPECT_EQ(page->shownBody(), 1);
+  EXPECT_FALSE(focus->focused);
+  EXPECT_FALSE(page->settingsButton()->isVisible());
+  // Tapping the selected tab again changes nothing visible.
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  settle(300);
+  EXPECT_EQ(page->shownBody(), 1);
+  EXPECT_EQ(logic()->state.tabController->index(), 1);
+}
+
+TEST_F(ChatHomeTest, TheControllersCloseStepEndsItsSubscriptions) {
+  auto standalone = registry().put<AiLiaotianLogic>(std::make_shared<AiLiaotianLogic>(), "standalone");
+  standalone->setupTabs(0);
+  appEventBus().fire(ChatHomeTabEvent{1});
+  settle(300);
+  ASSERT_EQ(standalone->state.tabController->index(), 1);
+  registry().remove<AiLiaotianLogic>("standalone");
+  appEventBus().fire(ChatHomeTabEvent{0});
+  appEventBus().fire(TabChangeEvent{0, TabType::chat, QVariantMap{{"module_info", QVariant::fromValue(moduleOf("chat"))}}});
+  settle(300);
+  EXPECT_EQ(standalone->state.tabController->index(), 1);
+}
+
+TEST_F(ChatHomeTest, TheSettingsSheetClearsOnClearAndReloadsAlways) {
+  struct Case {
+    const char* name;
+    std::optional<QString> result;  // none: dismissed
+    bool cleared;
+  };
+  const Case cases[] = {{"clear", QString("clear"), true}, {"other result", QString("keep"), false},
+                        {"dismissed", std::nullopt, false}};
+  ChatHomePage* page = openHome();
+  std::shared_ptr<ChatLogic> chat = mainChat()->logic;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chat->state.sessions = {std::make_shared<ChatSession>()};
+    chat->state.qaEnabled = false;
+    prefs().setBool(QStringLiteral("CHAT_SETTING_QA"), true);
+    const size_t configs = backend_.requestsTo("/chatV2/config").size();
+    QTest::mouseClick(page->settingsButton(), Qt::LeftButton);
+    settle(400);
+    ASSERT_TRUE(router_->top().modal) << "the sheet is open";
+    if (c.result)
+      router_->back(*c.result);
+    else
+      router_->back();
+    settle(400);
+    EXPECT_FALSE(router_->top().modal);
+    EXPECT_EQ(chat->state.sessions.isEmpty(), c.cleared);
+    EXPECT_TRUE(pumpUntil([&] { return backend_.requestsTo("/chatV2/config").size() > configs; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] {
+      settle(16);
+      return chat->state.qaEnabled;
+    }, 5000)) << "the settings are read again";
+    prefs().setBool(QStringLiteral("CHAT_SETTING_QA"), false);
+  }
+}
+
+TEST_F(ChatHomeTest, ThePlatformDialogCopiesTheLinkAndClosesBeforeTheToast) {
+  const QString link = QStringLiteral("https://www.tavrin.example/dl?os=mac&ch=chat#top");
+  ChatHomePage* page = openHome();
+  EXPECT_FALSE(page->platformButton()->isVisible()) << "no link, no button";
+  profileLinks().other_platform2 = link;
+  logic()->update();
+  settle(16);
+  ASSERT_TRUE(page->platformButton()->isVisible());
+
+  std::shared_ptr<FocusProbe> focus = mainChat()->focus;
+  QTest::mouseClick(page->platformButton(), Qt::LeftButton);
+  EXPECT_FALSE(focus->focused) << "the focus goes before the dialog";
+  settle(150);
+  QList<Overlay> open = overlayHost()->openOverlays();
+  ASSERT_EQ(open.size(), 1);
+  const Overlay dialog = open.front();
+  auto* copy = dialog.content()->findChild<QAbstractButton*>("platform_copy");
+  ASSERT_NE(copy, nullptr);
+  settle(250);
+
+  bool openAtToast = true;
+  backendHooks().showToast = [&](const QString& t) {
+    openAtToast = dialog.isOpen();
+    hooks_.toasts.append(t);
+  };
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(copy, Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+  EXPECT_EQ(hooks_.toasts, QStringList{"复制成功"});
+  EXPECT_FALSE(openAtToast) << "closed before the toast";
+  settle(300);
+  EXPECT_TRUE(overlayHost()->openOverlays().isEmpty());
+}
+
+TEST(DialogSlideTransitionTest, SlidesUpAndFadesInOverItsAnimation) {
+  struct Case {
+    double t;
+    double shift;    // of the child's height
+    double opacity;
+  };
+  const double half = DialogSlideTransition::curve()(0.5);
+  const Case cases[] = {{0, 0.8, 0}, {0.5, 0.8 * (1 - half), half}, {1, 0, 1}};
+  FakeClock clock;
+  auto animation = std::make_shared<AnimationController>(200);
+  auto* child = new QWidget;
+  DialogSlideTransition slide(animation, child);
+  slide.resize(400, 300);
+  animation->setValue(0.25);  // each row's value is then a change
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    EXPECT_DOUBLE_EQ(DialogSlideTransition::offsetAt(c.t).y(), c.shift);
+    EXPECT_DOUBLE_EQ(DialogSlideTransition::offsetAt(c.t).x(), 0);
+    EXPECT_DOUBLE_EQ(DialogSlideTransition::opacityAt(c.t), c.opacity);
+    animation->setValue(c.t);
+    EXPECT_EQ(child->y(), int(std::lround(c.shift * 300))) << "the child itself moves, so taps follow it";
+  }
+  // Half-way back on the close: the same curve backwards.
+  animation->setValue(1);
+  animation->reverse();
+  testsupport::stepFrames(clock, 100);
+  EXPECT_GT(child->y(), 0);
+  testsupport::stepFrames(clock, 200);
+  EXPECT_EQ(child->y(), int(std::lround(0.8 * 300)));
+}
+
+// ---- The quick strip
+
+class QuickButtonsTest : public ChatHomeFixture {};
+
+TEST_F(QuickButtonsTest, KeepsKindsTheAppOpensInOrderAboveTheInput) {
+  ChatHomePage* page = openHome();
+  ASSERT_TRUE(pumpUntil([&] { return !logic()->state.quickButtons.get().isEmpty(); }, 5000));
+  QStringList types;
+  for (const ModuleInfo& m : logic()->state.quickButtons.get()) types << m.type;
+  EXPECT_EQ(types, (QStringList{"text2image", "chat_bot", "music_lyrics", "sora_daihuo"}));
+  settle(32);
+  QuickAccess* strip = page->quickStrip();
+  ASSERT_EQ(strip->buttons().size(), 4);
+  EXPECT_EQ(strip->buttons()[1]->text(), "智能体");
+  ASSERT_TRUE(strip->isVisible());
+  const int barTop = mainChat()->bar->mapTo(page, QPoint(0, 0)).y();
+  EXPECT_EQ(strip->mapTo(page, QPoint(0, strip->height())).y(), barTop) << "the strip stands on the input bar";
+}
+
+TEST_F(QuickButtonsTest, AFailedOrBrokenAnswerLeavesTheStripAsItWas) {
+  struct Case {
+    const char* name;
+    Reply reply;
+  };
+  const QJsonObject good{{"type", "sora"}, {"quick_button_title", "视频"}};
+  const Case cases[] = {
+      {"refused", Reply::failure(10500, "忙")},
+      {"no list", Reply::ok(QJsonObject{{"buttons", "text2image"}})},
+      {"an item that is no map", Reply::ok(QJsonObject{{"buttons", QJsonArray{good, 5}}})},
+      {"a field of the wrong kind", Reply::ok(QJsonObject{{"buttons", QJsonArray{good, QJsonObject{{"type", 3}}}}})},
+  };
+  ChatHomePage* page = openHome();
+  ASSERT_TRUE(pumpUntil([&] { return logic()->state.quickButtons.get().size() == 4; }, 5000));
+  const QList<ModuleInfo> before = logic()->state.quickButtons.get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend_.on(kQuick, [&](const Request&) { return c.reply; });
+    waitFor(logic()->fetchButtons());
+    EXPECT_EQ(logic()->state.quickButtons.get(), before);
+    EXPECT_TRUE(hooks_.toasts.isEmpty()) << "silent";
+  }
+  EXPECT_EQ(page->quickStrip()->buttons().size(), 4);
+}
+
+class QuickButtonsFailTest : public ChatHomeFixture {
+  void beforeFrame() override {
+    backend_.on(kQuick, [](const Request&) { return Reply::failure(10500, "忙"); });
+  }
+};
+
+TEST_F(QuickButtonsFailTest, AFailureAtTheStartLeavesTheRowEmpty) {
+  ChatHomePage* page = openHome();
+  settle(32);
+  EXPECT_TRUE(logic()->state.quickButtons.get().isEmpty());
+  EXPECT_FALSE(page->quickStrip()->isVisible());
+  EXPECT_EQ(page->quickStrip()->height(), 0);
+}
+
+}  // namespace

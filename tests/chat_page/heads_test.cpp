@@ -1,0 +1,236 @@
+// The example questions at the head of the list and what a tap on one sends, the activity
+// banner (its close period across a restart, its link, bad colours and values) and the
+// scroll-to-end button's slide.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QTest>
+
+#include "app/backend/api_result.h"
+#include "app/core/prefs.h"
+#include "app/features/chat/chat_heads.h"
+#include "app/shell/profile.h"
+#include "app/state/app_state.h"
+#include "tests/chat_page/chat_page_fixture.h"
+
+namespace {
+
+using chatpage::bot;
+using chatpage::mainArgs;
+
+ExampleQuestion example(const QString& show, const QString& question = {}, const QString& image = {}) {
+  ExampleQuestion q;
+  q.show_question = show;
+  q.question = question;
+  q.image = image;
+  return q;
+}
+
+class HeadsTest : public chatpage::PageFixture {};
+
+TEST_F(HeadsTest, ExampleHeads) {
+  struct Case {
+    const char* name;
+    bool main;
+    QString prompt;
+    QList<QuestionGroup> groups;
+    bool qa;
+    bool empty;
+    int rows;
+  };
+  const QList<QuestionGroup> two = {{QStringLiteral("写作"), {example("写诗"), example("写信")}},
+                                    {QStringLiteral("生活"), {example("做饭", {}, "https://example.invalid/f.png")}}};
+  const std::vector<Case> cases = {
+      {"main chat with groups", true, {}, two, true, false, 3},
+      {"main chat without groups", true, {}, {}, true, true, 0},
+      {"main chat, examples off", true, {}, two, false, true, 0},
+      {"bot with prompt, no examples", false, "我是翻译助手", {}, true, false, 0},
+      {"bot with prompt and examples", false, "我是翻译助手", two, true, false, 3},
+      {"bot without prompt or examples", false, {}, {}, true, true, 0},
+      {"bot with prompt, examples off", false, "我是翻译助手", two, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    auto chat = std::make_shared<ChatLogic>();
+    ChatBot b = bot("h");
+    b.show_prompt = c.prompt;
+    chat->state.bot = b;
+    chat->state.isMain = c.main;
+    chat->state.exampleGroups = c.groups;
+    chat->state.qaEnabled = c.qa;
+    if (c.main) {
+      ExampleQuestionGroups head(chat, {});
+      EXPECT_EQ(head.isEmpty(), c.empty) << c.name;
+      EXPECT_EQ(head.rows().size(), c.rows) << c.name;
+      if (!c.empty) {
+        EXPECT_EQ(head.titles(), (QStringList{"写作", "生活"})) << c.name;
+      }
+      EXPECT_EQ(head.findChildren<QWidget*>(QStringLiteral("chat_example_image")).size(), c.empty ? 0 : 1) << c.name;
+    } else {
+      ExampleQuestionList head(chat, {});
+      EXPECT_EQ(head.isEmpty(), c.empty) << c.name;
+      EXPECT_EQ(head.rows().size(), c.rows) << c.name;
+      EXPECT_EQ(head.findChild<QWidget*>(QStringLiteral("chat_show_prompt")) != nullptr, !c.prompt.isEmpty()) << c.name;
+      if (c.empty) {
+        EXPECT_EQ(head.maximumHeight(), 0) << c.name;
+      }
+    }
+  }
+  // A bot chat never shows the groups' head.
+  auto other = std::make_shared<ChatLogic>();
+  other->state.isMain = false;
+  other->state.qaEnabled = true;
+  other->state.exampleGroups = two;
+  EXPECT_TRUE(ExampleQuestionGroups(other, {}).isEmpty());
+}
+
+TEST_F(HeadsTest, SendExampleQuestion) {
+  ChatPage* page = open(mainArgs(bot("1")));
+  const std::shared_ptr<ChatLogic> chat = page->logic();
+  struct Case {
+    const char* name;
+    ExampleQuestion q;
+    QString sent;
+    QString image;
+  };
+  const std::vector<Case> cases = {
+      {"empty question sends show_question", example("显示的问题"), "显示的问题", ""},
+      {"question and picture", example("显示", "真正的问题", "https://example.invalid/q.png"), "真正的问题",
+       "https://example.invalid/q.png"},
+      {"no picture", example("显示", "只有文字"), "只有文字", ""},
+  };
+  for (const Case& c : cases) {
+    const size_t before = backend.requestCount("/chatV2/send");
+    int unfocused = 0;
+    Task<> sent = sendExampleQuestion(chat, c.q, [&] { ++unfocused; });
+    EXPECT_EQ(chat->state.imageStatus, c.image.isEmpty() ? ChatImageStatus::none : ChatImageStatus::uploaded) << c.name;
+    EXPECT_EQ(unfocused, 1) << c.name;
+    ASSERT_TRUE(settleUntil([&] { return sent.isDone(); })) << c.name;
+    // One request per answer model, each with the question and its picture.
+    const auto requests = backend.requestsTo("/chatV2/send");
+    ASSERT_GT(requests.size(), before) << c.name;
+    for (size_t i = before; i < requests.size(); ++i) {
+      const QJsonObject body = requests[i].bodyObject();
+      EXPECT_EQ(body.value(QStringLiteral("question")).toString(), c.sent) << c.name;
+      EXPECT_EQ(body.value(QStringLiteral("image")).toString(), c.image) << c.name;
+    }
+  }
+  // A tap on a row sends it too.
+  chat->state.qaEnabled = true;
+  chat->state.isMain = true;
+  chat->state.exampleGroups = {{QStringLiteral("组"), {example("点我")}}};
+  ExampleQuestionGroups head(chat, [] {});
+  ASSERT_EQ(head.rows().size(), 1);
+  const size_t before = backend.requestCount("/chatV2/send");
+  QTest::mouseClick(head.rows().first(), Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/chatV2/send") > before; }));
+  EXPECT_EQ(backend.lastRequest("/chatV2/send")->bodyObject().value(QStringLiteral("question")).toString(),
+            QStringLiteral("点我"));
+  ASSERT_TRUE(settleUntil([&] { return !chat->state.generating.get(); }));
+}
+
+ActivityBanner banner(const QString& url = QStringLiteral("https://example.com/act"), const QString& colour = "#1973F9") {
+  ActivityBanner b;
+  b.text = QStringLiteral("限时活动");
+  b.url = url;
+  b.background_color = colour;
+  b.text_color = QStringLiteral("#FFFFFF");
+  b.close_interval = 24;
+  return b;
+}
+
+TEST_F(HeadsTest, AClosedBannerStaysHiddenForItsIntervalAcrossARestart) {
+  prefs().remove(QString::fromLatin1(kActivityRevelCloseTimeKey));
+  auto app = std::make_unique<AppState>();
+  app->activityBanner.set(banner());
+  checkRevel(*app);
+  ActivityBannerBar bar(*app);
+  EXPECT_TRUE(app->bannerVisible.get());
+  EXPECT_FALSE(bar.isHidden());
+  bar.closeActivityBanner();
+  EXPECT_FALSE(app->bannerVisible.get());
+  EXPECT_TRUE(bar.isHidden());
+  // Milliseconds, the unit checkRevel reads.
+  EXPECT_EQ(prefs().getInt(QString::fromLatin1(kActivityRevelCloseTimeKey)), clock->wallMs());
+
+  struct Step {
+    qint64 laterMs;
+    bool shown;
+  };
+  const qint64 hour = 3600 * 1000;
+  for (const Step& s : {Step{0, false}, Step{23 * hour, false}, Step{hour - 1000, false}, Step{2000, true}}) {
+    clock->advance(s.laterMs);
+    // A restart: a new state, the profile's banner again.
+    auto restarted = std::make_unique<AppState>();
+    restarted->activityBanner.set(banner());
+    checkRevel(*restarted);
+    EXPECT_EQ(restarted->bannerVisible.get(), s.shown) << clock->nowMs();
+  }
+}
+
+TEST_F(HeadsTest, BannerLinkAndBadValues) {
+  auto app = std::make_unique<AppState>();
+  app->activityBanner.set(banner());
+  app->bannerVisible.set(true);
+  ActivityBannerBar bar(*app);
+  bar.resize(600, 80);
+  ASSERT_TRUE(bar.bandColor());
+  EXPECT_EQ(bar.bandColor()->alpha(), 76);
+  QTest::mouseClick(bar.textArea(), Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return router->currentRouteName() == QLatin1String("/webview"); }));
+  EXPECT_EQ(router->currentArgs().value(QStringLiteral("url")).toString(), QStringLiteral("https://example.com/act"));
+  router->back();
+  ASSERT_TRUE(settleUntil([&] { return router->currentRouteName() == QLatin1String("/home"); }));
+
+  // Nothing opens for anything but a web address; a junk colour means no fill.
+  for (const QString& url : {QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd"), QString()}) {
+    app->activityBanner.set(banner(url, QStringLiteral("not-a-colour")));
+    EXPECT_FALSE(bar.bandColor()) << url.toStdString();
+    bar.openActivityBannerPage();
+    settle();
+    EXPECT_EQ(router->currentRouteName(), QStringLiteral("/home")) << url.toStdString();
+    EXPECT_FALSE(bar.grab().isNull());
+  }
+
+  // A banner of wrong-typed values from the back end: the profile's failure path, no crash.
+  ApiResult reply;
+  reply.success = true;
+  reply.code = 10000;
+  reply.data = QJsonObject{{"social_activity", QJsonObject{{"text", 5}, {"close_interval", "soon"}, {"url", QJsonArray{}}}}};
+  auto fresh = std::make_unique<AppState>();
+  try {
+    applyAccountProfile(*fresh, reply);
+  } catch (const std::exception& e) {
+    SUCCEED() << e.what();
+  }
+  EXPECT_FALSE(fresh->bannerVisible.get());
+  ActivityBannerBar broken(*fresh);
+  broken.resize(600, 80);
+  EXPECT_FALSE(broken.grab().isNull());
+}
+
+TEST_F(HeadsTest, TheScrollButtonSlidesIn200Ms) {
+  auto chat = std::make_shared<ChatLogic>();
+  QWidget area;
+  area.resize(400, 600);
+  ScrollToEndButton button(chat, &area);
+  const double shown = su(ScrollToEndButton::kShownGap);
+  const double hidden = su(ScrollToEndButton::kHiddenGap);
+  EXPECT_DOUBLE_EQ(button.bottomGap(), hidden);
+  chat->state.farFromEnd = true;
+  clock->advance(Clock::kFrameMs);
+  for (int i = 0; i < 5; ++i) clock->advance(Clock::kFrameMs);
+  const double midway = button.bottomGap();
+  EXPECT_GT(midway, hidden);
+  EXPECT_LT(midway, shown);
+  clock->advance(ScrollToEndButton::kSlideMs);
+  EXPECT_DOUBLE_EQ(button.bottomGap(), shown);
+  // Its bottom edge stands that far above the area's bottom, centred.
+  EXPECT_NEAR(area.height() - (button.geometry().bottom() + 1 - suPx(10)), shown, 1.0);
+  EXPECT_NEAR(button.geometry().center().x(), area.width() / 2.0, 1.0);
+  chat->state.farFromEnd = false;
+  clock->advance(ScrollToEndButton::kSlideMs + Clock::kFrameMs);
+  EXPECT_DOUBLE_EQ(button.bottomGap(), hidden);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The message list: where the intro and the dividers stand, the answer cards with their
+// action bars, the tip under the last item, and cards of one question keeping one height.
+
+#include <gtest/gtest.h>
+
+#include "app/widgets/app_bar.h"
+#include "tests/chat_page/chat_page_fixture.h"
+
+namespace {
+
+using chatpage::bot;
+using chatpage::mainArgs;
+using chatpage::pushedArgs;
+
+std::shared_ptr<ChatSession> session(qint64 id, const QString& type, QList<ChatMessage> messages = {ChatMessage{}}) {
+  auto s = std::make_shared<ChatSession>();
+  s->id = id;
+  s->type = type;
+  s->msg_List = std::move(messages);
+  return s;
+}
+
+ChatMessage answer(qint64 id, qint64 status, const QString& text, const QString& type = {}) {
+  ChatMessage m;
+  m.id = id;
+  m.status = status;
+  m.msg = text;
+  m.msg_type = type;
+  m.displayText->set(text);
+  m.model_info = chatctl::model(QStringLiteral("m%1").arg(id));
+  return m;
+}
+
+TEST(ChatListItems, IndexTable) {
+  struct Case {
+    const char* name;
+    int sessions;
+    int demoPosition;
+    qint64 divider;
+    // per item: "i" intro, "I" intro under a divider, "s<n>" session n, "S<n>" under a divider, "-" none
+    std::vector<std::string> items;
+  };
+  const std::vector<Case> cases = {
+      {"no history", 0, 0, 0, {"i"}},
+      {"one session, main", 1, 0, 0, {"i", "s0"}},
+      {"intro after one", 1, 1, 0, {"s0", "i"}},
+      {"5 stored sessions", 5, 5, 0, {"s0", "s1", "s2", "s3", "s4", "I"}},
+      {"divider at session id 13", 4, 0, 13, {"i", "s0", "s1", "S2", "s3"}},
+      {"divider id of no session", 2, 0, 99, {"i", "s0", "s1"}},
+  };
+  for (const Case& c : cases) {
+    ChatState st;
+    for (int i = 0; i < c.sessions; ++i) st.sessions << session(11 + i, QStringLiteral("user"));
+    st.demoPosition = c.demoPosition;
+    st.dividerSession = c.divider;
+    ASSERT_EQ(chatListItemCount(st), int(c.items.size())) << c.name;
+    for (int i = 0; i < chatListItemCount(st); ++i) {
+      const ChatListItem item = chatListItem(st, i);
+      std::string got = item.intro ? (item.dividerAbove ? "I" : "i")
+                        : item.session >= 0 ? (item.dividerAbove ? "S" : "s") + std::to_string(item.session)
+                                            : "-";
+      EXPECT_EQ(got, c.items[size_t(i)]) << c.name << " item " << i;
+      EXPECT_EQ(item.last, i == chatListItemCount(st) - 1) << c.name << " item " << i;
+    }
+    // Outside the list: nothing.
+    EXPECT_EQ(chatListItem(st, chatListItemCount(st) + 3).session, -1) << c.name;
+  }
+}
+
+class MessageListTest : public chatpage::PageFixture {
+ protected:
+  static QList<QWidget*> cards(QWidget* item) {
+    return item ? item->findChildren<QWidget*>(QStringLiteral("chat_card")) : QList<QWidget*>();
+  }
+  ChatPage* showSessions(QList<std::shared_ptr<ChatSession>> sessions) {
+    ChatPage* page = open(mainArgs(bot("1")));
+    page->logic()->state.sessions = std::move(sessions);
+    page->logic()->update();
+    settle();
+    return page;
+  }
+};
+
+TEST_F(MessageListTest, ABotChatWithHistoryShowsItsIntroUnderADivider) {
+  chatpage::storeExchanges(QStringLiteral("b5"), 3);  // 6 sessions, the last one is an answer
+  ChatPage* page = open(pushedArgs(bot("b5")));
+  ASSERT_TRUE(testsupport::waitAnswered(backend, "/chat/clear", 1));
+  ASSERT_EQ(page->logic()->state.demoPosition, 6);
+  // Resting at its end: the intro (under its divider) is in view.
+  ASSERT_TRUE(settleUntil([&] { return page->list()->itemWidget(6) != nullptr; }));
+  QWidget* intro = page->list()->itemWidget(6);
+  EXPECT_TRUE(intro->findChild<QWidget*>(QStringLiteral("chat_divider")));
+  EXPECT_TRUE(intro->findChild<QWidget*>(QStringLiteral("chat_intro")));
+
+  // The main chat without history: the intro first, no divider.
+  ChatPage* home = open(mainArgs(bot("empty")));
+  QWidget* first = home->list()->itemWidget(0);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("chat_intro")));
+  EXPECT_FALSE(first->findChild<QWidget*>(QStringLiteral("chat_divider")));
+}
+
+TEST_F(MessageListTest, ActionBarsOnlyUnderFinalStoredAnswers) {
+  ChatPage* page = showSessions({
+      session(1, QStringLiteral("user")),
+      session(2, QStringLiteral("bot"),
+              {answer(-1, -1, ""), answer(-1, 0, "未存"), answer(7, 0, "存好的回答"),
+               answer(8, 0, "https://example.invalid/a.png", QStringLiteral("image"))}),
+  });
+  QWidget* row = page->list()->itemWidget(2);
+  ASSERT_TRUE(row);
+  const QList<QWidget*> shown = cards(row);
+  ASSERT_EQ(shown.size(), 4);
+  std::vector<QStringList> bars;
+  for (QWidget* card : shown) {
+    QStringList names;
+    if (QWidget* bar = card->findChild<QWidget*>(QStringLiteral("chat_actions")))
+      for (QWidget* b : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) names << b->objectName();
+    bars.push_back(names);
+  }
+  EXPECT_EQ(bars[0], QStringList());  // awaited
+  EXPECT_EQ(bars[1], QStringList());  // final, not stored yet
+  EXPECT_EQ(bars[2], (QStringList{"chat_action_copy", "chat_action_share", "chat_action_read"}));
+  EXPECT_EQ(bars[3], (QStringList{"chat_action_save", "chat_action_share"}));  // a picture
+  // The AI tag on final answers only.
+  EXPECT_FALSE(shown[0]->findChild<QWidget*>(QStringLiteral("chat_ai_tag")));
+  EXPECT_TRUE(shown[2]->findChild<QWidget*>(QStringLiteral("chat_ai_tag")));
+}
+
+TEST_F(MessageListTest, TheTipHidesWhileAnswering) {
+  ChatPage* page = showSessions({session(1, QStringLiteral("user"))});
+  auto tip = [&] {
+    QWidget* last = page->list()->itemWidget(1);
+    return last && last->findChild<QWidget*>(QStringLiteral("chat_ai_tips"));
+  };
+  ASSERT_TRUE(settleUntil([&] { return tip(); }));
+  page->logic()->state.answering = true;
+  ASSERT_TRUE(settleUntil([&] { return !tip() && page->list()->itemWidget(1); }));
+  page->logic()->state.answering = false;
+  ASSERT_TRUE(settleUntil([&] { return tip(); }));
+}
+
+TEST_F(MessageListTest, ThreeAnswersKeepOneHeight) {
+  const QString longText = QStringLiteral("很长的回答。").repeated(60);
+  auto bots = session(2, QStringLiteral("bot"),
+                      {answer(5, 0, "短"), answer(6, 0, longText), answer(7, 0, QStringLiteral("中等长度的回答。").repeated(8))});
+  ChatPage* page = showSessions({session(1, QStringLiteral("user")), bots});
+  auto heights = [&] {
+    std::vector<int> out;
+    for (QWidget* card : cards(page->list()->itemWidget(2)))
+      if (QWidget* panel = card->findChild<QWidget*>(QStringLiteral("chat_card_panel"))) out.push_back(panel->height());
+    return out;
+  };
+  ASSERT_TRUE(settleUntil([&] {
+    const std::vector<int> h = heights();
+    return h.size() == 3 && h[0] == h[1] && h[1] == h[2] && h[0] > 0;
+  })) << ::testing::PrintToString(heights());
+  // Each stored answer kept a measured height.
+  for (const ChatMessage& m : bots->msg_List) EXPECT_GT(m.msg_height, 0);
+  // Rebuilt, the row keeps that one height.
+  const int before = heights()[0];
+  page->logic()->update();
+  settle();
+  ASSERT_TRUE(settleUntil([&] {
+    const std::vector<int> h = heights();
+    return h.size() == 3 && h[0] == before && h[1] == before && h[2] == before;
+  })) << ::testing::PrintToString(heights());
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The tools history through its page: paging by text page numbers, the pull-down that starts
+// again from page 1, a failed page asked again, an empty first answer, the drag that reveals a
+// row's delete (removed only when the back end agrees), and a stored answer reopened without a
+// stream, after which the list reloads.
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <atomic>
+#include <memory>
+
+#include "app/core/translations.h"
+#include "app/features/tools/tools_generate_logic.h"
+#include "app/features/tools/tools_history_logic.h"
+#include "app/widgets/empty_view.h"
+#include "app/widgets/refresh_list.h"
+#include "app/widgets/swipe_delete_row.h"
+#include "app/widgets/writer_stream.h"
+#include "tests/writer/writer_pages_fixture.h"
+
+using localbackend::Reply;
+using localbackend::Request;
+
+namespace {
+
+class WriterHistoryTest : public writertest::WriterPagesFixture {
+ protected:
+  ToolsHistoryPage* openHistory(size_t pagesAnswered = 1) {
+    auto* page = open<ToolsHistoryPage>(QStringLiteral("/toolHistory"));
+    EXPECT_TRUE(page && answered(pagesAnswered));
+    return page;
+  }
+  bool answered(size_t pages) {
+    if (!testsupport::waitAnswered(backend, "/toolCollection/history", pages)) return false;
+    settle();
+    return true;
+  }
+  QStringList pagesAsked() const {
+    QStringList out;
+    for (const auto& r : requests("/toolCollection/history")) {
+      const QJsonValue p = r.bodyObject().value("page");
+      out << (p.isString() ? p.toString() : QStringLiteral("not text"));
+    }
+    return out;
+  }
+  // A scroll from a little above the end to the end, as a wheel turn down would.
+  void scrollToEnd(ToolsHistoryPage* page) {
+    page->list()->jumpTo(page->list()->maxScrollOffset() - 100);
+    page->list()->jumpTo(page->list()->maxScrollOffset());
+    settle();
+  }
+  static QJsonObject record(int n) {
+    return QJsonObject{{"log_id", QString::number(500 + n)}, {"tool_id", "101"}, {"title", "作文"},
+                       {"short_answer", "开头"}, {"answer", "回答"}, {"is_again", "1"}};
+  }
+  static Reply pageOf(int from, int count) {
+    QJsonArray list;
+    for (int i = from; i < from + count; ++i) list.append(record(i));
+    return Reply::ok(QJsonObject{{"list", list}});
+  }
+};
+
+TEST_F(WriterHistoryTest, PagesFollowOnAndAPullDownStartsAgain) {
+  ToolsHistoryPage* page = openHistory();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->rows().size(), 8) << "the unreadable record is left out, not the page";
+  scrollToEnd(page);
+  ASSERT_TRUE(answered(2));
+  EXPECT_EQ(page->rows().size(), 16);
+  scrollToEnd(page);
+  ASSERT_TRUE(answered(3));
+  EXPECT_EQ(page->rows().size(), 16);
+  EXPECT_EQ(page->list()->footerState(), LoadFooterState::noMore);
+
+  page->list()->jumpTo(0);
+  page->list()->dragBy(300);
+  page->list()->releaseDrag();
+  ASSERT_TRUE(settleUntil([&] { return requests("/toolCollection/history").size() == 4; }));
+  ASSERT_TRUE(answered(4));
+  ASSERT_TRUE(settleUntil([&] { return !page->list()->controller()->isRefreshing(); }));
+  EXPECT_EQ(page->rows().size(), 8);
+  EXPECT_NE(page->list()->footerState(), LoadFooterState::noMore);
+  EXPECT_EQ(pagesAsked(), (QStringList{"1", "2", "3", "1"}));
+}
+
+TEST_F(WriterHistoryTest, AFailedPageIsAskedAgain) {
+  auto secondFailures = std::make_shared<std::atomic<int>>(0);
+  backend.on("/toolCollection/history", [secondFailures](const Request& r) {
+    const QString page = r.bodyObject().value("page").toString();
+    if (page == "1") return pageOf(0, 8);
+    if (page == "2" && secondFailures->fetch_add(1) == 0) return Reply::failure(10001, "服务繁忙");
+    if (page == "2") return pageOf(8, 2);
+    return pageOf(0, 0);
+  });
+  ToolsHistoryPage* page = openHistory();
+  ASSERT_TRUE(page);
+  scrollToEnd(page);
+  ASSERT_TRUE(answered(2));
+  EXPECT_EQ(page->rows().size(), 8);
+  EXPECT_NE(page->list()->footerState(), LoadFooterState::noMore) << "a failure is no end";
+  scrollToEnd(page);
+  ASSERT_TRUE(answered(3));
+  EXPECT_EQ(page->rows().size(), 10);
+  EXPECT_EQ(pagesAsked(), (QStringList{"1", "2", "2"}));
+}
+
+TEST_F(WriterHistoryTest, AnEmptyFirstAnswerSaysSo) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/toolCollection/history", [gate](const Request&) {
+    Reply r = pageOf(0, 0);
+    r.gate = gate;
+    return r;
+  });
+  auto* page = open<ToolsHistoryPage>(QStringLiteral("/toolHistory"));
+  ASSERT_TRUE(page && page->emptyView());
+  EXPECT_EQ(page->emptyView()->title().value_or(QString()), tr_("global_empty_title"));
+  gate->open();
+  ASSERT_TRUE(answered(1));
+  ASSERT_TRUE(page->emptyView());
+  EXPECT_EQ(page->emptyView()->title().value_or(QString()), tr_("global_empty_writer_title"));
+  EXPECT_TRUE(page->rows().isEmpty());
+}
+
+TEST_F(WriterHistoryTest, ADragRevealsDeleteWhichRemovesOnlyWhenAgreed) {
+  auto refusals = std::make_shared<std::atomic<int>>(1);
+  backend.on("/toolCollection/delHistory", [refusals](const Request&) {
+    if (refusals->fetch_sub(1) > 0) return Reply::failure(10001, "删除失败");
+    return Reply::ok();
+  });
+  ToolsHistoryPage* page = openHistory();
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->rows().size(), 8);
+  const QString first = page->logic()->state.records.at(0).log_id;
+  auto reveal = [&] {
+    SwipeDeleteRow* row = page->rows().at(0);
+    const QPoint from(row->width() * 3 / 4, row->height() / 2);
+    const QPoint to = from - QPoint(row->width() / 3, 0);
+    QTest::mousePress(row, Qt::LeftButton, {}, from);
+    QTest::mouseMove(row, from - QPoint(20, 0));
+    QTest::mouseMove(row, to);
+    QTest::mouseRelease(row, Qt::LeftButton, {}, to);
+    settle();
+    return row;
+  };
+  SwipeDeleteRow* row = reveal();
+  ASSERT_TRUE(row->isOpen());
+  EXPECT_TRUE(pushesTo("/toolGenerate").empty()) << "a drag is no tap";
+  row->deleteButton()->click();
+  ASSERT_TRUE(testsupport::waitAnswered(backend, "/toolCollection/delHistory", 1));
+  settle();
+  EXPECT_EQ(page->rows().size(), 8) << "refused: the row stays";
+
+  row = reveal();
+  ASSERT_TRUE(row->isOpen());
+  row->deleteButton()->click();
+  ASSERT_TRUE(testsupport::waitAnswered(backend, "/toolCollection/delHistory", 2));
+  ASSERT_TRUE(settleUntil([&] { return page->rows().size() == 7; }));
+  EXPECT_NE(page->logic()->state.records.at(0).log_id, first);
+  EXPECT_EQ(requests("/toolCollection/delHistory").back().bodyObject().value("log_ids").toString(), first);
+}
+
+TEST_F(WriterHistoryTest, AReopenedAnswerShowsWithoutAStreamAndBackReloads) {
+  ToolsHistoryPage* page = openHistory();
+  ASSERT_TRUE(page);
+  const ToolHistoryItem shown = page->logic()->state.records.at(0);
+  SwipeDeleteRow* row = page->rows().at(0);
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+  ToolsGeneratePage* answer = nullptr;
+  ASSERT_TRUE(settleUntil([&] { return (answer = top<ToolsGeneratePage>()) != nullptr; }));
+  EXPECT_EQ(pushesTo("/toolGenerate").back().args.value("log_id").toString(), shown.log_id);
+  ASSERT_TRUE(settleUntil([&] { return !answer->logic()->state.loading.get(); }));
+  const QString text = answer->logic()->state.writer->answer.get();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("## 第0条回答"))) << text.toStdString();
+  EXPECT_FALSE(answer->stopButton()->isVisible());
+  EXPECT_TRUE(requests("/toolCollection/send").empty());
+
+  router->back();
+  ASSERT_TRUE(answered(2));
+  EXPECT_EQ(pagesAsked(), (QStringList{"1", "1"}));
+  EXPECT_EQ(top<ToolsHistoryPage>(), page);
+  EXPECT_EQ(page->rows().size(), 8);
+}
+
+}  // namespace
