@@ -91,8 +91,12 @@ TEST_F(ToolCardTest, PictureAreaByStatus) {
     shots.insert(QString::fromLatin1(row.name), img);
     EXPECT_EQ(near(img.pixelColor(165, 20), colorToolCardFill.light), row.filled);
     EXPECT_EQ(marks(img, area) > 30, row.marked);
-    if (row.face == ToolCard::Face::working) EXPECT_EQ(card.logic()->state.leftTime.get(), row.text);
-    if (row.face == ToolCard::Face::failure) EXPECT_EQ(ToolCard::failureText(card.work()), row.text);
+    if (row.face == ToolCard::Face::working) {
+      EXPECT_EQ(card.logic()->state.leftTime.get(), row.text);
+    }
+    if (row.face == ToolCard::Face::failure) {
+      EXPECT_EQ(ToolCard::failureText(card.work()), row.text);
+    }
     EXPECT_GT(card.height(), area) << "the title and time sit below the area";
     img.save(grabTo(&card, QStringLiteral("card_") + QString::fromLatin1(row.name).replace(' ', '_')));
   }

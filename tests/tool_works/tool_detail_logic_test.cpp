@@ -327,11 +327,14 @@ TEST_F(ToolDetailLogicTest, BadAnswersAreLoggedAndSurvived) {
     auto logic = open("t1", "0");
     ASSERT_TRUE(waitAnswered("/play/works", 1));
     settle();
-    if (row.logged)
+    if (row.logged) {
       EXPECT_FALSE(logs.lines().filter(QString::fromUtf8(row.logged)).isEmpty());
+    }
     EXPECT_EQ(logic->state.work.status == "2", row.applied);
     EXPECT_EQ(logic->state.params.has_value(), row.hasParams);
-    if (row.hasParams) EXPECT_EQ(logic->state.work.img_width, "") << "abc fills nothing";
+    if (row.hasParams) {
+      EXPECT_EQ(logic->state.work.img_width, "") << "abc fills nothing";
+    }
     close("t1");
   }
 }

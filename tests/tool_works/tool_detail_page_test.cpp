@@ -59,7 +59,9 @@ TEST(ToolDetailFit, ArtSizeAndFit) {
     w.img_height = QString::fromLatin1(row.h);
     const ToolArtSize art = toolArtSize(w, 800);
     EXPECT_EQ(art.known, row.known);
-    if (!row.known) EXPECT_EQ(art.size, QSizeF(800, 1100));
+    if (!row.known) {
+      EXPECT_EQ(art.size, QSizeF(800, 1100));
+    }
     const QSizeF fitted = fitToolMedia(art.size, row.available);
     EXPECT_NEAR(fitted.width(), row.fitted.width(), 0.01);
     EXPECT_NEAR(fitted.height(), row.fitted.height(), 0.01);
@@ -80,7 +82,9 @@ TEST(ToolDetailFit, VideoFiles) {
       {"https://cdn.example/mp4/work", false},
       {"", false},
   };
-  for (const Row& row : rows) EXPECT_EQ(isVideoFile(QString::fromLatin1(row.text)), row.video) << row.text;
+  for (const Row& row : rows) {
+    EXPECT_EQ(isVideoFile(QString::fromLatin1(row.text)), row.video) << row.text;
+  }
   EXPECT_EQ(realNumberText(1024), "1024.0");
   EXPECT_EQ(realNumberText(768.5), "768.5");
 }
@@ -96,7 +100,9 @@ class ToolDetailPageTest : public ToolFixture {
     closed = router->toNamed(QStringLiteral("/aiToolDetail"), args);
     advance(300, 20);
     auto* page = dynamic_cast<AiToolDetailPage*>(router->top().widget);
-    if (page) EXPECT_TRUE(waitAnswered("/play/works", 1));
+    if (page) {
+      EXPECT_TRUE(waitAnswered("/play/works", 1));
+    }
     settle();
     return page;
   }
@@ -163,7 +169,9 @@ TEST_F(ToolDetailPageTest, SourcePicturesUnderTheResult) {
       EXPECT_LE((views[i]->geometry().topLeft() - expected.topLeft()).manhattanLength(), 2) << i;
       EXPECT_LE(std::abs(views[i]->width() - expected.width()), 2) << i;
     }
-    if (row.first) EXPECT_TRUE(views.first()->url().endsWith(QString::fromLatin1(row.first) + ".png"));
+    if (row.first) {
+      EXPECT_TRUE(views.first()->url().endsWith(QString::fromLatin1(row.first) + ".png"));
+    }
   }
 }
 
@@ -265,7 +273,9 @@ TEST_F(ToolDetailPageTest, BottomBar) {
                                 ? row.widthFactor * wideScreenScale(page->width())
                                 : std::min(detailContentWidth(double(page->width())), su(1024));
     EXPECT_EQ(page->saveButton()->width(), int(expected));
-    if (row.renew) EXPECT_EQ(page->renewButton()->width(), int(expected));
+    if (row.renew) {
+      EXPECT_EQ(page->renewButton()->width(), int(expected));
+    }
     // Every shown button fits the window.
     for (auto* b : {page->renewButton(), page->saveButton(), page->videoButton(), page->hdButton()})
       if (b->isVisible()) {

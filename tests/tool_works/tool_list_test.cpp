@@ -48,7 +48,9 @@ class ToolListTest : public ToolFixture {
     router->toNamed(QStringLiteral("/aiToolList"));
     advance(300, 20);
     auto* page = dynamic_cast<MyToolsListPage*>(router->top().widget);
-    if (page) EXPECT_TRUE(waitAnswered("/play/history", 1));
+    if (page) {
+      EXPECT_TRUE(waitAnswered("/play/history", 1));
+    }
     settle();
     return page;
   }
