@@ -21,6 +21,7 @@
 #include "app/state/events.h"
 #include "app/state/play_records.h"
 #include "app/widgets/app_bar.h"
+#include "app/widgets/colors.h"
 #include "app/widgets/creating_animation.h"
 #include "app/widgets/detail_action_button.h"
 #include "app/widgets/dialog_widths.h"
@@ -236,6 +237,17 @@ TEST_F(ToolDetailPageTest, ViewsFollowTheStatus) {
     EXPECT_EQ(text, QString::fromUtf8(row.text));
     grabTo(window.get(), QStringLiteral("detail_") + QString::fromLatin1(row.name).replace(' ', '_'));
   }
+  // The last page in the dark theme: the page and its texts follow.
+  auto* page = dynamic_cast<AiToolDetailPage*>(router->top().widget);
+  ASSERT_TRUE(page);
+  setDarkTheme(true);
+  appEventBus().fire(ThemeModeEvent{});
+  pumpFor(20);
+  const QImage dark = window->grab().toImage();
+  grabTo(window.get(), "detail_failed_dark");
+  EXPECT_EQ(dark.pixelColor(5, dark.height() / 2), pickThemeColor(colorPageBackground));
+  EXPECT_EQ(page->media()->failureText()->palette().color(QPalette::WindowText), QColor(0x88, 0x88, 0x88));
+  setDarkTheme(false);
 }
 
 TEST_F(ToolDetailPageTest, BottomBar) {

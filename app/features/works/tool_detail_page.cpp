@@ -183,19 +183,14 @@ void MediaArea::buildLayers() {
   auto* fail = new QVBoxLayout(failure_);
   fail->setSpacing(suRounded(16));
   fail->addStretch(1);
-  auto* picture = new QLabel(failure_);
-  const int d = std::max(16, suRounded(120));
-  picture->setPixmap(builtinPicture(QString::fromLatin1(picture::warningIllustration),
-                                    QSize(d, d), isDarkTheme() ? colorBodyText.dark : QColor()));
-  picture->setAlignment(Qt::AlignCenter);
-  fail->addWidget(picture);
-  auto* title = centredLabel(failure_, 32, QFont::DemiBold);
-  title->setText(tr_("aivideo_create_fail_title"));
-  setLabelColor(title, pickThemeColor(colorBodyText));
-  fail->addWidget(title);
+  failurePicture_ = new QLabel(failure_);
+  failurePicture_->setAlignment(Qt::AlignCenter);
+  fail->addWidget(failurePicture_);
+  failureTitle_ = centredLabel(failure_, 32, QFont::DemiBold);
+  failureTitle_->setText(tr_("aivideo_create_fail_title"));
+  fail->addWidget(failureTitle_);
   failureText_ = centredLabel(failure_, 26);
-  setLabelColor(failureText_, pickThemeColor(kToolGrey));
-  fail->addWidget(failureText_, 0, Qt::AlignHCenter);
+  fail->addWidget(failureText_);
   fail->addStretch(1);
 
   compare_ = new CompareButton(box_);
@@ -344,8 +339,15 @@ void MediaArea::render() {
 
   failure_->setVisible(failed);
   failure_->setGeometry(inner);
+  // Drawn in the text colour in the dark theme; the colours follow a theme change.
+  const int d = std::max(16, suRounded(120));
+  failurePicture_->setPixmap(builtinPicture(QString::fromLatin1(picture::warningIllustration),
+                                            QSize(d, d), isDarkTheme() ? colorBodyText.dark : QColor()));
+  setLabelColor(failureTitle_, pickThemeColor(colorBodyText));
+  setLabelColor(failureText_, pickThemeColor(kToolGrey));
   failureText_->setText(w.status_desc.isEmpty() ? tr_("aivideo_create_fail_desc") : w.status_desc);
-  failureText_->setMaximumWidth(std::max(1, inner.width() - 2 * suRounded(40)));
+  // 40 units of room on either side of the reason.
+  failure_->layout()->setContentsMargins(suRounded(40), 0, suRounded(40), 0);
 
   compare_->setVisible(done);
   const QSize c = compare_->sizeHint();

@@ -79,6 +79,8 @@ class MediaArea : public QWidget {
   QLabel* leftTime_ = nullptr;
   QLabel* leftDesc_ = nullptr;
   QWidget* failure_ = nullptr;
+  QLabel* failurePicture_ = nullptr;
+  QLabel* failureTitle_ = nullptr;
   QLabel* failureText_ = nullptr;
   CompareButton* compare_ = nullptr;
   QRectF fitted_;
