@@ -21,3 +21,5 @@ double narrowDialogContentWidth(double windowWidth) {
 }
 
 double pageWidthCapped(double windowWidth) { return cappedWidth(windowWidth) - 2 * su(22); }
+
+double wideScreenScale(double windowWidth) { return windowWidth > 400 ? su(2) : 1.0; }

@@ -24,7 +24,8 @@ const WorkKind kPaintingWorks{"/draw/works", "/draw/worksInfo", "/draw/delWorks"
                               WorkResult::Painting};
 const WorkKind kVideoWorks{"/tweet/works", "/tweet/worksInfo", nullptr, "AI视频", WorkResult::Clip};
 const WorkKind kMusicWorks{"/music/history", "/music/works", "/music/delete", "AI音乐", WorkResult::Music};
-const WorkKind kToolWorks{"/play/history", "/play/works", nullptr, "AI工具", WorkResult::ToolPicture};
+const WorkKind kToolWorks{"/play/history", "/play/works", "/play/delete", "AI工具",
+                          WorkResult::ToolPicture};
 const WorkKind* const kWorkKinds[] = {&kPaintingWorks, &kVideoWorks, &kMusicWorks, &kToolWorks};
 
 // Every creation path the server serves and the kind of work it makes.
@@ -39,6 +40,14 @@ const CreationPath kCreationPaths[] = {
     {"/play/submit", &kToolWorks},
     {"/playSpecial/outpaintSubmit", &kToolWorks},
 };
+
+// The name a tool's module carries.
+QString toolTitleOf(const QString& type) {
+  if (type == QLatin1String("play_photo_repair")) return QStringLiteral("老照片修复");
+  if (type == QLatin1String("play_photo_enhance")) return QStringLiteral("照片变高清");
+  if (type == QLatin1String("play_remove_bg")) return QStringLiteral("AI抠图");
+  return QStringLiteral("AI工具");
+}
 
 const WorkKind* creationKindOf(const std::string& path) {
   for (const CreationPath& c : kCreationPaths)
@@ -178,6 +187,8 @@ Reply WorksStudio::submit(const Request& r, const WorkKind& kind, const Canned& 
   // What it sent, as far as it is text: the records read text fields only.
   for (auto it = body.begin(); it != body.end(); ++it)
     if (it.value().isString() && !isServerField(it.key())) w.listed.insert(it.key(), it.value());
+  if (kind.result == WorkResult::ToolPicture && !w.listed.contains("tweet_title"))
+    w.listed.insert("tweet_title", kind.title);
   if (kind.result == WorkResult::ToolPicture)
     w.listed.insert("params", QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
   submitted_.push_back(std::move(w));
@@ -218,6 +229,19 @@ std::optional<Reply> WorksStudio::answer(const Request& r, const Canned& canned,
         QJsonObject params = w->submitted ? w->params : data.value("params").toObject();
         if (params.isEmpty()) params.insert("prompt", w->listed.value("prompt").toString());
         data.insert("params", params);
+      }
+      if (kind == &kToolWorks) {
+        // The page's flags and follow-up modules: per canned work, or the submitted works' own
+        // (their tool as `tweet`).
+        const QJsonObject byId = data.take("by_id").toObject();
+        QJsonObject extras = data.take("submitted").toObject();
+        if (w->submitted) {
+          const QString type = w->params.value("type").toString();
+          extras.insert("tweet", QJsonObject{{"type", type}, {"page", ""}, {"title", toolTitleOf(type)}});
+        } else {
+          extras = byId.value(QString::fromStdString(id)).toObject();
+        }
+        for (auto it = extras.begin(); it != extras.end(); ++it) data.insert(it.key(), it.value());
       }
       if (kind == &kMusicWorks) {
         // A canned song says whether it may be made again (1, 0 or the text "1"); a

@@ -18,13 +18,6 @@ namespace {
 const QString kInfoPath = QStringLiteral("/draw/worksInfo");
 const QString kDeletePath = QStringLiteral("/draw/delWorks");
 
-std::optional<qint64> wholeSeconds(const QString& text) {
-  bool ok = false;
-  const qint64 v = text.toLongLong(&ok);
-  if (!ok) return std::nullopt;
-  return v;
-}
-
 bool isFinal(const QString& status) {
   return status == QLatin1String(works_status::kDone) ||
          status == QLatin1String(works_status::kFailed) ||
@@ -49,7 +42,11 @@ QJsonObject artInfoForLog(const PaintWorksInfo& info) {
 
 AiPaintDetailLogic::AiPaintDetailLogic(std::optional<PaintWorksInfo> artinfo,
                                        std::optional<QString> from)
-    : app_(AppLogic::ensureRegistered()), artinfo_(std::move(artinfo)), from_(std::move(from)) {}
+    : app_(AppLogic::ensureRegistered()),
+      artinfo_(std::move(artinfo)),
+      from_(std::move(from)),
+      countdown_([this](double remaining) { writeLeftTime(remaining); },
+                 [this](bool restart) { fetchInfo(restart); }, QStringLiteral("AiPaintDetailLogic")) {}
 
 AiPaintDetailLogic::~AiPaintDetailLogic() = default;
 
@@ -66,23 +63,12 @@ void AiPaintDetailLogic::onInit() {
   Logic::onInit();
 }
 
-void AiPaintDetailLogic::onClose() {
-  countdown_.release();
-  timeUp_.release();
-  retry_.release();
-}
-
-void AiPaintDetailLogic::cancelCountdown() {
-  countdown_.release();
-  timeUp_.release();
-}
+void AiPaintDetailLogic::onClose() { countdown_.close(); }
 
 void AiPaintDetailLogic::scheduleRetry() {
   // Only a work still being made needs asking again; a finished one stays as shown.
   if (isClosed() || isFinal(state.info.status)) return;
-  retry_.release();
-  log("AiPaintDetailLogic retry in ", kRetrySeconds, "s");
-  appClock().after(kRetrySeconds * 1000, retry_, [this] { fetchInfo(true); });
+  countdown_.scheduleRetry();
 }
 
 Task<> AiPaintDetailLogic::fetchInfo(bool restartCountdown) {
@@ -120,21 +106,19 @@ Task<> AiPaintDetailLogic::fetchInfo(bool restartCountdown) {
     state.done = true;
     const QString& status = state.info.status;
     if (status == QLatin1String(works_status::kDone)) {
-      cancelCountdown();
-      retry_.release();
+      countdown_.stop();
+      countdown_.cancelRetry();
     } else if (status == QLatin1String(works_status::kFailed) ||
                status == QLatin1String(works_status::kRefused)) {
       state.done = false;
-      cancelCountdown();
-      retry_.release();
+      countdown_.stop();
+      countdown_.cancelRetry();
     } else {
       state.done = false;
       if (restartCountdown) {
-        const auto seconds = wholeSeconds(state.info.waiting_time);
-        if (!seconds)
-          log("AiPaintDetailLogic _fetchData error waiting_time ", state.info.waiting_time);
         // A waiting time that is not a whole number counts a short wait and asks again.
-        endTime_ = worksNow() + double(seconds.value_or(kRetrySeconds));
+        if (!countdown_.setEndFromWaiting(state.info.waiting_time))
+          log("AiPaintDetailLogic _fetchData error waiting_time ", state.info.waiting_time);
         startCountdown();
       }
     }
@@ -146,35 +130,11 @@ Task<> AiPaintDetailLogic::fetchInfo(bool restartCountdown) {
   update();
 }
 
-void AiPaintDetailLogic::startCountdown() {
-  try {
-    countdown_.release();
-    timeUp_.release();
-    retry_.release();
-    updateLeftTime();
-    ticks_ = 0;
-    appClock().every(kTickMs, countdown_, [this] { tick(); });
-  } catch (const std::exception& e) {
-    log("_createCutdown ", QString::fromUtf8(e.what()));
-  }
-}
+void AiPaintDetailLogic::startCountdown() { countdown_.start(); }
 
-void AiPaintDetailLogic::tick() {
-  const double remaining = updateLeftTime();
-  ++ticks_;
-  if (ticks_ > kQuietPollAfterTicks) {
-    fetchInfo(false);
-    ticks_ = 0;
-  }
-  if (remaining <= 0 && !countdown_.empty()) {
-    countdown_.release();
-    appClock().after(kTimeUpFetchDelayMs, timeUp_, [this] { fetchInfo(true); });
-  }
-}
+double AiPaintDetailLogic::updateLeftTime() { return countdown_.updateLeftTime(); }
 
-double AiPaintDetailLogic::updateLeftTime() {
-  double remaining = endTime_ - worksNow();
-  if (remaining <= 0) remaining = 0;
+void AiPaintDetailLogic::writeLeftTime(double remaining) {
   // No hours: 3,700 seconds show 61 minutes.
   const qint64 minutes = qint64(remaining / 60);
   const qint64 seconds = qint64(std::fmod(remaining, 60.0));
@@ -182,7 +142,6 @@ double AiPaintDetailLogic::updateLeftTime() {
   text.replace(QStringLiteral("####"), QString::number(minutes));
   text.replace(QStringLiteral("##2##"), QString::number(seconds));
   state.leftTime.set(text);
-  return remaining;
 }
 
 QString AiPaintDetailLogic::saveAddress() const {

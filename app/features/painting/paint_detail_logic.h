@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "app/core/lifetime.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
+#include "app/features/works/detail_countdown.h"
 #include "app/state/paint_detail_state.h"
 
 class AppLogic;
@@ -18,12 +18,9 @@ QJsonObject artInfoForLog(const PaintWorksInfo& info);
 
 class AiPaintDetailLogic : public Logic {
  public:
-  static constexpr int kTickMs = 1000;
-  static constexpr int kQuietPollAfterTicks = 5;  // the quiet poll comes on the 6th tick
-  static constexpr int kTimeUpFetchDelayMs = 300;
-  // Counted instead of a waiting time that is not a whole number, and waited before asking
-  // again when the poll after the time is up fails.
-  static constexpr int kRetrySeconds = 10;
+  static constexpr int kTickMs = DetailCountdown::kTickMs;
+  static constexpr int kTimeUpFetchDelayMs = DetailCountdown::kTimeUpFetchDelayMs;
+  static constexpr int kRetrySeconds = DetailCountdown::kRetrySeconds;
 
   AiPaintDetailState state;
 
@@ -44,27 +41,22 @@ class AiPaintDetailLogic : public Logic {
   // Deletes the work; on success the page closes with the result "delete".
   Task<bool> deleteWork();
 
-  double endTime() const { return endTime_; }
-  int ticks() const { return ticks_; }
-  bool isCounting() const { return !countdown_.empty(); }
-  bool isRetryPending() const { return !retry_.empty(); }
-  bool isTimeUpFetchPending() const { return !timeUp_.empty(); }
+  double endTime() const { return countdown_.endTime(); }
+  int ticks() const { return countdown_.ticks(); }
+  bool isCounting() const { return countdown_.isCounting(); }
+  bool isRetryPending() const { return countdown_.isRetryPending(); }
+  bool isTimeUpFetchPending() const { return countdown_.isTimeUpFetchPending(); }
 
  protected:
   void onInit() override;
   void onClose() override;
 
  private:
-  void tick();
-  void cancelCountdown();
   void scheduleRetry();
+  void writeLeftTime(double remaining);
 
   std::shared_ptr<AppLogic> app_;
   std::optional<PaintWorksInfo> artinfo_;
   std::optional<QString> from_;
-  double endTime_ = 0;  // seconds since the epoch
-  int ticks_ = 0;
-  Lifetime countdown_;
-  Lifetime timeUp_;
-  Lifetime retry_;
+  DetailCountdown countdown_;
 };

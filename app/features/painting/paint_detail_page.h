@@ -14,11 +14,12 @@ class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class QWidget;
+class DetailActionButton;
 
 namespace paint_detail {
 class PictureArea;
 class PromptBox;
-class ActionButton;
+using ActionButton = DetailActionButton;
 }  // namespace paint_detail
 
 class AiPaintDetailPage : public Page {

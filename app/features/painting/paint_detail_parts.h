@@ -10,6 +10,7 @@
 
 #include "app/state/works_records.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/detail_action_button.h"
 
 class NetImageView;
 
@@ -80,26 +81,6 @@ class PromptBox : public QWidget {
   QString prompt_;
 };
 
-// A rounded button of the bottom bar: a fill, an optional icon and a title. While inactive
-// it is drawn at 60 % opacity; whether a tap still does something is the page's choice.
-class ActionButton : public QAbstractButton {
- public:
-  enum class Icon { none, video, hd };
-  ActionButton(const QString& title, ColorPair fill, ColorPair titleColor, Icon icon = Icon::none,
-               QWidget* parent = nullptr);
-  void setActive(bool active);
-  bool isActive() const { return active_; }
-  Icon icon() const { return icon_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  ColorPair fill_;  // picked when painted, so a theme change shows at once
-  ColorPair titleColor_;
-  Icon icon_;
-  bool active_ = true;
-};
+using ActionButton = DetailActionButton;
 
 }  // namespace paint_detail

@@ -12,6 +12,7 @@
 #include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/widgets/brand_font.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/image_chooser.h"
 #include "app/widgets/net_image_view.h"
@@ -205,11 +206,8 @@ void PicCard::paintEvent(QPaintEvent*) {
     p.setClipPath(clip);
     p.fillRect(area, pickThemeColor(colorPicCardFill));
     if (works_status::isUnfinished(status)) {
-      QFont caption(QStringLiteral("PuHui"));
-      caption.setFamilies({QStringLiteral("PuHui"), QStringLiteral("Noto Sans CJK SC")});
-      caption.setBold(true);
-      caption.setItalic(true);
-      caption.setPixelSize(std::max(1, int(sp(40))));
+      QFont caption = brandCaptionFont(sp(40));
+      caption.setWeight(QFont::Bold);
       QFont text = timeFont();
       const double ch = QFontMetricsF(caption).height();
       const double th = QFontMetricsF(text).height();
