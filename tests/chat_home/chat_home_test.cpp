@@ -11,6 +11,8 @@
 #include "app/core/category_tabs.h"
 #include "app/core/event_bus.h"
 #include "app/features/chat/bots_page.h"
+#include "app/features/chat/chat_list_widget.h"
+#include "app/features/chat/chat_page.h"
 #include "app/state/events.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/dialog_slide_transition.h"
@@ -232,7 +234,10 @@ TEST(DialogSlideTransitionTest, SlidesUpAndFadesInOverItsAnimation) {
 
 // ---- The quick strip
 
-class QuickButtonsTest : public ChatHomeFixture {};
+// The strip goes into the real chat page's slot above its input area.
+class QuickButtonsTest : public ChatHomeFixture {
+  void beforeFrame() override { useRealChat = true; }
+};
 
 TEST_F(QuickButtonsTest, KeepsKindsTheAppOpensInOrderAboveTheInput) {
   ChatHomePage* page = openHome();
@@ -244,9 +249,19 @@ TEST_F(QuickButtonsTest, KeepsKindsTheAppOpensInOrderAboveTheInput) {
   QuickAccess* strip = page->quickStrip();
   ASSERT_EQ(strip->buttons().size(), 4);
   EXPECT_EQ(strip->buttons()[1]->text(), "智能体");
+  auto* chat = dynamic_cast<ChatPage*>(page->mainChatPage());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->aboveInput(), strip);
   ASSERT_TRUE(strip->isVisible());
-  const int barTop = mainChat()->bar->mapTo(page, QPoint(0, 0)).y();
-  EXPECT_EQ(strip->mapTo(page, QPoint(0, strip->height())).y(), barTop) << "the strip stands on the input bar";
+  EXPECT_GT(strip->height(), 0);
+  EXPECT_GT(strip->width(), chat->width() / 2);
+  // Between the list and the input area: above the field's pill, with only the area's inner
+  // margin between them, and below the list.
+  const int stripBottom = strip->mapTo(page, QPoint(0, strip->height())).y();
+  const int barTop = chat->inputBar()->mapTo(page, QPoint(0, 0)).y();
+  EXPECT_LE(stripBottom, barTop);
+  EXPECT_LT(barTop - stripBottom, suPx(40)) << "the strip stands right above the input";
+  EXPECT_GE(strip->mapTo(page, QPoint(0, 0)).y(), chat->list()->mapTo(page, QPoint(0, chat->list()->height())).y());
 }
 
 TEST_F(QuickButtonsTest, AFailedOrBrokenAnswerLeavesTheStripAsItWas) {
@@ -276,6 +291,7 @@ TEST_F(QuickButtonsTest, AFailedOrBrokenAnswerLeavesTheStripAsItWas) {
 
 class QuickButtonsFailTest : public ChatHomeFixture {
   void beforeFrame() override {
+    useRealChat = true;
     backend_.on(kQuick, [](const Request&) { return Reply::failure(10500, "忙"); });
   }
 };

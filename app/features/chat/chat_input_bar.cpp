@@ -29,12 +29,16 @@
 #include "app/features/chat/sounds_button.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/markdown/markdown_view.h"
 #include "app/widgets/text_magnifier.h"
 
 namespace {
 
-constexpr double kFieldFontUnits = 15;  // as ChatLogic::calcLines measures
-constexpr double kFieldLineHeight = 1.5;
+// The question bubble's size, so a question reads the same typed and sent; ChatLogic::calcLines
+// measures with the field's font.
+constexpr double kFieldFontUnits = ChatLogic::kInputFontUnits;
+constexpr double kFieldLineHeight = ChatLogic::kInputLineHeight;
+static_assert(kFieldFontUnits == kChatTextUnits);
 constexpr double kToggleUnits = 56;
 constexpr double kVoiceButtonUnits = 80;
 constexpr Qt::KeyboardModifiers kNewlineModifiers =
@@ -117,6 +121,12 @@ ChatInputField::ChatInputField(QWidget* parent) : QTextEdit(parent) {
   setLineWrapMode(QTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   document()->setDocumentMargin(0);
+  // The grey pill around the field shows through.
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, Qt::transparent);
+  setPalette(pal);
 }
 
 void ChatInputField::keyPressEvent(QKeyEvent* event) {
@@ -153,6 +163,8 @@ ChatInputBar::ChatInputBar(std::shared_ptr<ChatLogic> logic, QWidget* parent)
 
   field_ = new ChatInputField;
   QFont font = field_->font();
+  font.setFamilies(chatTextFamilies());
+  font.setWeight(QFont::Normal);
   font.setPixelSize(std::max(1, int(std::lround(sp(kFieldFontUnits)))));
   field_->setFont(font);
   const int pad = suRounded(s.inputPadding);
