@@ -230,6 +230,7 @@ TEST_F(ChatStudioE2e, MainChatStreamStopCopyBotsAndABotsChat) {
 
   // A bot's chat pushed over the frame, with its own bar; back returns to the bots tab.
   const QString botId = botCard->bot().bot_id;
+  const ChatBot opened = botCard->bot();
   click(botCard);
   ChatPage* pushed = nullptr;
   ASSERT_TRUE(waitUntil([&] {
@@ -239,6 +240,11 @@ TEST_F(ChatStudioE2e, MainChatStreamStopCopyBotsAndABotsChat) {
   EXPECT_FALSE(pushed->isMainChat());
   EXPECT_EQ(pushed->logic()->botId(), botId);
   ASSERT_TRUE(pushed->appBar());
+  ASSERT_FALSE(opened.show_prompt.isEmpty()) << "the first bot comes with a prompt";
+  ASSERT_TRUE(waitUntil([&] {
+    QWidget* intro = pushed->list()->itemWidget(0);
+    return intro && intro->findChild<QWidget*>(QStringLiteral("chat_show_prompt"));
+  })) << "the bot's prompt heads its chat";
   waitForRoutesAtRest();
   screenshot(QStringLiteral("chat_studio_7_bot_chat"));
   click(widgetOf<AppBarBackButton>(pushed->appBar()));
