@@ -31,6 +31,7 @@
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/sounds_button.h"
 #include "app/core/units.h"
+#include "app/widgets/colors.h"
 #include "app/widgets/markdown/markdown_view.h"
 #include "app/backend/backend_hooks.h"
 #include "app/media/temp_folder.h"
@@ -241,6 +242,7 @@ TEST_F(InputBar, TheFieldTypesAtTheBubbleSizeOverThePillAndCountsItsOwnLines) {
   const QPoint probe = f->mapTo(window.get(), QPoint(f->width() * 3 / 4, f->height() / 2));
   EXPECT_EQ(shot.pixelColor(probe * shot.devicePixelRatio()).rgb(), QColor(0xE0, 0x20, 0x20).rgb())
       << "the field is transparent";
+  EXPECT_EQ(f->palette().color(QPalette::Text), pickThemeColor(colorBodyText)) << "the theme's text colour";
 }
 
 class ShortInputBar : public InputBar {

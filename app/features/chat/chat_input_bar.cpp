@@ -40,6 +40,7 @@ constexpr double kFieldFontUnits = ChatLogic::kInputFontUnits;
 constexpr double kFieldLineHeight = ChatLogic::kInputLineHeight;
 static_assert(kFieldFontUnits == kChatTextUnits);
 constexpr double kToggleUnits = 56;
+constexpr ColorPair kFieldHint{argb(0xFF999999), argb(0xFF888888)};
 constexpr double kVoiceButtonUnits = 80;
 constexpr Qt::KeyboardModifiers kNewlineModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -377,6 +378,15 @@ void ChatInputBar::render() {
       QIcon(builtinPicture(QLatin1String(s.voiceInputMode ? "chat_keyboard_mode" : "chat_voice_mode"), QSize(side, side),
                            pickThemeColor(colorBodyText))));
   toggle_->setVisible(s.inputText.get().isEmpty());
+  // The text in the theme's colours over the pill (it shows through the field).
+  QPalette pal = field_->palette();
+  const QColor text = pickThemeColor(colorBodyText);
+  const QColor hint = pickThemeColor(kFieldHint);
+  if (pal.color(QPalette::Text) != text || pal.color(QPalette::PlaceholderText) != hint) {
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::PlaceholderText, hint);
+    field_->setPalette(pal);
+  }
   stack_->setCurrentIndex(s.voiceInputMode ? 1 : 0);
   field_->setFixedHeight(fieldHeightFor(s.inputLines.get()));
   field_->setVerticalScrollBarPolicy(s.inputLines.get() >= 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
