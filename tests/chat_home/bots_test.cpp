@@ -4,6 +4,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
@@ -88,6 +89,45 @@ TEST_F(BotsTest, ShowsTheCategoriesAndSkipsABotThatCannotBeRead) {
     return refreshed;
   }, 5000));
   EXPECT_TRUE(l->botsOf("1").isEmpty());
+}
+
+TEST_F(BotsTest, APullDownReplacesThePulledCategoryAndEndsItsHeader) {
+  openHome(QVariantMap{{"module_info", QVariant::fromValue(moduleOf("chat_bot"))}});
+  ASSERT_TRUE(pumpUntil([&] { return botsLogic() && botsLogic()->botsOf("1").size() == 6; }, 5000));
+  settle(32);
+  std::shared_ptr<BotsLogic> l = botsLogic();
+  const size_t before = backend_.requestsTo(kList).size();
+  auto asked = std::make_shared<QStringList>();
+  backend_.on(kList, [asked](const Request& r) {
+    const QString category = r.bodyObject().value("category_id").toString();
+    asked->append(category);
+    QJsonArray list;
+    if (category == "1") list.append(QJsonObject{{"bot_id", "77"}, {"title", "新助手"}});
+    return Reply::ok(QJsonObject{{"list", list}});
+  });
+  RefreshList* list = bots()->listOf("1");
+  ASSERT_NE(list, nullptr);
+  bool refreshed = false;
+  [](RefreshList* list, bool& done) -> Task<> {
+    co_await list->requestRefresh();
+    done = true;
+  }(list, refreshed);
+  // Another tab is chosen before the answer comes: the answer still goes to the pulled one.
+  l->tapTab("2");
+  EXPECT_TRUE(pumpUntil([&] {
+    settle(50);
+    return refreshed;
+  }, 5000)) << "the header ends";
+  EXPECT_TRUE(asked->contains("1")) << "the pulled category is asked for";
+  EXPECT_GT(backend_.requestsTo(kList).size(), before);
+  EXPECT_EQ(idsOf(l->botsOf("1")), QStringList{"77"}) << "replaced, not appended";
+  EXPECT_TRUE(l->botsOf("2").isEmpty());
+  l->tapTab("1");
+  settle(400);
+  BotCard* card = bots()->cardOf("1", 0);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->bot().title, "新助手") << "the page shows the new list";
+  EXPECT_EQ(bots()->cardOf("1", 1), nullptr);
 }
 
 TEST_F(BotsTest, BrokenAnswersGiveTheFailurePathWithoutACrash) {

@@ -2,7 +2,8 @@
 // The in-process local back end with the client pointed at it, a FakeClock, and the real main
 // frame ("/nav", the inspiration tab first) under a restart scope in a 1200 x 800 window. The
 // app's "/chat" route builds a stand-in main chat: it registers the bot's ChatLogic under its
-// tag from the arguments it gets (recorded), holds a real input bar and a focus probe. Every
+// tag from the arguments it gets (recorded), holds a real input bar and a focus probe; a case
+// may ask for the real chat page instead. Every
 // other route opens a plain page; pushes are recorded.
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "app/features/chat/chat_home_page.h"
 #include "app/features/chat/chat_input_bar.h"
 #include "app/features/chat/chat_logic.h"
+#include "app/features/chat/chat_page.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/dex_logic.h"
@@ -102,7 +104,11 @@ class ChatHomeFixture : public ::testing::Test {
     Units::setScale(Units::scaleFor(1200, 800));
     profileLinks() = ProfileLinks();
     StandInChatPage::built.clear();
-    setRoutePage(QStringLiteral("/chat"), [](const RouteArgs& a) -> Page* { return new StandInChatPage(a); });
+    // The route table keeps the first factory it saw, so the choice is made inside it.
+    useRealChat = false;
+    setRoutePage(QStringLiteral("/chat"), [](const RouteArgs& a) -> Page* {
+      return useRealChat ? static_cast<Page*>(new ChatPage(a)) : new StandInChatPage(a);
+    });
     installChatHomePage();
     app_ = AppLogic::ensureRegistered();
     {
@@ -132,6 +138,8 @@ class ChatHomeFixture : public ::testing::Test {
   }
 
   virtual void beforeFrame() {}
+  // "/chat" builds the real chat page instead of the stand-in (set in beforeFrame).
+  static inline bool useRealChat = false;
 
   QWidget* buildRoot(QWidget* parent) {
     auto* host = new QWidget(parent);

@@ -6,11 +6,15 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
 
 #include "app/core/category_tabs.h"
 #include "app/core/event_bus.h"
 #include "app/features/chat/bots_page.h"
+#include "app/features/chat/chat_list_widget.h"
+#include "app/features/chat/chat_input_bar.h"
+#include "app/features/chat/chat_page.h"
 #include "app/state/events.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/dialog_slide_transition.h"
@@ -230,9 +234,82 @@ TEST(DialogSlideTransitionTest, SlidesUpAndFadesInOverItsAnimation) {
   EXPECT_EQ(child->y(), int(std::lround(0.8 * 300)));
 }
 
+// ---- Where the home meets the real chat page
+
+class RealChatHomeTest : public ChatHomeFixture {
+  void beforeFrame() override { useRealChat = true; }
+};
+
+TEST_F(RealChatHomeTest, TheMainChatLosesItsFocusOnLeavingAndClearsOnTheSheetsClear) {
+  ChatHomePage* page = openHome();
+  auto* chat = dynamic_cast<ChatPage*>(page->mainChatPage());
+  ASSERT_NE(chat, nullptr);
+  ASSERT_TRUE(pumpUntil([&] {
+    settle(16);
+    return chat->isOpened();
+  }, 5000));
+  // The home's arguments make it the main chat of bot "1", the controller the home finds.
+  EXPECT_TRUE(chat->isMainChat());
+  EXPECT_TRUE(chat->logic()->state.isMain);
+  EXPECT_EQ(chat->logic()->botId(), "1");
+  EXPECT_EQ(logic()->mainChat(), chat->logic());
+  EXPECT_EQ(chat->appBar(), nullptr) << "the home's bar is the only one";
+
+  struct Leave {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Leave leaves[] = {
+      {"tab event", [] { appEventBus().fire(ChatHomeTabEvent{AiLiaotianLogic::kBotsTab}); }},
+      {"tab tap", [page] {
+         QTest::mouseClick(page->tabBar(), Qt::LeftButton, {}, page->tabBar()->tabRect(AiLiaotianLogic::kBotsTab).center());
+       }},
+  };
+  ChatInputField* field = chat->inputBar()->field();
+  for (const Leave& l : leaves) {
+    SCOPED_TRACE(l.name);
+    appEventBus().fire(ChatHomeTabEvent{AiLiaotianLogic::kMainChatTab});
+    settle(300);
+    window_->activateWindow();
+    QApplication::setActiveWindow(window_.get());
+    field->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }, 2000));
+    l.leave();
+    settle(300);
+    EXPECT_EQ(page->shownBody(), AiLiaotianLogic::kBotsTab);
+    EXPECT_FALSE(field->hasFocus()) << "the field itself gives up its focus";
+  }
+
+  // The sheet's "clear" empties the page's own list, then the settings are read again.
+  appEventBus().fire(ChatHomeTabEvent{AiLiaotianLogic::kMainChatTab});
+  settle(300);
+  auto session = std::make_shared<ChatSession>();
+  session->id = 9;
+  session->type = QStringLiteral("user");
+  chat->logic()->state.sessions = {session};
+  chat->logic()->update();
+  settle(32);
+  ASSERT_EQ(chat->list()->itemCount(), 2);
+  const size_t configs = backend_.requestsTo("/chatV2/config").size();
+  QTest::mouseClick(page->settingsButton(), Qt::LeftButton);
+  settle(400);
+  ASSERT_TRUE(router_->top().modal) << "the sheet is open";
+  router_->back(QStringLiteral("clear"));
+  settle(400);
+  EXPECT_TRUE(chat->logic()->state.sessions.isEmpty());
+  EXPECT_TRUE(pumpUntil([&] {
+    settle(16);
+    return chat->list()->itemCount() == 1;
+  }, 2000)) << "only the intro is left";
+  EXPECT_TRUE(pumpUntil([&] { return backend_.requestsTo("/chatV2/config").size() > configs; }, 5000));
+}
+
 // ---- The quick strip
 
-class QuickButtonsTest : public ChatHomeFixture {};
+// The strip goes into the real chat page's slot above its input area.
+class QuickButtonsTest : public ChatHomeFixture {
+  void beforeFrame() override { useRealChat = true; }
+};
 
 TEST_F(QuickButtonsTest, KeepsKindsTheAppOpensInOrderAboveTheInput) {
   ChatHomePage* page = openHome();
@@ -244,9 +321,19 @@ TEST_F(QuickButtonsTest, KeepsKindsTheAppOpensInOrderAboveTheInput) {
   QuickAccess* strip = page->quickStrip();
   ASSERT_EQ(strip->buttons().size(), 4);
   EXPECT_EQ(strip->buttons()[1]->text(), "智能体");
+  auto* chat = dynamic_cast<ChatPage*>(page->mainChatPage());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->aboveInput(), strip);
   ASSERT_TRUE(strip->isVisible());
-  const int barTop = mainChat()->bar->mapTo(page, QPoint(0, 0)).y();
-  EXPECT_EQ(strip->mapTo(page, QPoint(0, strip->height())).y(), barTop) << "the strip stands on the input bar";
+  EXPECT_GT(strip->height(), 0);
+  EXPECT_GT(strip->width(), chat->width() / 2);
+  // Between the list and the input area: above the field's pill, with only the area's inner
+  // margin between them, and below the list.
+  const int stripBottom = strip->mapTo(page, QPoint(0, strip->height())).y();
+  const int barTop = chat->inputBar()->mapTo(page, QPoint(0, 0)).y();
+  EXPECT_LE(stripBottom, barTop);
+  EXPECT_LT(barTop - stripBottom, suPx(40)) << "the strip stands right above the input";
+  EXPECT_GE(strip->mapTo(page, QPoint(0, 0)).y(), chat->list()->mapTo(page, QPoint(0, chat->list()->height())).y());
 }
 
 TEST_F(QuickButtonsTest, AFailedOrBrokenAnswerLeavesTheStripAsItWas) {
@@ -276,6 +363,7 @@ TEST_F(QuickButtonsTest, AFailedOrBrokenAnswerLeavesTheStripAsItWas) {
 
 class QuickButtonsFailTest : public ChatHomeFixture {
   void beforeFrame() override {
+    useRealChat = true;
     backend_.on(kQuick, [](const Request&) { return Reply::failure(10500, "忙"); });
   }
 };

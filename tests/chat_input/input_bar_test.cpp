@@ -11,6 +11,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -27,6 +30,9 @@
 #include "app/features/chat/chat_input_bar.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/sounds_button.h"
+#include "app/core/units.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/markdown/markdown_view.h"
 #include "app/backend/backend_hooks.h"
 #include "app/media/temp_folder.h"
 #include "tests/backend_client/test_support.h"
@@ -185,6 +191,58 @@ TEST_F(InputBar, TheFieldGrowsToSixLinesThenScrolls) {
     lines += QStringLiteral("\n") + QString::number(n + 1);
   }
   EXPECT_GT(bar->fieldHeightFor(2), bar->fieldHeightFor(1));
+}
+
+// The lines the field itself lays the text out in.
+int laidOutLines(QTextEdit* field) {
+  field->document()->documentLayout();  // lays out what is pending
+  int lines = 0;
+  for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next())
+    lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+  return lines;
+}
+
+TEST_F(InputBar, TheFieldTypesAtTheBubbleSizeOverThePillAndCountsItsOwnLines) {
+  QFont want;
+  want.setPixelSize(int(std::lround(sp(kChatTextUnits))));
+  EXPECT_EQ(bar->field()->font().pixelSize(), want.pixelSize()) << "the question bubble's text size";
+  EXPECT_EQ(bar->lineHeight(), want.pixelSize() * 1.5);
+
+  // The count the controller measures is the count the field shows, wrapping included.
+  ASSERT_GT(logic->state.inputWidth, 0);
+  const int perLine = int(logic->state.inputWidth / QFontMetricsF(bar->field()->font()).horizontalAdvance(QChar(0x4E2D)));
+  ASSERT_GT(perLine, 2);
+  struct Row {
+    const char* name;
+    QString text;
+  };
+  const Row rows[] = {
+      {"short", QStringLiteral("你好")},
+      {"two wrapped lines", QString(perLine + perLine / 2, QChar(0x4E2D))},
+      {"three wrapped lines", QString(perLine * 2 + 2, QChar(0x4E2D))},
+      {"wrapped and a line feed", QString(perLine + 2, QChar(0x4E2D)) + QStringLiteral("\nab")},
+  };
+  for (const Row& r : rows) {
+    logic->resetInput(r.text);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(logic->state.inputLines.get(), laidOutLines(bar->field())) << r.name;
+    EXPECT_GT(bar->field()->height(), 0) << r.name;
+  }
+  EXPECT_GE(logic->state.inputLines.get(), 3);
+
+  // Empty, the field paints nothing of its own: what lies under it shows through.
+  logic->resetInput(QString());
+  QPalette pal = window->palette();
+  pal.setColor(QPalette::Window, QColor(0xE0, 0x20, 0x20));
+  window->setPalette(pal);
+  window->setAutoFillBackground(true);
+  QCoreApplication::processEvents();
+  const QImage shot = window->grab().toImage();
+  QTextEdit* f = bar->field();
+  const QPoint probe = f->mapTo(window.get(), QPoint(f->width() * 3 / 4, f->height() / 2));
+  EXPECT_EQ(shot.pixelColor(probe * shot.devicePixelRatio()).rgb(), QColor(0xE0, 0x20, 0x20).rgb())
+      << "the field is transparent";
+  EXPECT_EQ(f->palette().color(QPalette::Text), pickThemeColor(colorBodyText)) << "the theme's text colour";
 }
 
 class ShortInputBar : public InputBar {

@@ -135,10 +135,11 @@ Task<> BotsLogic::reload(QString categoryId) {
   update();
 }
 
-Task<> BotsLogic::refreshChatBotCategory() {
+Task<> BotsLogic::refreshChatBotCategory(std::optional<QString> pulled) {
   auto self = guard();
-  // The answer goes to the category that was pulled, even when another tab shows by then.
-  const QString categoryId = selectedCategoryId();
+  // The list that was pulled, not the tab that shows when its header starts the reload: else
+  // another category would load and the pulled header would never end.
+  const QString categoryId = pulled.value_or(selectedCategoryId());
   QList<ChatBot> bots = co_await fetchListData(categoryId);
   if (isClosed()) co_return;
   onRefreshed(categoryId, std::move(bots));

@@ -6,6 +6,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <optional>
 
 #include "app/core/logic.h"
 #include "app/core/task.h"
@@ -40,8 +41,9 @@ class BotsLogic : public Logic {
   // The bots of `categoryId`: a refusal is toasted, an answer that cannot be read is logged;
   // both give none.
   Task<QList<ChatBot>> fetchListData(QString categoryId);
-  // The pull-down of the selected category.
-  Task<> refreshChatBotCategory();
+  // The pull-down of a category's list (the selected one when none is named): its bots
+  // replaced by the answer, then its header ended, even when another tab shows by then.
+  Task<> refreshChatBotCategory(std::optional<QString> categoryId = std::nullopt);
   void onRefreshed(const QString& categoryId, QList<ChatBot> bots);
 
   void onPagerScroll(const PagerScroll& scroll);

@@ -264,8 +264,8 @@ QWidget* BotsPage::buildCategory(int index) {
     return card;
   });
   if (auto refresher = logic_->state.refreshers.value(c)) view->list->setController(refresher);
-  view->list->onRefresh([weak]() -> Task<> {
-    if (auto logic = weak.lock()) return logic->refreshChatBotCategory();
+  view->list->onRefresh([weak, c]() -> Task<> {
+    if (auto logic = weak.lock()) return logic->refreshChatBotCategory(c);
     return Task<>();
   });
   view->sync(logic_->botsOf(c));

@@ -25,7 +25,7 @@
 #include "app/core/units.h"
 #include "app/features/chat/bots_page.h"
 #include "app/features/chat/chat_home_logic.h"
-#include "app/features/chat/chat_input_bar.h"
+#include "app/features/chat/chat_page.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/dex_logic.h"
 #include "app/shell/nav_page.h"
@@ -248,10 +248,7 @@ ChatHomePage::ChatHomePage(const RouteArgs& args, QWidget* parent) : Page(args, 
   logic_->onUpdate(this, [this] { render(); });
   logic_->state.firstTabShown.observe(this, [this] { render(); });
   logic_->state.pageController->page.observe(this, [this] { render(); });
-  logic_->state.quickButtons.observe(this, [this] {
-    strip_->setModules(logic_->state.quickButtons.get());
-    placeStrip();
-  });
+  logic_->state.quickButtons.observe(this, [this] { strip_->setModules(logic_->state.quickButtons.get()); });
   Units::observe(this, [this] { render(); });
   appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { render(); },
                                    QStringLiteral("ChatHomePage theme"));
@@ -337,14 +334,18 @@ void ChatHomePage::buildUi() {
   chatBody_->setObjectName(QStringLiteral("chat_home_chat_body"));
   auto* chatColumn = new QVBoxLayout(chatBody_);
   chatColumn->setContentsMargins(0, 0, 0, 0);
+  strip_ = new QuickAccess();
+  strip_->setObjectName(QStringLiteral("chat_home_quick_strip"));
   if (Page* chat = buildMainChat()) {
     chatPage_ = chat;
     chatColumn->addWidget(chat);
-    chat->installEventFilter(this);
   }
-  strip_ = new QuickAccess(chatBody_);
-  strip_->setObjectName(QStringLiteral("chat_home_quick_strip"));
-  chatBody_->installEventFilter(this);
+  // The strip goes into the chat's own slot between its list and its input area; a chat the
+  // route table built otherwise gets it below.
+  if (auto* chat = dynamic_cast<ChatPage*>(chatPage_.data()))
+    chat->setAboveInput(strip_);
+  else
+    chatColumn->addWidget(strip_);
   stack_->addWidget(chatBody_);
   {
     Registry::RouteScope scope(routeId(), RouteArgs());
@@ -393,39 +394,7 @@ void ChatHomePage::render() {
   appBar_->relayout();
   const int page = std::clamp(s.pageController->page.get(), 0, stack_->count() - 1);
   if (stack_->currentIndex() != page) stack_->setCurrentIndex(page);
-  placeStrip();
   update();
-}
-
-// The strip stands just above the main chat's input bar; without one, at the chat's bottom.
-void ChatHomePage::placeStrip() {
-  if (!strip_ || !chatBody_) return;
-  QWidget* bar = chatPage_ ? chatPage_->findChild<ChatInputBar*>() : nullptr;
-  if (bar != inputBar_.data()) {
-    if (inputBar_) inputBar_->removeEventFilter(this);
-    inputBar_ = bar;
-    if (bar) bar->installEventFilter(this);
-  }
-  const int h = strip_->sizeHint().height();
-  int bottom = chatBody_->height();
-  if (bar && bar->isVisible()) bottom = bar->mapTo(chatBody_, QPoint(0, 0)).y();
-  strip_->setGeometry(0, bottom - h, chatBody_->width(), h);
-  strip_->raise();
-}
-
-bool ChatHomePage::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::Move:
-    case QEvent::Show:
-    case QEvent::LayoutRequest:
-    case QEvent::ChildAdded:
-      if (watched == chatBody_ || watched == chatPage_.data() || watched == inputBar_.data()) placeStrip();
-      break;
-    default:
-      break;
-  }
-  return Page::eventFilter(watched, event);
 }
 
 void ChatHomePage::onSettingsTap() {

@@ -55,12 +55,10 @@ class ChatHomePage : public Page {
 
  protected:
   void onDispose() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildUi();
   void render();
-  void placeStrip();
   Page* buildMainChat();
 
   std::shared_ptr<AiLiaotianLogic> logic_;
@@ -73,7 +71,6 @@ class ChatHomePage : public Page {
   QPointer<Page> chatPage_;
   QPointer<BotsPage> bots_;
   QuickAccess* strip_ = nullptr;
-  QPointer<QWidget> inputBar_;
 };
 
 // Makes the chat home the body of the frame's chat tab. Runs by itself when the application

@@ -29,13 +29,18 @@
 #include "app/features/chat/sounds_button.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/markdown/markdown_view.h"
 #include "app/widgets/text_magnifier.h"
 
 namespace {
 
-constexpr double kFieldFontUnits = 15;  // as ChatLogic::calcLines measures
-constexpr double kFieldLineHeight = 1.5;
+// The question bubble's size, so a question reads the same typed and sent; ChatLogic::calcLines
+// measures with the field's font.
+constexpr double kFieldFontUnits = ChatLogic::kInputFontUnits;
+constexpr double kFieldLineHeight = ChatLogic::kInputLineHeight;
+static_assert(kFieldFontUnits == kChatTextUnits);
 constexpr double kToggleUnits = 56;
+constexpr ColorPair kFieldHint{argb(0xFF999999), argb(0xFF888888)};
 constexpr double kVoiceButtonUnits = 80;
 constexpr Qt::KeyboardModifiers kNewlineModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -117,6 +122,12 @@ ChatInputField::ChatInputField(QWidget* parent) : QTextEdit(parent) {
   setLineWrapMode(QTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   document()->setDocumentMargin(0);
+  // The grey pill around the field shows through.
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, Qt::transparent);
+  setPalette(pal);
 }
 
 void ChatInputField::keyPressEvent(QKeyEvent* event) {
@@ -153,6 +164,8 @@ ChatInputBar::ChatInputBar(std::shared_ptr<ChatLogic> logic, QWidget* parent)
 
   field_ = new ChatInputField;
   QFont font = field_->font();
+  font.setFamilies(chatTextFamilies());
+  font.setWeight(QFont::Normal);
   font.setPixelSize(std::max(1, int(std::lround(sp(kFieldFontUnits)))));
   field_->setFont(font);
   const int pad = suRounded(s.inputPadding);
@@ -365,6 +378,15 @@ void ChatInputBar::render() {
       QIcon(builtinPicture(QLatin1String(s.voiceInputMode ? "chat_keyboard_mode" : "chat_voice_mode"), QSize(side, side),
                            pickThemeColor(colorBodyText))));
   toggle_->setVisible(s.inputText.get().isEmpty());
+  // The text in the theme's colours over the pill (it shows through the field).
+  QPalette pal = field_->palette();
+  const QColor text = pickThemeColor(colorBodyText);
+  const QColor hint = pickThemeColor(kFieldHint);
+  if (pal.color(QPalette::Text) != text || pal.color(QPalette::PlaceholderText) != hint) {
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::PlaceholderText, hint);
+    field_->setPalette(pal);
+  }
   stack_->setCurrentIndex(s.voiceInputMode ? 1 : 0);
   field_->setFixedHeight(fieldHeightFor(s.inputLines.get()));
   field_->setVerticalScrollBarPolicy(s.inputLines.get() >= 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

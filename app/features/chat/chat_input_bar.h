@@ -53,6 +53,8 @@ class ChatInputBar : public QWidget {
   // Puts `text` in place of the selection (at the caret without one) and returns the new
   // field text; the caret stands right after the inserted text.
   QString insertAtCursor(const QString& text);
+  // One line of the field, pixels.
+  double lineHeight() const;
   void insertNewline();
   void pasteAtCursor();
   // The field's context menu: the standard items, our newline item first while the field
@@ -83,7 +85,6 @@ class ChatInputBar : public QWidget {
   void toggleVoiceMode();
   void onSendSounds(const QString& text);
   void render();
-  double lineHeight() const;
 
   std::shared_ptr<ChatLogic> logic_;
   std::function<void(const QString&)> send_;

@@ -47,8 +47,6 @@ namespace {
 constexpr int kMaxInputLines = 6;
 constexpr double kFarFromEndPx = 200;
 constexpr int kScrollMs = 300;
-constexpr double kInputFontUnits = 15;
-constexpr double kInputLineHeight = 1.5;
 // Reading a streamed answer starts this long after its first text.
 constexpr int kReadOutStartMs = 800;
 
@@ -304,9 +302,12 @@ void ChatLogic::resetInput(const QString& text) {
 }
 
 void ChatLogic::calcLines(const QString& text) {
+  // The field's own font; without a field, one of the size the field takes.
   QFont font = state.inputController ? state.inputController->font() : QFont();
-  font.setPixelSize(std::max(1, int(std::lround(sp(kInputFontUnits)))));
-  font.setWeight(QFont::Normal);
+  if (!state.inputController || font.pixelSize() <= 0) {
+    font.setPixelSize(std::max(1, int(std::lround(sp(kInputFontUnits)))));
+    font.setWeight(QFont::Normal);
+  }
   const double lineHeight = font.pixelSize() * kInputLineHeight;
   const double width = state.inputWidth - 2 * su(state.inputPadding);
   int lines = 0;

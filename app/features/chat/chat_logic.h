@@ -38,6 +38,10 @@ void applyStreamAnswer(ChatMessage& message, const QJsonValue& data);
 
 class ChatLogic : public Logic {
  public:
+  // The input field's text: screen units (the question bubble's size) and line height.
+  static constexpr double kInputFontUnits = 30;
+  static constexpr double kInputLineHeight = 1.5;
+
   ChatState state;
 
   explicit ChatLogic(std::shared_ptr<AppLogic> app = nullptr);

@@ -480,9 +480,14 @@ QWidget* ChatPage::buildTopBar() {
                                          pickThemeColor(colorBodyText));
   settings->setObjectName(QStringLiteral("chat_settings"));
   connect(settings, &QAbstractButton::clicked, this, [this] { openSettings(); });
+  // Clear of the window's right edge, as the home's settings button stands.
+  auto* action = new QWidget;
+  auto* actionBox = new QHBoxLayout(action);
+  actionBox->setContentsMargins(suRounded(20), 0, suRounded(24), 0);
+  actionBox->addWidget(settings, 0, Qt::AlignVCenter);
   AppBarOptions o;
   o.titleView = title;
-  o.actions = {settings};
+  o.actions = {action};
   return buildAppBar(o);
 }
 

@@ -20,6 +20,9 @@
 class QScrollArea;
 class CodeBlockWrapper;
 
+// The size of the chat's paragraph text, screen units.
+constexpr double kChatTextUnits = 30;
+
 // The families of the chat's texts: the app's CJK face with colour emoji behind it, and the
 // monospace face of code.
 QStringList chatTextFamilies();
