@@ -122,7 +122,9 @@ const RouteTable& appRoutes() {
     RouteTable t;
     for (const Entry& e : kRoutes) {
       const QString name = QString::fromLatin1(e.name);
-      t.add(name, factoryFor(name), e.transition == kDefault ? defaultTransition : e.transition);
+      // Looked up at each build, so a page given after the first use still opens.
+      t.add(name, [name](const RouteArgs& a) { return factoryFor(name)(a); },
+            e.transition == kDefault ? defaultTransition : e.transition);
     }
     return t;
   }();

@@ -104,7 +104,7 @@ class ChatHomeFixture : public ::testing::Test {
     Units::setScale(Units::scaleFor(1200, 800));
     profileLinks() = ProfileLinks();
     StandInChatPage::built.clear();
-    // The route table keeps the first factory it saw, so the choice is made inside it.
+    // One factory for both kinds of case; `useRealChat` picks the page at each build.
     useRealChat = false;
     setRoutePage(QStringLiteral("/chat"), [](const RouteArgs& a) -> Page* {
       return useRealChat ? static_cast<Page*>(new ChatPage(a)) : new StandInChatPage(a);

@@ -20,6 +20,7 @@
 #include "app/shell/app_routes.h"
 #include "app/shell/theme.h"
 #include "app/shell/track_event.h"
+#include "app/shell/webview_page.h"
 #include "app/state/events.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/refresh_list.h"
@@ -173,6 +174,19 @@ TEST(Routes, EveryRouteWithItsTransition) {
                                                                    : Transition::fade;
     EXPECT_EQ(route->transition, expected) << "a route without its own transition fades";
   }
+}
+
+TEST(Routes, APageGivenAfterTheFirstUseReplacesTheEarlierOne) {
+  const RouteTable& table = appRoutes();
+  const QString name = QStringLiteral("/webview");
+  int first = 0, second = 0;
+  setRoutePage(name, [&](const RouteArgs&) -> Page* { ++first; return nullptr; });
+  table.find(name)->build(RouteArgs());
+  setRoutePage(name, [&](const RouteArgs&) -> Page* { ++second; return nullptr; });
+  table.find(name)->build(RouteArgs());
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1) << "the table kept the factory it saw first";
+  setRoutePage(name, [](const RouteArgs& a) -> Page* { return new WebViewPage(a); });
 }
 
 // A screen given under a name the table lacks would never open: it fails at load.
