@@ -38,6 +38,7 @@ const CreationPath kCreationPaths[] = {
     {"/music/submit", &kMusicWorks},
     {"/play/submit", &kToolWorks},
     {"/playSpecial/outpaintSubmit", &kToolWorks},
+    {"/tweetSora/commonSubmit", &kVideoWorks},
 };
 
 const WorkKind* creationKindOf(const std::string& path) {

@@ -58,6 +58,17 @@ Task<QString> uploadSoraImageTitled(PickedImage picture, QString title) {
   co_return address;
 }
 
+VideoWorksInfo soraSubmittedWork(const QString& worksId, const QList<int>& imageSize) {
+  VideoWorksInfo work;
+  work.works_id = worksId;
+  work.status = QStringLiteral("0");
+  if (!imageSize.isEmpty()) {
+    work.video_width = work.img_width = QString::number(imageSize.first());
+    work.video_height = work.img_height = QString::number(imageSize.last());
+  }
+  return work;
+}
+
 std::optional<SoraCommonPostData> readReturnedExample(const QVariant& result, const QString& errorLog) {
   const QVariantMap map = result.toMap();
   if (!map.contains(QStringLiteral("renew_data"))) return std::nullopt;
@@ -167,6 +178,28 @@ Task<> SoraGeneratorLogic::fetchConfig() {
     co_await applyConfig(r.data);
   } catch (const std::exception& e) {
     log(text("_fetchData error "), whatOf(e));
+  }
+}
+
+Task<> SoraGeneratorLogic::fetchHotCases() {
+  auto self = guard();
+  try {
+    const QString type = moduleType();
+    const QJsonObject body{{QStringLiteral("type"), type}, {QStringLiteral("page"), QStringLiteral("1")}};
+    ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweet/hotCase"), body);
+    const QJsonValue list = r.data.toObject().value(QStringLiteral("case"));
+    if (absentValue(list)) co_return;
+    if (!list.isArray()) throw JsonTypeError(QStringLiteral("case"), "list", list);
+    QList<ExploreItem> cases;
+    for (const QJsonValue& v : list.toArray()) {
+      if (!v.isObject()) throw JsonTypeError(QStringLiteral("case"), "object", v);
+      ExploreItem item = ExploreItem::fromJson(v.toObject());
+      item.heroTag = QStringLiteral("inspire-case-image-") + type + QLatin1Char('-') + item.explore_id;
+      cases.append(item);
+    }
+    form().hotCases = cases;
+  } catch (const std::exception& e) {
+    log("获取热门示例 error ", whatOf(e));
   }
 }
 
@@ -374,13 +407,8 @@ Task<> SoraGeneratorLogic::submit() {
     if (r.success) {
       log(text("数据提交 resp.data: "), r.data);
       if (!r.data.isObject() || !r.data.toObject().contains(QStringLiteral("works_id"))) co_return;
-      VideoWorksInfo work;
-      work.works_id = json::text(r.data.toObject(), QStringLiteral("works_id"));
-      work.status = QStringLiteral("0");
-      if (!post->image_size.isEmpty()) {
-        work.video_width = work.img_width = QString::number(post->image_size.first());
-        work.video_height = work.img_height = QString::number(post->image_size.last());
-      }
+      const VideoWorksInfo work =
+          soraSubmittedWork(json::text(r.data.toObject(), QStringLiteral("works_id")), post->image_size);
       closeAllRoutes();
       jumpToMinePage(MineWorksTab::videos);
       RouteArgs args;

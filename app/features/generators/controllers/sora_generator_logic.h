@@ -26,6 +26,7 @@
 #include "app/features/works/credits_check.h"
 #include "app/media/picked_image.h"
 #include "app/state/sora_post_data.h"
+#include "app/state/works_records.h"
 
 class AppLogic;
 class ClockTimer;
@@ -51,6 +52,9 @@ PreSignParams soraImagePreSignParams();
 // after the warning that says why; a title is named in both warnings as "（title）". Only a
 // file inside the app's temporary folder is ever uploaded.
 Task<QString> uploadSoraImageTitled(PickedImage picture, QString title = {});
+// The work the detail page opens after a submit: status "0"; with an image size, its first
+// element as video and picture width and its last as their height.
+VideoWorksInfo soraSubmittedWork(const QString& worksId, const QList<int>& imageSize);
 // An examples list's result ({renew_data: the post data as JSON text}) read as a record;
 // nullopt, logged with `logPrefix`, when there is none or it is no JSON map.
 std::optional<SoraCommonPostData> readReturnedExample(const QVariant& result, const QString& logPrefix);
