@@ -92,7 +92,9 @@ QJsonObject soraCase(const QString& base, const SoraType& t, int i) {
 
 std::optional<Reply> soraCredits(const QJsonObject& body) {
   const QString creditsType = body.value("credits_type").toString();
-  if (!creditsType.startsWith(QLatin1String("sora_"))) return std::nullopt;
+  bool family = false;
+  for (const SoraType& t : kSoraTypes) family = family || creditsType.startsWith(QLatin1String(t.type));
+  if (!family) return std::nullopt;
   const QJsonObject args = body.value("args").toObject();
   int price = 10 + 2 * args.value("duration").toString().toInt();
   if (args.value("resolution").toString() == QLatin1String("1080p")) price += 10;

@@ -6,8 +6,8 @@
 // two models (the first with every argument, the second with duration 5 only); shop traffic
 // offers no crop. "/tweet/toolModule" answers one writing module per type, "/tweet/hotCase"
 // three cases whose `params` are post data of that type, with covers the server draws. Other
-// types fall through to the other paths' answers. "/credits/check" prices a "sora_..." credits
-// type: 10, plus 2 a second of "duration", plus 10 for resolution "1080p", plus 5 with sound
+// types fall through to the other paths' answers. "/credits/check" prices a credits type that
+// begins with one of these types (the fallback "sora_zhenrenduanju_credits" included): 10, plus 2 a second of "duration", plus 10 for resolution "1080p", plus 5 with sound
 // "1". "/tweetSora/commonSubmit" is a creation path of the video works.
 
 #include <optional>

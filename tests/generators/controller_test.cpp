@@ -688,3 +688,44 @@ TEST_F(GeneratorTest, StartHookLogsTheModuleItHolds) {
     EXPECT_TRUE(logs.contains(QString::fromUtf8(r.line))) << r.line;
   }
 }
+
+TEST_F(GeneratorTest, TitledUploadNamesThePictureInItsWarnings) {
+  using UM = LocalBackend::UploadMode;
+  struct Row {
+    const char* name;
+    UM upload;
+    bool unsafe;
+    const char* title;
+    QString warning;
+  };
+  const Row rows[] = {
+      {"refused PUT, titled", UM::Refuse, false, "首帧", tr_("aivideo_image_ai_video_upload_error") + "（首帧）"},
+      {"unsafe, titled", UM::Accept, true, "尾帧", tr_("chat_image_unsafe") + "（尾帧）"},
+      {"unsafe, no title", UM::Accept, true, "", tr_("chat_image_unsafe")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    warnings.clear();
+    backend.setUploadMode(r.upload);
+    if (r.unsafe)
+      backend.on("/upload/checkImageSafety", [](const Request&) { return Reply::ok(QJsonObject{{"result", 0}}); });
+    else
+      backend.off("/upload/checkImageSafety");
+    PickedImage p;
+    p.path = ownPicture(600, 800);
+    Task<QString> upload = uploadSoraImageTitled(p, QString::fromUtf8(r.title));
+    ASSERT_TRUE(settleUntil([&] { return upload.isDone(); }));
+    EXPECT_EQ(upload.result(), "");
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_EQ(warnings.last(), r.warning);
+  }
+  // A picture outside the temporary folder is never read.
+  backend.setUploadMode(UM::Accept);
+  backend.clearRequests();
+  PickedImage outside;
+  outside.path = userPicture(600, 800);
+  Task<QString> refused = uploadSoraImageTitled(outside);
+  ASSERT_TRUE(settleUntil([&] { return refused.isDone(); }));
+  EXPECT_EQ(refused.result(), "");
+  EXPECT_EQ(backend.requestCount("/upload/preSign"), 0u);
+}
