@@ -422,7 +422,7 @@ Task<> SoraGeneratorLogic::submit() {
     } else if (r.code == 11005) {
       showWarningDialog(r.message);
     } else {
-      showToast(r.message);
+      onOtherSubmitCode(r);
     }
   } catch (const std::exception& e) {
     submitting_ = false;
@@ -430,6 +430,8 @@ Task<> SoraGeneratorLogic::submit() {
     hideLoading();
   }
 }
+
+void SoraGeneratorLogic::onOtherSubmitCode(const ApiResult& reply) { showToast(reply.message); }
 
 void SoraGeneratorLogic::acceptPickedImage(const PickedImage& picture) {
   SoraGeneratorState& s = form();

@@ -29,6 +29,7 @@
 #include "app/state/works_records.h"
 
 class AppLogic;
+struct ApiResult;
 class ClockTimer;
 struct SoraGeneratorState;
 struct PreSignParams;
@@ -122,6 +123,9 @@ class SoraGeneratorLogic : public Logic {
 
  protected:
   CreditsChecker& credits() { return credits_; }
+  // A refused submit whose code is neither 11002 (the cost is asked again) nor 11005 (the
+  // warning dialog): a toast with the reply's message unless a member says otherwise.
+  virtual void onOtherSubmitCode(const ApiResult& reply);
 
  private:
   QString text(const char* step) const;
