@@ -248,7 +248,9 @@ TEST_F(GeneratorTest, FormCheckAndCounters) {
     EXPECT_EQ(l->form().promptLength.get(), r.counter);
     EXPECT_EQ(l->form().postData->prompt, r.prompt);
     EXPECT_EQ(l->form().promptController.cursor, r.prompt.size());
-    if (r.enabled) EXPECT_EQ(l->form().postData->image_size, (QList<int>{0, 0})) << "no picture: [0, 0]";
+    if (r.enabled) {
+      EXPECT_EQ(l->form().postData->image_size, (QList<int>{0, 0})) << "no picture: [0, 0]";
+    }
   }
 }
 
@@ -400,7 +402,9 @@ TEST_F(GeneratorTest, SubmitFailures) {
       l->acceptPickedImage(p);
     }
     finish(l->submit());
-    if (r.asksCostAgain) ASSERT_TRUE(waitCredits(1));
+    if (r.asksCostAgain) {
+      ASSERT_TRUE(waitCredits(1));
+    }
     pumpFor(20);
     EXPECT_EQ(backend.requestCount("/tweetSora/commonSubmit"), r.submitted ? 1u : 0u);
     EXPECT_EQ(backend.requestCount("/credits/check"), r.asksCostAgain ? 1u : 0u);
@@ -444,8 +448,9 @@ TEST_F(GeneratorTest, RenewalSelectsTheModelAndKeepsTheArguments) {
     EXPECT_EQ(l->state.promptController.text, "清晨集市");
     EXPECT_TRUE(l->state.submitEnabled.get());
     EXPECT_EQ(l->state.postData->duration, QString("10")) << "a renewed argument stays";
-    if (std::string(r.selected) == "m1")
+    if (std::string(r.selected) == "m1") {
       EXPECT_EQ(l->state.postData->aspect_ratio, QString("9:16")) << "a missing one gets the default";
+    }
   }
 }
 
