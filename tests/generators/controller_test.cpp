@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/backend/api_result.h"
+#include "app/backend/dio_api.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
@@ -356,6 +358,18 @@ TEST_F(GeneratorTest, SubmitUploadsThenSubmitsAndOpensTheWork) {
   EXPECT_EQ(opened[0].args.value("module_info").value<ModuleInfo>().type, kAnime);
   EXPECT_EQ(opened[0].args.value("from").toString(), "");
   EXPECT_EQ(minePageTabs, std::vector<int>{0});
+  // The work heads the video list and is done after three polls.
+  const ApiResult list = waitFor(DioApi::instance()->request(QStringLiteral("/tweet/works"), QJsonObject{{"page", "1"}}));
+  const QJsonArray works = list.data.toObject().value("list").toArray();
+  ASSERT_FALSE(works.isEmpty());
+  EXPECT_EQ(text(works.first().toObject(), "works_id"), work.works_id);
+  QString status;
+  for (int poll = 0; poll < 3; ++poll) {
+    const ApiResult info =
+        waitFor(DioApi::instance()->request(QStringLiteral("/tweet/worksInfo"), QJsonObject{{"works_id", work.works_id}}));
+    status = text(info.data.toObject().value("info").toObject(), "status");
+  }
+  EXPECT_EQ(status, "2");
   ASSERT_TRUE(settleUntil([&] { return router->depth() == 2; }));
   EXPECT_EQ(router->currentRouteName(), "/aiVideoDetail") << "the generator page was closed";
   EXPECT_FALSE(l->isSubmitting());
