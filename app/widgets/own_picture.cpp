@@ -47,6 +47,9 @@ constexpr OwnPictureRow kOwnPictureRows[] = {
     {OwnPictureMember::danceTemplate, false, false, "", "视频舞蹈秀模板 图片: ", "",
      "视频舞蹈秀模板 crop: ", "舞蹈秀模板 图片大小: ", "舞蹈秀模板 image ", false, true, "video_dance",
      false},
+    // The video generators name their own result log (the page's prefix).
+    {OwnPictureMember::soraGenerator, true, false, "", "图片: ", "", "crop: ", "图片大小: ", "", true, false,
+     "sora", false},
 };
 
 Task<std::optional<bool>> cropSheetAnswer(OwnPictureSettings s, QString ratio, std::optional<QByteArray> jpeg) {
@@ -190,21 +193,22 @@ Task<QString> uploadPicture(OwnPictureSettings s, PickedImage picture) {
 
 }  // namespace ownpicture
 
-Task<QString> uploadPictureToScene(QString scene, LocalFile file, UploadProgressFn progress) {
+Task<QString> uploadPictureToScene(QString scene, LocalFile file, UploadProgressFn progress, QString title) {
   const QString type = QStringLiteral("image");
+  const QString named = title.isEmpty() ? QString() : QStringLiteral("（") + title + QStringLiteral("）");
   std::optional<PreSignResult> pre = co_await fetchPreSign(PreSignParams(scene, type), file.path());
   if (!pre) {
-    showWarningDialog(tr_("aivideo_image_ai_video_upload_error"));
+    showWarningDialog(tr_("aivideo_image_ai_video_upload_error") + named);
     co_return QString();
   }
   const bool uploaded = co_await uploadFile(*pre, file, std::move(progress));
   if (!uploaded) {
-    showWarningDialog(tr_("aivideo_image_ai_video_upload_error"));
+    showWarningDialog(tr_("aivideo_image_ai_video_upload_error") + named);
     co_return QString();
   }
   const bool safe = co_await checkImageSafety(PreSignParams(scene, type), pre->submit_url);
   if (!safe) {
-    showWarningDialog(tr_("chat_image_unsafe"));
+    showWarningDialog(tr_("chat_image_unsafe") + named);
     co_return QString();
   }
   co_return pre->submit_url;

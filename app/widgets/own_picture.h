@@ -28,7 +28,7 @@
 #include "app/media/picked_image.h"
 #include "app/media/upload.h"
 
-enum class OwnPictureMember { talkingHead, lipSyncTemplate, customLipSync, customDance, danceTemplate };
+enum class OwnPictureMember { talkingHead, lipSyncTemplate, customLipSync, customDance, danceTemplate, soraGenerator };
 
 struct OwnPictureSettings {
   OwnPictureMember member = OwnPictureMember::customLipSync;
@@ -96,5 +96,7 @@ Task<QString> uploadPicture(OwnPictureSettings s, PickedImage picture);
 
 // Pre-sign in `scene` (type "image"), PUT and the picture safety check with fresh parameters
 // of the same scene: the submit address, or "" after the warning dialog
-// (aivideo_image_ai_video_upload_error, chat_image_unsafe).
-Task<QString> uploadPictureToScene(QString scene, LocalFile file, UploadProgressFn progress = {});
+// (aivideo_image_ai_video_upload_error, chat_image_unsafe), each followed by "（title）" when
+// a title is given.
+Task<QString> uploadPictureToScene(QString scene, LocalFile file, UploadProgressFn progress = {},
+                                   QString title = {});

@@ -28,6 +28,7 @@
 #include "tests/backend/extract_studio.h"
 #include "tests/backend/image_tools_studio.h"
 #include "tests/backend/lipsync_studio.h"
+#include "tests/backend/sora_studio.h"
 #include "tests/backend/storyboard_studio.h"
 #include "tests/backend/music_studio.h"
 #include "tests/backend/tools_studio.h"
@@ -436,7 +437,8 @@ struct LocalBackend::Impl {
         WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path) ||
         ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
         ExtractStudio::isExtractPath(path) || ImageToolsStudio::isImageToolsPath(path) ||
-        StoryboardStudio::isStoryboardPath(path) || LipSyncStudio::isLipSyncPath(path))
+        StoryboardStudio::isStoryboardPath(path) || LipSyncStudio::isLipSyncPath(path) ||
+        SoraStudio::isSoraPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -453,6 +455,7 @@ struct LocalBackend::Impl {
     if (handler) return handler(r);
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
+    if (auto sora = SoraStudio::answer(r, baseUrl())) return sora;
     if (auto storyboard = StoryboardStudio::answer(r, baseUrl())) return storyboard;
     if (auto lipSync = LipSyncStudio::answer(r, baseUrl())) return lipSync;
     if (auto extract = ExtractStudio::answer(r, baseUrl(), [this](const std::string& key) -> std::optional<std::string> {

@@ -39,6 +39,7 @@ const CreationPath kCreationPaths[] = {
     {"/music/submit", &kMusicWorks},
     {"/play/submit", &kToolWorks},
     {"/playSpecial/outpaintSubmit", &kToolWorks},
+    {"/tweetSora/commonSubmit", &kVideoWorks},
 };
 
 // The name a tool's module carries.

@@ -6,6 +6,7 @@
 #include "app/core/event_bus.h"
 #include "app/core/translations.h"
 #include "app/features/inspiration/module_open.h"
+#include "app/state/sora_post_data.h"
 #include "app/state/storyboard_records.h"
 #include "app/features/works/module_jumps.h"
 #include "app/shell/dex_logic.h"
@@ -183,9 +184,12 @@ TEST_F(Dispatch, JumpsPassRenewDataAndRunTheReturnCallback) {
   backHome();
   pushed_.clear();
 
-  jumpToShortDrama(module("sora_zhenrenduanju"), [] {}, renew);
+  SoraCommonPostData drama;
+  drama.prompt = "p";
+  drama.duration = "5";
+  jumpToShortDrama(module("sora_zhenrenduanju"), [] {}, drama);
   p = takeOne();
-  EXPECT_EQ(p.args.value("renew_data").value<QJsonObject>(), renew);
+  EXPECT_EQ(p.args.value("renew_data").value<QJsonObject>(), drama.toJson()) << "the record's map";
   backHome();
   auto postData = std::make_shared<AVTCPostData>();
   postData->title = "p";

@@ -39,6 +39,7 @@ const char* memberName(M m) {
     case M::customLipSync: return "custom lip sync";
     case M::customDance: return "custom dance";
     case M::danceTemplate: return "dance template";
+    case M::soraGenerator: return "video generator";
   }
   return "?";
 }

@@ -10,6 +10,7 @@
 #include "app/core/router.h"
 #include "app/features/works/module_jumps.h"
 #include "app/state/play_records.h"
+#include "app/state/sora_post_data.h"
 #include "app/state/works_records.h"
 
 namespace {
@@ -180,6 +181,19 @@ TEST_F(JumpRouter, VideoPageTableAndReturn) {
   openVideoPage(m, {}, renew);
   pumpFor(10);
   EXPECT_EQ(pushed.size(), 1u);
+  backHome();
+  // A record crosses as its map.
+  SoraCommonPostData promo;
+  promo.prompt = "新品";
+  promo.image_size = {720, 1280};
+  promo.sound = "1";
+  pushed.clear();
+  const ModuleInfo daihuo = module("sora_daihuo");
+  openVideoPage(daihuo, {}, promo);
+  pumpFor(10);
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].route, "/aiVideoImageAiDaihuo");
+  expectArgs(pushed[0].args, daihuo, QVariant::fromValue(promo.toJson()));
 }
 
 TEST_F(JumpRouter, WithImageTable) {
@@ -188,20 +202,31 @@ TEST_F(JumpRouter, WithImageTable) {
     p.image_url = url;
     return QVariant::fromValue(p);
   };
-  auto video = [](const char* url, bool effect) {
-    QJsonObject p{{"image_num", "1"}, {"image_url", url}};
-    if (effect) p.insert("gen_method", "effect");
-    return QVariant::fromValue(p);
+  // By page (or type): frames for the first/last-frame key, the image record for "sora".
+  auto frames = [](const char* url) {
+    SoraFramesPostData p;
+    p.image_num = "1";
+    p.image_url = url;
+    return QVariant::fromValue(p.toJson());
+  };
+  auto image = [](const char* url) {
+    SoraImagePostData p;
+    p.image_num = "1";
+    p.image_url = url;
+    return QVariant::fromValue(p.toJson());
+  };
+  auto effect = [](const char* url) {
+    return QVariant::fromValue(QJsonObject{{"image_num", "1"}, {"image_url", url}, {"gen_method", "effect"}});
   };
   struct Row { const char* type; const char* page; const char* route; QVariant renew; };
   const std::vector<Row> rows{
       {"play_photo_enhance", "", "/aiToolHiresFix", tool("http://x/a.png")},
       {"play_common_5", "", "/aiToolStyle5", tool("http://x/a.png")},
       {"other", "play_inpaint", "/aiToolErasure", tool("http://x/a.png")},
-      {"sora_image2frame", "", "/aiVideoImageAiVideo", video("http://x/a.png", false)},
-      {"sora", "sora_image2frame", "/aiVideoImageAiVideo", video("http://x/a.png", false)},
-      {"sora", "", "/aiVideoImageAiVideo", video("http://x/a.png", false)},
-      {"sora_image2effect", "", "/aiVideoImageAiEffect", video("http://x/a.png", true)},
+      {"sora_image2frame", "", "/aiVideoImageAiVideo", frames("http://x/a.png")},
+      {"sora", "sora_image2frame", "/aiVideoImageAiVideo", frames("http://x/a.png")},
+      {"sora", "", "/aiVideoImageAiVideo", image("http://x/a.png")},
+      {"sora_image2effect", "", "/aiVideoImageAiEffect", effect("http://x/a.png")},
       {"sora_daihuo", "", nullptr, {}},
       {"text2image", "", nullptr, {}},
   };

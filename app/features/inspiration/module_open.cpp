@@ -1,5 +1,6 @@
 #include "app/features/inspiration/module_open.h"
 
+#include "app/state/sora_post_data.h"
 #include "app/state/storyboard_records.h"
 
 #include <QtCore/QJsonDocument>
@@ -168,8 +169,10 @@ void jumpToTextVideoCreate(const ModuleInfo& module, ReturnCallback onReturn,
   pushRoute(QStringLiteral("/aiVideoTextCreate"), std::move(args), std::move(onReturn));
 }
 
-void jumpToShortDrama(const ModuleInfo& module, ReturnCallback onReturn, RenewData renewData) {
+void jumpToShortDrama(const ModuleInfo& module, ReturnCallback onReturn,
+                      const std::optional<SoraCommonPostData>& record) {
   const QString route = QStringLiteral("/aiVideoDuanju");
+  const RenewData renewData = record ? RenewData(record->toJson()) : std::nullopt;
   log("AI短剧 跳转 ", moduleText(module));
   log("AI短剧 跳转 2 page: ", route, ", renew_data: ",
       renewData ? json::compactText(*renewData) : QStringLiteral("null"));

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/state/module_kind.h"
+#include "app/state/sora_post_data.h"
 
 struct ModuleInfo;
 struct AVTCPostData;
@@ -38,8 +39,9 @@ void jumpToVideoShow(const ModuleInfo& module, ReturnCallback onReturn,
 void jumpToTextVideoCreate(const ModuleInfo& module, ReturnCallback onReturn,
                            std::optional<QString> tag = std::nullopt,
                            std::shared_ptr<AVTCPostData> renewData = nullptr);
+// `renewData` crosses as "renew_data", the record's map.
 void jumpToShortDrama(const ModuleInfo& module, ReturnCallback onReturn,
-                      RenewData renewData = std::nullopt);
+                      const std::optional<SoraCommonPostData>& renewData = std::nullopt);
 void jumpToLipSync(const ModuleInfo& module, ReturnCallback onReturn);
 // With `checkGuide`, the guide page of the module's `type` opens until its guide was passed.
 void jumpToOralVideo(const ModuleInfo& module, ReturnCallback onReturn, bool checkGuide = false,

@@ -9,6 +9,7 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/state/play_records.h"
+#include "app/state/sora_post_data.h"
 #include "app/state/works_records.h"
 
 namespace {
@@ -106,6 +107,18 @@ void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn,
   pushAndReturn(route, jumpArgs(module, renewData), std::move(onReturn));
 }
 
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraCommonPostData& renewData) {
+  openVideoPage(module, std::move(onReturn), std::optional<QJsonObject>(renewData.toJson()));
+}
+
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraImagePostData& renewData) {
+  openVideoPage(module, std::move(onReturn), std::optional<QJsonObject>(renewData.toJson()));
+}
+
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraFramesPostData& renewData) {
+  openVideoPage(module, std::move(onReturn), std::optional<QJsonObject>(renewData.toJson()));
+}
+
 void openWithImage(const ModuleInfo& module, const QString& imageUrl) {
   const QString key = toolKey(module);
   if (toolRouteFor(key)) {
@@ -114,11 +127,23 @@ void openWithImage(const ModuleInfo& module, const QString& imageUrl) {
     openToolPage(module, post);
     return;
   }
+  if (key == QLatin1String("sora_image2frame")) {
+    SoraFramesPostData post;
+    post.image_num = QStringLiteral("1");
+    post.image_url = imageUrl;
+    openVideoPage(module, [] {}, post);
+    return;
+  }
+  if (key == QLatin1String("sora")) {
+    SoraImagePostData post;
+    post.image_num = QStringLiteral("1");
+    post.image_url = imageUrl;
+    openVideoPage(module, [] {}, post);
+    return;
+  }
+  // The effects page's record joins with that page.
   QJsonObject post;
-  if (key == QLatin1String("sora_image2frame") || key == QLatin1String("sora")) {
-    post.insert(QStringLiteral("image_num"), QStringLiteral("1"));
-    post.insert(QStringLiteral("image_url"), imageUrl);
-  } else if (key == QLatin1String("sora_image2effect")) {
+  if (key == QLatin1String("sora_image2effect")) {
     post.insert(QStringLiteral("gen_method"), QStringLiteral("effect"));
     post.insert(QStringLiteral("image_num"), QStringLiteral("1"));
     post.insert(QStringLiteral("image_url"), imageUrl);

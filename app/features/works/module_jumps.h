@@ -1,8 +1,9 @@
 #pragma once
 // Jumps from a module descriptor to its creation page. Every jump opens its route with exactly
 // {module_info: the ModuleInfo itself, renew_data: the renew data or null}. A tool page's renew
-// data is a PlayPostData; the video pages still take theirs as a JSON map. A route that is
-// already the current one is not opened again.
+// data is a PlayPostData; a video page's is its post-data record's map (the effects and
+// text-to-video pages still take a map as given). A route that is already the current one is
+// not opened again.
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
@@ -12,6 +13,9 @@
 #include "app/state/play_records.h"
 
 struct ModuleInfo;
+struct SoraCommonPostData;
+struct SoraFramesPostData;
+struct SoraImagePostData;
 
 // The tool page of `key` (the module's page, else its type); nullopt when no tool has it.
 std::optional<QString> toolRouteFor(const QString& key);
@@ -25,6 +29,10 @@ void openToolPage(const ModuleInfo& module, const std::optional<PlayPostData>& r
 // page is closed. `renewData`: that page's post data map, or none.
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn = {},
                    std::optional<QJsonObject> renewData = std::nullopt);
+// The same with a post-data record, which crosses as its toJson map.
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraCommonPostData& renewData);
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraImagePostData& renewData);
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraFramesPostData& renewData);
 // Opens the tool or picture-to-video page of the module pre-filled with one picture; any
 // other module does nothing.
 void openWithImage(const ModuleInfo& module, const QString& imageUrl);
