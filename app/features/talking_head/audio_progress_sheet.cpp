@@ -35,6 +35,8 @@ class AudioProgressSheet::Ring : public QWidget {
   explicit Ring(AudioProgressSheet* sheet) : QWidget(sheet), sheet_(sheet) {
     setObjectName(QStringLiteral("progress_ring"));
     setFixedSize(suRounded(240), suRounded(240));
+    // Opaque, so a frame repaints the ring alone and not the sheet behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
   int paints = 0;
 
@@ -42,6 +44,7 @@ class AudioProgressSheet::Ring : public QWidget {
   void paintEvent(QPaintEvent*) override {
     ++paints;
     QPainter p(this);
+    p.fillRect(rect(), pickThemeColor(colorCard));
     p.setRenderHint(QPainter::Antialiasing);
     const TaskStatus status = sheet_->result().status;
     const QRectF box = QRectF(rect());
@@ -100,7 +103,8 @@ AudioProgressSheet::AudioProgressSheet(AudioProgressTexts texts, std::optional<i
   column->addWidget(buttonSpace_);
   connect(button_, &QAbstractButton::clicked, this, [this] { MiSheet::close(this, false); });
 
-  // The first sweep, then the poll.
+  // The first sweep from 0, then the poll.
+  runStartMs_ = appClock().nowMs();
   animateProgress(firstRunMs.value_or(kDefaultRunMs));
   result_ = TaskResult(TaskStatus::running);
   startPolling();

@@ -119,12 +119,12 @@ Task<> RecordSheetState::startCountdown() {
   prepareOutputFile();
   notify();
   appClock().every(kCountdownTickMs, countdownTimer_, [this] {
-    if (countdown_ <= 1) {
-      countdownTimer_.release();
-      beginRecording();
-    }
+    const bool last = countdown_ <= 1;
+    if (last) countdownTimer_.release();
     --countdown_;
     notify();
+    // After the count moved: a start that fails at once resets it to 3.
+    if (last) beginRecording();
   });
   co_return;
 }
