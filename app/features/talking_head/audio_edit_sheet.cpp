@@ -313,7 +313,7 @@ QSize AudioEditSheet::sizeHint() const {
 }
 
 Task<std::optional<DubbingAudio>> showAudioEditSheet(AudioEditSheet* sheet, QString title) {
-  const QVariant r = co_await MiSheet::show(sheet, {.title = title, .dismissible = false, .draggable = false});
+  const QVariant r = co_await MiSheet::show(sheet, fixedSheetOptions(title));
   if (!r.canConvert<DubbingAudio>() || !r.isValid()) co_return std::nullopt;
   co_return r.value<DubbingAudio>();
 }

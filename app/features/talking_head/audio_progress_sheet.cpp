@@ -214,6 +214,6 @@ QSize AudioProgressSheet::sizeHint() const {
 }
 
 Task<bool> showAudioProgressSheet(AudioProgressSheet* sheet) {
-  const QVariant r = co_await MiSheet::show(sheet, {.dismissible = false, .draggable = false});
+  const QVariant r = co_await MiSheet::show(sheet, fixedSheetOptions());
   co_return r.isValid() && r.toBool();
 }

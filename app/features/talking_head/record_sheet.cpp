@@ -227,7 +227,7 @@ QSize RecordSheet::sizeHint() const {
 }
 
 Task<std::optional<DubbingAudio>> showRecordSheet(RecordSheet* sheet) {
-  const QVariant r = co_await MiSheet::show(sheet, {.dismissible = false, .draggable = false});
+  const QVariant r = co_await MiSheet::show(sheet, fixedSheetOptions());
   if (!r.isValid() || !r.canConvert<DubbingAudio>()) co_return std::nullopt;
   co_return r.value<DubbingAudio>();
 }

@@ -7,6 +7,14 @@
 #include "app/core/units.h"
 #include "app/shell/app_logic.h"
 
+MiSheetOptions fixedSheetOptions(const QString& title) {
+  MiSheetOptions o;
+  o.title = title;
+  o.dismissible = false;
+  o.draggable = false;
+  return o;
+}
+
 double sheetButtonFactor() {
   auto app = registry().tryFind<AppLogic>();
   return app && app->state.isWideLayout ? 1.5 : 1.0;

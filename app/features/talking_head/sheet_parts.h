@@ -7,6 +7,12 @@
 
 class QPainter;
 
+#include "app/widgets/bottom_sheet.h"
+
+// The options of every talking-head sheet: not dismissible, not draggable, this title. Built
+// outside the openers' coroutines (aggregates built inside them trip GCC 12).
+MiSheetOptions fixedSheetOptions(const QString& title = QString());
+
 // 1.5 while the application's wide layout is on, else 1.
 double sheetButtonFactor();
 
