@@ -2,6 +2,7 @@
 // window's picture written to TAVRIN_SHOT_DIR when it is set.
 #include <QtCore/QDir>
 #include <QtGui/QImage>
+#include <QtWidgets/QApplication>
 #include <cmath>
 
 #include "app/core/translations.h"
@@ -10,6 +11,7 @@
 #include "app/features/talking_head/audio_progress_sheet.h"
 #include "app/features/talking_head/record_sheet.h"
 #include "app/features/talking_head/sheet_parts.h"
+#include "app/shell/theme.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/colors.h"
 #include "tests/support/fake_audio_plugin.h"
@@ -49,6 +51,7 @@ TEST_F(SheetLookTest, RingsAndButtons) {
   for (bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     setDarkTheme(dark);
+    QApplication::setPalette(dark ? buildDarkTheme() : buildLightTheme());
     const QString theme = dark ? "dark" : "light";
 
     // Running, then done.
@@ -118,6 +121,7 @@ TEST_F(SheetLookTest, RingsAndButtons) {
     MiSheet::close(record);
     step(400);
   }
+  QApplication::setPalette(buildLightTheme());
 }
 
 }  // namespace

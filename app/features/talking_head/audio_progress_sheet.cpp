@@ -44,7 +44,7 @@ class AudioProgressSheet::Ring : public QWidget {
   void paintEvent(QPaintEvent*) override {
     ++paints;
     QPainter p(this);
-    p.fillRect(rect(), pickThemeColor(colorCard));
+    p.fillRect(rect(), palette().color(QPalette::Window));  // what the sheet shows behind it
     p.setRenderHint(QPainter::Antialiasing);
     const TaskStatus status = sheet_->result().status;
     const QRectF box = QRectF(rect());
