@@ -295,6 +295,11 @@ TEST_F(RecordSheetTest, ATakeIsReencodedAndHandedOn) {
   const qint64 began = record();
   stepTo(began + 12000);
   tap(sheet->stopButton());
+  // While the take is re-encoded the start button waits.
+  ASSERT_TRUE(stepUntil([&] { return st().isEncoding() || done.calls > 0; }));
+  ASSERT_TRUE(st().isEncoding());
+  tap(sheet->startButton());
+  EXPECT_TRUE(st().phase() == RecordSheetPhase::stopping);
   ASSERT_TRUE(settleUntil([&] { return done.calls == 1; }, 30000));
   EXPECT_TRUE(st().phase() == RecordSheetPhase::idle);
   EXPECT_EQ(done.take.audio_duration, "12");

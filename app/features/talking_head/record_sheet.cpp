@@ -139,8 +139,8 @@ RecordSheet::RecordSheet(RecordSheetArgs args, QWidget* parent) : QWidget(parent
   auto* scroll = new QScrollArea(card_);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setMinimumHeight(std::max(1, suRounded(600) / 2));
-  scroll->setMaximumHeight(suRounded(1470) / 2);
+  scroll->setMinimumHeight(suPx(600));
+  scroll->setMaximumHeight(suPx(1470));
   scroll->viewport()->setAutoFillBackground(false);
   sample_ = recordLabel(QString(), 32, QFont::Normal, pickThemeColor(colorBodyText), nullptr);
   sample_->setObjectName(QStringLiteral("record_sample"));

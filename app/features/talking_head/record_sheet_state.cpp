@@ -86,7 +86,9 @@ void RecordSheetState::changeSample() {
 }
 
 Task<> RecordSheetState::start() {
-  if (phase_ == RecordSheetPhase::countdown || phase_ == RecordSheetPhase::recording || checking_) co_return;
+  // A take still being re-encoded keeps the sheet busy: its end would land in the new take.
+  if (phase_ == RecordSheetPhase::countdown || phase_ == RecordSheetPhase::recording || checking_ || encoding_)
+    co_return;
   std::weak_ptr<void> alive = alive_.token();
   checking_ = true;
   const bool permitted = co_await recorder_->hasPermission();
@@ -186,8 +188,10 @@ Task<> RecordSheetState::stopRecording() {
   }
   take_->audio_duration = QString::number(elapsed_);
   log("OralRecord 录音文件大小1 ", megabytesOf(*path), " Mb");
+  encoding_ = true;
   const std::optional<QString> compressed = co_await compressAudioForClone(*path);
   if (alive.expired()) co_return;
+  encoding_ = false;
   if (compressed) {
     log("OralRecord 录音文件大小2 ", megabytesOf(*compressed), " Mb");
     deleteFileByPath(*path);

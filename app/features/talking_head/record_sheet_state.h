@@ -87,6 +87,7 @@ class RecordSheetState {
   const AudioRecorder& recorder() const { return *recorder_; }
   bool isCountdownRunning() const { return !countdownTimer_.empty(); }
   bool isTickerRunning() const { return !ticker_.empty(); }
+  bool isEncoding() const { return encoding_; }
   // "mm:ss" of the elapsed seconds.
   QString elapsedText() const;
 
@@ -106,6 +107,7 @@ class RecordSheetState {
   int elapsed_ = 0;
   bool canStop_ = false;
   bool checking_ = false;
+  bool encoding_ = false;
   QString outputPath_;
   int sampleIndex_ = 0;
   std::optional<SampleText> current_;
