@@ -173,3 +173,20 @@ TEST_F(AudioInfoTest, AnEmptyIdSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The standalone server's canned audio: any id gives it, its address on the server.
+TEST(AudioInfoCanned, AnswersTheCannedRecording) {
+  localbackend::LocalBackend backend;
+  ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
+  const std::optional<DubbingAudio> audio = waitFor(fetchAudioInfo(QStringLiteral("any")), 20000);
+  ASSERT_TRUE(audio);
+  EXPECT_EQ(audio->audio_id, "au1");
+  EXPECT_EQ(audio->audio_duration, "12");
+  EXPECT_TRUE(audio->audio_url.startsWith("http://127.0.0.1:"));
+  EXPECT_TRUE(audio->audio_url.endsWith("/made/work.m4a"));
+  testsupport::disconnectClient(backend);
+}
+
+}  // namespace
