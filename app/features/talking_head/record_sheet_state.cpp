@@ -190,7 +190,12 @@ Task<> RecordSheetState::stopRecording() {
   log("OralRecord 录音文件大小1 ", megabytesOf(*path), " Mb");
   encoding_ = true;
   const std::optional<QString> compressed = co_await compressAudioForClone(*path);
-  if (alive.expired()) co_return;
+  if (alive.expired()) {
+    // The sheet closed meanwhile: nobody takes the take, so its files go.
+    deleteFileByPath(*path);
+    if (compressed) deleteFileByPath(*compressed);
+    co_return;
+  }
   encoding_ = false;
   if (compressed) {
     log("OralRecord 录音文件大小2 ", megabytesOf(*compressed), " Mb");
