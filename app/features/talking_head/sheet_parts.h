@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the talking-head sheets share: their rounded text buttons, the height factor of
+// What the talking-head sheets share: their rounded text buttons, the height factor of
 // those buttons, and the pictures drawn inside the sheets.
 
 #include <QtGui/QColor>
