@@ -348,7 +348,7 @@ constexpr TranslationEntry kEntries[] = {
     {"aivideo_oral_sheet_record_btn", "开始录音"},
     {"aivideo_oral_sheet_record_change", "更换"},
     {"aivideo_oral_sheet_record_content", "请朗读以下内容"},
-    {"aivideo_oral_sheet_record_limit_max", "录音最长支持30s"},
+    {"aivideo_oral_sheet_record_limit_max", "录音最长支持##s"},
     {"aivideo_oral_sheet_record_ready", "准备录音"},
     {"aivideo_oral_sheet_record_running", "录音中，请朗读..."},
     {"aivideo_oral_sheet_record_title", "正在录音中..."},

@@ -4,6 +4,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
+#include <QtCore/QtEndian>
 #include <QtCore/QVariant>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioFormat>
@@ -75,6 +76,34 @@ bool isEncoderSupported(const QString& encoder) {
       .contains(static_cast<QMediaFormat::AudioCodec>(format->audioCodec));
 }
 
+QByteArray wavHeader(int sampleRate, int channels, quint32 dataBytes) {
+  QByteArray b;
+  b.reserve(44);
+  auto u32 = [&b](quint32 v) {
+    char c[4];
+    qToLittleEndian(v, c);
+    b.append(c, 4);
+  };
+  auto u16 = [&b](quint16 v) {
+    char c[2];
+    qToLittleEndian(v, c);
+    b.append(c, 2);
+  };
+  b.append("RIFF", 4);
+  u32(36 + dataBytes);
+  b.append("WAVEfmt ", 8);
+  u32(16);
+  u16(1);  // PCM
+  u16(quint16(channels));
+  u32(quint32(sampleRate));
+  u32(quint32(sampleRate) * quint32(channels) * 2);
+  u16(quint16(channels * 2));
+  u16(16);
+  b.append("data", 4);
+  u32(dataBytes);
+  return b;
+}
+
 double peakDbfs(const QByteArray& samples, int sampleFormat) {
   double peak = 0;
   const char* data = samples.constData();
@@ -141,6 +170,14 @@ class Recorder : public QObject {
     discardCapture();
     path_ = target.absoluteFilePath();
     error_.clear();
+    if (format->audioCodec == int(QMediaFormat::AudioCodec::Wave)) {
+      QAudioFormat pcm;
+      pcm.setSampleRate(int(argNumber(args, QStringLiteral("sampleRate")).value_or(44100)));
+      pcm.setChannelCount(int(argNumber(args, QStringLiteral("numChannels")).value_or(2)));
+      pcm.setSampleFormat(QAudioFormat::Int16);
+      if (pcm.sampleRate() > 0 && pcm.channelCount() > 0 && device.isFormatSupported(pcm))
+        return startPcm(device, pcm, answer);
+    }
     session_ = new QMediaCaptureSession(this);
     input_ = new QAudioInput(device, this);
     recorder_ = new QMediaRecorder(this);
@@ -180,6 +217,7 @@ class Recorder : public QObject {
 
   // Answers the file once the recorder has finished writing it.
   void stop(std::function<void(std::optional<QString>)> answer) {
+    if (pcm_) return answer(finishPcm());
     if (!recorder_ || recorder_->recorderState() == QMediaRecorder::StoppedState) return answer(std::nullopt);
     recorder_->stop();
     waitUntil(this, [this] { return !recorder_ || recorder_->recorderState() == QMediaRecorder::StoppedState; },
@@ -198,19 +236,88 @@ class Recorder : public QObject {
   }
 
   void pause() {
+    if (pcm_ && pcm_->state() == QAudio::ActiveState) {
+      pcm_->suspend();
+      sinks_->send(id_, QStringLiteral("pause"));
+    }
     if (recorder_ && recorder_->recorderState() == QMediaRecorder::RecordingState) recorder_->pause();
   }
   void resume() {
+    if (pcm_ && pcm_->state() == QAudio::SuspendedState) {
+      pcm_->resume();
+      sinks_->send(id_, QStringLiteral("record"));
+    }
     if (recorder_ && recorder_->recorderState() == QMediaRecorder::PausedState) recorder_->record();
   }
-  bool isActive() const { return recorder_ && recorder_->recorderState() != QMediaRecorder::StoppedState; }
-  bool isRecording() const { return recorder_ && recorder_->recorderState() == QMediaRecorder::RecordingState; }
-  bool isPaused() const { return recorder_ && recorder_->recorderState() == QMediaRecorder::PausedState; }
+  bool isActive() const { return pcm_ || (recorder_ && recorder_->recorderState() != QMediaRecorder::StoppedState); }
+  bool isRecording() const {
+    if (pcm_) return pcm_->state() != QAudio::SuspendedState;
+    return recorder_ && recorder_->recorderState() == QMediaRecorder::RecordingState;
+  }
+  bool isPaused() const {
+    if (pcm_) return pcm_->state() == QAudio::SuspendedState;
+    return recorder_ && recorder_->recorderState() == QMediaRecorder::PausedState;
+  }
   QVariantMap amplitude() const {
     return {{QStringLiteral("current"), isRecording() ? current_ : kSilenceDb}, {QStringLiteral("max"), max_}};
   }
 
  private:
+  // The plugin's own WAV: the header first with no length, the samples as they come, the
+  // lengths written at the end. Its samples also give the level.
+  void startPcm(const QAudioDevice& device, const QAudioFormat& format,
+                const std::function<void(QString, QString)>& answer) {
+    file_ = std::make_unique<QFile>(path_);
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      file_.reset();
+      return answer(QStringLiteral("bad_path"), QStringLiteral("cannot write the output file"));
+    }
+    pcmFormat_ = format;
+    dataBytes_ = 0;
+    file_->write(wavHeader(format.sampleRate(), format.channelCount(), 0));
+    pcm_ = new QAudioSource(device, format, this);
+    pcmIo_ = pcm_->start();
+    if (!pcmIo_) {
+      discardCapture();
+      QFile::remove(path_);
+      return answer(QStringLiteral("record_failed"), QStringLiteral("the microphone did not start"));
+    }
+    connect(pcmIo_, &QIODevice::readyRead, this, [this] {
+      const QByteArray data = pcmIo_->readAll();
+      if (data.isEmpty() || !file_) return;
+      file_->write(data);
+      dataBytes_ += quint32(data.size());
+      current_ = peakDbfs(data, int(QAudioFormat::Int16));
+      max_ = std::max(max_, current_);
+    });
+    sinks_->send(id_, QStringLiteral("record"));
+    answer({}, {});
+  }
+  // Ends the take: the file with its lengths, or nothing when it could not be finished.
+  std::optional<QString> finishPcm() {
+    if (pcmIo_) {
+      const QByteArray rest = pcmIo_->readAll();
+      if (file_ && !rest.isEmpty()) {
+        file_->write(rest);
+        dataBytes_ += quint32(rest.size());
+      }
+    }
+    bool ok = false;
+    if (file_) {
+      ok = file_->seek(0) &&
+           file_->write(wavHeader(pcmFormat_.sampleRate(), pcmFormat_.channelCount(), dataBytes_)) == 44;
+      file_->close();
+      ok = ok && file_->error() == QFileDevice::NoError;
+    }
+    const QString path = path_;
+    discardCapture();
+    sinks_->send(id_, QStringLiteral("stop"));
+    if (!ok) {
+      QFile::remove(path);
+      return std::nullopt;
+    }
+    return path;
+  }
   void startLevels(const QAudioDevice& device) {
     stopLevels();
     QAudioFormat format = device.preferredFormat();
@@ -233,6 +340,15 @@ class Recorder : public QObject {
   }
   void discardCapture() {
     stopLevels();
+    if (pcm_) {
+      pcm_->disconnect(this);
+      if (pcmIo_) pcmIo_->disconnect(this);
+      pcm_->stop();
+      pcm_->deleteLater();
+    }
+    pcm_ = nullptr;
+    pcmIo_ = nullptr;
+    file_.reset();
     if (recorder_) {
       recorder_->disconnect(this);
       if (recorder_->recorderState() != QMediaRecorder::StoppedState) recorder_->stop();
@@ -252,6 +368,11 @@ class Recorder : public QObject {
   QMediaRecorder* recorder_ = nullptr;
   QAudioSource* levels_ = nullptr;
   QIODevice* levelIo_ = nullptr;
+  QAudioSource* pcm_ = nullptr;
+  QIODevice* pcmIo_ = nullptr;
+  std::unique_ptr<QFile> file_;
+  QAudioFormat pcmFormat_;
+  quint32 dataBytes_ = 0;
   double current_ = kSilenceDb;
   double max_ = kSilenceDb;
   QString path_;

@@ -1,7 +1,11 @@
 #pragma once
 // The audio recorder: QMediaRecorder with QAudioInput on the default (or a named)
 // microphone, writing to the file the caller names with the encoder settings it asks for.
-// The level for the level bars comes from a second, light capture of the same input.
+// The level for the level bars comes from a second, light capture of the same input. "wav"
+// and "pcm16bits" are written by the plugin itself from a QAudioSource in exactly the asked
+// rate and channels (16-bit PCM with its own header), since the media recorder may ignore
+// them; an input that cannot give that format falls back to the media recorder. Nothing
+// processes the sound (no gain, echo or noise handling).
 //
 // Channel "record" (every call may carry recorderId; "default" when absent):
 //   hasPermission                     -> bool (a microphone exists)
@@ -42,6 +46,9 @@ struct EncoderFormat {
 };
 std::optional<EncoderFormat> encoderFormat(const QString& encoder);
 bool isEncoderSupported(const QString& encoder);
+
+// The 44-byte header of a 16-bit PCM WAV holding `dataBytes` of samples.
+QByteArray wavHeader(int sampleRate, int channels, quint32 dataBytes);
 
 // The peak of 16-bit, 32-bit, float or unsigned 8-bit samples in dBFS; -160 for silence.
 double peakDbfs(const QByteArray& samples, int sampleFormat);
