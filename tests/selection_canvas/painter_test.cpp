@@ -198,3 +198,35 @@ TEST(CanvasView, TheLensShowsThePictureUnderThePointerWhileTheButtonIsDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CanvasView, ThePlaceholdersButtonPicksAndLoadsAPicture) {
+  struct Case {
+    bool chosen;
+  } cases[] = {{true}, {false}};
+  for (const Case& c : cases) {
+    CanvasHarness h;
+    const QString file = h.picture();
+    int asked = 0;
+    h.inputs.pick = [&, chosen = c.chosen]() -> Task<std::optional<QString>> {
+      ++asked;
+      if (!chosen) co_return std::nullopt;
+      co_return file;
+    };
+    h.canvas->setInputs(h.inputs);
+    AddPictureBox* box = h.canvas->placeholder();
+    // The dashed box is inset by the margin.
+    EXPECT_EQ(box->mapToParent(box->boxRect().topLeft().toPoint()), QPoint(30, 30));
+    QTest::mouseClick(box->pill(), Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    for (int i = 0; i < 100 && !h.state().laidOut; ++i) {
+      h.clock.advance(50);
+      pumpUntil([&] { return h.state().laidOut; }, 20);
+    }
+    EXPECT_EQ(h.state().laidOut, c.chosen);
+    EXPECT_EQ(box->isVisible(), !c.chosen);
+  }
+}
+
+}  // namespace

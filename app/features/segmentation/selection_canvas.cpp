@@ -100,12 +100,15 @@ QRectF SelectionCanvas::lensRect() const {
 
 void SelectionCanvas::syncPlaceholder() {
   const bool empty = !state_->enginePicture;
-  const double m = state_->margin;
-  placeholder_->setGeometry(int(m), int(m), std::max(1, int(width() - 2 * m)),
-                            std::max(1, int((state_->inputs().areaHeight > 0 ? state_->inputs().areaHeight : height()) -
-                                            2 * m)));
-  placeholder_->setBoxSize(placeholder_->width(), placeholder_->height());
   placeholder_->setVisible(empty);
+  if (!empty) return;
+  // The dashed box inset by the margin; the corner marks sit just outside it.
+  const double m = state_->margin;
+  const double area = state_->inputs().areaHeight > 0 ? state_->inputs().areaHeight : height();
+  const QSizeF box(std::max(1.0, width() - 2 * m), std::max(1.0, area - 2 * m));
+  if (placeholder_->boxRect().size() != box) placeholder_->setBoxSize(box.width(), box.height());
+  const QPointF corner = placeholder_->boxRect().topLeft();
+  placeholder_->move(QPointF(m - corner.x(), m - corner.y()).toPoint());
 }
 
 void SelectionCanvas::resizeEvent(QResizeEvent*) { syncPlaceholder(); }
