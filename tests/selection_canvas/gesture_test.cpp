@@ -197,6 +197,7 @@ TEST(CanvasGestures, FocusBusyAndNoPictureBlockEveryGesture) {
       {"busy", [](CanvasHarness& h) { h.state().busy = true; }},
       {"drawing disabled", [](CanvasHarness& h) { h.inputs.drawingEnabled = false; h.canvas->setInputs(h.inputs); }},
       {"reset", [](CanvasHarness& h) { h.state().reset(); }},
+      {"shown 0 wide", [](CanvasHarness& h) { h.state().displayWidth = 0; }},
   };
   for (const Case& c : cases) {
     CanvasHarness h;

@@ -100,6 +100,17 @@ TEST(CanvasLoading, DisposalStopsTheMeasuringAndThePanAnimation) {
   }
 }
 
+TEST(CanvasLoading, ACanvasClosedDuringAHandOverTakesItsIndicatorWithIt) {
+  CanvasHarness h;
+  Task<> done = h.state().handleSelectImage(h.picture());
+  h.clock.advance(150);
+  ASSERT_EQ(overlays(), 1);
+  delete h.canvas;
+  h.canvas = nullptr;
+  h.clock.advance(1000);
+  EXPECT_TRUE(pumpUntil([] { return overlays() == 0; }, 3000));
+}
+
 TEST(CanvasLoading, ALassoModePictureIsEncodedOnLoad) {
   CanvasHarness h(BrushMode::lasso);
   ASSERT_TRUE(h.load(h.picture()));
