@@ -1,7 +1,9 @@
 // Strokes, zoom and pan driven with mouse, wheel and touch events under a FakeClock.
 #include <gtest/gtest.h>
 
+#include <QtGui/QNativeGestureEvent>
 #include <QtGui/QPointingDevice>
+#include <cmath>
 
 #include "app/core/animation.h"
 #include "tests/selection_canvas/canvas_harness.h"
@@ -186,6 +188,22 @@ TEST(CanvasGestures, TwoTouchPointsPinchToZoom) {
   EXPECT_EQ(h.strokes(), 0u);
   h.clock.advance(300);
   EXPECT_FALSE(h.state().zooming);
+}
+
+TEST(CanvasGestures, ATouchpadPinchZoomsAndEndsAHundredMillisecondsAfterItsLastStep) {
+  CanvasHarness h;
+  ASSERT_TRUE(h.load(h.picture()));
+  const QPointF at = h.at({300, 200});
+  for (int i = 0; i < 4; ++i) {
+    QNativeGestureEvent e(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                          h.canvas->mapToGlobal(at), 0.25, QPointF());
+    QCoreApplication::sendEvent(h.canvas, &e);
+  }
+  EXPECT_NEAR(h.state().zoom, std::pow(1.25, 4), 1e-9);
+  h.clock.advance(99);
+  EXPECT_FALSE(h.state().panAnimation()->isAnimating());
+  h.clock.advance(1);
+  EXPECT_TRUE(h.state().panAnimation()->isAnimating()) << "the gesture ended: the pan settles";
 }
 
 TEST(CanvasGestures, FocusBusyAndNoPictureBlockEveryGesture) {
