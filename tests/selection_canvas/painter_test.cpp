@@ -161,6 +161,11 @@ TEST(CanvasView, StrokesShowOverThePictureAndEraseUncoversIt) {
   EXPECT_NEAR(over.red(), (25 * 127 + under.red() * 128) / 255, 4);
   EXPECT_EQ(drawn.pixelColor(erased), plain.pixelColor(erased)) << "erase leaves the picture";
   EXPECT_EQ(drawn.pixelColor(untouched), plain.pixelColor(untouched));
+  // The before picture covers the strokes while its flag is set.
+  h.state().setBeforePicture(true);
+  EXPECT_EQ(shot(h).pixelColor(brushed), plain.pixelColor(brushed));
+  h.state().setBeforePicture(false);
+  EXPECT_EQ(shot(h).pixelColor(brushed), over);
   // Without drawing the picture shows bare.
   h.inputs.drawingEnabled = false;
   h.canvas->setInputs(h.inputs);
