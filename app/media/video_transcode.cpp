@@ -72,6 +72,10 @@ QString frameRateArgument(double rate) {
   return text;
 }
 
+double targetFrameRate(double sourceRate, int minFps, int maxFps) {
+  return sourceRate > 0 && (sourceRate > maxFps || sourceRate < minFps) ? double(maxFps) : -1.0;
+}
+
 QStringList transcodeArguments(const ProbeStream& stream, const TranscodeRequest& request, const QString& encoder) {
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;

@@ -41,6 +41,10 @@ QSize transcodeScale(QSize source, int longestSide);
 // A frame rate as ffmpeg gets it: 30 gives "30.0", 29.97 gives "29.97".
 QString frameRateArgument(double rate);
 
+// The rate a source of `sourceRate` fps is re-encoded at: `maxFps` when it is known and
+// outside min..max, else -1 (the source's own rate).
+double targetFrameRate(double sourceRate, int minFps, int maxFps);
+
 // The arguments of one run (without runFfmpeg's "-progress" "-"), paths in double quotes.
 QStringList transcodeArguments(const ProbeStream& stream, const TranscodeRequest& request,
                                const QString& encoder);

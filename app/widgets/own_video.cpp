@@ -177,7 +177,7 @@ Task<> processVideo(OwnVideoSettings s, LocalFile file, std::chrono::millisecond
     const std::optional<QString> rateText = source ? source->frameRateText() : std::nullopt;
     const double rate = parseFrameRate(rateText);
     log("OralCreate 视频帧率 fps: ", rate, ", ", rateText.value_or(QStringLiteral("null")));
-    const double target = rate > 0 && (rate > s.fps.max || rate < s.fps.min) ? double(s.fps.max) : -1.0;
+    const double target = targetFrameRate(rate, s.fps.min, s.fps.max);
     const double sourceBits = source ? source->bitRate().value_or(QString()).toDouble() : 0.0;
 
     const qint64 ms = appClock().wallMs();
