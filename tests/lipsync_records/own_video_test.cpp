@@ -10,6 +10,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QImage>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "app/media/media_convert.h"
 #include "app/media/temp_folder.h"
 #include "app/widgets/own_video.h"
+#include "app/widgets/own_video_ring.h"
+#include "app/widgets/colors.h"
 #include "tests/lipsync_records/lipsync_fixture.h"
 
 using localbackend::LocalBackend;
@@ -328,6 +331,52 @@ TEST_F(OwnVideoTest, FailuresEndClean) {
     EXPECT_TRUE(steps.front().uploading);
     expectEndedClean();
     EXPECT_FALSE(busyUp);
+  }
+}
+
+// The ring fills clockwise from twelve o'clock, over its track, and holds odd values to 0..1.
+TEST_F(OwnVideoTest, RingShowsTheProgress) {
+  OwnVideoRing ring(window.get());
+  ring.resize(ring.sizeHint() + QSize(40, 40));
+  ring.show();
+  const QColor arc = kPrimaryColor;
+  // The colour on the ring's middle line at `degrees` clockwise from twelve o'clock.
+  auto colourAt = [&](double degrees) {
+    const QImage image = ring.grab().toImage();
+    const QRectF box = QRectF(ring.ringRect());
+    const double radius = box.width() / 2 - su(5);
+    const double a = degrees * M_PI / 180;
+    const QPointF at = box.center() + QPointF(radius * std::sin(a), -radius * std::cos(a));
+    return image.pixelColor(at.toPoint());
+  };
+  struct Row {
+    double progress;
+    double held;
+    std::vector<std::pair<double, bool>> arcAt;  // degrees, arc colour there
+  };
+  const std::vector<Row> rows = {
+      {0, 0, {{10, false}, {180, false}}},
+      {0.25, 0.25, {{45, true}, {135, false}, {300, false}}},
+      {0.75, 0.75, {{45, true}, {200, true}, {300, false}}},
+      {1.5, 1, {{300, true}}},
+      {-1, 0, {{45, false}}},
+      {std::nan(""), 0, {{45, false}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.progress);
+    ring.setProgress(row.progress);
+    EXPECT_EQ(ring.progress(), row.held);
+    for (const auto& [degrees, isArc] : row.arcAt) {
+      const QColor c = colourAt(degrees);
+      EXPECT_EQ(c == arc, isArc) << degrees << " degrees: " << c.name().toStdString();
+    }
+  }
+  auto* text = ring.findChild<QWidget*>("own_video_ring_text");
+  ASSERT_TRUE(text);
+  EXPECT_GT(text->geometry().top(), ring.ringRect().bottom()) << "the text sits under the ring";
+  if (qEnvironmentVariableIsSet("OWN_VIDEO_SHOTS")) {
+    ring.setProgress(0.6);
+    ring.grab().save(qEnvironmentVariable("OWN_VIDEO_SHOTS") + "/ring.png");
   }
 }
 
