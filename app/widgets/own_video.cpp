@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
@@ -161,12 +162,13 @@ Task<> processVideo(OwnVideoSettings s, LocalFile file, std::chrono::millisecond
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;
   const QString& p = s.logPrefix;
-  StageProgress progress(s.setProgress);
+  // Shared with the callbacks, which the runs may hold a moment longer than this frame.
+  auto progress = std::make_shared<StageProgress>(s.setProgress);
   try {
     log(p, "logic duration ", length.count());
     const TrimDuration part = range.end - range.start;
     const double partMs = double(duration_cast<milliseconds>(part).count());
-    progress.begin();
+    progress->begin();
     log(p, "选择视频是否裁剪 ", videoTrimRangeText(range));
     log(p, "选择的视频大小 ", megabytes(file.path()), " Mb");
     const qint64 startedMs = appClock().wallMs();
@@ -198,21 +200,21 @@ Task<> processVideo(OwnVideoSettings s, LocalFile file, std::chrono::millisecond
     request.start = range.start;
     request.extraArguments = s.extraArguments;
     request.frameRate = target;
-    FfmpegProgressFn onTranscode = [&progress, partMs](const FfmpegProgress& f) {
-      progress.set(transcodeProgress(f.ms, partMs), 0, 0.7);
+    FfmpegProgressFn onTranscode = [progress, partMs](const FfmpegProgress& f) {
+      progress->set(transcodeProgress(f.ms, partMs), 0, 0.7);
     };
     const std::optional<QString> out = co_await transcodeVideo(request, onTranscode);
     log(p, "视频剪辑结果 ", out.value_or(QStringLiteral("null")));
     log(p, "视频剪辑耗时 ", appClock().wallMs() - startedMs);
     if (!out) {
       hooks::showToast(tr_("aivideo_oral_create_video_cut_error"));
-      progress.reset();
+      progress->reset();
       co_return;
     }
 
     log(p, "处理后视频大小 ", megabytes(*out), " Mb");
-    UploadProgressFn onUpload = [&progress](qint64 sent, qint64 total) {
-      progress.set(uploadProgress(sent, total), 0.7, 0.9);
+    UploadProgressFn onUpload = [progress](qint64 sent, qint64 total) {
+      progress->set(uploadProgress(sent, total), 0.7, 0.9);
     };
     const LocalFile prepared = LocalFile::own(*out);
     std::optional<QString> address;
@@ -223,7 +225,7 @@ Task<> processVideo(OwnVideoSettings s, LocalFile file, std::chrono::millisecond
     }
     if (!address) {
       deleteFileByPath(*out);
-      progress.reset();
+      progress->reset();
       co_return;
     }
 
@@ -241,11 +243,11 @@ Task<> processVideo(OwnVideoSettings s, LocalFile file, std::chrono::millisecond
     if (s.handOn) {
       co_await s.handOn(video);
     }
-    progress.reset();
+    progress->reset();
     log(p, "video ", (s.picked ? s.picked() : video).toJson());
   } catch (const std::exception& e) {
     log(p, "video error ", QString::fromUtf8(e.what()));
-    progress.reset();
+    progress->reset();
   }
 }
 
