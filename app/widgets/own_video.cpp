@@ -153,6 +153,11 @@ Task<> onVideoPicked(OwnVideoSettings s, std::optional<LocalFile> file) {
     log(s.logPrefix, "视频裁切: ", "null, ", file->path());
     co_return;
   }
+  // An empty or reversed part would re-encode the whole file under a wrong length.
+  if (range->start.count() < 0 || range->end <= range->start) {
+    log(s.logPrefix, "视频裁切 error ", videoTrimRangeText(*range));
+    co_return;
+  }
   log(s.logPrefix, "视频裁切: ", videoTrimRangeText(*range), ", ", file->path());
   co_await processVideo(s, *file, length, *range);
   hooks::dismissBusyIndicator();

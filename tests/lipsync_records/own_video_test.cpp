@@ -180,7 +180,7 @@ TEST(OwnVideoRows, EachPageHasItsRow) {
   EXPECT_EQ(ownVideoOutputName("showpro_", 12, "/a/clip", mov), "showpro_12.mp4");
 }
 
-// Before anything is prepared: no pick, too short, no video, the sheet closed.
+// Before anything is prepared: no pick, too short, no video, the sheet closed or an empty part.
 TEST_F(OwnVideoTest, LengthCheckAndTrimSheet) {
   const QString tooShort = tr_("aivideo_oral_create_video_duration_limit").replace("#MIN#", "5");
   struct Row {
@@ -190,6 +190,7 @@ TEST_F(OwnVideoTest, LengthCheckAndTrimSheet) {
     QString pick;  // "": cancelled
     bool trimAsked;
     QString toast;
+    std::optional<VideoTrimRange> answer = std::nullopt;  // the sheet's; nothing: closed
   };
   const std::vector<Row> rows = {
       {"cancelled", VM::customLipSync, 5, "", false, ""},
@@ -199,11 +200,13 @@ TEST_F(OwnVideoTest, LengthCheckAndTrimSheet) {
       {"5.0 s reaches the sheet for the talking head", VM::talkingHead, 5, enough_, true, ""},
       {"no video has no length", VM::customLipSync, 5, broken_, false, tooShort},
       {"no minimum lets it reach the sheet", VM::customLipSync, 0, broken_, true, ""},
+      {"an empty part prepares nothing", VM::customLipSync, 5, enough_, true, "", VideoTrimRange{2s, 2s}},
+      {"a reversed part prepares nothing", VM::customDance, 5, enough_, true, "", VideoTrimRange{3s, 1s}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     clearRecords();
-    run(settingsOf(row.member, row.minSeconds, std::nullopt), row.pick);
+    run(settingsOf(row.member, row.minSeconds, row.answer), row.pick);
     EXPECT_EQ(toasts, row.toast.isEmpty() ? QStringList() : QStringList{row.toast});
     ASSERT_EQ(trims.size(), row.trimAsked ? 1u : 0u);
     if (row.trimAsked) {
