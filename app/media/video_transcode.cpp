@@ -14,18 +14,18 @@
 
 namespace {
 
-constexpr const char* kSoftwareEncoder = "libx264";
+constexpr const char* kTranscodeSoftwareEncoder = "libx264";
 
-QString quotedPath(const QString& path) { return u'"' + pathArgument(path) + u'"'; }
+QString transcodeQuoted(const QString& path) { return u'"' + pathArgument(path) + u'"'; }
 
 // A side of the stream, or `fallback` when it is missing or not above 0.
-int sideOr(std::optional<int> side, int fallback) { return side && *side > 0 ? *side : fallback; }
+int transcodeSideOr(std::optional<int> side, int fallback) { return side && *side > 0 ? *side : fallback; }
 
-int evenDown(int side) { return std::max(2, side - side % 2); }
+int transcodeEvenDown(int side) { return std::max(2, side - side % 2); }
 
-int evenUp(double exact) { return std::max(2, int(2 * std::ceil(exact / 2))); }
+int transcodeEvenUp(double exact) { return std::max(2, int(2 * std::ceil(exact / 2))); }
 
-double sourceBitRate(const ProbeStream& stream) {
+double transcodeSourceBits(const ProbeStream& stream) {
   bool ok = false;
   const double rate = stream.bitRate().value_or(QString()).toDouble(&ok);
   return ok && std::isfinite(rate) ? rate : 0;
@@ -47,8 +47,8 @@ int streamRotation(const ProbeStream& stream) {
 QSize shownSize(const ProbeStream& stream, int longestSide) {
   const int rotation = streamRotation(stream);
   const int r = ((rotation % 180) + 180) % 180;
-  const int w = sideOr(stream.width(), longestSide);
-  const int h = sideOr(stream.height(), longestSide);
+  const int w = transcodeSideOr(stream.width(), longestSide);
+  const int h = transcodeSideOr(stream.height(), longestSide);
   return r != 0 ? QSize(h, w) : QSize(w, h);
 }
 
@@ -57,13 +57,13 @@ QSize transcodeScale(QSize source, int longestSide) {
   const int h = std::max(1, source.height());
   // An odd side is refused by the 4:2:0 encoders, so the capped side is made even too.
   if (h < w) {
-    const int width = evenDown(longestSide > 0 ? std::min(longestSide, w) : w);
-    return QSize(width, evenUp(double(h) * width / w));
+    const int width = transcodeEvenDown(longestSide > 0 ? std::min(longestSide, w) : w);
+    return QSize(width, transcodeEvenUp(double(h) * width / w));
   }
-  const int height = evenDown(longestSide > 0 ? std::min(longestSide, h) : h);
+  const int height = transcodeEvenDown(longestSide > 0 ? std::min(longestSide, h) : h);
   const double exact = double(w) * height / h;
-  log("ffmpeg ", height, ", ", evenUp(exact), ", ", exact);
-  return QSize(evenUp(exact), height);
+  log("ffmpeg ", height, ", ", transcodeEvenUp(exact), ", ", exact);
+  return QSize(transcodeEvenUp(exact), height);
 }
 
 QString frameRateArgument(double rate) {
@@ -84,7 +84,7 @@ QStringList transcodeArguments(const ProbeStream& stream, const TranscodeRequest
   QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
   if (duration_cast<milliseconds>(request.start).count() > 0)
     args << QStringLiteral("-ss") << formatDurationHms(request.start);
-  args << QStringLiteral("-i") << quotedPath(request.input);
+  args << QStringLiteral("-i") << transcodeQuoted(request.input);
   if (duration_cast<milliseconds>(request.length).count() > 0)
     args << QStringLiteral("-t") << formatDurationHms(request.length);
   if (request.frameRate > 0) args << QStringLiteral("-r") << frameRateArgument(request.frameRate);
@@ -92,13 +92,13 @@ QStringList transcodeArguments(const ProbeStream& stream, const TranscodeRequest
   args << QStringLiteral("-filter:v")
        << QStringLiteral("scale='%1:%2' ").arg(scaled.width()).arg(scaled.height());
   args << QStringLiteral("-c:v") << encoder;
-  const double sourceRate = sourceBitRate(stream);
+  const double sourceRate = transcodeSourceBits(stream);
   const double target = parseBitRate(request.bitRate);
   log("ffmpeg bit: ", sourceRate, ", ", target);
   if (sourceRate > 0 && sourceRate > target)
     args << QStringLiteral("-b:v") << request.bitRate << QStringLiteral("-b:a") << QStringLiteral("128k");
   args << request.extraArguments;
-  args << quotedPath(request.output);
+  args << transcodeQuoted(request.output);
   return args;
 }
 
@@ -106,7 +106,7 @@ Task<std::optional<QString>> transcodeVideo(TranscodeRequest request, FfmpegProg
   const std::optional<ProbeStream> probed = co_await probeVideoStream(request.input);
   const ProbeStream stream = probed.value_or(ProbeStream());
   log("视频原始信息: ", QString::fromUtf8(QJsonDocument(stream.map()).toJson(QJsonDocument::Compact)));
-  log("ffmpeg w0: ", sideOr(stream.width(), request.longestSide), ", h0: ", sideOr(stream.height(), request.longestSide));
+  log("ffmpeg w0: ", transcodeSideOr(stream.width(), request.longestSide), ", h0: ", transcodeSideOr(stream.height(), request.longestSide));
   log("ffmpeg sideDataList ",
       QString::fromUtf8(QJsonDocument(stream.valueOf(QStringLiteral("side_data_list")).toArray())
                             .toJson(QJsonDocument::Compact)));
@@ -115,7 +115,7 @@ Task<std::optional<QString>> transcodeVideo(TranscodeRequest request, FfmpegProg
 
   const QString hardware = hardwareVideoEncoder();
   const bool usesHardware = isHwAccelEnabled() && !hardware.isEmpty();
-  const QString encoder = usesHardware ? hardware : QString::fromLatin1(kSoftwareEncoder);
+  const QString encoder = usesHardware ? hardware : QString::fromLatin1(kTranscodeSoftwareEncoder);
   const QStringList args = transcodeArguments(stream, request, encoder);
   const bool ok = co_await runFfmpeg(args, onProgress);
   if (ok) co_return request.output;

@@ -44,10 +44,10 @@ constexpr OwnVideoRow kOwnVideoRows[] = {
      "自定义跳舞 ", 5, 600, true, "showpro_", false, "video_dance_pro"},
 };
 
-double megabytes(const QString& path) { return double(QFileInfo(path).size()) / 1048576.0; }
+double ownVideoMb(const QString& path) { return double(QFileInfo(path).size()) / 1048576.0; }
 
 // The probe's "duration" as whole milliseconds; 0 when there is none or it is unreadable.
-std::chrono::milliseconds probedLength(const std::optional<ProbeStream>& stream) {
+std::chrono::milliseconds ownVideoLength(const std::optional<ProbeStream>& stream) {
   const QString text = stream ? stream->stringValue(QStringLiteral("duration")).value_or(QStringLiteral("0"))
                               : QStringLiteral("0");
   bool ok = false;
@@ -57,9 +57,9 @@ std::chrono::milliseconds probedLength(const std::optional<ProbeStream>& stream)
 }
 
 // Progress that only moves forward and stays inside its stage.
-class StageProgress {
+class OwnVideoStageProgress {
  public:
-  explicit StageProgress(std::function<void(double, bool)> report) : report_(std::move(report)) {}
+  explicit OwnVideoStageProgress(std::function<void(double, bool)> report) : report_(std::move(report)) {}
   void set(double value, double low, double high) {
     if (!std::isfinite(value)) return;
     value = std::clamp(value, low, high);
@@ -132,7 +132,7 @@ Task<> onVideoPicked(OwnVideoSettings s, std::optional<LocalFile> file) {
     co_return;
   }
   const std::optional<ProbeStream> stream = co_await probeVideoStream(file->path());
-  const std::chrono::milliseconds length = probedLength(stream);
+  const std::chrono::milliseconds length = ownVideoLength(stream);
   log(s.durationLog, length.count());
   hooks::dismissBusyIndicator();
   if (length.count() / 1000 < s.duration.min) {
@@ -168,14 +168,14 @@ Task<> processVideo(OwnVideoSettings s, LocalFile file, std::chrono::millisecond
   using std::chrono::milliseconds;
   const QString& p = s.logPrefix;
   // Shared with the callbacks, which the runs may hold a moment longer than this frame.
-  auto progress = std::make_shared<StageProgress>(s.setProgress);
+  auto progress = std::make_shared<OwnVideoStageProgress>(s.setProgress);
   try {
     log(p, "logic duration ", length.count());
     const TrimDuration part = range.end - range.start;
     const double partMs = double(duration_cast<milliseconds>(part).count());
     progress->begin();
     log(p, "选择视频是否裁剪 ", videoTrimRangeText(range));
-    log(p, "选择的视频大小 ", megabytes(file.path()), " Mb");
+    log(p, "选择的视频大小 ", ownVideoMb(file.path()), " Mb");
     const qint64 startedMs = appClock().wallMs();
 
     const std::optional<ProbeStream> source = co_await probeVideoStream(file.path());
@@ -217,7 +217,7 @@ Task<> processVideo(OwnVideoSettings s, LocalFile file, std::chrono::millisecond
       co_return;
     }
 
-    log(p, "处理后视频大小 ", megabytes(*out), " Mb");
+    log(p, "处理后视频大小 ", ownVideoMb(*out), " Mb");
     UploadProgressFn onUpload = [progress](qint64 sent, qint64 total) {
       progress->set(uploadProgress(sent, total), 0.7, 0.9);
     };
