@@ -10,6 +10,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QImage>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -22,6 +24,9 @@
 #include "app/media/temp_folder.h"
 #include "app/widgets/own_video.h"
 #include "app/widgets/own_video_ring.h"
+#include "app/widgets/trim_sheet.h"
+#include "tavrin/texture_registry.h"
+#include "video_player/video_player_plugin.h"
 #include "app/widgets/colors.h"
 #include "tests/lipsync_records/lipsync_fixture.h"
 
@@ -381,6 +386,34 @@ TEST_F(OwnVideoTest, RingShowsTheProgress) {
     ring.setProgress(0.6);
     ring.grab().save(qEnvironmentVariable("OWN_VIDEO_SHOTS") + "/ring.png");
   }
+}
+
+// Without a stand-in the real trim sheet asks for the part: its limits are the page's, and the
+// range it confirms is the part prepared.
+TEST_F(OwnVideoTest, TheTrimSheetChoosesThePart) {
+  tavrin::plugins::VideoPlayerPlugin player{tavrin::TextureRegistry::instance(), {true}};
+  OwnVideoSettings s = settingsOf(VM::customLipSync, 5, std::nullopt);
+  s.trim = {};
+  nextPick = enough_;
+  Task<> task = ownvideo::start(s);
+  VideoTrimSheet* sheet = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    sheet = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* found = dynamic_cast<VideoTrimSheet*>(w)) sheet = found;
+    return sheet && sheet->isReady();
+  }, 30000));
+  EXPECT_EQ(sheet->controller()->editor().minLength, std::chrono::seconds(5));
+  // The page's 600 s held to the clip's own length.
+  EXPECT_EQ(sheet->controller()->editor().maxLength, std::chrono::seconds(5));
+  const VideoTrimRange chosen{sheet->start(), sheet->end()};
+  EXPECT_GT(chosen.end, chosen.start);
+  sheet->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return task.isDone(); }, 60000));
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].duration, std::optional<std::chrono::microseconds>(chosen.end - chosen.start));
+  EXPECT_TRUE(toasts.isEmpty());
+  expectEndedClean();
 }
 
 }  // namespace
