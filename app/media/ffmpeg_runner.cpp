@@ -17,7 +17,23 @@ QString ffmpegMapText(const QMap<QString, QString>& map) {
   return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
 }
 
+std::optional<QString>& hardwareEncoderOverride() {
+  static std::optional<QString> name;
+  return name;
+}
+
 }  // namespace
+
+QString hardwareVideoEncoder() {
+  if (const std::optional<QString>& name = hardwareEncoderOverride()) return *name;
+#ifdef Q_OS_WIN
+  return QStringLiteral("h264_mf");
+#else
+  return QString();
+#endif
+}
+
+void setHardwareVideoEncoder(std::optional<QString> name) { hardwareEncoderOverride() = std::move(name); }
 
 QMap<QString, QString> parseProgressLines(const QString& text) {
   QMap<QString, QString> map;

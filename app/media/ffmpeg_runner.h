@@ -49,6 +49,13 @@ class FfmpegProgressReader {
 Task<bool> runFfmpeg(QStringList arguments, FfmpegProgressFn onProgress = {},
                      std::optional<CancelToken> cancel = std::nullopt);
 
+// The hardware H.264 encoder that re-encoding tries first while the stored switch allows it:
+// "h264_mf" on Windows, none elsewhere (the software encoder then runs at once).
+QString hardwareVideoEncoder();
+// Puts `name` in the platform's place (tests name one this ffmpeg lacks); nothing puts the
+// platform's own back.
+void setHardwareVideoEncoder(std::optional<QString> name);
+
 // Writes the video's first frame, at best quality, to `imagePath`; the path on success.
 // A ".pvt" package is a folder: its last ".MOV" entry is the video.
 Task<std::optional<QString>> grabVideoFrame(QString videoPath, QString imagePath);
