@@ -44,6 +44,13 @@ std::optional<QString> assetFilePath(const QString& text) {
   return path;
 }
 
+bool isWebAddress(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+         !url.host().isEmpty();
+}
+
 MediaTextKind mediaTextKind(const QString& text) {
   if (isRemote(text)) return MediaTextKind::Remote;
   if (text.startsWith(QLatin1String("assets/")))

@@ -16,6 +16,9 @@ enum class MediaTextKind {
 };
 
 MediaTextKind mediaTextKind(const QString& text);
+// An http or https address (either case) with a host: the only texts a player, a picture
+// answer or a download may take from the back end.
+bool isWebAddress(const QString& text);
 // The file an "assets/" text names inside the app's assets folder; nothing for a text that
 // leaves it.
 std::optional<QString> assetFilePath(const QString& text);

@@ -9,16 +9,13 @@
 #include "app/core/obs.h"
 #include "app/media/local_file.h"
 #include "app/media/media_cache.h"
+#include "app/media/media_source.h"
 #include "tavrin/texture_registry.h"
 
 namespace {
 
 const QString kVideoChannel = QStringLiteral("video_player");
 const QString kVideoEvents = QStringLiteral("video_player/events");
-
-bool isWebAddress(const QString& text) {
-  return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "app/core/haptic.h"
 #include "app/core/log.h"
 #include "app/core/units.h"
+#include "app/media/media_source.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/image_preview.h"
@@ -23,12 +24,6 @@ constexpr double kWriterLoadingMark = 40;
 constexpr double kWriterPictureRadius = 12;
 
 const ColorPair kWriterAnswerText{argb(0xFF666666), argb(0xFFB3B3B3)};
-
-bool isWebAddress(const QString& text) {
-  const QUrl url(text.trimmed(), QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
 
 // The picture answer: a tap opens the viewer for that one address.
 class WriterPictureTap : public QObject {
@@ -102,7 +97,7 @@ void WriterAnswerView::showText() {
   if (stream_->waiting.get()) return;
   const QString& text = stream_->answer.get();
   auto* box = static_cast<QVBoxLayout*>(layout());
-  const bool picture = stream_->message.type == QLatin1String("image") && isWebAddress(stream_->message.msg);
+  const bool picture = stream_->message.type == QLatin1String("image") && isWebAddress(stream_->message.msg.trimmed());
   if (text.isEmpty()) {
     clearBody();
     return;

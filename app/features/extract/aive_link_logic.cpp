@@ -12,6 +12,7 @@
 #include "app/features/extract/extract_video_probe.h"
 #include "app/media/download.h"
 #include "app/media/media_cache.h"
+#include "app/media/media_source.h"
 #include "app/widgets/date_format.h"
 #include "app/widgets/warning_dialog.h"
 
@@ -19,13 +20,6 @@ namespace {
 
 // Only a web address is taken from the back end: a local path or any other scheme would make
 // the tab read, cut and upload a file of this machine.
-bool isWebAddress(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-         !url.host().isEmpty();
-}
-
 QString cutErrorText(int step) {
   return tr_("aivideo_extract_audio_cut_error") + QStringLiteral("(%1)").arg(step);
 }

@@ -14,6 +14,7 @@
 #include "app/core/units.h"
 #include "app/features/talking_head/sheet_parts.h"
 #include "app/media/local_file.h"
+#include "app/media/media_source.h"
 #include "app/media/temp_folder.h"
 #include "app/widgets/audio_player_client.h"
 #include "app/widgets/audio_progress_bar.h"
@@ -27,10 +28,6 @@ namespace {
 constexpr QColor kCoverGreen = argb(0xFFD1FAD9);
 constexpr ColorPair kEditDesc{argb(0xFF666666), argb(0xFFAAAAAA)};
 constexpr ColorPair kFieldFill{argb(0xFFF5F6F8), argb(0xFF333333)};
-
-bool isWebAddress(const QString& s) {
-  return s.startsWith(QLatin1String("http://")) || s.startsWith(QLatin1String("https://"));
-}
 
 // The name as the field keeps it: one line of at most 20 UTF-16 units, never half a pair.
 QString editedName(QString text) {
