@@ -36,7 +36,13 @@ class RecordSheet : public QWidget {
   QWidget* stopButton() const;
   QWidget* cancelButton() const;
   bool isStopDimmed() const;
+  // The header text of the phase (the view sliding in, when a slide runs).
   QString headerText() const;
+  // The header's and the bottom area's slots: the idle and the recording views slide in them
+  // over kSlideMs.
+  QWidget* headerSlot() const;
+  QWidget* bottomSlot() const;
+  static constexpr int kSlideMs = 200;
   QString sampleText() const;
   QString elapsedText() const;
 
@@ -45,10 +51,14 @@ class RecordSheet : public QWidget {
  private:
   class RoundIcon;
   class Disc;
+  class Slide;
   void render();
 
   std::unique_ptr<RecordSheetState> state_;
+  Slide* head_ = nullptr;
+  Slide* bottom_ = nullptr;
   ThemedText* header_ = nullptr;
+  ThemedText* running_ = nullptr;
   RoundIcon* close_ = nullptr;
   QWidget* card_ = nullptr;
   QAbstractButton* change_ = nullptr;
