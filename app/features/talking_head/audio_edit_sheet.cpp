@@ -75,7 +75,8 @@ class AudioEditSheet::Cover : public QWidget {
       PictureViewOptions o;
       o.fit = BoxFit::cover;
       o.radius = su(16);
-      o.placeholder = [] { return newPictureLoadingMark(); };
+      // Wider than the play disc, so it reads as the picture's wait, not the audio's.
+      o.placeholder = [] { return newPictureLoadingMark(kPictureMarkUnits); };
       picture_ = new NetImageView(avatar, o, this);
       picture_->setGeometry(rect());
       picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -140,6 +141,7 @@ class AudioEditSheet::Cover : public QWidget {
     Cover* cover_;
   };
   static constexpr double kLoadingMarkUnits = 68;
+  static constexpr double kPictureMarkUnits = 110;
   AudioEditSheet* sheet_;
   NetImageView* picture_ = nullptr;
   Sign* sign_ = nullptr;
