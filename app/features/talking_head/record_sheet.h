@@ -1,8 +1,9 @@
 #pragma once
 // The recording sheet: a header, the card with the text to read (and its change button), a
 // countdown disc over the card, and at the bottom either the start button or, while a take
-// runs, the recording bar with the elapsed time, cancel and stop. What it does lives in
-// RecordSheetState; the opener closes it with the final audio.
+// runs, the recording bar with the elapsed time, cancel and stop. The header and the bottom
+// area slide between their idle and recording views. What it does lives in RecordSheetState;
+// the opener closes it with the final audio.
 //
 //   auto* sheet = new RecordSheet(args);
 //   std::optional<DubbingAudio> audio = co_await showRecordSheet(sheet);
