@@ -34,7 +34,9 @@ class BrokenPictureMark final : public QWidget {
 
 class PictureLoadingArc final : public QWidget {
  public:
-  explicit PictureLoadingArc(double sideUnits) : side_(sideUnits) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  PictureLoadingArc(double sideUnits, QColor color) : side_(sideUnits), color_(color) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
   QSize sizeHint() const override { return {suPx(side_), suPx(side_)}; }
 
  protected:
@@ -42,22 +44,23 @@ class PictureLoadingArc final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double d = std::min(width(), height());
-    p.setPen(QPen(kPrimaryColor, std::max(2.0, su(4))));
+    p.setPen(QPen(color_, std::max(2.0, su(4))));
     p.drawArc(QRectF(2, 2, d - 4, d - 4), 90 * 16, -270 * 16);
   }
 
  private:
   double side_;
+  QColor color_;
 };
 
 }  // namespace
 
-QWidget* newPictureLoadingMark(double sideUnits) {
+QWidget* newPictureLoadingMark(double sideUnits, const QColor& color) {
   auto* holder = new QWidget();
   holder->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SpinningView(new PictureLoadingArc(sideUnits), 1400, Curve::linear()), 0, Qt::AlignCenter);
+  layout->addWidget(new SpinningView(new PictureLoadingArc(sideUnits, color.isValid() ? color : QColor(kPrimaryColor)), 1400, Curve::linear()), 0, Qt::AlignCenter);
   return holder;
 }
 

@@ -30,8 +30,9 @@ struct PictureViewOptions {
 // The broken-picture mark centred in its view, `maxSideUnits` screen units at most, never
 // wider than the view, at least 16 px; tinted when `tint` is valid. The usual `errorView`.
 QWidget* newBrokenPictureMark(double maxSideUnits = 64, const QColor& tint = {});
-// A blue arc `sideUnits` across, turning once every 1.4 s, centred: the usual `placeholder`.
-QWidget* newPictureLoadingMark(double sideUnits = 48);
+// An arc `sideUnits` across, turning once every 1.4 s, centred: the usual `placeholder`.
+// Blue unless `color` is valid.
+QWidget* newPictureLoadingMark(double sideUnits = 48, const QColor& color = {});
 
 class PictureView : public QWidget {
  public:

@@ -33,6 +33,10 @@ class FakeAudioPlugin {
       }
       // A new source stops what played, as the plugin does.
       if (method == "setSourceUrl") sendState(id, "stopped");
+      if (method == "setSourceUrl" && holdSources) {
+        heldSources.append(result);
+        return;
+      }
       if (method == "resume") sendState(id, "playing");
       if (method == "stop") sendState(id, "stopped");
       if (method == "getDuration") {
@@ -78,6 +82,8 @@ class FakeAudioPlugin {
   qint64 position = 0;             // what getCurrentPosition answers
   bool holdSeeks = false;          // seeks stay unanswered
   QList<tavrin::MethodResult> heldSeeks;
+  bool holdSources = false;  // sources stay unanswered (the player keeps loading)
+  QList<tavrin::MethodResult> heldSources;
   QSet<QString> refusedUrls;
   QList<Call> calls;
   QHash<QString, std::shared_ptr<tavrin::EventSink>> sinks;

@@ -1,5 +1,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -8,6 +9,9 @@
 #include "app/media/temp_folder.h"
 #include "app/widgets/audio_player_client.h"
 #include "app/widgets/bottom_sheet.h"
+#include "app/widgets/image_chooser.h"
+#include "tests/backend/draw_studio.h"
+#include "tests/backend/local_backend.h"
 #include "tests/support/fake_audio_plugin.h"
 #include "tests/talking_head/sheet_fixture.h"
 
@@ -27,6 +31,12 @@ class EditSheetTest : public SheetFixture {
   void close() {
     if (!result.isDone()) sheet->cancel();
     step(400);
+  }
+  // Whether `w` looks different some frames later.
+  bool changesOverFrames(QWidget* w) {
+    const QImage before = w->grab().toImage();
+    step(300);
+    return w->grab().toImage() != before;
   }
   QString takeFile(const QString& name) {
     QDir().mkpath(appTempDir());
@@ -139,6 +149,57 @@ TEST_F(EditSheetTest, TapsPauseAndPlayAgainFromTheSource) {
   EXPECT_FALSE(result.result());
   EXPECT_GE(plugin.named("stop").size(), 1);
   step(400);
+}
+
+// While the source loads a mark turns over the cover (taps wait); once it has, the mark is
+// gone and nothing turns.
+TEST_F(EditSheetTest, TheLoadingMarkTurnsWhileTheSourceLoads) {
+  plugin.holdSources = true;
+  DubbingAudio a;
+  a.audio_url = "https://cdn.example/a.wav";
+  a.audio_duration = "5";
+  open(a);
+  EXPECT_FALSE(sheet->loadingMark());
+  tap(sheet->cover());
+  ASSERT_TRUE(stepUntil([&] { return !plugin.heldSources.isEmpty(); }));
+  ASSERT_TRUE(sheet->loadingMark());
+  EXPECT_TRUE(sheet->loadingMark()->isVisible());
+  EXPECT_TRUE(changesOverFrames(sheet->cover())) << "the mark turns";
+  tap(sheet->cover());  // ignored while loading
+  step(50);
+  EXPECT_EQ(plugin.named("setSourceUrl").size(), 1);
+
+  plugin.heldSources.takeFirst()(tavrin::ChannelReply::success());
+  ASSERT_TRUE(stepUntil([&] { return sheet->isPlaying(); }));
+  EXPECT_FALSE(sheet->loadingMark());
+  EXPECT_FALSE(find("audio_cover_loading"));
+  EXPECT_FALSE(changesOverFrames(sheet->cover())) << "nothing turns once loaded";
+  close();
+}
+
+// The voice's picture shows a turning mark until it has come.
+TEST_F(EditSheetTest, TheCoverPictureTurnsAMarkUntilItHasLoaded) {
+  localbackend::LocalBackend backend;
+  ASSERT_TRUE(backend.start()) << backend.lastError();
+  auto gate = std::make_shared<localbackend::Gate>();
+  localbackend::Reply held = localbackend::Reply::raw(localbackend::DrawStudio::drawPng("voice", 140, 140), "image/png");
+  held.gate = gate;
+  backend.on("/voices/v1.png", [held](const localbackend::Request&) { return held; });
+  DubbingAudio a;
+  a.voice_avatar = QString::fromStdString(backend.baseUrl()) + "voices/v1.png?sign=s";
+  a.audio_duration = "5";
+  open(a);
+  PictureView* picture = sheet->coverPicture();
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/voices/v1.png") == 1; }));
+  EXPECT_TRUE(picture->state() == PictureState::loading);
+  EXPECT_TRUE(changesOverFrames(sheet->cover())) << "the mark turns";
+  gate->open();
+  ASSERT_TRUE(settleUntil([&] { return picture->state() == PictureState::loaded; }));
+  step(50);
+  EXPECT_FALSE(changesOverFrames(sheet->cover())) << "the mark has gone";
+  close();
+  backend.stop();
 }
 
 TEST_F(EditSheetTest, SaveClosesOnlyWhenTheCallbackSaysSo) {

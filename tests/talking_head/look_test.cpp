@@ -92,6 +92,7 @@ TEST_F(SheetLookTest, RingsAndButtons) {
     auto audio = std::make_shared<DubbingAudio>();
     audio->audio_name = "录音配音_202612171200";
     audio->audio_duration = "12";
+    audio->audio_url = "https://cdn.example/take.wav";
     auto* edit = new AudioEditSheet(audio, AudioEditTexts::of("aivideo_oral_record_sheet"),
                                     [](std::shared_ptr<DubbingAudio>) -> Task<bool> { co_return false; });
     Task<std::optional<DubbingAudio>> editResult = showAudioEditSheet(edit, tr_("aivideo_oral_record_sheet_edit"));
@@ -101,7 +102,15 @@ TEST_F(SheetLookTest, RingsAndButtons) {
     QWidget* save = edit->saveButton();
     EXPECT_TRUE(near(at(image, cancel, QPointF(cancel->height() * 0.6, cancel->height() / 2.0), window.get()), QColor(0x29C77B)));
     EXPECT_TRUE(near(at(image, save, QPointF(save->height() * 0.6, save->height() / 2.0), window.get()), QColor(0x1973F9)));
+    audioPlugin.holdSources = true;
+    tap(edit->cover());
+    step(300);
+    shot("edit_loading_" + theme);
+    EXPECT_TRUE(edit->loadingMark());
+    audioPlugin.holdSources = false;
     edit->cancel();
+    for (tavrin::MethodResult& held : audioPlugin.heldSources) held(tavrin::ChannelReply::success());
+    audioPlugin.heldSources.clear();
     step(400);
 
     // Recording sheet: idle, countdown and recording.
@@ -115,7 +124,9 @@ TEST_F(SheetLookTest, RingsAndButtons) {
     tap(record->startButton());
     step(1200);
     shot("record_countdown_" + theme);
-    step(2000 + 5000);
+    step(1800 + RecordSheet::kSlideMs / 2);
+    shot("record_sliding_" + theme);
+    step(5000);
     image = shot("record_recording_" + theme);
     EXPECT_TRUE(record->recordingBar()->isVisible());
     MiSheet::close(record);

@@ -1,6 +1,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QtEndian>
 
@@ -52,6 +53,9 @@ QString probeAudio(const QString& path) {
   if (!p.waitForFinished(20000)) return "timeout";
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
+
+// A slide has ended by the first frame at or after its duration.
+constexpr qint64 kSlideDone = RecordSheet::kSlideMs + Clock::kFrameMs;
 
 struct Done {
   int calls = 0;
@@ -151,10 +155,76 @@ TEST_F(RecordSheetTest, CountsDownThenRecords) {
   EXPECT_EQ(args.value("numChannels").toInt(), 2);
   EXPECT_EQ(args.value("bitRate").toInt(), 128000);
   EXPECT_FALSE(args.contains("device"));
+  step(kSlideDone);
   EXPECT_FALSE(sheet->closeButton()->isVisible());
   EXPECT_TRUE(sheet->recordingBar()->isVisible());
   EXPECT_FALSE(sheet->startButton()->isVisible());
   EXPECT_EQ(sheet->headerText(), "录音中，请朗读...");
+}
+
+// The header and the bottom area: into recording the idle view rises out of its slot while
+// the recording view comes up from below; the cancel runs it back. Linear over 200 ms.
+TEST_F(RecordSheetTest, HeaderAndBottomSlideBetweenTheViews) {
+  open();
+  struct Slot {
+    const char* name;
+    QWidget* slot;
+    QWidget* idle;
+    QWidget* recording;
+  };
+  const Slot areas[] = {
+      {"header", sheet->headerSlot(), sheet->closeButton()->parentWidget(),
+       sheet->findChild<QWidget*>(QStringLiteral("record_head_running"))},
+      {"bottom", sheet->bottomSlot(), sheet->startButton()->parentWidget(), sheet->recordingBar()},
+  };
+  QHash<QString, int> heights;
+  for (const Slot& s : areas) {
+    ASSERT_TRUE(s.recording) << s.name;
+    heights[s.name] = s.slot->height();
+  }
+  // Where a view's top stands in its slot, in slot heights; nothing when it is hidden.
+  auto top = [](const Slot& s, QWidget* view) -> std::optional<double> {
+    if (!view->isVisible()) return std::nullopt;
+    return double(view->mapTo(s.slot, QPoint(0, 0)).y()) / s.slot->height();
+  };
+  // `idleTop` and `recordingTop`: none for a hidden view; checked within a frame's share.
+  auto expect = [&](const char* when, std::optional<double> idleTop, std::optional<double> recordingTop) {
+    for (const Slot& s : areas) {
+      SCOPED_TRACE(std::string(s.name) + " " + when);
+      const std::optional<double> idle = top(s, s.idle), recording = top(s, s.recording);
+      ASSERT_EQ(idle.has_value(), idleTop.has_value());
+      ASSERT_EQ(recording.has_value(), recordingTop.has_value());
+      if (idle) {
+        EXPECT_NEAR(*idle, *idleTop, 0.1);
+      }
+      if (recording) {
+        EXPECT_NEAR(*recording, *recordingTop, 0.1);
+      }
+      if (idle && recording) {
+        EXPECT_NEAR(*recording - *idle, 1, 0.02) << "the two views move together";
+      }
+      EXPECT_EQ(s.slot->height(), heights[s.name]) << "the slot keeps its height";
+    }
+  };
+
+  expect("idle", 0.0, std::nullopt);
+  const qint64 began = record();
+  EXPECT_EQ(sheet->headerText(), "录音中，请朗读...");
+  expect("at the start", 0.0, std::nullopt);
+  stepTo(began + RecordSheet::kSlideMs / 2);
+  expect("half way", -0.5, 0.5);
+  stepTo(began + kSlideDone);
+  expect("at the end", std::nullopt, 0.0);
+
+  stepTo(began + 4000);
+  tap(sheet->cancelButton());
+  const qint64 cancelled = clock->nowMs();
+  EXPECT_EQ(sheet->headerText(), "准备录音");
+  expect("back, at the start", std::nullopt, 0.0);
+  stepTo(cancelled + RecordSheet::kSlideMs / 2);
+  expect("back, half way", -0.5, 0.5);
+  stepTo(cancelled + kSlideDone);
+  expect("back, at the end", 0.0, std::nullopt);
 }
 
 TEST_F(RecordSheetTest, StopWaitsForTheMinimumAndTheMaximumEndsTheTake) {
@@ -208,17 +278,18 @@ TEST_F(RecordSheetTest, CancelAndFailedEnds) {
   began = record();
   stepTo(began + 12000);
   tap(sheet->stopButton());
-  step(100);
+  step(kSlideDone);
   EXPECT_TRUE(st().phase() == RecordSheetPhase::stopping);
   EXPECT_TRUE(sheet->startButton()->isVisible());
   EXPECT_EQ(done.calls, 0);
   tap(sheet->startButton());
   EXPECT_TRUE(st().phase() == RecordSheetPhase::countdown);
-  step(3000);
+  step(3000 + kSlideDone);
   EXPECT_TRUE(st().phase() == RecordSheetPhase::recording);
 
   // A recorder that fails to start after the countdown: idle again, count 3, a toast.
   tap(sheet->cancelButton());
+  step(kSlideDone);
   plugin.failStart = true;
   toasts.clear();
   const qint64 tapped = clock->nowMs();

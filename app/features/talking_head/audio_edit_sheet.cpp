@@ -72,6 +72,8 @@ class AudioEditSheet::Cover : public QWidget {
       PictureViewOptions o;
       o.fit = BoxFit::cover;
       o.radius = su(16);
+      // Wider than the play disc, so it reads as the picture's wait, not the audio's.
+      o.placeholder = [] { return newPictureLoadingMark(kPictureMarkUnits); };
       picture_ = new NetImageView(avatar, o, this);
       picture_->setGeometry(rect());
       picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -80,7 +82,22 @@ class AudioEditSheet::Cover : public QWidget {
     sign_->setGeometry(rect());
   }
   bool hasPicture() const { return picture_ != nullptr; }
-  void refresh() { sign_->update(); }
+  PictureView* picture() const { return picture_; }
+  QWidget* loadingMark() const { return loadingMark_; }
+  // The turning mark lives only while the source loads, so nothing turns once it has.
+  void refresh() {
+    if (sheet_->isLoading() && !loadingMark_) {
+      loadingMark_ = newPictureLoadingMark(kLoadingMarkUnits, QColor(0, 0, 0, 77));
+      loadingMark_->setParent(this);
+      loadingMark_->setObjectName(QStringLiteral("audio_cover_loading"));
+      loadingMark_->setGeometry(rect());
+      loadingMark_->show();
+    } else if (!sheet_->isLoading() && loadingMark_) {
+      delete loadingMark_;
+      loadingMark_ = nullptr;
+    }
+    sign_->update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -107,11 +124,7 @@ class AudioEditSheet::Cover : public QWidget {
       const QPointF c = QRectF(rect()).center();
       const double r = su(34);
       const AudioEditSheet* sheet = cover_->sheet_;
-      if (sheet->isLoading()) {
-        p.setPen(QPen(QColor(0, 0, 0, 77), su(6), Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 90 * 16, 270 * 16);
-        return;
-      }
+      if (sheet->isLoading()) return;  // the turning mark shows instead
       p.setPen(Qt::NoPen);
       p.setBrush(QColor(0, 0, 0, 89));
       p.drawEllipse(c, r, r);
@@ -124,9 +137,12 @@ class AudioEditSheet::Cover : public QWidget {
    private:
     Cover* cover_;
   };
+  static constexpr double kLoadingMarkUnits = 68;
+  static constexpr double kPictureMarkUnits = 110;
   AudioEditSheet* sheet_;
   NetImageView* picture_ = nullptr;
   Sign* sign_ = nullptr;
+  QWidget* loadingMark_ = nullptr;
 };
 
 AudioEditSheet::AudioEditSheet(std::shared_ptr<DubbingAudio> audio, AudioEditTexts texts, Save save,
@@ -304,6 +320,8 @@ void AudioEditSheet::onNameChanged(const QString& text) {
 void AudioEditSheet::render() { cover_->refresh(); }
 
 QWidget* AudioEditSheet::cover() const { return cover_; }
+QWidget* AudioEditSheet::loadingMark() const { return cover_->loadingMark(); }
+PictureView* AudioEditSheet::coverPicture() const { return cover_->picture(); }
 
 QSize AudioEditSheet::sizeHint() const {
   return QSize(suRounded(670), layout() ? layout()->sizeHint().height() : suRounded(500));

@@ -20,6 +20,7 @@
 class AudioPlayer;
 class AudioPlayerScope;
 class AudioProgressBar;
+class PictureView;
 class QLabel;
 class QLineEdit;
 class SheetButton;
@@ -67,6 +68,10 @@ class AudioEditSheet : public QWidget {
   QLineEdit* nameField() const { return name_; }
   QLabel* counter() const { return counter_; }
   QWidget* cover() const;
+  // The turning mark over the cover while the source loads; nullptr otherwise.
+  QWidget* loadingMark() const;
+  // The voice's picture; nullptr when the audio has none.
+  PictureView* coverPicture() const;
   AudioProgressBar* progressBar() const { return bar_; }
   SheetButton* saveButton() const { return save_button_; }
   SheetButton* cancelButton() const { return cancel_button_; }

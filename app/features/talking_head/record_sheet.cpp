@@ -5,7 +5,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "app/core/animation.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/talking_head/sheet_parts.h"
@@ -100,22 +103,82 @@ class RecordSheet::Disc : public QWidget {
   int number_ = 3;
 };
 
+// Two views in one slot, the idle one and the recording one. Going to recording pushes the
+// idle view up out of the slot while the recording view comes up from below into place;
+// going back runs the same way backwards, from wherever the slide is.
+class RecordSheet::Slide : public QWidget {
+ public:
+  Slide(QWidget* idle, QWidget* recording, QWidget* parent)
+      : QWidget(parent), idle_(idle), recording_(recording), controller_(kSlideMs) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    idle_->setParent(this);
+    recording_->setParent(this);
+    controller_.onValue(this, [this] { place(); });
+    place();
+  }
+  void setRecording(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    if (on) controller_.forward();
+    else controller_.reverse();
+  }
+  bool isRecording() const { return on_; }
+  QSize sizeHint() const override {
+    const QSize a = idle_->sizeHint(), b = recording_->sizeHint();
+    return {std::max(a.width(), b.width()), std::max(a.height(), b.height())};
+  }
+  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+
+ private:
+  void place() {
+    const double v = controller_.value();
+    const int h = height();
+    idle_->setGeometry(0, int(std::lround(-v * h)), width(), h);
+    recording_->setGeometry(0, int(std::lround((1 - v) * h)), width(), h);
+    // A view wholly out of the slot takes no taps and no focus.
+    idle_->setVisible(v < 1);
+    recording_->setVisible(v > 0);
+  }
+
+  QWidget* idle_;
+  QWidget* recording_;
+  AnimationController controller_;
+  bool on_ = false;
+};
+
 RecordSheet::RecordSheet(RecordSheetArgs args, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("record_sheet"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, suRounded(32));
   column->setSpacing(suRounded(28));
 
-  auto* head = new QHBoxLayout;
-  header_ = new ThemedText(QString(), colorBodyText, sp(36), QFont::Bold, this);
-  header_->setObjectName(QStringLiteral("record_header"));
+  auto* readyHead = new QWidget;
+  readyHead->setObjectName(QStringLiteral("record_head_ready"));
+  auto* readyRow = new QHBoxLayout(readyHead);
+  readyRow->setContentsMargins(0, 0, 0, 0);
+  header_ = new ThemedText(tr_("aivideo_oral_sheet_record_ready"), colorBodyText, sp(36), QFont::Bold, readyHead);
   header_->setAlignment(Qt::AlignLeft);
-  head->addWidget(header_, 1);
-  close_ = new RoundIcon(RoundIcon::close, 56, this);
+  readyRow->addWidget(header_, 1, Qt::AlignVCenter);
+  close_ = new RoundIcon(RoundIcon::close, 56, readyHead);
   close_->setObjectName(QStringLiteral("record_close"));
-  head->addWidget(close_);
-  column->addLayout(head);
+  readyRow->addWidget(close_, 0, Qt::AlignVCenter);
   connect(close_, &QAbstractButton::clicked, this, [this] { MiSheet::close(this, QVariant()); });
+  auto* runningHead = new QWidget;
+  runningHead->setObjectName(QStringLiteral("record_head_running"));
+  auto* runningRow = new QHBoxLayout(runningHead);
+  runningRow->setContentsMargins(0, 0, 0, 0);
+  running_ = new ThemedText(tr_("aivideo_oral_sheet_record_running"), colorBodyText, sp(36), QFont::Bold, runningHead);
+  running_->setAlignment(Qt::AlignLeft);
+  runningRow->addWidget(running_, 1, Qt::AlignVCenter);
+  head_ = new Slide(readyHead, runningHead, this);
+  head_->setObjectName(QStringLiteral("record_header"));
+  column->addWidget(head_);
 
   card_ = new QWidget(this);
   card_->setObjectName(QStringLiteral("record_card"));
@@ -155,12 +218,15 @@ RecordSheet::RecordSheet(RecordSheetArgs args, QWidget* parent) : QWidget(parent
   disc_ = new Disc(card_);
   disc_->setObjectName(QStringLiteral("record_countdown"));
 
-  start_ = new SheetButton(tr_("aivideo_oral_sheet_record_btn"), kPrimaryColor, 96, this);
+  auto* startPanel = new QWidget;
+  auto* startColumn = new QVBoxLayout(startPanel);
+  startColumn->setContentsMargins(0, 0, 0, 0);
+  start_ = new SheetButton(tr_("aivideo_oral_sheet_record_btn"), kPrimaryColor, 96, startPanel);
   start_->setObjectName(QStringLiteral("record_start"));
-  column->addWidget(start_);
+  startColumn->addWidget(start_, 0, Qt::AlignVCenter);
   connect(start_, &QAbstractButton::clicked, this, [this] { state_->start(); });
 
-  bar_ = new QWidget(this);
+  bar_ = new QWidget;
   bar_->setObjectName(QStringLiteral("record_bar"));
   auto* barRow = new QHBoxLayout(bar_);
   barRow->setContentsMargins(0, 0, 0, 0);
@@ -179,7 +245,9 @@ RecordSheet::RecordSheet(RecordSheetArgs args, QWidget* parent) : QWidget(parent
   stop_ = new RoundIcon(RoundIcon::stop, 96, bar_);
   stop_->setObjectName(QStringLiteral("record_stop"));
   barRow->addWidget(stop_);
-  column->addWidget(bar_);
+  bottom_ = new Slide(startPanel, bar_, this);
+  bottom_->setObjectName(QStringLiteral("record_bottom"));
+  column->addWidget(bottom_);
   connect(cancel_, &QAbstractButton::clicked, this, [this] { state_->cancelRecording(); });
   connect(stop_, &QAbstractButton::clicked, this, [this] { state_->stopPressed(); });
 
@@ -198,7 +266,9 @@ bool RecordSheet::isStopDimmed() const { return stop_->isDimmed(); }
 
 bool RecordSheet::closeWith(const DubbingAudio& audio) { return MiSheet::close(this, QVariant::fromValue(audio)); }
 
-QString RecordSheet::headerText() const { return header_->text(); }
+QString RecordSheet::headerText() const { return (head_->isRecording() ? running_ : header_)->text(); }
+QWidget* RecordSheet::headerSlot() const { return head_; }
+QWidget* RecordSheet::bottomSlot() const { return bottom_; }
 QString RecordSheet::sampleText() const { return sample_->text(); }
 QString RecordSheet::elapsedText() const { return elapsed_->text(); }
 
@@ -206,8 +276,8 @@ void RecordSheet::render() {
   if (!state_) return;
   const RecordSheetPhase phase = state_->phase();
   const bool recording = phase == RecordSheetPhase::recording;
-  header_->setText(tr_(recording ? "aivideo_oral_sheet_record_running" : "aivideo_oral_sheet_record_ready"));
-  close_->setVisible(!recording);
+  head_->setRecording(recording);
+  bottom_->setRecording(recording);
   change_->setVisible(state_->canChange());
   change_->setEnabled(phase == RecordSheetPhase::idle);
   const std::optional<SampleText>& sample = state_->currentSample();
@@ -216,8 +286,6 @@ void RecordSheet::render() {
   disc_->setGeometry(card_->rect());
   disc_->setNumber(state_->countdown());
   disc_->raise();
-  start_->setVisible(!recording);
-  bar_->setVisible(recording);
   elapsed_->setText(state_->elapsedText());
   stop_->setDimmed(!state_->canStop());
 }

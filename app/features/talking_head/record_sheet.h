@@ -1,8 +1,9 @@
 #pragma once
 // The recording sheet: a header, the card with the text to read (and its change button), a
 // countdown disc over the card, and at the bottom either the start button or, while a take
-// runs, the recording bar with the elapsed time, cancel and stop. What it does lives in
-// RecordSheetState; the opener closes it with the final audio.
+// runs, the recording bar with the elapsed time, cancel and stop. The header and the bottom
+// area slide between their idle and recording views. What it does lives in RecordSheetState;
+// the opener closes it with the final audio.
 //
 //   auto* sheet = new RecordSheet(args);
 //   std::optional<DubbingAudio> audio = co_await showRecordSheet(sheet);
@@ -36,7 +37,13 @@ class RecordSheet : public QWidget {
   QWidget* stopButton() const;
   QWidget* cancelButton() const;
   bool isStopDimmed() const;
+  // The header text of the phase (the view sliding in, when a slide runs).
   QString headerText() const;
+  // The header's and the bottom area's slots: the idle and the recording views slide in them
+  // over kSlideMs.
+  QWidget* headerSlot() const;
+  QWidget* bottomSlot() const;
+  static constexpr int kSlideMs = 200;
   QString sampleText() const;
   QString elapsedText() const;
 
@@ -45,10 +52,14 @@ class RecordSheet : public QWidget {
  private:
   class RoundIcon;
   class Disc;
+  class Slide;
   void render();
 
   std::unique_ptr<RecordSheetState> state_;
+  Slide* head_ = nullptr;
+  Slide* bottom_ = nullptr;
   ThemedText* header_ = nullptr;
+  ThemedText* running_ = nullptr;
   RoundIcon* close_ = nullptr;
   QWidget* card_ = nullptr;
   QAbstractButton* change_ = nullptr;
