@@ -7,6 +7,7 @@
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
+#include "app/features/works/work_delete.h"
 #include "app/media/save_flows.h"
 
 namespace {
@@ -85,21 +86,10 @@ Task<> AiMusicDetailLogic::fetchWork() {
 Task<bool> AiMusicDetailLogic::deleteWork() {
   auto self = guard();
   if (state.info.works_id.isEmpty()) co_return false;
-  const QString path = kDeletePath;
-  const ApiResult answer = co_await DioApi::instance()->request(path, workIds(state.info));
-  if (!answer.success) {
-    showToast(answer.message);
-    co_return false;
-  }
-  log("AiMusicDetailLogic deleteWork ", state.info.works_id);
-  if (Router* r = installedRouter()) {
-    const QVariant result(QStringLiteral("delete"));
-    if (routeId() != 0 && r->hasRoute(routeId()))
-      r->removeRoute(routeId(), result);
-    else
-      r->back(result);
-  }
-  co_return true;
+  const bool deleted = co_await deleteWorkAndClose(self, kDeletePath, workIds(state.info),
+                                                   QStringLiteral("AiMusicDetailLogic"),
+                                                   state.info.works_id);
+  co_return deleted;
 }
 
 QString AiMusicDetailLogic::saveAddress() const {

@@ -10,6 +10,7 @@
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
+#include "app/features/works/work_delete.h"
 #include "app/media/save_flows.h"
 #include "app/shell/app_logic.h"
 
@@ -166,19 +167,7 @@ Task<bool> AiPaintDetailLogic::deleteWork() {
   if (worksId.isEmpty()) co_return false;
   QJsonObject body;
   body.insert(QStringLiteral("works_ids"), worksId);
-  const QString path = kDeletePath;
-  const ApiResult answer = co_await DioApi::instance()->request(path, body);
-  if (!answer.success) {
-    showToast(answer.message);
-    co_return false;
-  }
-  log("AiPaintDetailLogic deleteWork ", worksId);
-  if (Router* r = installedRouter()) {
-    const QVariant result(QStringLiteral("delete"));
-    if (routeId() != 0 && r->hasRoute(routeId()))
-      r->removeRoute(routeId(), result);
-    else
-      r->back(result);
-  }
-  co_return true;
+  const bool deleted = co_await deleteWorkAndClose(self, kDeletePath, body,
+                                                   QStringLiteral("AiPaintDetailLogic"), worksId);
+  co_return deleted;
 }

@@ -14,6 +14,7 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/features/works/work_delete.h"
 #include "app/media/save_flows.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/route_helpers.h"
@@ -306,20 +307,8 @@ Task<bool> AiToolDetailLogic::deleteWork() {
   if (worksId.isEmpty()) co_return false;
   QJsonObject body;
   body.insert(QStringLiteral("works_ids"), worksId);
-  const QString path = kDeletePath;
-  const ApiResult answer = co_await DioApi::instance()->request(path, body);
-  if (!answer.success) {
-    showToast(answer.message);
-    co_return false;
-  }
-  log("工具详情 deleteWork ", worksId);
-  if (Router* r = installedRouter()) {
-    const QVariant result(QStringLiteral("delete"));
-    if (routeId() != 0 && r->hasRoute(routeId()))
-      r->removeRoute(routeId(), result);
-    else
-      r->back(result);
-  }
-  jumpToMinePage(MineWorksTab::imageTools);
-  co_return true;
+  const bool deleted =
+      co_await deleteWorkAndClose(self, kDeletePath, body, QStringLiteral("工具详情"), worksId);
+  if (deleted) jumpToMinePage(MineWorksTab::imageTools);
+  co_return deleted;
 }
