@@ -67,3 +67,18 @@ function(tavrin_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_LOG=1;${T_ENV}" TIMEOUT 600)
 endfunction()
+
+# tavrin_harness_xvfb(<test name> <test target> FILTER <gtest filter> SHOTS <names...> [TIMEOUT s]):
+# the target's studio-harness cases on a real X display (tests/support/harness_xvfb.sh), each
+# named screenshot required; skipped (77) where Xvfb or openbox is missing.
+function(tavrin_harness_xvfb name target)
+  cmake_parse_arguments(H "" "FILTER;TIMEOUT" "SHOTS" ${ARGN})
+  if(NOT H_TIMEOUT)
+    set(H_TIMEOUT 180)
+  endif()
+  add_test(NAME ${name}
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/support/harness_xvfb.sh" "$<TARGET_FILE:${target}>"
+            "${CMAKE_CURRENT_BINARY_DIR}/shots" "${H_FILTER}" ${H_SHOTS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${H_TIMEOUT} SKIP_RETURN_CODE 77
+    ENVIRONMENT "TAVRIN_LOG=1;TAVRIN_CONFIG_FILE=${CMAKE_SOURCE_DIR}/data/config.json")
+endfunction()
