@@ -4,6 +4,7 @@
 #include <QtWidgets/QGraphicsEffect>
 
 #include "app/core/router.h"
+#include "app/widgets/colors.h"
 
 namespace {
 
@@ -19,14 +20,19 @@ QWidget* findHero(QWidget* root, const QString& tag) {
   return nullptr;
 }
 
-// A page fading in has its opacity effect on: the picture is of the page itself.
+// A page fading in has its opacity effect on: the picture is of the page itself. Views that
+// clear their box (a video surface without a frame) leave holes, which take the page colour.
 QPixmap grabWhole(QWidget* w) {
   QGraphicsEffect* effect = w->graphicsEffect();
   const bool was = effect && effect->isEnabled();
   if (effect) effect->setEnabled(false);
-  QPixmap p = w->grab();
+  const QPixmap grabbed = w->grab();
   if (effect) effect->setEnabled(was);
-  return p;
+  QPixmap opaque(grabbed.size());
+  opaque.setDevicePixelRatio(grabbed.devicePixelRatio());
+  opaque.fill(pickThemeColor(colorPageBackground));
+  QPainter(&opaque).drawPixmap(0, 0, grabbed);
+  return opaque;
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ const CreationPath kCreationPaths[] = {
     {"/play/submit", &kToolWorks},
     {"/playSpecial/outpaintSubmit", &kToolWorks},
     {"/tweetSora/commonSubmit", &kVideoWorks},
+    {"/tweetLipsSync/submit", &kVideoWorks},
 };
 
 // The name a tool's module carries.

@@ -95,6 +95,8 @@ void LipSyncCreatePage::buildUi() {
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The body is laid out at the page's width; the wheel still scrolls it.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
   body_ = new QWidget;
@@ -156,7 +158,7 @@ void LipSyncCreatePage::layoutBody() {
     y += h;
   }
   y += su(kBelowPreviewSu) + su(kBarClearSu) + su(kBarBottomSu);
-  body_->resize(scroll_->viewport()->width(), qRound(y));
+  body_->resize(width(), qRound(y));
 
   const int buttonH = qRound(su(kButtonSu));
   const int barBottom = qRound(su(kBarBottomSu));
