@@ -8,6 +8,7 @@
 #include "app/features/lipsync_dance/lipsync_home_logic.h"
 #include "app/features/lipsync_dance/lipsync_home_page.h"
 #include "app/features/lipsync_dance/template_grid.h"
+#include "app/widgets/colors.h"
 #include "app/widgets/hero_flight_layer.h"
 #include "app/widgets/net_image_view.h"
 #include "tests/lipsync_home/lipsync_home_fixture.h"
@@ -68,6 +69,9 @@ TEST_F(LipSyncFlightTest, ThePageGrowsOutOfTheCardAndShrinksBackOntoIt) {
   auto* create = top<LipSyncCreatePage>();
   ASSERT_NE(create, nullptr);
   EXPECT_TRUE(create->isVisible());
+  // At rest the page is drawn whole: its colour beside the preview, not what lay below.
+  const QImage rest = window->grab().toImage();
+  EXPECT_EQ(QColor(rest.pixel(5, window->height() / 2)), pickThemeColor(colorPageBackground));
   EXPECT_EQ(create->heroKey(), "lip-sync-home-t00");
 
   // The pop, as the back button runs it.
@@ -84,6 +88,26 @@ TEST_F(LipSyncFlightTest, ThePageGrowsOutOfTheCardAndShrinksBackOntoIt) {
   EXPECT_NEAR(layer->flightRect().center().y(), cardRect.center().y(), 0.5);
   EXPECT_TRUE(card->cover()->isVisible());
   EXPECT_EQ(router->currentRouteName(), "/aiVideoLipSync");
+}
+
+// A success closes every route at once: the template page shrinks onto a card whose home
+// goes in the same turn.
+TEST_F(LipSyncFlightTest, ASuccessClosesTheHeroPageOverItsGoingHome) {
+  auto* home = openHome();
+  ASSERT_NE(home, nullptr);
+  TemplateCard* card = firstCard(home);
+  ASSERT_NE(card, nullptr);
+  card->tap();
+  auto* layer = HeroFlightLayer::ensureFor(*router);
+  ASSERT_TRUE(settleUntil([&] { return !layer->isFlying() && !router->isTransitioning(); }));
+  auto* create = top<LipSyncCreatePage>();
+  ASSERT_NE(create, nullptr);
+  waitLoaded();
+  create->logic()->state.postData.image_url = QStringLiteral("https://cdn.example/face.jpg");
+  Task<> submit = create->logic()->submit();
+  ASSERT_TRUE(settleUntil([&] { return !opened.empty() && !router->isTransitioning() && !layer->isFlying(); }));
+  EXPECT_EQ(router->stackNames(), (QStringList{"/home", "/aiVideoDetail"}));
+  EXPECT_FALSE(layer->isVisible());
 }
 
 TEST_F(LipSyncFlightTest, NoKeyOrNoCardMeansNoFlight) {

@@ -17,6 +17,12 @@
 #include "app/shell/route_helpers.h"
 #include "app/widgets/own_picture.h"
 
+QJsonObject lipSyncFromBody(const std::optional<ModuleInfo>& module) {
+  QJsonObject body;
+  body.insert(QStringLiteral("from"), module ? module->from : QString());
+  return body;
+}
+
 QString lipSyncCreateTag(const std::optional<LipSyncTemplate>& demo) {
   return QStringLiteral("#super-video-lip-sync:") + (demo ? demo->template_id : QString());
 }
@@ -49,8 +55,10 @@ Task<> LipSyncCreateLogic::loadPageData() {
 
 Task<> LipSyncCreateLogic::fetchCredits() {
   auto self = guard();
-  const CreditsCheck check = co_await fetchCreditsConfig(
-      QStringLiteral("lips_sync_credits"), state.moduleInfo ? std::optional<QString>(state.moduleInfo->type) : std::nullopt);
+  std::optional<QString> type;
+  if (state.moduleInfo) type = state.moduleInfo->type;
+  const QString creditsType = QStringLiteral("lips_sync_credits");
+  const CreditsCheck check = co_await fetchCreditsConfig(creditsType, type);
   if (isClosed()) co_return;
   onCredits(check);
 }
@@ -65,7 +73,7 @@ void LipSyncCreateLogic::onCredits(const CreditsCheck& check) {
 
 Task<> LipSyncCreateLogic::fetchConfig() {
   auto self = guard();
-  QJsonObject body{{QStringLiteral("from"), state.moduleInfo ? state.moduleInfo->from : QString()}};
+  const QJsonObject body = lipSyncFromBody(state.moduleInfo);
   const ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsSync/config"), body);
   if (isClosed()) co_return;
   try {
@@ -93,8 +101,26 @@ void LipSyncCreateLogic::onConfig(const ApiResult& answer) {
   update();
 }
 
+void LipSyncCreateLogic::fillPostData() {
+  state.postData.from = state.moduleInfo ? state.moduleInfo->from : QString();
+  state.postData.template_id = state.demo ? state.demo->template_id : QString();
+}
+
+RouteArgs LipSyncCreateLogic::submittedWorkArgs(const QJsonObject& data) const {
+  VideoWorksInfo work;
+  work.works_id = json::text(data, QStringLiteral("works_id"));  // a non-text id throws
+  work.status = QStringLiteral("0");
+  RouteArgs args;
+  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
+  args.insert(QStringLiteral("module_info"), state.moduleInfo ? QVariant::fromValue(*state.moduleInfo) : QVariant());
+  args.insert(QStringLiteral("from"), QString());
+  return args;
+}
+
 Task<QString> LipSyncCreateLogic::uploadPicture(PickedImage picture) {
-  co_return co_await ownpicture::uploadPicture(ownPictureSettings(OwnPictureMember::lipSyncTemplate), picture);
+  OwnPictureSettings settings = ownPictureSettings(OwnPictureMember::lipSyncTemplate);
+  const QString url = co_await ownpicture::uploadPicture(std::move(settings), std::move(picture));
+  co_return url;
 }
 
 Task<> LipSyncCreateLogic::submit() {
@@ -102,12 +128,12 @@ Task<> LipSyncCreateLogic::submit() {
   log("AI对口型 提交数据 ", submitting_);
   if (submitting_) co_return;
   submitting_ = true;
+  fillPostData();
   LipSyncSubmit& post = state.postData;
-  post.from = state.moduleInfo ? state.moduleInfo->from : QString();
-  post.template_id = state.demo ? state.demo->template_id : QString();
   try {
     if (post.image_url.isEmpty()) {
-      const QString url = co_await uploadPicture(state.pickedImage.get());
+      PickedImage picked = state.pickedImage.get();
+      const QString url = co_await uploadPicture(std::move(picked));
       if (url.isEmpty()) {
         hideLoading();
         submitting_ = false;
@@ -123,18 +149,12 @@ Task<> LipSyncCreateLogic::submit() {
     if (r.success) {
       log("AI对口型 数据提交 resp.data: ", r.data);
       if (!r.data.isObject() || !r.data.toObject().contains(QStringLiteral("works_id"))) co_return;
-      VideoWorksInfo work;
-      work.works_id = json::text(r.data.toObject(), QStringLiteral("works_id"));
-      work.status = QStringLiteral("0");
+      const RouteArgs args = submittedWorkArgs(r.data.toObject());
       closeAllRoutes();
       jumpToMinePage(MineWorksTab::videos);
-      RouteArgs args;
-      args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-      args.insert(QStringLiteral("module_info"),
-                  state.moduleInfo ? QVariant::fromValue(*state.moduleInfo) : QVariant());
-      args.insert(QStringLiteral("from"), QString());
       if (Router* router = installedRouter()) {
-        const QVariant back = co_await router->toNamed(QStringLiteral("/aiVideoDetail"), args);
+        const QString route = QStringLiteral("/aiVideoDetail");
+        const QVariant back = co_await router->toNamed(route, args);
         log("AIVSPC 数据提交 back from ", back);
       }
     } else if (r.code == kLipSyncWarningCode) {

@@ -7,6 +7,7 @@
 // Registered under lipSyncCreateTag, so two templates never share a controller. A cost check
 // that fails leaves the balance shown; an answer arriving after the page closed is dropped.
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <memory>
 
@@ -21,6 +22,8 @@ struct CreditsCheck;
 inline constexpr int kLipSyncCreateLoadDelayMs = 200;
 inline constexpr qint64 kLipSyncWarningCode = 11005;
 
+// {from: the module's from, "" without one}: the configuration's body on both lip-sync pages.
+QJsonObject lipSyncFromBody(const std::optional<ModuleInfo>& module);
 // "#super-video-lip-sync:" + the template id ("#super-video-lip-sync:" without a template).
 QString lipSyncCreateTag(const std::optional<LipSyncTemplate>& demo);
 
@@ -44,6 +47,9 @@ class LipSyncCreateLogic : public Logic {
  private:
   Task<> fetchConfig();
   Task<> fetchCredits();
+  void fillPostData();
+  // The detail page's arguments for a submission's answer.
+  RouteArgs submittedWorkArgs(const QJsonObject& data) const;
 
   std::shared_ptr<AppLogic> app_;
   bool submitting_ = false;

@@ -100,8 +100,9 @@ void LipSyncCreatePage::buildUi() {
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
   body_ = new QWidget;
-  body_->setAttribute(Qt::WA_TranslucentBackground);
   scroll_->setWidget(body_);
+  // The page's colour shows through (the scroll area fills its child otherwise).
+  body_->setAutoFillBackground(false);
 
   if (s.demo) {
     preview_ = new QWidget(body_);
@@ -173,7 +174,8 @@ Task<> LipSyncCreatePage::onCreate() {
   QPointer<LipSyncCreatePage> page(this);
   if (video_) video_->pause();
   std::shared_ptr<LipSyncCreateLogic> logic = logic_;
-  const bool agreed = co_await ensureAiPrivacyConsent(AppLogic::ensureRegistered()->state.isAudit);
+  const bool audit = AppLogic::ensureRegistered()->state.isAudit;
+  const bool agreed = co_await ensureAiPrivacyConsent(audit);
   if (!agreed || !page || logic->isClosed()) co_return;
   OwnPictureSettings s = ownPictureSettings(OwnPictureMember::lipSyncTemplate);
   s.minSide = logic->state.minSide;

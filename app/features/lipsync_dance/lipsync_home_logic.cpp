@@ -11,6 +11,7 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
+#include "app/features/lipsync_dance/lipsync_create_logic.h"
 #include "app/shell/app_logic.h"
 #include "app/widgets/refresh_list.h"
 
@@ -80,7 +81,7 @@ Task<> LipSyncHomeLogic::loadFirst() {
 
 Task<> LipSyncHomeLogic::fetchConfig() {
   auto self = guard();
-  QJsonObject body{{QStringLiteral("from"), state.moduleInfo ? state.moduleInfo->from : QString()}};
+  const QJsonObject body = lipSyncFromBody(state.moduleInfo);
   const ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsSync/config"), body);
   applyConfig(answer);
 }
@@ -108,7 +109,8 @@ void LipSyncHomeLogic::applyConfig(const ApiResult& answer) {
 
 Task<std::optional<QList<LipSyncTemplate>>> LipSyncHomeLogic::fetchTemplates() {
   auto self = guard();
-  QJsonObject body{{QStringLiteral("page"), QString::number(state.page)}};
+  QJsonObject body;
+  body.insert(QStringLiteral("page"), QString::number(state.page));
   const ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsSync/template"), body);
   try {
     QList<LipSyncTemplate> list = readTemplatePage(answer);

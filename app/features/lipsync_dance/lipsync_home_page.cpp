@@ -49,7 +49,7 @@ RouteArgs moduleArgs(const std::optional<ModuleInfo>& module) {
   return args;
 }
 
-Task<> openLipSyncRoute(QString route, RouteArgs args, std::function<void(QVariant)> onResult = {}) {
+Task<> openLipSyncRoute(QString route, RouteArgs args, std::function<void(QVariant)> onResult) {
   Router* r = installedRouter();
   if (!r || r->currentRouteName() == route) co_return;
   const QVariant result = co_await r->toNamed(route, args);
@@ -219,16 +219,21 @@ void LipSyncHomePage::openTemplate(const LipSyncTemplate& t) {
   RouteArgs args = moduleArgs(logic_->state.moduleInfo);
   args.insert(QStringLiteral("demo_info"), QVariant::fromValue(t));
   args.insert(QStringLiteral("hreo_key"), heroTagOf(t));
-  openLipSyncRoute(kCreateRoute, args);
+  openLipSyncRoute(kCreateRoute, args, nullptr);
 }
 
-void LipSyncHomePage::openCustom() { openLipSyncRoute(kCustomRoute, moduleArgs(logic_->state.moduleInfo)); }
+void LipSyncHomePage::openCustom() {
+  const RouteArgs args = moduleArgs(logic_->state.moduleInfo);
+  openLipSyncRoute(kCustomRoute, args, nullptr);
+}
 
 void LipSyncHomePage::openExamples() {
   QPointer<LipSyncHomePage> page(this);
-  openLipSyncRoute(kExamplesRoute, moduleArgs(logic_->state.moduleInfo), [page](QVariant result) {
+  const RouteArgs args = moduleArgs(logic_->state.moduleInfo);
+  std::function<void(QVariant)> onResult = [page](QVariant result) {
     if (page) page->onExampleReturned(result);
-  });
+  };
+  openLipSyncRoute(kExamplesRoute, args, std::move(onResult));
 }
 
 void LipSyncHomePage::onExampleReturned(const QVariant& result) {
