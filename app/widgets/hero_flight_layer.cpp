@@ -104,6 +104,8 @@ void HeroFlightLayer::start(const RouteTransition& t) {
 
 void HeroFlightLayer::step(double v) {
   value_ = v;
+  // The page keeps filling in while it flies (its pictures arrive): drawn as it is now.
+  if (page_) picture_ = grabWhole(page_);
   if (flight_.direction == HeroFlightDirection::push)
     rect_ = heroDefaultRectAt(cardRect_, pageRect_, v);
   else

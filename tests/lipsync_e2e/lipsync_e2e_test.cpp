@@ -219,7 +219,7 @@ TEST_F(LipSyncE2e, ScrollingThreeHundredTemplates) {
   });
   // Each cover its own address, answered (and counted) by the server.
   QImage cover(270, 480, QImage::Format_RGB32);
-  for (int y = 0; y < cover.height(); ++y) cover.fill(qRgb(90, 120 + y % 100, 200));
+  cover.fill(qRgb(90, 200, 200));
   QByteArray png;
   {
     QBuffer buffer(&png);

@@ -17,7 +17,9 @@
 #include "app/features/lipsync_dance/lipsync_create_page.h"
 #include "app/features/lipsync_dance/template_grid.h"
 #include "app/widgets/hero_flight_layer.h"
+#include "app/widgets/net_image_view.h"
 #include "app/widgets/refresh_list.h"
+#include "app/widgets/video_preview.h"
 #include "tests/lipsync_home/lipsync_home_fixture.h"
 #include "tests/support/pump.h"
 
@@ -294,4 +296,27 @@ TEST_F(LipSyncHomeTest, BadTemplatePagesAreFailuresNotCrashes) {
     EXPECT_EQ(logic->state.refresher->footerState(), row.read ? LoadFooterState::noMore : LoadFooterState::idle);
     EXPECT_EQ(logs.contains("AI对口型 _fetchData error "), !row.read);
   }
+}
+
+// Addresses from the back end reach the pictures only through the remote entry.
+TEST_F(LipSyncHomeTest, ALocalPathFromTheBackEndIsNoPicture) {
+  backend.on("/tweetLipsSync/template", [](const localbackend::Request&) {
+    return Reply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"template_id", "p1"}, {"title", "路径"},
+                                                                 {"cover_url", "/etc/hosts"}, {"video_url", "file:///etc/hosts"},
+                                                                 {"width", "1"}, {"height", "1"}}}}});
+  });
+  auto* page = openHome();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(settleUntil([&] { return page->grid()->itemWidget(0) != nullptr; }));
+  auto* card = dynamic_cast<TemplateCard*>(page->grid()->itemWidget(0));
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->cover()->cacheKey().isEmpty());
+  EXPECT_NE(card->cover()->state(), PictureState::loaded);
+  card->tap();
+  ASSERT_TRUE(settleUntil([&] { return top<LipSyncCreatePage>() != nullptr && !router->isTransitioning(); }));
+  auto* create = top<LipSyncCreatePage>();
+  advance(600);
+  ASSERT_NE(create->video(), nullptr);
+  EXPECT_FALSE(create->video()->isPlaying());
+  EXPECT_EQ(backend.requestCount("/etc/hosts"), 0u);
 }

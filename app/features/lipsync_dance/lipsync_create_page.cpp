@@ -8,7 +8,9 @@
 #include <QtWidgets/QScrollBar>
 #include <exception>
 
+#include "app/core/event_bus.h"
 #include "app/core/json.h"
+#include "app/state/events.h"
 #include "app/core/log.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
@@ -71,6 +73,7 @@ LipSyncCreatePage::LipSyncCreatePage(const RouteArgs& args, QWidget* parent) : P
   fresh->state.moduleInfo = module;
   logic_ = putLogic(fresh, tag_);
   logic_->onUpdate(this, [this] { update(); });
+  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { update(); });
   if (!heroKey_.isEmpty()) {
     markHero(this, heroKey_);
     if (Router* r = installedRouter()) HeroFlightLayer::ensureFor(*r);

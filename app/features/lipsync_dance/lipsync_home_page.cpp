@@ -56,6 +56,17 @@ Task<> openLipSyncRoute(QString route, RouteArgs args, std::function<void(QVaria
   if (onResult) onResult(result);
 }
 
+// The small picture at the end of the custom entry card, over its background.
+class EntryArrow final : public QWidget {
+ public:
+  explicit EntryArrow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).drawPixmap(rect(), builtinPicture(QStringLiteral("lipsync_entry_arrow"), size()));
+  }
+};
+
 // The card that leads to lip sync with one's own video.
 class LipSyncEntryCard final : public QWidget {
  public:
@@ -79,6 +90,7 @@ class LipSyncEntryCard final : public QWidget {
     desc_->setMaxLines(2);
     for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(desc_)})
       w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrow_ = new EntryArrow(this);
     setCursor(Qt::PointingHandCursor);
     appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) {
       background_->setUrl(backgroundPicture());
@@ -98,19 +110,15 @@ class LipSyncEntryCard final : public QWidget {
     const int pad = qRound(su(30));
     avatar_->setGeometry(card.left() + pad, card.center().y() - avatar / 2, avatar, avatar);
     const int arrow = qRound(su(kArrowSu));
-    arrowRect_ = QRect(card.right() - pad - arrow, card.center().y() - arrow / 2, arrow, arrow);
+    arrow_->setGeometry(card.right() - pad - arrow, card.center().y() - arrow / 2, arrow, arrow);
     const int textLeft = avatar_->geometry().right() + qRound(su(24));
-    const int textWidth = std::max(0, arrowRect_.left() - qRound(su(20)) - textLeft);
+    const int textWidth = std::max(0, arrow_->geometry().left() - qRound(su(20)) - textLeft);
     const int titleH = title_->heightForWidth(textWidth);
     const int descH = desc_->heightForWidth(textWidth);
     const int gap = qRound(su(8));
     const int top = card.center().y() - (titleH + gap + descH) / 2;
     title_->setGeometry(textLeft, top, textWidth, titleH);
     desc_->setGeometry(textLeft, top + titleH + gap, textWidth, descH);
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.drawPixmap(arrowRect_, builtinPicture(QStringLiteral("lipsync_entry_arrow"), arrowRect_.size()));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && cardRect().contains(e->position().toPoint())) tap();
@@ -132,7 +140,7 @@ class LipSyncEntryCard final : public QWidget {
   NetImageView* avatar_;
   ThemedText* title_;
   ThemedText* desc_;
-  QRect arrowRect_;
+  QWidget* arrow_;
 };
 
 }  // namespace
@@ -142,6 +150,7 @@ LipSyncHomePage::LipSyncHomePage(const RouteArgs& args, QWidget* parent) : Page(
   logic_ = putLogic(std::make_shared<LipSyncHomeLogic>());
   logic_->onUpdate(this, [this] { render(); });
   buildUi();
+  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { update(); });
   render();
 }
 
