@@ -273,7 +273,8 @@ TEST_F(VideoDetailLogicTest, XingtuLookupOnlyForARealId) {
     size_t lookups;
     bool found;
   };
-  const Row rows[] = {{"", 0, false}, {"0", 0, false}, {"x1", 1, true}, {"nope", 1, false}};
+  const Row rows[] = {{"", 0, false}, {"0", 0, false}, {"x1", 1, true}, {"nope", 1, false},
+                      {"x4", 1, false}};  // x4's task has a numeric id: refused, logged
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.id);

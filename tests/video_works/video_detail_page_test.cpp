@@ -179,7 +179,10 @@ TEST_F(VideoDetailPageTest, RenewOfTextVideoDanceAndLipSync) {
     const char* templateId;
     const char* route;
   };
-  const Row rows[] = {{"ls1", "/aiVideoLipSyncCreate"}, {"list", "/aiVideoLipSync"}, {"", "/aiVideoLipSyncCustom"}};
+  const Row rows[] = {{"ls1", "/aiVideoLipSyncCreate"},
+                      {"nowidth", "/aiVideoLipSyncCreate"},  // a template without width
+                      {"list", "/aiVideoLipSync"},
+                      {"", "/aiVideoLipSyncCustom"}};
   int n = 2;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.templateId);
@@ -196,8 +199,11 @@ TEST_F(VideoDetailPageTest, RenewOfTextVideoDanceAndLipSync) {
     EXPECT_FALSE(loadingShown()) << "hidden before the page opens";
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].route, QString::fromLatin1(row.route));
-    if (QLatin1String(row.route) == QLatin1String("/aiVideoLipSyncCreate"))
-      EXPECT_EQ(opened[0].args.value("demo_info").value<LipSyncTemplate>().template_id, "ls1");
+    if (QLatin1String(row.route) == QLatin1String("/aiVideoLipSyncCreate")) {
+      const LipSyncTemplate demo = opened[0].args.value("demo_info").value<LipSyncTemplate>();
+      EXPECT_EQ(demo.template_id, QString::fromLatin1(row.templateId));
+      EXPECT_EQ(demo.width.isEmpty(), QLatin1String(row.templateId) == QLatin1String("nowidth"));
+    }
     if (!*row.templateId)
       EXPECT_EQ(opened[0].args.value("renew_data").value<QJsonObject>().value("image_url").toString(), img);
     leave();
