@@ -260,9 +260,9 @@ TEST_F(VideoDetailLogicTest, AppliesTheAnswersFields) {
       EXPECT_EQ(s.module->type, "sora_daihuo") << "the module itself is the answer's";
     }
     ASSERT_TRUE(s.params);
-    EXPECT_EQ(s.params->value("prompt").toString(), QString::fromUtf8(row.data.contains("params") ? "咖啡" : "咖啡"));
+    EXPECT_EQ(s.params->value("prompt").toString(), QString::fromUtf8("咖啡"));
     EXPECT_EQ(updateCount > 0, row.rebuilt);
-    if (row.rebuilt) EXPECT_EQ(s.work.video_cover_url, "https://cdn.example/old.png") << "an empty cover keeps the old one";
+    if (row.rebuilt) { EXPECT_EQ(s.work.video_cover_url, "https://cdn.example/old.png") << "an empty cover keeps the old one"; }
     close(id);
   }
 }
@@ -289,7 +289,7 @@ TEST_F(VideoDetailLogicTest, XingtuLookupOnlyForARealId) {
     auto logic = open(art);
     ASSERT_TRUE(waitAnswered("/tweet/worksInfo", 1));
     settle();
-    if (row.lookups) ASSERT_TRUE(waitAnswered("/tweetXiaoShuo/taskDetail", row.lookups));
+    if (row.lookups) { ASSERT_TRUE(waitAnswered("/tweetXiaoShuo/taskDetail", row.lookups)); }
     settle();
     EXPECT_EQ(requests("/tweetXiaoShuo/taskDetail"), row.lookups);
     EXPECT_EQ(logic->state.xingtuTask.has_value(), row.found);

@@ -62,7 +62,7 @@ class VideoDetailPageTest : public VideoFixture {
     closed = router->toNamed(QStringLiteral("/aiVideoDetail"), args);
     advance(300, 20);
     auto* page = dynamic_cast<AiVideoDetailPage*>(router->top().widget);
-    if (page && !art.value("works_id").toString().isEmpty()) EXPECT_TRUE(waitAnswered("/tweet/worksInfo", 1));
+    if (page && !art.value("works_id").toString().isEmpty()) { EXPECT_TRUE(waitAnswered("/tweet/worksInfo", 1)); }
     settle();
     return page;
   }
@@ -204,8 +204,9 @@ TEST_F(VideoDetailPageTest, RenewOfTextVideoDanceAndLipSync) {
       EXPECT_EQ(demo.template_id, QString::fromLatin1(row.templateId));
       EXPECT_EQ(demo.width.isEmpty(), QLatin1String(row.templateId) == QLatin1String("nowidth"));
     }
-    if (!*row.templateId)
+    if (!*row.templateId) {
       EXPECT_EQ(opened[0].args.value("renew_data").value<QJsonObject>().value("image_url").toString(), img);
+    }
     leave();
   }
 }
@@ -233,7 +234,8 @@ TEST_F(VideoDetailPageTest, RenewThatOpensNothing) {
   ASSERT_TRUE(page);
   opened.clear();
   page->renew();
-  page->logic()->state.module = ModuleInfo{QStringLiteral("sora_daihuo")};
+  page->logic()->state.module = ModuleInfo{};
+  page->logic()->state.module->type = QStringLiteral("sora_daihuo");
   page->logic()->state.params.reset();
   page->renew();
   advance(300, 20);
@@ -285,7 +287,7 @@ TEST(VideoDetailInput, ViewByModuleType) {
     SCOPED_TRACE(row.name);
     const InputView v = video_detail::inputViewFor(QString::fromLatin1(row.type), work, row.params);
     EXPECT_EQ(v.kind, row.kind);
-    if (v.kind == InputView::Kind::input) EXPECT_EQ(v.input.prompt, QString::fromUtf8(row.prompt));
+    if (v.kind == InputView::Kind::input) { EXPECT_EQ(v.input.prompt, QString::fromUtf8(row.prompt)); }
   }
   EXPECT_EQ(video_detail::inputViewFor("sora_daihuo", work, img).input.image_num, "1");
   EXPECT_EQ(video_detail::inputViewFor("sora_image2frame", work, img).input.image_url2, "b");

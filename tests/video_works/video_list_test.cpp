@@ -51,7 +51,7 @@ class VideoListTest : public VideoFixture {
     router->toNamed(QStringLiteral("/aiVideoList"));
     advance(300, 20);
     auto* page = dynamic_cast<AiVideoListPage*>(router->top().widget);
-    if (page) EXPECT_TRUE(waitAnswered("/tweet/works", 1));
+    if (page) { EXPECT_TRUE(waitAnswered("/tweet/works", 1)); }
     settle();
     return page;
   }
@@ -136,7 +136,7 @@ TEST_F(VideoListTest, DeleteDropsTheCardAndAPlainBackReloads) {
     const size_t lists = requests("/tweet/works");
     router->back(row.result);
     advance(300, 20);
-    if (row.reloads) ASSERT_TRUE(waitAnswered("/tweet/works", lists + row.reloads));
+    if (row.reloads) { ASSERT_TRUE(waitAnswered("/tweet/works", lists + row.reloads)); }
     settle();
     if (row.result.isValid()) {
       QStringList ids;
