@@ -526,7 +526,6 @@ void AiVideoDetailPage::buildUi() {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   content_ = new QWidget();
-  content_->setAutoFillBackground(false);
   auto* body = new QVBoxLayout(content_);
   body->setContentsMargins(0, suRounded(20), 0, 0);
   body->setSpacing(0);
@@ -547,6 +546,7 @@ void AiVideoDetailPage::buildUi() {
   body->addSpacing(suRounded(180));
   body->addStretch(1);
   scroll_->setWidget(content_);
+  content_->setAutoFillBackground(false);  // setWidget turns it on: the page paints its own background
   column->addWidget(scroll_, 1);
 
   actionBar_ = new QWidget(this);
