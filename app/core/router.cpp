@@ -569,11 +569,15 @@ void Router::layoutModal(Route* r, double value) {
     const int y = area.height() - size.height() + qRound((1 - value) * size.height());
     content->setGeometry(QRect(QPoint(0, y), size));
   } else {
-    const QSize size = sheetSize(content, area, false);
+    QSize size = sheetSize(content, area, false);
+    if (r->options.scaleIn) {
+      const double s = r->options.curve ? r->options.curve->transform(value) : value;
+      size = QSize(std::max(1, qRound(size.width() * s)), std::max(1, qRound(size.height() * s)));
+    }
     content->setGeometry(QRect(QPoint((area.width() - size.width()) / 2,
                                       (area.height() - size.height()) / 2),
                                size));
-    setOpacity(content, value);
+    if (!r->options.scaleIn) setOpacity(content, value);
   }
 }
 

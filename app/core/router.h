@@ -110,6 +110,7 @@ struct ModalOptions {
   RouteArgs args;
   int durationMs = 0;           // 0: the routes' 260 ms
   std::optional<Curve> curve;   // the sheet's slide and the mask's fade; linear when absent
+  bool scaleIn = false;         // centred content grows from its centre instead of fading
 };
 
 // Where a route is drawn: opacity, and offsets in fractions of the page area's size.

@@ -3,10 +3,12 @@
 #include <QtGui/QPainter>
 #include <algorithm>
 
+#include "app/core/animation.h"
 #include "app/core/log.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
 #include "app/widgets/gallery.h"
+#include "app/media/save_flows.h"
 #include "app/widgets/video_preview.h"
 
 namespace {
@@ -77,5 +79,22 @@ void showVideoViewDialog(const QString& url, std::function<void(const QString&)>
   ModalOptions options;
   options.placement = ModalOptions::Placement::center;
   options.maskArgb = 0xFF000000;
+  r->pushModal([url, onSave] { return new VideoViewDialog(url, onSave); }, options);
+}
+
+void showVideoView(const QString& url, bool allowSave) {
+  Router* r = installedRouter();
+  if (!r) {
+    log("showVideoView no router");
+    return;
+  }
+  ModalOptions options;
+  options.placement = ModalOptions::Placement::center;
+  options.maskArgb = 0x00000000;
+  options.scaleIn = true;
+  options.curve = Curve::cubic(0.42, 0, 0.58, 1);
+  std::function<void(const QString&)> onSave;
+  // The viewer's address reaches the save as the same http(s) text it plays.
+  if (allowSave) onSave = [](const QString& address) { saveVideo(address); };
   r->pushModal([url, onSave] { return new VideoViewDialog(url, onSave); }, options);
 }

@@ -36,3 +36,8 @@ class VideoViewDialog : public QWidget {
 
 // Opens the dialog as a route over the page area and returns at once.
 void showVideoViewDialog(const QString& url, std::function<void(const QString&)> onSave = {});
+
+// The full-screen viewer of the works pages: a dialog route over a clear barrier whose content
+// grows from the centre (ease-in-out). With `allowSave` its save button runs saveVideo on the
+// address. Returns at once.
+void showVideoView(const QString& url, bool allowSave = false);

@@ -22,7 +22,7 @@ namespace {
 
 const WorkKind kPaintingWorks{"/draw/works", "/draw/worksInfo", "/draw/delWorks", "AI绘画",
                               WorkResult::Painting};
-const WorkKind kVideoWorks{"/tweet/works", "/tweet/worksInfo", nullptr, "AI视频", WorkResult::Clip};
+const WorkKind kVideoWorks{"/tweet/works", "/tweet/worksInfo", "/tweet/delWorks", "AI视频", WorkResult::Clip};
 const WorkKind kMusicWorks{"/music/history", "/music/works", "/music/delete", "AI音乐", WorkResult::Music};
 const WorkKind kToolWorks{"/play/history", "/play/works", "/play/delete", "AI工具",
                           WorkResult::ToolPicture};
@@ -142,6 +142,8 @@ std::optional<WorksStudio::Work> WorksStudio::find(const WorkKind& kind, const s
 
 QJsonObject WorksStudio::current(const Work& w, const std::string& baseUrl) const {
   QJsonObject out = w.listed;
+  out.remove("done_video_url");
+  out.remove("done_cover_url");
   const QString status = out.value("status").toString();
   if (status != "0" && status != "1") return out;
   const auto p = polls_.find(key(*w.kind, w.id));
@@ -149,8 +151,17 @@ QJsonObject WorksStudio::current(const Work& w, const std::string& baseUrl) cons
   if (polls >= 3) {
     out.insert("status", w.ending);
     out.insert("waiting_time", "");
-    if (w.ending == "2")
+    if (w.ending == "2") {
       addResults(*w.kind, QString::fromStdString(w.id), baseUrl, &out);
+      // A canned video may name its own result (a clip whose frames a test can tell).
+      const QString clip = w.listed.value("done_video_url").toString();
+      const QString cover = w.listed.value("done_cover_url").toString();
+      if (!clip.isEmpty()) {
+        out.insert("video_url", clip);
+        out.insert("download_video_url", clip);
+      }
+      if (!cover.isEmpty()) out.insert("video_cover_url", cover);
+    }
     else
       out.insert("status_desc", w.ending == "3" ? "生成失败，请稍后重试" : "内容涉嫌违规");
   } else if (polls == 2) {
@@ -199,9 +210,45 @@ Reply WorksStudio::submit(const Request& r, const WorkKind& kind, const Canned& 
   return Reply::ok(answer);
 }
 
+// The Xingtu tasks a canned video was made for: a running one (no labels of its own, dates
+// with times), an ended one, one whose link is a local file, and one whose id is a number.
+std::optional<Reply> xingtuTaskDetail(const Request& r, const std::string& baseUrl) {
+  const QString id = r.bodyObject().value("xiaoshuo_id").toString();
+  const QString picture = QString::fromStdString(baseUrl) + "static/works/work_2.jpg?sign=t";
+  QJsonObject task{{"xiaoshuo_id", id},
+                   {"xiaoshuo_name", "新品咖啡探店推广：拍一条15秒短视频，展示门店与招牌饮品"},
+                   {"demand_icon", picture},
+                   {"expiration_time", "2026-12-01 00:00:00"},
+                   {"expiration_time_end", "2026-12-31T23:59:59"},
+                   {"labels", QJsonArray()},
+                   {"brand", "星图品牌"},
+                   {"pay_type_text", "按播放量付费"},
+                   {"commission_rate_text", "30%"},
+                   {"account_divide_day_text", "T+7"},
+                   {"xiaoshuo_content", "走进门店，点一杯招牌咖啡。"},
+                   {"xiaoshuo_status", "1"},
+                   {"task_url", "https://www.example.com/xingtu/task/" + id}};
+  if (id == "x1") return Reply::ok(QJsonObject{{"detail", task}});
+  if (id == "x2") {
+    task.insert("xiaoshuo_status", "2");
+    task.insert("labels", QJsonArray{"美食", "探店", "同城"});
+    return Reply::ok(QJsonObject{{"detail", task}});
+  }
+  if (id == "x3") {
+    task.insert("task_url", "file:///etc/passwd");
+    return Reply::ok(QJsonObject{{"detail", task}});
+  }
+  if (id == "x4") {
+    task.insert("xiaoshuo_id", 4);
+    return Reply::ok(QJsonObject{{"detail", task}});
+  }
+  return Reply::failure(12002, "任务不存在");
+}
+
 std::optional<Reply> WorksStudio::answer(const Request& r, const Canned& canned,
                                          const std::string& baseUrl) {
   if (const WorkKind* kind = creationKindOf(r.path)) return submit(r, *kind, canned);
+  if (r.path == "/tweetXiaoShuo/taskDetail") return xingtuTaskDetail(r, baseUrl);
 
   const QJsonObject body = r.bodyObject();
   for (const WorkKind* kind : kWorkKinds) {
@@ -243,6 +290,22 @@ std::optional<Reply> WorksStudio::answer(const Request& r, const Canned& canned,
         } else {
           extras = byId.value(QString::fromStdString(id)).toObject();
         }
+        for (auto it = extras.begin(); it != extras.end(); ++it) data.insert(it.key(), it.value());
+      }
+      if (kind == &kVideoWorks) {
+        // The page's flags, inputs and module: per canned work (one refuses to answer), or a
+        // submitted work's own (its body as `params`, its type as `tweet_module`).
+        const QJsonObject byId = data.take("by_id").toObject();
+        QJsonObject extras;
+        if (w->submitted) {
+          const QString type = w->params.value("type").toString();
+          extras = QJsonObject{{"allow_again_submit", 1},
+                               {"params", w->params},
+                               {"tweet_module", QJsonObject{{"type", type}, {"page", ""}, {"title", kind->title}}}};
+        } else {
+          extras = byId.value(QString::fromStdString(id)).toObject();
+        }
+        if (extras.value("fail").toBool()) return Reply::failure(10001, "服务繁忙，请稍后再试");
         for (auto it = extras.begin(); it != extras.end(); ++it) data.insert(it.key(), it.value());
       }
       if (kind == &kMusicWorks) {

@@ -160,6 +160,13 @@ void jumpToVideoShow(const ModuleInfo& module, ReturnCallback onReturn, RenewDat
   pushRoute(QStringLiteral("/aiVideoShow"), moduleArgs(module, renewData), std::move(onReturn));
 }
 
+void jumpToVideoShow(const ModuleInfo& module, ReturnCallback onReturn, const QString& renewText) {
+  log("视频舞蹈秀 跳转 ", moduleText(module));
+  RouteArgs args = moduleArgs(module, std::nullopt);
+  args.insert(QStringLiteral("renew_data"), renewText);
+  pushRoute(QStringLiteral("/aiVideoShow"), std::move(args), std::move(onReturn));
+}
+
 void jumpToTextVideoCreate(const ModuleInfo& module, ReturnCallback onReturn,
                            std::optional<QString> tag, std::shared_ptr<AVTCPostData> renewData) {
   log("一键成片·文字 跳转 ", moduleText(module));

@@ -34,6 +34,8 @@ void jumpToPaintCreate(const ModuleInfo& module, ReturnCallback onReturn,
 void jumpToVideoExtract(const ModuleInfo& module, const QString& pageTitle, ReturnCallback onReturn);
 void jumpToVideoShow(const ModuleInfo& module, ReturnCallback onReturn,
                      RenewData renewData = std::nullopt);
+// The same with the renew data as a JSON text (a dance work's params).
+void jumpToVideoShow(const ModuleInfo& module, ReturnCallback onReturn, const QString& renewText);
 // `tag`: the shared-element tag; textVideoHeroTag(type, "") when none is given.
 // `renewData` crosses as "renew_data", the same object.
 void jumpToTextVideoCreate(const ModuleInfo& module, ReturnCallback onReturn,

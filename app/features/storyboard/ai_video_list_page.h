@@ -1,0 +1,66 @@
+#pragma once
+// The user's AI video works: the mine page's first works tab (built from "/aiVideoList" in its
+// embedded form) and the "/aiVideoList" page. The tip line, then the pull-to-refresh grid of
+// video work cards (2 columns, 6 on the wide layout). A card opens "/aiVideoDetail"; a work
+// deleted there leaves the grid at once, any other return reloads page 1.
+
+#include <memory>
+
+#include "app/core/page.h"
+#include "app/features/works/works_list_base.h"
+#include "app/features/works/works_list_view.h"
+#include "app/features/works/works_tip_line.h"
+
+class AppLogic;
+class MasonryGrid;
+class RefreshList;
+
+using AiVideoListState = WorksListState<VideoWorksInfo>;
+
+class AiVideoListLogic : public WorksListLogic<VideoWorksInfo> {
+ public:
+  AiVideoListLogic();
+  ~AiVideoListLogic() override;
+  // Takes every item of the work's works_id out and rebuilds the page.
+  void removeItem(const QString& worksId);
+
+ private:
+  std::shared_ptr<AppLogic> app_;
+};
+
+class AiVideoListPage : public Page {
+ public:
+  explicit AiVideoListPage(const RouteArgs& args = RouteArgs(), QWidget* parent = nullptr);
+  ~AiVideoListPage() override;
+
+  const std::shared_ptr<AiVideoListLogic>& logic() const { return logic_; }
+  // Opens the work's page; its return drops the card ("delete") or reloads page 1.
+  void openDetail(const VideoWorksInfo& work);
+
+  // For tests and screenshots.
+  RefreshList* list() const { return list_; }
+  MasonryGrid* grid() const { return grid_; }
+  works_tips::TipLine* tipLine() const { return tip_; }
+  QWidget* emptyView() const { return empty_ ? empty_->widget() : nullptr; }
+  int columns() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void buildUi();
+  void render();
+
+  bool embedded_ = false;
+  std::shared_ptr<AiVideoListLogic> logic_;
+  std::shared_ptr<AppLogic> app_;
+  works_tips::TipLine* tip_ = nullptr;
+  RefreshList* list_ = nullptr;
+  MasonryGrid* grid_ = nullptr;
+  std::unique_ptr<WorksEmptyView> empty_;
+  WorksGridFeed feed_;
+};
+
+// Gives "/aiVideoList" its page (runs when the library loads; tests call it again).
+void installVideoListPage();
