@@ -21,6 +21,8 @@
 #include "app/features/account/mine_page.h"
 #include "app/media/media_source.h"
 #include "app/features/inspiration/create_home_page.h"
+#include "app/features/storyboard/ai_video_detail_page.h"
+#include "app/features/storyboard/ai_video_list_page.h"
 #include "app/features/lipsync_dance/lipsync_create_logic.h"
 #include "app/features/lipsync_dance/lipsync_create_page.h"
 #include "app/features/lipsync_dance/lipsync_home_logic.h"
@@ -65,6 +67,8 @@ class LipSyncE2e : public StudioHarness {
   void installPages() override {
     installLipSyncHomePage();
     installLipSyncCreatePage();
+    installVideoDetailPage();
+    installVideoListPage();
   }
   LipSyncHomePage* openLipSyncHome() {
     click(root->frame()->sideItem(kCreateTab));
@@ -186,6 +190,8 @@ TEST_F(LipSyncE2e, FromTheCreateTabToTheMineVideoWorks) {
   const VideoWorksInfo work = router()->currentArgs().value("artinfo").value<VideoWorksInfo>();
   EXPECT_FALSE(work.works_id.isEmpty());
   EXPECT_EQ(work.status, "0");
+  EXPECT_NE(topPage<AiVideoDetailPage>(), nullptr) << "the new work's page";
+  waitForRoutesAtRest();
 
   // Back from the work: the mine page's video works, as they stand.
   router()->back();
@@ -195,11 +201,19 @@ TEST_F(LipSyncE2e, FromTheCreateTabToTheMineVideoWorks) {
     return router()->currentRouteName() == QLatin1String("/nav") && nav()->shownIndex() == kMineTab && mine &&
            mine->shownSubTab() == kVideoWorksSubTab;
   })) << "the mine tab on its video works";
-  QWidget* works = mine->subTabBody(kVideoWorksSubTab);
+  auto* works = dynamic_cast<AiVideoListPage*>(mine->subTabBody(kVideoWorksSubTab));
   ASSERT_NE(works, nullptr);
-  const QImage mineShot = screenshot(QStringLiteral("lipsync_05_mine_video_works"));
-  std::cout << "mine video works: " << typeid(*works).name() << " inked " << inked(mineShot, inWindow(works)) << "\n";
-  EXPECT_GT(inked(mineShot, inWindow(mine)), 200) << "the mine page is drawn";
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& items = works->logic()->state.items;
+    return !items.isEmpty() && items.first().works_id == work.works_id;
+  })) << "the new work heads the video works";
+  EXPECT_EQ(works->logic()->state.items.first().module_title, "对口型");
+  const QImage mineShot = screenshot(QStringLiteral("lipsync_05_mine_video_works"), [&](const QImage& s) {
+    return inked(s, inWindow(works)) > 2000;
+  });
+  std::cout << "mine video works: " << works->logic()->state.items.size() << " works, inked "
+            << inked(mineShot, inWindow(works)) << "\n";
+  EXPECT_GT(inked(mineShot, inWindow(works)), 2000) << "the works' cards are drawn";
 }
 
 // 300 templates in pages of 30: covers asked for at the server while scrolling to the end,
