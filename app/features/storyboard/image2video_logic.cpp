@@ -89,7 +89,10 @@ Task<> AiVideoImage2VideoLogic::fetchConfig() {
     const QJsonObject body{{QStringLiteral("from"), state.moduleInfo ? state.moduleInfo->from : QString()}};
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetImage2Video/config"), body);
     if (isClosed()) co_return;
-    applyConfig(r.data);
+    if (r.success)
+      applyConfig(r.data);
+    else
+      log(kI2vFetchError, r.code, " ", r.message);
   } catch (const std::exception& e) {
     log(kI2vFetchError, e.what());
   }
