@@ -66,6 +66,8 @@ void OptionRow::paintEvent(QPaintEvent*) {
   p.drawPath(arrow);
 }
 
+void OptionRow::mousePressEvent(QMouseEvent* e) { e->accept(); }
+
 void OptionRow::mouseReleaseEvent(QMouseEvent* e) {
   if (rect().contains(e->position().toPoint())) tap();
 }

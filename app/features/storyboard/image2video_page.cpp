@@ -70,6 +70,7 @@ class PaintingTile : public QWidget {
     p.setBrush(Qt::black);
     p.drawRoundedRect(rect(), su(16), su(16));
   }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
   }

@@ -98,6 +98,7 @@ struct SheetSelectList<Entry>::Row : QWidget {
   QFrame* frame = nullptr;
 
  protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (onTap && rect().contains(e->position().toPoint())) onTap();
   }
@@ -280,7 +281,7 @@ void SheetSelectList<Entry>::build() {
   pl->setSpacing(0);
   auto* label = new ThemedText(tr_(T::sliderLabel()), colorBodyText, su(28), QFont::Normal, panel);
   label->setFixedWidth(suRounded(90));
-  pl->addWidget(label);
+  pl->addWidget(label, 0, Qt::AlignVCenter);
   slider_ = new QSlider(Qt::Horizontal, panel);
   slider_->setObjectName(QStringLiteral("sheet_level_slider"));
   slider_->setRange(0, kSliderSteps);
@@ -325,6 +326,8 @@ void SheetSelectList<Entry>::build() {
     texts->setSpacing(suRounded(6));
     row->title = new ThemedText(T::title(*entry), colorBodyText, su(30), QFont::Bold, row);
     row->second = new ThemedText(T::second(*entry), kListGreyText, su(24), QFont::Normal, row);
+    row->title->setAlignment(Qt::AlignLeft);
+    row->second->setAlignment(Qt::AlignLeft);
     texts->addStretch(1);
     texts->addWidget(row->title);
     texts->addWidget(row->second);
