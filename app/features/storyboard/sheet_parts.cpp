@@ -1,5 +1,7 @@
 #include "app/features/storyboard/sheet_parts.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -7,6 +9,7 @@
 
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/media/media_source.h"
 #include "app/widgets/colors.h"
 
 namespace {
@@ -16,6 +19,29 @@ constexpr ColorPair kSheetSecondaryText{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr QColor kDiscGrey = argb(0xFFB8BCC6);
 
 }  // namespace
+
+QImage subtitleSample(bool wide) {
+  const QString text = wide ? QStringLiteral("assets/images/vindera_subtitles_preview_bg_h.jpg")
+                            : QStringLiteral("assets/images/vindera_subtitles_preview_bg_v.jpg");
+  const std::optional<QString> file = assetFilePath(text);
+  QImage image = file ? QImage(*file) : QImage();
+  if (image.isNull()) {
+    image = QImage(wide ? 160 : 90, wide ? 90 : 160, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, image.height());
+    g.setColorAt(0, QColor(0x7fb6f0));
+    g.setColorAt(1, QColor(0x4f7d5a));
+    p.fillRect(image.rect(), g);
+  }
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage coverImage(const QImage& image, QSize size) {
+  if (image.isNull() || size.isEmpty()) return {};
+  const QImage scaled = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  return scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2, size.width(),
+                     size.height());
+}
 
 QString oneDecimalText(double value) {
   // The nudge keeps 1.25 (stored as 1.2499…) rounding up.

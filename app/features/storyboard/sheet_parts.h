@@ -8,6 +8,14 @@
 #include <functional>
 
 class QHBoxLayout;
+class QImage;
+class QSize;
+
+// The sample frame behind captions and backgrounds, landscape or portrait (a gradient when the
+// assets folder has none).
+QImage subtitleSample(bool wide);
+// `image` scaled to cover `size`, centred and cropped.
+QImage coverImage(const QImage& image, QSize size);
 
 // A value with one decimal, halves away from zero: 1.25 gives "1.3", 0.6 gives "0.6".
 QString oneDecimalText(double value);
