@@ -224,6 +224,8 @@ class SheetSS::Preview : public QWidget {
                                 view, key == kTitleTab ? LockType::unknown : LockType::lockX, start,
                                 [this, key] { sheet_->selectTab(key); },
                                 [this, key](QPointF offset) { sheet_->moveCaption(key, offset); }, this);
+    // Offsets count from the frame's centre to the middle of the box.
+    box->setOrigin(QPointF((width() - view->width()) / 2.0, (height() - view->height()) / 2.0));
     box->show();
     return box;
   }
