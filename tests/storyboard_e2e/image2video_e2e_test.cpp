@@ -15,6 +15,10 @@
 #include "app/features/storyboard/image2video_page.h"
 #include "app/features/storyboard/image_switch_sheet.h"
 #include "app/features/storyboard/sheet_parts.h"
+#include "app/features/storyboard/sheet_sbg.h"
+#include "app/features/storyboard/sheet_ss.h"
+#include "app/widgets/bottom_sheet.h"
+#include "app/widgets/drag_move_box.h"
 #include "app/features/storyboard/sheet_select_list.h"
 #include "app/shell/app_root.h"
 #include "app/widgets/create_button.h"
@@ -123,6 +127,78 @@ TEST_F(ImageToVideoE2e, PickThreePaintingsMusicAndFiveSecondsThenCreate) {
   EXPECT_EQ(body.value("switch_time").toString(), "5");
   EXPECT_EQ(body.value("bgm_id").toString(), "ib2");
   screenshot(QStringLiteral("i2v_05_detail"));
+}
+
+TEST_F(ImageToVideoE2e, BackgroundAndCaptionStyleSheetsOnScreen) {
+  startStudio();
+  const QString base = QString::fromStdString(backend.baseUrl());
+  VideomixMaterial material;
+  material.screenshot = base + "drawn/m1.png";
+  material.width = "1920";
+  material.height = "1080";
+  auto blur = std::make_shared<BackgroundOption>();
+  blur->bgt_id = "g1";
+  blur->name = "模糊";
+  blur->color = "blur";
+  auto tinted = std::make_shared<BackgroundOption>();
+  tinted->bgt_id = "g2";
+  tinted->name = "彩色";
+  tinted->hsb = "0.55,0.6,0.6,0.8,0.8,0.9";
+  auto* sbg = new SheetSBG({1080, 1920}, material, {blur, tinted}, {"g1", "blur", "模糊"}, {});
+  MiSheetOptions titled;
+  titled.title = QStringLiteral("背景设置");
+  Task<QVariant> open = MiSheet::show(sbg, titled);
+  ASSERT_TRUE(waitUntil([&] { return sbg->isVisible() && !sbg->picture().isNull(); }));
+  sbg->select(tinted);
+  const QColor fill(sbg->current().color);
+  const QImage bg = screenshot(QStringLiteral("i2v_06_background_sheet"), [&](const QImage& s) {
+    const QRect r = inWindow(sbg->preview());
+    return s.pixelColor(r.center().x(), r.top() + 10).name() == fill.name() && colourCount(s, r) > 20;
+  });
+  const QRect box = inWindow(sbg->preview());
+  EXPECT_EQ(bg.pixelColor(box.center().x(), box.top() + 10).name(), fill.name()) << "the colour round the fitted picture";
+  EXPECT_GT(colourCount(bg, box), 20) << "and the picture in the middle";
+  router()->back();
+  waitForRoutesAtRest();
+
+  SheetSSInputs in;
+  in.videoSize = {1080, 1920};
+  in.material = material;
+  in.subtitleBackground = SubtitleBackground{"g1", "blur", "模糊"};
+  in.titleLength = 4;
+  for (const char* name : {"普惠体", "思源宋体", "得意黑", "秋鸿楷", "拙楷体"}) {
+    auto f = std::make_shared<FontOption>();
+    f->font_id = QString::fromUtf8(name);
+    f->name = QString::fromUtf8(name);
+    in.fonts << f;
+  }
+  for (auto [id, color, st, sh] : {std::tuple{"off", "", "", ""}, {"w", "#ffffff", "#222222", ""},
+                                   {"y", "#ffd400", "", "#000000"}}) {
+    auto p = std::make_shared<FontStylePreset>();
+    p->font_style_id = id;
+    p->color = color;
+    p->stcolor = st;
+    p->shcolor = sh;
+    in.stylePresets << p;
+  }
+  in.titleFontMin = 40;
+  in.titleFontMax = 90;
+  in.subtitleFontMin = 30;
+  in.subtitleFontMax = 70;
+  in.titleStyle = CaptionStyle{"得意黑", "得意黑", 80, "y", "#ffd400", "", "#000000", 0.5, 0.12};
+  in.subtitleStyle = CaptionStyle{"普惠体", "普惠体", 50, "w", "#ffffff", "#222222", "", 0.5, 0.8};
+  auto* ss = new SheetSS(in);
+  MiSheetOptions styled;
+  styled.title = QStringLiteral("标题和字幕样式");
+  Task<QVariant> openSs = MiSheet::show(ss, styled);
+  ASSERT_TRUE(waitUntil([&] {
+    return ss->isVisible() && ss->captionBox(SheetSS::kTitleTab) && ss->captionBox(SheetSS::kTitleTab)->isPlaced();
+  }));
+  const QImage captions = screenshot(QStringLiteral("i2v_07_caption_sheet"), [&](const QImage& s) {
+    return inked(s, inWindow(ss->captionBox(SheetSS::kTitleTab))) > 30;
+  });
+  EXPECT_GT(inked(captions, inWindow(ss->captionBox(SheetSS::kTitleTab))), 30) << "the title is drawn on the preview";
+  EXPECT_GT(colourCount(captions, inWindow(ss->preview())), 20);
 }
 
 }  // namespace

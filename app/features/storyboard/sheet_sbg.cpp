@@ -106,6 +106,14 @@ class SheetSBG::Tile : public QWidget {
     setCursor(Qt::PointingHandCursor);
   }
   const BackgroundOptionPtr& option() const { return option_; }
+  // An option without a colour of its own shows the middle of its ranges.
+  QColor middleColour() const {
+    try {
+      return randomHsbColor(option_->hsb, [] { return 0.5; });
+    } catch (const std::exception&) {
+      return QColor(0xcccccc);
+    }
+  }
   void setBlurPicture(const QImage& picture) {
     blurred_ = gaussianBlur(coverImage(picture, size()), kSbgTileBlur);
     update();
@@ -132,7 +140,7 @@ class SheetSBG::Tile : public QWidget {
     } else if (const std::optional<QColor> c = tryHexToColor(option_->color)) {
       p.fillRect(rect(), *c);
     } else {
-      p.fillRect(rect(), QColor(0xcccccc));
+      p.fillRect(rect(), middleColour());
     }
     const double band = su(50);
     QLinearGradient g(0, height() - band, 0, height());
@@ -225,9 +233,9 @@ SheetSBG::SheetSBG(QSizeF videoSize, VideomixMaterial material, QList<Background
   column->addSpacing(suRounded(20));
   auto* confirm = new StoryboardSheetButton(tr_("aivideo_create_sheet_btn_confirm"), StoryboardSheetButton::Kind::primary, this);
   confirm->setObjectName(QStringLiteral("sheet_confirm"));
-  confirm->setMaximumWidth(suRounded(1024));
+  confirm->setFixedWidth(suRounded(1024));
   connect(confirm, &QAbstractButton::clicked, this, [this] { this->confirm(); });
-  column->addWidget(confirm);
+  column->addWidget(confirm, 0, Qt::AlignHCenter);
 
   // The sample until the material's picture has loaded, and when it cannot.
   setPicture(subtitleSample(box_.width() > box_.height()));
