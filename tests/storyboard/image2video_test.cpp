@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtWidgets/QLabel>
 
 #include "app/core/clock.h"
 #include "app/core/event_bus.h"
@@ -16,6 +17,11 @@
 #include "app/core/router.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/image2video_logic.h"
+#include "app/features/storyboard/image2video_page.h"
+#include "app/features/storyboard/sheet_select_list.h"
+#include "app/shell/app_routes.h"
+#include "app/widgets/option_row.h"
+#include "tests/support/fake_audio_plugin.h"
 #include "app/shell/app_logic.h"
 #include "app/state/events.h"
 #include "app/widgets/refresh_list.h"
@@ -62,6 +68,8 @@ class I2vTest : public ::testing::Test {
     setOverlayLook(look);
     appEventBus().on<MineWorksTabEvent>(lifetime, [this](const MineWorksTabEvent& e) { mineTabs << e.tab.value; });
     RouteTable table;
+    installAiVideoImageCreatePage();
+    table.add("/aiVideoImageCreatePage", appRoutes().find("/aiVideoImageCreate")->build, Transition::none);
     for (const char* name : {"/nav", "/paintList", "/aiVideoImageCreate", "/aiVideoDetail"}) {
       const QString route = QString::fromLatin1(name);
       table.add(route, [this, route](const RouteArgs& a) -> Page* {
@@ -300,8 +308,8 @@ TEST_F(I2vTest, SubmitChecksInOrderAndPostsThePicksInPickingOrder) {
   l->bgmSelect(music);
   l->switchTimeSelect(5);
   l->state.selectedPaintings.set({});
-  for (const auto& p : {c, a, b, a, a}) l->togglePainting(p);  // A off and on again: last
-  EXPECT_EQ(ids(l->state.selectedPaintings.get()), (QStringList{"C", "B", "A"}));
+  for (const auto& p : {c, b, a, b, b}) l->togglePainting(p);  // B off and on again: last
+  EXPECT_EQ(ids(l->state.selectedPaintings.get()), (QStringList{"C", "A", "B"}));
 
   auto gate = std::make_shared<localbackend::Gate>();
   backend.on("/tweetImage2Video/submit", [gate](const Request&) {
@@ -319,7 +327,7 @@ TEST_F(I2vTest, SubmitChecksInOrderAndPostsThePicksInPickingOrder) {
   ASSERT_EQ(backend.requestCount("/tweetImage2Video/submit"), 1u);
   const QJsonObject body = backend.lastRequest("/tweetImage2Video/submit")->bodyObject();
   EXPECT_EQ(body.value("images").toString(),
-            R"([{"works_id":"C","works_url":"http://127.0.0.1/drawn/C.png"},{"works_id":"B","works_url":"http://127.0.0.1/drawn/B.png"},{"works_id":"A","works_url":"http://127.0.0.1/drawn/A.png"}])");
+            R"([{"works_id":"C","works_url":"http://127.0.0.1/drawn/C.png"},{"works_id":"A","works_url":"http://127.0.0.1/drawn/A.png"},{"works_id":"B","works_url":"http://127.0.0.1/drawn/B.png"}])");
   EXPECT_EQ(body.value("bgm_id").toString(), "ib1");
   EXPECT_EQ(body.value("bgm_volumex").toString(), "0.8");
   EXPECT_EQ(body.value("switch_time").toString(), "5");
@@ -356,4 +364,52 @@ TEST_F(I2vTest, AFailedSubmissionShowsTheMessageAndFreesTheButton) {
   EXPECT_EQ(toasts, QStringList{"余额不足"});
   EXPECT_FALSE(l->isBusy());
   EXPECT_EQ(router->currentRouteName(), "/nav");
+}
+
+TEST_F(I2vTest, ThePageShowsLoadingThenTheEmptyTextAndClosesWithoutAModule) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/draw/works", [gate](const Request&) {
+    Reply r = paintingsOf({});
+    r.gate = gate;
+    return r;
+  });
+  ModuleInfo m;
+  m.from = "create";
+  router->toNamed(QStringLiteral("/aiVideoImageCreatePage"), {{"module_info", QVariant::fromValue(m)}});
+  AiVideoImageCreatePage* page = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (page = dynamic_cast<AiVideoImageCreatePage*>(router->top().widget)) != nullptr; }));
+  EXPECT_EQ(page->emptyText()->text(), "数据加载中...");
+  gate->open();
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(16);  // the page starts its controller after its first frame
+    return page->emptyText()->text() == QStringLiteral("您还未生成绘画，App会根据您生成的画作合成视频");
+  }));
+  EXPECT_TRUE(pumpUntil([&] { return page->switchRow()->value() == QStringLiteral("3秒"); }))
+      << "the configuration's choice on its row";
+
+  // Cancelling the music sheet after a slider move leaves the post data as it was.
+  FakeAudioPlugin audio;
+  auto l = page->logic();
+  ASSERT_TRUE(pumpUntil([&] { return !l->state.bgmOptions.isEmpty(); }));
+  l->bgmSelect(l->state.bgmOptions.first());
+  const QString stored = prefs().getText(AiVideoImage2VideoLogic::kPostDataKey);
+  Task<> sheetClosed = page->openBgmSheet();
+  SheetSelectBgmList* sheet = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (auto* s = dynamic_cast<SheetSelectBgmList*>(w)) sheet = s;
+    return sheet != nullptr;
+  }));
+  waitFor(sheet->changeLevel(1.42));
+  sheet->cancel();
+  waitFor(std::move(sheetClosed));
+  EXPECT_EQ(l->state.bgm.get()->bgm_volumex, "1.4") << "the entry keeps the moved value";
+  EXPECT_EQ(l->state.postData.bgm_volumex, "1") << "the post data does not";
+  EXPECT_EQ(prefs().getText(AiVideoImage2VideoLogic::kPostDataKey), stored);
+
+  router->back();
+  ASSERT_TRUE(pumpUntil([&] { return router->currentRouteName() == QLatin1String("/nav"); }));
+  router->toNamed(QStringLiteral("/aiVideoImageCreatePage"));
+  ASSERT_TRUE(pumpUntil([&] { return router->currentRouteName() == QLatin1String("/nav") && router->depth() == 1; }))
+      << "without a module the page closes at once";
 }

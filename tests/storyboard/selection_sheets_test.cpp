@@ -206,7 +206,8 @@ TEST_F(SheetsTest, IntervalSheetConfirmsItsChoiceAndCancelLeavesThePage) {
   int confirmed = -1;
   {
     ImageSwitchSheet sheet({3, 5, 8}, 4, [&](int s) { confirmed = s; });
-    EXPECT_TRUE(std::none_of(sheet.tiles().begin(), sheet.tiles().end(), [](QAbstractButton* t) { return t->isChecked(); }))
+    const QList<QAbstractButton*> tiles = sheet.tiles();
+    EXPECT_TRUE(std::none_of(tiles.begin(), tiles.end(), [](QAbstractButton* t) { return t->isChecked(); }))
         << "a choice not offered marks no tile";
     sheet.confirm();
   }
