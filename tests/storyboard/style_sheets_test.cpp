@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 
 #include "app/core/clock.h"
@@ -208,6 +209,11 @@ TEST_F(StyleSheetsTest, DragsDemoTitlesAndThePreviewWindow) {
   EXPECT_LT(sheet.positionOf(SheetSS::kSubtitleTab).y(), 0.8);
   title->panUpdate(QPointF(0.2 * w, 0));
   EXPECT_DOUBLE_EQ(sheet.positionOf(SheetSS::kTitleTab).x(), 0.5) << "dropped at the centre";
+
+  QTest::mousePress(title, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(sheet.currentTab(), SheetSS::kTitleTab) << "touching a box selects its tab";
+  EXPECT_EQ(sheet.captionBox(SheetSS::kTitleTab), title) << "and keeps the box being touched";
+  QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(2, 2));
 
   for (auto [n, demo] : {std::pair{0, "示例标题一二三"}, {3, "示例标"}, {12, "示例标题一二三"}})
     EXPECT_EQ(ssTitleDemo(n), QString::fromUtf8(demo)) << n;

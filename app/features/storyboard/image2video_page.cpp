@@ -187,8 +187,6 @@ AiVideoImageCreatePage::AiVideoImageCreatePage(const RouteArgs& args, QWidget* p
 
 AiVideoImageCreatePage::~AiVideoImageCreatePage() { dispose(); }
 
-void AiVideoImageCreatePage::onReady() {}
-
 void AiVideoImageCreatePage::buildUi() {
   AppBarOptions bar;
   bar.title = logic_->state.moduleInfo ? logic_->state.moduleInfo->title : QString();

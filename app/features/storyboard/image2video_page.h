@@ -33,7 +33,6 @@ class AiVideoImageCreatePage : public Page {
   CreateButton* createBar() const { return create_; }
 
  protected:
-  void onReady() override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

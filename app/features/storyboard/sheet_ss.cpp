@@ -40,9 +40,15 @@ class CaptionView : public QWidget {
  public:
   CaptionView(CaptionLook look, bool framed, QWidget* parent = nullptr)
       : QWidget(parent), look_(std::move(look)), framed_(framed) {
+    setObjectName(QStringLiteral("ss_caption"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const QSizeF s = look_.color.isEmpty() ? QSizeF(0, 0) : captionSize(look_);
     setFixedSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
+  }
+  void setFramed(bool framed) {
+    if (framed_ == framed) return;
+    framed_ = framed;
+    update();
   }
 
  protected:
@@ -182,13 +188,24 @@ class SheetSS::Preview : public QWidget {
   }
   // A redraw places both boxes from the stored positions.
   void rebuildBoxes() {
-    delete title_;
-    delete subtitle_;
+    // A box may be rebuilt from inside its own press (a touch selects its tab).
+    for (DragMoveBox* old : {title_, subtitle_})
+      if (old) {
+        old->hide();
+        old->deleteLater();
+      }
     log("SheetSS _offsets ", width(), " ", height(), " ", sheet_->positions_.value(kSubtitleTab).y());
     title_ = makeBox(kTitleTab);
     subtitle_ = makeBox(kSubtitleTab);
   }
   DragMoveBox* box(const QString& key) const { return key == kTitleTab ? title_ : subtitle_; }
+  // The white frame follows the current tab without rebuilding the boxes.
+  void frameTab(const QString& key) {
+    for (auto [k, b] : {std::pair{kTitleTab, title_}, std::pair{kSubtitleTab, subtitle_}})
+      if (b)
+        for (QWidget* w : b->findChildren<QWidget*>())
+          if (w->objectName() == QLatin1String("ss_caption")) static_cast<CaptionView*>(w)->setFramed(k == key);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -321,7 +338,8 @@ SheetSS::SheetSS(SheetSSInputs inputs, QWidget* parent) : QWidget(parent), in_(s
   column->addWidget(confirmButton, 0, Qt::AlignHCenter);
   currentTab_.observe(this, [this] {
     log("SheetSS tab change ", currentTab());
-    render();
+    renderControls();
+    preview_->frameTab(currentTab());
   });
   render();
 }
@@ -479,6 +497,11 @@ Task<> SheetSS::openPreview() {
 }
 
 void SheetSS::render() {
+  renderControls();
+  preview_->rebuildBoxes();
+}
+
+void SheetSS::renderControls() {
   const QString tab = currentTab();
   for (QAbstractButton* t : tabs_) t->setChecked(t->objectName().endsWith(tab));
   const FontOptionPtr font = fontOf(tab);
@@ -492,5 +515,4 @@ void SheetSS::render() {
   slider_->setValue(hi > lo ? int(std::lround((fontSizes_.value(tab) - lo) / (hi - lo) * kSsSliderSteps)) : 0);
   settingSlider_ = false;
   sizeText_->setText(QString::number(fontSizeOf(tab)));
-  preview_->rebuildBoxes();
 }

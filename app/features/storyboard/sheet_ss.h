@@ -72,6 +72,7 @@ class SheetSS : public QWidget {
  private:
   class Preview;
   void render();
+  void renderControls();
   QHBoxLayout* buildChips(bool fonts);
 
   SheetSSInputs in_;
