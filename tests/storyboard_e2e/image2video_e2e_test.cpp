@@ -26,6 +26,7 @@
 #include "app/widgets/refresh_list.h"
 #include "app/widgets/themed_parts.h"
 #include "tests/support/fake_audio_plugin.h"
+#include "tests/support/pump.h"
 #include "tests/support/studio_harness.h"
 
 namespace storyboard_e2e {
@@ -199,6 +200,46 @@ TEST_F(ImageToVideoE2e, BackgroundAndCaptionStyleSheetsOnScreen) {
   });
   EXPECT_GT(inked(captions, inWindow(ss->captionBox(SheetSS::kTitleTab))), 30) << "the title is drawn on the preview";
   EXPECT_GT(colourCount(captions, inWindow(ss->preview())), 20);
+
+  click(buttonNamed(ss, QStringLiteral("ss_preview_button")));
+  QWidget* big = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (w->objectName() == QLatin1String("ss_preview") && w->isVisible() && w->height() > ss->preview()->height()) big = w;
+    return big != nullptr;
+  }));
+  const QImage full = screenshot(QStringLiteral("i2v_08_caption_preview"), [&](const QImage& s) {
+    return colourCount(s, inWindow(big)) > 20;
+  });
+  EXPECT_EQ(big->size(), QSize(qRound(big->height() * 1080.0 / 1920), big->height())) << "the video's shape";
+  EXPECT_GT(colourCount(full, inWindow(big)), 20);
+  router()->back();
+  waitForRoutesAtRest();
+  router()->back();
+  waitForRoutesAtRest();
+
+  auto speaker = std::make_shared<CommentatorOption>();
+  speaker->commentator_id = "c1";
+  speaker->commentator_name = "晓晓";
+  speaker->commentator_gender = "2";
+  speaker->commentator_avatar = base + "drawn/c1.png";
+  speaker->voice_url = base + "static/music/song.wav";
+  auto other = std::make_shared<CommentatorOption>(*speaker);
+  other->commentator_id = "c2";
+  other->commentator_name = "云希";
+  other->commentator_gender = "1";
+  other->voice_speed = "1.6";
+  auto* voices = new SheetSelectSpeakerList({speaker, other}, speaker, {});
+  MiSheetOptions voiced;
+  voiced.title = QStringLiteral("选择配音");
+  Task<QVariant> openVoices = MiSheet::show(voices, voiced);
+  ASSERT_TRUE(waitUntil([&] { return voices->isVisible(); }));
+  waitFor(voices->selectItem(other));
+  const QImage voice = screenshot(QStringLiteral("i2v_09_voice_sheet"), [&](const QImage& s) {
+    return inked(s, inWindow(voices)) > 1500;
+  });
+  EXPECT_GT(inked(voice, inWindow(voices)), 1500);
+  EXPECT_DOUBLE_EQ(voices->sliderValue(), 1.6);
 }
 
 }  // namespace
