@@ -41,8 +41,8 @@ const CreationPath kCreationPaths[] = {
     {"/music/submit", &kMusicWorks},
     {"/play/submit", &kToolWorks},
     {"/playSpecial/outpaintSubmit", &kToolWorks},
-    {"/tweetSora/commonSubmit", &kVideoWorks},
     {"/tweetImage2Video/submit", &kVideoWorks},
+    {"/tweetSora/commonSubmit", &kVideoWorks},
 };
 
 // The name a tool's module carries.
