@@ -103,6 +103,24 @@ TEST_F(SheetsTest, MusicRowTapSelectsAndThePlayControlLoadsPlaysPausesAndResumes
   EXPECT_TRUE(methods().contains("stop"));
 }
 
+TEST_F(SheetsTest, ASoundThatCannotLoadLeavesTheRowPlayable) {
+  const auto a = music("a", "http://127.0.0.1/missing.wav");
+  SheetSelectBgmList sheet({a}, a, {});
+  audio.holdSources = true;
+  Task<> play = sheet.previewSelected();
+  ASSERT_TRUE(pumpUntil([&] { return !audio.heldSources.isEmpty(); }));
+  audio.heldSources.takeFirst()(tavrin::ChannelReply::error("AudioError", "not found"));
+  waitFor(std::move(play));
+  EXPECT_FALSE(sheet.isLoading());
+  EXPECT_FALSE(sheet.isPlaying());
+
+  audio.holdSources = false;
+  audio.calls.clear();
+  waitFor(sheet.previewSelected());
+  EXPECT_EQ(audio.named("setSourceUrl").size(), 1) << "the next tap loads again";
+  ASSERT_TRUE(pumpUntil([&] { return sheet.isPlaying(); }));
+}
+
 TEST_F(SheetsTest, SliderWritesOneDecimalPausesAndSendsTheNumber) {
   const auto a = music("a", "http://127.0.0.1/a.wav", "0.8");
   SheetSelectBgmList sheet({a}, a, {});

@@ -201,7 +201,7 @@ Task<> SheetSelectList<Entry>::previewSelected() {
   if (closed_) co_return;
   QPointer<QWidget> self(this);
   const QString url = T::url(*current_);
-  const bool reload = player_->source().isEmpty() || player_->source() != url ||
+  const bool reload = sourceFailed_ || player_->source().isEmpty() || player_->source() != url ||
                       (T::kReloadWhenStopped && player_->state().get() == PlayerState::stopped);
   if (reload) {
     loading_ = true;
@@ -210,6 +210,7 @@ Task<> SheetSelectList<Entry>::previewSelected() {
     const bool ok = co_await player_->setSourceUrl(url);
     if (!self || closed_) co_return;
     loading_ = false;
+    sourceFailed_ = !ok;
     render();
     if (!ok) {
       // The row stays without sound; its play control shows play again.

@@ -74,6 +74,7 @@ class SheetSelectList : public QWidget {
   double level_ = 1.0;
   bool playing_ = false;
   bool loading_ = false;
+  bool sourceFailed_ = false;  // the player keeps a source it could not load
   bool closed_ = false;
   bool confirmed_ = false;
   int redraws_ = 0;
