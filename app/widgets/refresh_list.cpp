@@ -250,7 +250,7 @@ class RefreshList::Thumb final : public QWidget {
   void place() {
     const double max = list_->maxScrollOffset();
     const int h = list_->height();
-    if (max <= 0 || h <= 0) {
+    if (max <= 0 || h <= 0 || list_->direction() == Qt::Horizontal) {
       hide();
       return;
     }
@@ -298,8 +298,9 @@ class RefreshList::Thumb final : public QWidget {
 
 // ---- RefreshList
 
-RefreshList::RefreshList(QWidget* parent)
+RefreshList::RefreshList(QWidget* parent, Qt::Orientation direction)
     : QWidget(parent),
+      direction_(direction),
       controller_(std::make_shared<RefreshController>()),
       texts_(RefreshTexts::current()),
       scroll_(std::make_unique<AnimationController>(kRequestScrollMs)),
@@ -336,7 +337,7 @@ RefreshList::RefreshList(QWidget* parent)
     }
   });
 
-  enableDrag(this, DragAxis::vertical,
+  enableDrag(this, direction_ == Qt::Horizontal ? DragAxis::horizontal : DragAxis::vertical,
              {.canStart =
                   [this](double delta) {
                     if (requestPending_ || thumb_->pressed()) return false;
@@ -436,13 +437,20 @@ void RefreshList::setTexts(RefreshTexts texts) {
   footer_->update();
 }
 
+int RefreshList::viewExtent() const { return direction_ == Qt::Horizontal ? width() : height(); }
+
+int RefreshList::footerExtent() const {
+  // Across a strip the footer needs room for its text.
+  return direction_ == Qt::Horizontal ? 2 * kFooterHeightPx : kFooterHeightPx;
+}
+
 bool RefreshList::isFooterShown() const {
-  return loadMoreEnabled_ && content_ && contentHeight_ > 0 && contentHeight_ >= height();
+  return loadMoreEnabled_ && content_ && contentHeight_ > 0 && contentHeight_ >= viewExtent();
 }
 
 double RefreshList::maxScrollOffset() const {
-  const double footer = isFooterShown() ? kFooterHeightPx : 0;
-  return std::max(0.0, headerExtent_ + contentHeight_ + footer - height());
+  const double footer = isFooterShown() ? footerExtent() : 0;
+  return std::max(0.0, headerExtent_ + contentHeight_ + footer - viewExtent());
 }
 
 void RefreshList::jumpTo(double offset) {
@@ -492,9 +500,13 @@ void RefreshList::setPixels(double pixels, bool fromScroll) {
 void RefreshList::measureContent() {
   double h = 0;
   if (content_) {
-    const int hfw = content_->hasHeightForWidth() ? content_->heightForWidth(width()) : -1;
-    h = hfw >= 0 ? hfw : content_->sizeHint().height();
-    h = std::max(h, double(content_->minimumHeight()));
+    if (direction_ == Qt::Horizontal) {
+      h = std::max(content_->sizeHint().width(), content_->minimumWidth());
+    } else {
+      const int hfw = content_->hasHeightForWidth() ? content_->heightForWidth(width()) : -1;
+      h = hfw >= 0 ? hfw : content_->sizeHint().height();
+      h = std::max(h, double(content_->minimumHeight()));
+    }
   }
   contentHeight_ = std::max(0.0, h);
   // Content that shrank under a list at rest: stay in range without a bounce.
@@ -504,18 +516,23 @@ void RefreshList::measureContent() {
 }
 
 void RefreshList::layoutChildren() {
-  const int w = width();
+  const bool across = direction_ == Qt::Horizontal;
+  const int w = across ? height() : width();
+  // Along the list: (start, extent) placed down or across.
+  auto place = [&](QWidget* child, int start, int extent) {
+    child->setGeometry(across ? QRect(start, 0, extent, w) : QRect(0, start, w, extent));
+  };
   const double top = headerExtent_ - pixels_;
   const int topPx = int(std::lround(top));
   if (top > 0.5) {
-    header_->setGeometry(0, topPx - kHeaderHeightPx, w, kHeaderHeightPx);
+    place(header_, topPx - kHeaderHeightPx, kHeaderHeightPx);
     if (header_->isHidden()) header_->show();
   } else if (!header_->isHidden()) {
     header_->hide();
   }
-  if (content_) content_->setGeometry(0, topPx, w, int(std::lround(contentHeight_)));
+  if (content_) place(content_, topPx, int(std::lround(contentHeight_)));
   if (isFooterShown()) {
-    footer_->setGeometry(0, topPx + int(std::lround(contentHeight_)), w, kFooterHeightPx);
+    place(footer_, topPx + int(std::lround(contentHeight_)), footerExtent());
     if (footer_->isHidden()) footer_->show();
   } else if (!footer_->isHidden()) {
     footer_->hide();
@@ -550,7 +567,7 @@ void RefreshList::dragBy(double delta) {
   stopMotion();
   double d = delta;
   const double max = maxScrollOffset();
-  const double h = std::max(1, height());
+  const double h = std::max(1, viewExtent());
   // Further out of range the list follows less and less.
   if (pixels_ < 0 && delta > 0) d *= frictionFactor(-pixels_ / h);
   if (pixels_ > max && delta < 0) d *= frictionFactor((pixels_ - max) / h);
@@ -678,8 +695,10 @@ void RefreshList::resizeEvent(QResizeEvent* e) {
 void RefreshList::wheelEvent(QWheelEvent* e) {
   e->accept();
   if (requestPending_) return;
-  const double dy = !e->pixelDelta().isNull() ? e->pixelDelta().y()
-                                              : e->angleDelta().y() / 120.0 * kWheelStepPx;
+  // A strip takes the wheel's turn too, whichever way it turns.
+  auto along = [this](QPoint p) { return direction_ == Qt::Horizontal && p.x() != 0 ? p.x() : p.y(); };
+  const double dy = !e->pixelDelta().isNull() ? along(e->pixelDelta())
+                                              : along(e->angleDelta()) / 120.0 * kWheelStepPx;
   if (dy == 0) return;
   const RefreshHeaderState h = controller_->headerState();
   const bool pulling = refreshEnabled_ && headerExtent_ == 0 && dy > 0 && pixels_ <= 0 &&

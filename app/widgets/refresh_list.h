@@ -1,5 +1,5 @@
 #pragma once
-// The pull-to-refresh list: a vertically scrolling container whose header, pulled down past
+// The pull-to-refresh list: a scrolling container (vertical, or a horizontal strip) whose header, pulled down past
 // its height and let go, runs the screen's refresh handler, and whose footer runs the
 // load-more handler when the end of the content comes into view. Out of range it springs
 // back (mass 1, stiffness 364.72, damping 35.2). The footer stays hidden while the content
@@ -105,7 +105,10 @@ class RefreshList : public QWidget, public RefreshTarget {
   // Logical pixels one wheel notch scrolls.
   static constexpr int kWheelStepPx = 60;
 
-  explicit RefreshList(QWidget* parent = nullptr);
+  // A horizontal list scrolls sideways: its content is as wide as its size hint and as high
+  // as the list; the footer follows its right end. It has no scroll bar.
+  explicit RefreshList(QWidget* parent = nullptr, Qt::Orientation direction = Qt::Vertical);
+  Qt::Orientation direction() const { return direction_; }
   ~RefreshList() override;
 
   // The scrolled content (taken over). Its height is its heightForWidth(), else its size hint.
@@ -184,7 +187,10 @@ class RefreshList : public QWidget, public RefreshTarget {
   Task<> runRefresh();
   Task<> runLoadMore();
   double headerExtent() const { return headerExtent_; }
+  int viewExtent() const;  // the list's own length along its direction
+  int footerExtent() const;
 
+  Qt::Orientation direction_;
   std::shared_ptr<RefreshController> controller_;
   QPointer<QWidget> content_;
   Header* header_;

@@ -1,5 +1,9 @@
 #include "tests/backend/draw_studio.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
 #include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
 #include <QtGui/QColor>
@@ -73,6 +77,36 @@ std::string DrawStudio::averageColor(const std::string& name) {
     }
   const long long n = static_cast<long long>(image.width()) * image.height();
   return QColor(int(r / n), int(g / n), int(b / n)).name().toUpper().toStdString();
+}
+
+QJsonArray DrawStudio::paintingsPage(int page, const QString& baseUrl) {
+  struct Entry {
+    const char* id;
+    const char* title;
+    const char* status;
+  };
+  static const Entry kUnfinished[] = {{"p201", "排队中的画", "0"}, {"p202", "正在画的画", "1"}, {"p203", "没画成的画", "3"}};
+  static const Entry kMixed[] = {{"p301", "湖边小屋", "2"}, {"p302", "还在画的城", "1"}, {"p303", "星空下的鹿", "2"},
+                                 {"p304", "晨雾森林", "2"}};
+  QJsonArray list;
+  auto add = [&](const Entry& e) {
+    const bool done = QLatin1String(e.status) == QLatin1String("2");
+    list.append(QJsonObject{{"works_id", e.id},
+                            {"title", e.title},
+                            {"works_url", done ? baseUrl + "drawn/" + e.id + ".png" : QString()},
+                            {"width", "768"},
+                            {"height", "1024"},
+                            {"create_time", "2026-12-15 09:30"},
+                            {"status", e.status},
+                            {"works_status", e.status},
+                            {"status_desc", ""},
+                            {"waiting_time", ""}});
+  };
+  if (page == 2)
+    for (const Entry& e : kUnfinished) add(e);
+  if (page == 3)
+    for (const Entry& e : kMixed) add(e);
+  return list;
 }
 
 }  // namespace localbackend

@@ -5,6 +5,8 @@
 #include <string>
 
 class QImage;
+class QJsonArray;
+class QString;
 
 namespace localbackend {
 
@@ -16,6 +18,9 @@ class DrawStudio {
   static std::string drawPng(const std::string& name, int width = 768, int height = 1024);
   // The picture's average colour as "#RRGGBB", what a feed item carries as `avg_color`.
   static std::string averageColor(const std::string& name);
+  // Paintings of "/draw/works" beyond the first page: page 2 holds unfinished ones only
+  // ("0", "1", "3"), page 3 finished ones among unfinished ones, later pages none.
+  static QJsonArray paintingsPage(int page, const QString& baseUrl);
 };
 
 }  // namespace localbackend

@@ -848,6 +848,7 @@ LocalBackend::LocalBackend() : LocalBackend(Options{}) {}
 
 LocalBackend::LocalBackend(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  impl_->worksStudio.setPaintingPages(impl_->options.paintingPages);
 }
 
 LocalBackend::~LocalBackend() { stop(); }

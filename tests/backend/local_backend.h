@@ -119,6 +119,8 @@ class LocalBackend {
     std::optional<BackendConfig> config;  // instead of the file
     std::function<void(const std::string&)> logger;  // one line per request, no secrets
     int threads = 32;
+    // "/draw/works" pages 2 and 3: unfinished paintings only, then finished and unfinished ones.
+    bool paintingPages = false;
   };
 
   struct Tokens {

@@ -12,6 +12,21 @@ namespace {
 const std::string kSbConfigPath = "/tweetText2Video/config";
 const std::string kSbModulePath = "/tweet/toolModule";
 const std::string kSbExamplePath = "/tweet/exampleWorksPopup";
+const std::string kSbImageConfigPath = "/tweetImage2Video/config";
+
+// Music of the slideshow videos: the song scripts/make-guide-media --music made, and one row
+// without a sound to preview.
+QJsonObject imageToVideoConfig(const QString& base) {
+  const QString st = base + QStringLiteral("static/");
+  return {{"bgm_config",
+           QJsonArray{QJsonObject{{"bgm_id", "ib1"}, {"bgm_name", "晨光"}, {"bgm_icon", st + "create/cover_paint.png"},
+                                  {"bgm_url", st + "music/song.wav"}, {"bgm_duration", "4"}, {"bgm_volumex", "1"}},
+                      QJsonObject{{"bgm_id", "ib2"}, {"bgm_name", "慢慢走"}, {"bgm_icon", st + "create/cover_video.png"},
+                                  {"bgm_url", st + "music/song.wav"}, {"bgm_duration", "3725"}, {"bgm_volumex", "0.8"}},
+                      QJsonObject{{"bgm_id", "ib3"}, {"bgm_name", "无声"}, {"bgm_icon", st + "create/cover_tool.png"},
+                                  {"bgm_url", ""}, {"bgm_duration", "59"}, {"bgm_volumex", ""}}}},
+          {"switch_time_config", QJsonArray{3, 5, 8}}};
+}
 
 QJsonObject storyboardConfig(const QString& base, bool mix) {
   const QString st = base + QStringLiteral("static/");
@@ -82,7 +97,7 @@ QJsonObject exampleOf(const QString& base, const QString& type, int i) {
 }  // namespace
 
 bool StoryboardStudio::isStoryboardPath(const std::string& path) {
-  return path == kSbConfigPath || path == kSbModulePath || path == kSbExamplePath;
+  return path == kSbConfigPath || path == kSbModulePath || path == kSbExamplePath || path == kSbImageConfigPath;
 }
 
 std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::string& baseUrl) {
@@ -98,6 +113,7 @@ std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::strin
     for (const QString& key : without) c.remove(key);
     return Reply::ok(c);
   }
+  if (r.path == kSbImageConfigPath) return Reply::ok(imageToVideoConfig(base));
   if (r.path == kSbModulePath)
     return Reply::ok(QJsonObject{
         {"list", QJsonArray{QJsonObject{{"type", "writing"}, {"title", "AI写作"}, {"from", "aiVideoTextCreate"}},

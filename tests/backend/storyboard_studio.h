@@ -6,7 +6,8 @@
 // ending in "[no:a,b]" leaves out the parts a and b. "/tweet/toolModule" {from, type}
 // answers two writing modules. "/tweet/exampleWorksPopup" {from, type} answers one example
 // for "text2video" and three for any other type, each with a clip and cover under
-// static/examples/; a type ending in "[fail]" answers 10010.
+// static/examples/; a type ending in "[fail]" answers 10010. "/tweetImage2Video/config"
+// answers three musics (one without a sound) and the switch times 3, 5 and 8.
 
 #include <optional>
 #include <string>

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "tests/backend/draw_studio.h"
+
 namespace localbackend {
 
 // What a finished work of a kind carries.
@@ -40,6 +42,7 @@ const CreationPath kCreationPaths[] = {
     {"/music/submit", &kMusicWorks},
     {"/play/submit", &kToolWorks},
     {"/playSpecial/outpaintSubmit", &kToolWorks},
+    {"/tweetImage2Video/submit", &kVideoWorks},
     {"/tweetSora/commonSubmit", &kVideoWorks},
     {"/tweetLipsSync/submit", &kVideoWorks, "对口型"},
 };
@@ -336,6 +339,15 @@ std::optional<Reply> WorksStudio::answer(const Request& r, const Canned& canned,
           if (auto w = find(*kind, item.toObject().value("works_id").toString().toStdString(), canned))
             add(*w);
       }
+      if (kind == &kPaintingWorks && paintingPages_ && page >= 2)
+        list = DrawStudio::paintingsPage(page, QString::fromStdString(baseUrl));
+      // A painting's works_status is its status.
+      if (kind == &kPaintingWorks)
+        for (QJsonValueRef item : list) {
+          QJsonObject o = item.toObject();
+          if (!o.contains("works_status")) o.insert("works_status", o.value("status"));
+          item = o;
+        }
       // One page of works: every later page is empty.
       data.insert("list", list);
       return Reply::ok(data);

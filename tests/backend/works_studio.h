@@ -35,6 +35,8 @@ class WorksStudio {
   // The answer for a creation, list, works-info or delete path; nullopt for every other path
   // and for a poll of a work this server never listed (the canned info answers it).
   std::optional<Reply> answer(const Request& r, const Canned& canned, const std::string& baseUrl);
+  // Pages 2 and 3 of "/draw/works" from DrawStudio instead of empty ones.
+  void setPaintingPages(bool on) { paintingPages_ = on; }
 
  private:
   struct Work {
@@ -56,6 +58,7 @@ class WorksStudio {
   std::set<std::string> deleted_;     // key()s
   std::vector<Work> submitted_;       // newest last
   int made_ = 0;                      // submissions so far, for fresh ids
+  bool paintingPages_ = false;
 };
 
 }  // namespace localbackend

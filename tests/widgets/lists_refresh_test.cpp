@@ -317,6 +317,53 @@ TEST_F(RefreshListTest, CategoryReselectionRefreshesTheShownList) {
 }
 
 // The closed forms against a plain numeric integration of m x'' = -k x - c x'.
+// A strip as wide as its size hint.
+class WideStrip : public QWidget {
+ public:
+  explicit WideStrip(int width) : width_(width) {}
+  QSize sizeHint() const override { return {width_, 10}; }
+
+ private:
+  int width_;
+};
+
+TEST(RefreshListAcrossTest, AHorizontalStripScrollsSidewaysAndLoadsAtItsRightEnd) {
+  FakeClock clock;
+  QWidget window;
+  window.resize(600, 400);
+  auto* strip = new RefreshList(&window, Qt::Horizontal);
+  strip->setGeometry(0, 0, 600, 320);
+  strip->setRefreshEnabled(false);
+  auto* content = new WideStrip(2000);
+  strip->setContent(content);
+  int loads = 0;
+  strip->onLoadMore([&]() -> Task<> {
+    ++loads;
+    co_return;
+  });
+  window.show();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(content->geometry(), QRect(0, 0, 2000, 320)) << "as wide as its hint, as high as the strip";
+  EXPECT_TRUE(strip->isFooterShown());
+  EXPECT_NEAR(strip->maxScrollOffset(), 2000 + 2 * RefreshList::kFooterHeightPx - 600, 1e-9);
+  strip->dragBy(-300);  // dragged to the left
+  strip->releaseDrag();
+  EXPECT_EQ(content->x(), -300);
+  EXPECT_EQ(loads, 0);
+  QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120 * 30), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(strip, &wheel);  // a plain wheel turns the strip too
+  EXPECT_EQ(strip->scrollOffset(), strip->maxScrollOffset());
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(strip->footerState(), LoadFooterState::loading);
+
+  auto* shortStrip = new RefreshList(&window, Qt::Horizontal);
+  shortStrip->setGeometry(0, 0, 600, 320);
+  shortStrip->setContent(new WideStrip(400));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(shortStrip->isFooterShown()) << "a strip that does not fill the view has no footer";
+}
+
 TEST(SpringSimulationTest, FollowsTheEquationOfMotion) {
   struct Row {
     const char* name;

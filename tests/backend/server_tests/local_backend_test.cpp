@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/backend/backend_config.h"
+#include "tests/backend/draw_studio.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend/peer_crypto.h"
 #include "tests/backend/server_tests/test_signer.h"
@@ -831,3 +832,35 @@ TEST_F(LocalBackendTest, OutpaintJobsNeedTheirFiveTextsAndRefuseOnTheirMarkers) 
 }
 
 }  // namespace
+
+TEST_F(WorksTest, ImageToVideoConfigurationSubmissionAndPaintingStates) {
+  const QJsonObject config = dataOf(post("/tweetImage2Video/config", QJsonObject{{"from", "create"}}, token)).toObject();
+  EXPECT_EQ(config.value("switch_time_config").toArray(), (QJsonArray{3, 5, 8}));
+  const QJsonArray music = config.value("bgm_config").toArray();
+  ASSERT_EQ(music.size(), 3);
+  EXPECT_EQ(music.at(2).toObject().value("bgm_url").toString(), "") << "one music without a sound";
+
+  const QString id = dataOf(post("/tweetImage2Video/submit",
+                                 QJsonObject{{"images", R"([{"works_id":"p101","works_url":"u"}])"}, {"bgm_id", "ib1"},
+                                             {"switch_time", "5"}, {"from", "create"}},
+                                 token))
+                         .toObject().value("works_id").toString();
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(dataOf(post("/tweet/works", QJsonObject{{"page", "1"}}, token)).toObject().value("list").toArray()
+                .at(0).toObject().value("works_id").toString(),
+            id)
+      << "the slideshow heads the video works";
+
+  for (const QJsonValue& w : dataOf(post("/draw/works", QJsonObject{{"page", "1"}}, token)).toObject().value("list").toArray())
+    EXPECT_EQ(w.toObject().value("works_status"), w.toObject().value("status")) << w.toObject().value("works_id").toString().toStdString();
+
+  auto statuses = [](int page) {
+    QStringList out;
+    for (const QJsonValue& w : localbackend::DrawStudio::paintingsPage(page, "http://h/")) out << w.toObject().value("works_status").toString();
+    return out;
+  };
+  EXPECT_FALSE(statuses(2).isEmpty());
+  EXPECT_FALSE(statuses(2).contains("2")) << "unfinished paintings only";
+  EXPECT_TRUE(statuses(3).contains("2") && statuses(3).contains("1"));
+  EXPECT_TRUE(statuses(4).isEmpty());
+}

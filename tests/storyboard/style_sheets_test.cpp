@@ -1,0 +1,223 @@
+// The subtitle background and caption style sheets: the preview's sizes, the colour drawn on
+// each tap and what the preview shows around the fitted picture; the caption sheet's opening
+// sizes, presets, drags, demo titles, confirm and the full-size preview's size.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+
+#include "app/core/clock.h"
+#include "app/core/units.h"
+#include "app/features/storyboard/caption_fonts.h"
+#include "app/features/storyboard/sheet_sbg.h"
+#include "app/features/storyboard/sheet_ss.h"
+#include "app/widgets/drag_move_box.h"
+#include "tests/support/pump.h"
+
+namespace {
+
+BackgroundOptionPtr backgroundOf(const QString& id, const QString& color, const QString& hsb = QString()) {
+  auto b = std::make_shared<BackgroundOption>();
+  b->bgt_id = id;
+  b->name = id;
+  b->color = color;
+  b->hsb = hsb;
+  return b;
+}
+
+VideomixMaterial materialOf(const QString& w, const QString& h) {
+  VideomixMaterial m;
+  m.width = w;
+  m.height = h;
+  return m;
+}
+
+class StyleSheetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = std::make_unique<FakeClock>();
+    Units::setScale(1);
+  }
+  void TearDown() override { Units::setScale(0.5); }
+  std::unique_ptr<FakeClock> clock;
+};
+
+SheetSSInputs captionInputs() {
+  SheetSSInputs in;
+  in.videoSize = {1080, 1920};
+  for (const char* id : {"1", "2"}) {
+    auto f = std::make_shared<FontOption>();
+    f->font_id = id;
+    f->name = id == QLatin1String("1") ? QStringLiteral("普惠体") : QStringLiteral("得意黑");
+    in.fonts << f;
+  }
+  auto off = std::make_shared<FontStylePreset>();
+  off->font_style_id = "off";
+  auto white = std::make_shared<FontStylePreset>();
+  white->font_style_id = "w";
+  white->color = "#ffffff";
+  white->stcolor = "#000000";
+  in.stylePresets << off << white;
+  in.titleFontMin = 20;
+  in.titleFontMax = 40;
+  in.subtitleFontMin = 10;
+  in.subtitleFontMax = 30;
+  in.titleStyle.font_id = "9";
+  in.titleStyle.font_style_id = "w";
+  in.titleStyle.font_size = 50;
+  in.titleStyle.x = 0.3;
+  in.titleStyle.y = 0.123456;
+  in.subtitleStyle.font_id = "2";
+  in.subtitleStyle.font_style_id = "gone";
+  in.subtitleStyle.font_size = 24.4;
+  in.subtitleStyle.x = 0.5;
+  in.subtitleStyle.y = 0.8;
+  return in;
+}
+
+}  // namespace
+
+TEST_F(StyleSheetsTest, BackgroundPreviewBoxesAndTheFittedMaterial) {
+  struct Box {
+    double w, h;
+    QSize box;
+  };
+  for (const Box& b : {Box{1080, 1920, {354, 630}}, Box{1920, 1080, {1020, 574}}, Box{1080, 1080, {1020, 1020}},
+                       Box{0, 1080, {1020, 1020}}}) {
+    SheetSBG sheet({b.w, b.h}, materialOf("1000", "500"), {}, {}, {});
+    EXPECT_EQ(sheet.boxSize(), b.box) << b.w << "x" << b.h;
+  }
+  EXPECT_EQ(sbgFittedSize({354, 630}, 1000, 500), QSize(354, 177));
+  for (const char* side : {"0", "", "x"}) {
+    SheetSBG sheet({1080, 1920}, materialOf(side, "500"), {}, {}, {});
+    EXPECT_EQ(sheet.pictureSize(), QSize(354, 630)) << "a material of width '" << side << "' takes the video's shape";
+  }
+}
+
+TEST_F(StyleSheetsTest, EachTapDrawsANewColourInTheRangesAndThePreviewFollows) {
+  const auto blur = backgroundOf("g1", "blur");
+  const auto tinted = backgroundOf("g2", "", "0.5,0.6,0.8,1,0.9,1");
+  double next = 0.1;
+  SubtitleBackground confirmed;
+  SheetSBG sheet({1080, 1920}, materialOf("1000", "500"), {blur, tinted}, {"g1", "blur", "g1"},
+                 [&](const SubtitleBackground& b) { confirmed = b; }, [&] { return next += 0.2, next - std::floor(next); });
+  sheet.resize(sheet.sizeHint());
+  QStringList colours;
+  for (int i = 0; i < 3; ++i) {
+    sheet.select(tinted);
+    colours << sheet.current().color;
+    const QColor c(sheet.current().color);
+    EXPECT_GE(c.hsvHueF(), 0.5 - 1e-3);
+    EXPECT_LE(c.hsvHueF(), 0.6 + 1e-3);
+    EXPECT_GE(c.hsvSaturationF(), 0.8 - 1e-2);
+    EXPECT_GE(c.valueF(), 0.9 - 1e-2);
+    // Above the fitted picture (354 x 177 in the middle of 354 x 630) the colour shows.
+    const QImage shot = sheet.preview()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(177, 100).name(), c.name()) << "tap " << i;
+    EXPECT_NE(shot.pixelColor(177, 315).name(), c.name()) << "the picture itself in the middle";
+  }
+  EXPECT_EQ(colours.removeDuplicates(), 0) << "every tap a new colour";
+
+  sheet.select(blur);
+  EXPECT_EQ(sheet.current().color, "blur");
+  const QImage shot = sheet.preview()->grab().toImage();
+  QSet<QRgb> band;
+  for (int y = 20; y < 200; y += 10) band.insert(shot.pixel(177, y));
+  EXPECT_GT(band.size(), 3) << "the blurred picture, no flat fill";
+  sheet.confirm();
+  EXPECT_EQ(confirmed.bgt_id, "g1");
+}
+
+TEST_F(StyleSheetsTest, CaptionOpeningSizesLookupsAndAnUntouchedConfirm) {
+  EXPECT_EQ(ssOpeningSize(50, 20, 40), 30);
+  EXPECT_EQ(ssOpeningSize(50, 21, 40), 31);
+  EXPECT_EQ(ssOpeningSize(24, 20, 40), 24);
+  CaptionStyle title, subtitle;
+  SheetSSInputs in = captionInputs();
+  in.onConfirm = [&](const CaptionStyle& t, const CaptionStyle& s) {
+    title = t;
+    subtitle = s;
+  };
+  SheetSS sheet(in);
+  sheet.confirm();
+  EXPECT_EQ(title.font_id, "1") << "an id not offered falls back to the first font";
+  EXPECT_EQ(title.font_name, "普惠体");
+  EXPECT_EQ(title.font_size, 30);
+  EXPECT_EQ(title.color, "#ffffff");
+  EXPECT_DOUBLE_EQ(title.x, 0.3);
+  EXPECT_DOUBLE_EQ(title.y, 0.123456) << "positions unrounded";
+  EXPECT_EQ(subtitle.font_name, "得意黑");
+  EXPECT_EQ(subtitle.font_size, 24) << "inside its range, rounded";
+  EXPECT_EQ(subtitle.font_style_id, "w") << "a preset not offered falls back to the first with a colour";
+}
+
+TEST_F(StyleSheetsTest, ThePresetWithoutColourHidesTheTitle) {
+  CaptionStyle title;
+  SheetSSInputs in = captionInputs();
+  in.onConfirm = [&](const CaptionStyle& t, const CaptionStyle&) { title = t; };
+  SheetSS sheet(in);
+  sheet.selectTab(SheetSS::kTitleTab);
+  sheet.selectStyle("off");
+  ASSERT_TRUE(sheet.captionBox(SheetSS::kTitleTab));
+  EXPECT_EQ(sheet.captionBox(SheetSS::kTitleTab)->findChildren<QWidget*>().last()->height(), 0) << "the caption's own box";
+  sheet.onFontSizeChanged(30.5);
+  EXPECT_EQ(sheet.fontSizeOf(SheetSS::kTitleTab), 31) << "halves away from zero";
+  sheet.confirm();
+  EXPECT_EQ(title.color, "");
+  EXPECT_EQ(title.font_style_id, "off");
+}
+
+TEST_F(StyleSheetsTest, StrokeOnlyWithoutShadow) {
+  auto draw = [](const QString& shadow) {
+    QImage img(200, 80, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintCaption(p, QRectF(0, 0, 200, 80), {QStringLiteral("字幕"), "#00ff00", "#ff0000", shadow, "VINDERA_PH", 42, 1, 400});
+    return img;
+  };
+  auto count = [](const QImage& img, QRgb rgb) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+    return n;
+  };
+  const QImage strokeOnly = draw(QString());
+  EXPECT_GT(count(strokeOnly, 0xFF0000), 20) << "the outline";
+  const QImage withShadow = draw("#0000ff");
+  EXPECT_EQ(count(withShadow, 0xFF0000), 0) << "a shadow never shows the stroke";
+  EXPECT_GT(count(withShadow, 0x0000FF), 20);
+}
+
+TEST_F(StyleSheetsTest, DragsDemoTitlesAndThePreviewWindow) {
+  SheetSSInputs in = captionInputs();
+  SheetSS sheet(in);
+  sheet.resize(800, 1200);
+  sheet.show();
+  DragMoveBox* subtitle = sheet.captionBox(SheetSS::kSubtitleTab);
+  DragMoveBox* title = sheet.captionBox(SheetSS::kTitleTab);
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(16);  // the boxes place themselves after the next frame
+    return subtitle->isPlaced() && title->isPlaced();
+  }));
+  const double w = sheet.previewSize().width();
+  subtitle->panUpdate(QPointF(60, 0));
+  subtitle->panUpdate(QPointF(0, -30));
+  EXPECT_DOUBLE_EQ(sheet.positionOf(SheetSS::kSubtitleTab).x(), 0.5) << "the subtitle ignores a sideways drag";
+  EXPECT_LT(sheet.positionOf(SheetSS::kSubtitleTab).y(), 0.8);
+  title->panUpdate(QPointF(0.2 * w, 0));
+  EXPECT_DOUBLE_EQ(sheet.positionOf(SheetSS::kTitleTab).x(), 0.5) << "dropped at the centre";
+
+  QTest::mousePress(title, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(sheet.currentTab(), SheetSS::kTitleTab) << "touching a box selects its tab";
+  EXPECT_EQ(sheet.captionBox(SheetSS::kTitleTab), title) << "and keeps the box being touched";
+  QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(2, 2));
+
+  for (auto [n, demo] : {std::pair{0, "示例标题一二三"}, {3, "示例标"}, {12, "示例标题一二三"}})
+    EXPECT_EQ(ssTitleDemo(n), QString::fromUtf8(demo)) << n;
+  EXPECT_EQ(ssPreviewWindowSize({1000, 800}, {1920, 1080}), QSize(1000, 563));
+  EXPECT_EQ(ssPreviewWindowSize({1000, 800}, {1080, 1920}), QSize(450, 800));
+  EXPECT_EQ(ssPreviewWindowSize({1000, 800}, {0, 0}), QSize(1000, 800));
+}
