@@ -271,7 +271,10 @@ Task<QVariant> Router::finishPush(std::unique_ptr<Route> route, const RouteInfo&
   const int duration =
       r->modal && r->options.durationMs > 0 ? r->options.durationMs : kRouteTransitionMs;
   r->anim = std::make_unique<AnimationController>(duration);
-  r->anim->onValue(r->life, [this] { applyFrames(); });
+  r->anim->onValue(r->life, [this, r] {
+    applyFrames();
+    tellTransition(r, false, false);
+  });
   r->anim->onStatus(r->life, [this, r](AnimationStatus s) { onStatus(r, s); });
 
   if (r->abortAfterBuild) {
@@ -310,14 +313,17 @@ Task<QVariant> Router::finishPush(std::unique_ptr<Route> route, const RouteInfo&
 }
 
 void Router::startEnter(Route* r) {
-  if (r->transition == Transition::none)
+  if (r->transition == Transition::none) {
     r->anim->setValue(1.0);
-  else
+  } else {
+    tellTransition(r, true, false);
     r->anim->forward();
+  }
 }
 
 void Router::onStatus(Route* r, AnimationStatus status) {
   if (status == AnimationStatus::completed && !r->leaving) {
+    tellTransition(r, false, true);
     auto replaced = std::move(r->replaces);
     r->replaces.clear();
     for (Route* o : replaced)
@@ -325,6 +331,7 @@ void Router::onStatus(Route* r, AnimationStatus status) {
     updateVisibility();
     applyFrames();
   } else if (status == AnimationStatus::dismissed && r->leaving) {
+    tellTransition(r, false, true);
     finishRemove(r);
   }
 }
@@ -410,6 +417,7 @@ void Router::leave(Route* r, const QVariant& result, bool animated) {
   }
   r->popping = true;
   updateVisibility();
+  tellTransition(r, true, false);
   r->anim->reverse();  // may end at once (and remove r) when it had not moved yet
 }
 
@@ -571,6 +579,26 @@ void Router::layoutModal(Route* r, double value) {
                                size));
     if (!r->options.scaleIn) setOpacity(content, value);
   }
+}
+
+void Router::tellTransition(Route* r, bool started, bool ended) {
+  if (r->modal || r->gone || observer_.transition_.size() == 0) return;
+  if (r->transition == Transition::none) return;
+  RouteTransition t;
+  t.push = !r->popping;
+  t.route = info(r);
+  auto it = std::find_if(stack_.begin(), stack_.end(), [r](const auto& p) { return p.get() == r; });
+  while (it != stack_.begin()) {
+    --it;
+    if (!(*it)->modal && !(*it)->gone) {
+      t.below = info(it->get());
+      break;
+    }
+  }
+  t.value = r->anim ? r->anim->value() : 1.0;
+  t.started = started;
+  t.ended = ended;
+  observer_.transition_.notify(t);
 }
 
 void Router::applyFrames() {

@@ -69,6 +69,19 @@ struct RouteInfo {
   bool isNull() const { return id == 0; }
 };
 
+// One frame of a page's animated push or pop: `route` is the page that enters or leaves,
+// `below` the page under it, `value` the transition's value (0 to 1 entering, 1 to 0
+// leaving). Told when the transition starts, on every tick and once more with `ended` when
+// it is over, before the leaving page goes.
+struct RouteTransition {
+  bool push = true;
+  RouteInfo route;
+  RouteInfo below;
+  double value = 0;
+  bool started = false;
+  bool ended = false;
+};
+
 // Route events. For push, pop and remove `previous` is the route below; for replace it is
 // the replaced route.
 class RouteObserver {
@@ -78,10 +91,15 @@ class RouteObserver {
   void onDidPop(Context owner, Fn fn) { pop_.add(owner, std::move(fn)); }
   void onDidRemove(Context owner, Fn fn) { remove_.add(owner, std::move(fn)); }
   void onDidReplace(Context owner, Fn fn) { replace_.add(owner, std::move(fn)); }
+  // Pages' animated pushes and pops, frame by frame (not modal routes).
+  void onTransition(Context owner, std::function<void(const RouteTransition&)> fn) {
+    transition_.add(owner, std::move(fn));
+  }
 
  private:
   friend class Router;
   Callbacks<const RouteInfo&, const RouteInfo&> push_, pop_, remove_, replace_;
+  Callbacks<const RouteTransition&> transition_;
 };
 
 struct ModalOptions {
@@ -175,6 +193,7 @@ class Router : public QObject {
   void applyFrames();
   void updateVisibility();
   void layoutModal(Route* r, double value);
+  void tellTransition(Route* r, bool started, bool ended);
 
   QPointer<QWidget> host_;
   RouteTable routes_;

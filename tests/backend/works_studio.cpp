@@ -34,6 +34,7 @@ const WorkKind* const kWorkKinds[] = {&kPaintingWorks, &kVideoWorks, &kMusicWork
 struct CreationPath {
   const char* path;
   const WorkKind* kind;
+  const char* moduleTitle = nullptr;  // the module a video work names on its card
 };
 const CreationPath kCreationPaths[] = {
     {"/draw/text2imageSubmit", &kPaintingWorks},
@@ -43,6 +44,7 @@ const CreationPath kCreationPaths[] = {
     {"/playSpecial/outpaintSubmit", &kToolWorks},
     {"/tweetImage2Video/submit", &kVideoWorks},
     {"/tweetSora/commonSubmit", &kVideoWorks},
+    {"/tweetLipsSync/submit", &kVideoWorks, "对口型"},
 };
 
 // The name a tool's module carries.
@@ -195,6 +197,8 @@ Reply WorksStudio::submit(const Request& r, const WorkKind& kind, const Canned& 
                          {"status", "0"},
                          {"status_desc", ""},
                          {"waiting_time", "8"}};
+  for (const CreationPath& c : kCreationPaths)
+    if (r.path == c.path && c.moduleTitle) w.listed.insert("module_title", QString::fromUtf8(c.moduleTitle));
   if (kind.result == WorkResult::Painting) {
     w.listed.insert("width", kDrawnSize[0]);
     w.listed.insert("height", kDrawnSize[1]);

@@ -391,4 +391,49 @@ TEST(RouterTest, FadeAndSlideUpAreLinear) {
   EXPECT_DOUBLE_EQ(s.router->frameOf(slide).opacity, 1);
 }
 
+TEST(RouterTest, TransitionHookTellsPushAndPopFrameByFrame) {
+  Studio s;
+  struct Told {
+    bool push;
+    QString route;
+    QString below;
+    double value;
+    bool started;
+    bool ended;
+  };
+  std::vector<Told> told;
+  Lifetime life;
+  s.router->observer().onTransition(life, [&](const RouteTransition& t) {
+    told.push_back({t.push, t.route.name, t.below.name, t.value, t.started, t.ended});
+  });
+  s.router->toNamed("/home");  // no transition: nothing told
+  EXPECT_TRUE(told.empty());
+  s.router->toNamed("/detail");
+  s.router->pushModal([] { return new QWidget; });  // sheets are not told
+  s.settle();
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_TRUE(told.front().started && told.front().push);
+  EXPECT_EQ(told.front().route, "/detail");
+  EXPECT_EQ(told.front().below, "/home");
+  EXPECT_DOUBLE_EQ(told.front().value, 0);
+  EXPECT_TRUE(told.back().ended);
+  EXPECT_DOUBLE_EQ(told.back().value, 1);
+  for (size_t i = 1; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].route, "/detail") << i;
+    EXPECT_GE(told[i].value, told[i - 1].value) << i;
+  }
+  s.router->back();  // the sheet
+  s.settle();
+  told.clear();
+  s.router->back();
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(told.front().started);
+  EXPECT_FALSE(told.front().push);
+  EXPECT_EQ(told.front().below, "/home");
+  s.settle();
+  EXPECT_TRUE(told.back().ended);
+  EXPECT_DOUBLE_EQ(told.back().value, 0);
+  EXPECT_EQ(s.router->stackNames(), QStringList{"/home"});
+}
+
 }  // namespace

@@ -1,0 +1,127 @@
+#include "app/features/lipsync_dance/template_grid.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/units.h"
+#include "app/widgets/builtin_pictures.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/hero_flight.h"
+#include "app/widgets/hero_flight_layer.h"
+#include "app/widgets/net_image_view.h"
+#include "app/widgets/themed_parts.h"
+
+namespace {
+
+constexpr double kCardRadiusSu = 24;
+constexpr double kBadgeSu = 44;
+constexpr double kBadgeTopSu = 20;
+constexpr double kBadgeRightSu = 17;
+constexpr double kTitleGapSu = 14;
+constexpr double kTitleBoxSu = 36;
+constexpr double kTitleFontSp = 24;
+
+class TemplateBadge final : public QWidget {
+ public:
+  explicit TemplateBadge(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).drawPixmap(rect(), builtinPicture(QStringLiteral("lipsync_card_badge"), size()));
+  }
+};
+
+}  // namespace
+
+HeaderedTemplateGrid::HeaderedTemplateGrid(QWidget* parent) : MasonryGrid(parent) {}
+
+void HeaderedTemplateGrid::setHeader(QWidget* header, double height) {
+  if (header_ && header_ != header) header_->deleteLater();
+  header_ = height > 0 ? header : nullptr;
+  if (header && !header_) header->deleteLater();
+  headerHeight_ = height;
+  if (header_) {
+    header_->setParent(this);
+    header_->show();
+  }
+  apply();
+}
+
+void HeaderedTemplateGrid::setCardPadding(QMarginsF padding) {
+  cardPadding_ = padding;
+  apply();
+}
+
+void HeaderedTemplateGrid::apply() {
+  QMarginsF p = cardPadding_;
+  p.setTop(p.top() + headerHeight());
+  setPadding(p);
+  if (header_) header_->setGeometry(0, 0, width(), qRound(headerHeight_));
+}
+
+void HeaderedTemplateGrid::resizeEvent(QResizeEvent* event) {
+  MasonryGrid::resizeEvent(event);
+  if (header_) header_->setGeometry(0, 0, width(), qRound(headerHeight_));
+}
+
+TemplateCard::TemplateCard(QWidget* parent) : QWidget(parent) {
+  PictureViewOptions o;
+  o.fit = BoxFit::cover;
+  o.radius = su(kCardRadiusSu);
+  cover_ = new NetImageView(QString(), o, this);
+  badge_ = new TemplateBadge(cover_);
+  title_ = new ThemedText(QString(), colorBodyText, sp(kTitleFontSp), QFont::Medium, this);
+  title_->setAlignment(Qt::AlignLeft);
+  title_->setMaxLines(2);
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setCursor(Qt::PointingHandCursor);
+}
+
+double TemplateCard::heightFor(QSizeF coverSize, const QString& title) {
+  QFont font = QApplication::font();
+  font.setPixelSize(std::max(1, int(std::lround(sp(kTitleFontSp)))));
+  font.setWeight(QFont::Medium);
+  const QFontMetricsF fm(font);
+  const int lines = coverSize.width() > 0 && fm.horizontalAdvance(title) > coverSize.width() ? 2 : 1;
+  return coverSize.height() + su(kTitleGapSu) + std::max(su(kTitleBoxSu), lines * fm.height());
+}
+
+void TemplateCard::showTemplate(const TemplateCardData& data, const HeroFlightShuttle& shuttle,
+                                std::function<void()> onTap) {
+  data_ = data;
+  onTap_ = std::move(onTap);
+  cover_->setUrl(data.coverUrl);
+  cover_->setVisible(true);  // a recycled card may come from a flight
+  markHero(cover_, data.heroTag, shuttle);
+  title_->setText(data.title);
+  place();
+}
+
+void TemplateCard::place() {
+  const double w = width();
+  const double coverH = data_.coverSize.width() > 0 ? w * data_.coverSize.height() / data_.coverSize.width() : w;
+  cover_->setGeometry(0, 0, qRound(w), qRound(coverH));
+  const int badge = qRound(su(kBadgeSu));
+  badge_->setGeometry(qRound(w - su(kBadgeRightSu)) - badge, qRound(su(kBadgeTopSu)), badge, badge);
+  const int titleTop = qRound(coverH + su(kTitleGapSu));
+  title_->setGeometry(0, titleTop, qRound(w), std::max(0, height() - titleTop));
+}
+
+void TemplateCard::tap() {
+  if (onTap_) onTap_();
+}
+
+void TemplateCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tap();
+}
+
+void TemplateCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+}
