@@ -18,6 +18,7 @@
 #include "app/shell/entry_point.h"
 #include "app/shell/restart_scope.h"
 #include "app/shell/sqlite_library.h"
+#include "app/widgets/interface_font.h"
 #include "tavrin/engine.h"
 
 #if defined(_WIN32)
@@ -112,6 +113,7 @@ Task<> startApp(QWidget* view) {
     logLine(QStringLiteral("main no QApplication: the interface cannot start"));
     co_return;
   }
+  useInterfaceFont();
   // A failure is logged by the call and start-up goes on: the window then keeps the
   // runner's own set-up.
   co_await windowCall(QStringLiteral("ensureInitialized"));

@@ -189,13 +189,15 @@ wait_log popups 'MiSheetCompliant status: true' 5 && pass "compliance notice: cl
 system_ready() {
   p="$(pixel "$shot" $px $((y + 40)))"
   c="$(pixel "$shot" "$cx" $((y + ch / 2)))"
+  # The card's colour along the middle row: its text may cover the very centre.
+  ncard="$(cols_near "$shot" $((y + ch / 2)) $((cx - 100)) $((cx + 100)) F5F5F7 4 | wc -l)"
   nblue="$(blue_rows | wc -l)"
   local st=1
   steady "$(rows_near "$shot" "$cx" $((y + 40)) $((y + ch - 1)) F5F5F7 3 | tr '\n' ' ')" && st=0  # the card has grown
-  [ "$(grey "$p")" -lt 130 ] && near "$c" F5F5F7 4 && [ "$nblue" -le 4 ] && [ "$st" = 0 ]
+  [ "$(grey "$p")" -lt 130 ] && [ "$ncard" -ge 40 ] && [ "$nblue" -le 4 ] && [ "$st" = 0 ]
 }
 shoot_until 2-system-popup 20 system_ready
-check "system popup: card #$c in the middle over the mask (#$p)" sh -c "[ $(grey "$p") -lt 130 ] && [ $(far "$c" F5F5F7) -le 4 ]"
+check "system popup: card in the middle ($ncard of 200 pixels #F5F5F7) over the mask (#$p)" sh -c "[ $(grey "$p") -lt 130 ] && [ $ncard -ge 40 ]"
 check "system popup: the compliance sheet has gone ($nblue blue rows)" [ "$nblue" -le 4 ]
 mapfile -t card < <(rows_near "$shot" "$cx" $((y + 40)) $((y + ch - 1)) F5F5F7 3)
 if [ "${#card[@]}" -gt 20 ]; then

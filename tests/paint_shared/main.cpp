@@ -5,10 +5,12 @@
 
 #include "app/core/prefs.h"
 #include "tests/support/user_folders.h"
+#include "app/widgets/interface_font.h"
 
 int main(int argc, char** argv) {
   useFreshUserFolders();
   QApplication app(argc, argv);
+  useInterfaceFont();
   QTemporaryDir dir;
   Prefs::instance().load(dir.filePath(QStringLiteral("prefs.ini")));
   ::testing::InitGoogleTest(&argc, argv);

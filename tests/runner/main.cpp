@@ -9,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
+#include "app/widgets/interface_font.h"
+
 int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString config = dir.filePath(QStringLiteral("screens.json"));
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
   f.close();
   qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
   QApplication app(argc, argv);
+  useInterfaceFont();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

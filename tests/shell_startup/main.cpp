@@ -5,10 +5,12 @@
 
 #include "app/core/prefs.h"
 #include "app/media/temp_folder.h"
+#include "app/widgets/interface_font.h"
 
 int main(int argc, char** argv) {
   qputenv("TAVRIN_CONFIG_FILE", TAVRIN_SOURCE_DIR "/data/config.json");
   QApplication app(argc, argv);
+  useInterfaceFont();
   QTemporaryDir dir;
   Prefs::instance().load(dir.filePath(QStringLiteral("prefs.ini")));
   setAppTempDir(dir.filePath(QStringLiteral("tmp")));  // the picture cache

@@ -3,11 +3,13 @@
 
 #include <QtWidgets/QApplication>
 
+#include "app/widgets/interface_font.h"
 #include "tests/support/user_folders.h"
 
 int main(int argc, char** argv) {
   useFreshUserFolders();
   QApplication app(argc, argv);
+  useInterfaceFont();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

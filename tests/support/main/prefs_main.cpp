@@ -6,12 +6,14 @@
 #include <QtWidgets/QApplication>
 
 #include "app/core/prefs.h"
+#include "app/widgets/interface_font.h"
 #include "tests/support/user_folders.h"
 
 int main(int argc, char** argv) {
   useFreshUserFolders();
   qputenv("TAVRIN_CONFIG_FILE", TAVRIN_SOURCE_DIR "/data/config.json");
   QApplication app(argc, argv);
+  useInterfaceFont();
   QTemporaryDir dir;
   Prefs::instance().load(dir.filePath(QStringLiteral("prefs.ini")));
   ::testing::InitGoogleTest(&argc, argv);
