@@ -43,6 +43,7 @@ const CreationPath kCreationPaths[] = {
     {"/playSpecial/outpaintSubmit", &kToolWorks},
     {"/tweetImage2Video/submit", &kVideoWorks},
     {"/tweetSora/commonSubmit", &kVideoWorks},
+    {"/tweetText2Video/submitRepaintText2video", &kVideoWorks},
 };
 
 // The name a tool's module carries.
