@@ -315,6 +315,7 @@ QWidget* avmSection(const char* name, const QString& title, QLayout* body) {
   auto* col = new QVBoxLayout(w);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
+  col->addSpacing(suRounded(24));
   col->addWidget(buildCreateSectionTitle(title));
   col->addLayout(body);
   return w;
@@ -430,6 +431,7 @@ void AiVideoModifyPage::buildUi() {
   col->addWidget(styleSection_);
 
   // Shots.
+  col->addWidget(avmSpacer(24));
   col->addWidget(buildCreateSectionTitle(tr_("aivideo_modify_footage")));
   shotsLayout_ = new QVBoxLayout();
   shotsLayout_->setContentsMargins(0, 0, 0, 0);
