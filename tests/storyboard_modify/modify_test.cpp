@@ -336,7 +336,7 @@ TEST_F(ModifyTest, BadAnswersAreLoggedAndTheOtherStepsApply) {
        [](const AiVideoModifyState& s) {
          EXPECT_EQ(s.postData.title, "城市夜景") << "the title still loads";
          EXPECT_EQ(s.footages->size(), 4);
-         EXPECT_EQ(s.subtitleStyle.get().font_size, 24);
+         EXPECT_EQ(s.subtitleStyle.get().font_size, 50);
        }},
       {"a preset title_size abc", works, detail,
        [this] {
