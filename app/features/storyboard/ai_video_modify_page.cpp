@@ -176,13 +176,10 @@ class AvmShotBlock : public QWidget {
     card_ = QRectF(side, header_.bottom(), w - 2 * side, inner + 2 * pad);
     picture_->setGeometry(QRectF(side + pad, card_.top() + pad, pic, pic).toRect());
     textOrigin_ = QPointF(textLeft, card_.top() + pad);
+    placeAction();
     const int h = static_cast<int>(card_.bottom() + su(16) + 0.5);
     if (height() != h) setFixedHeight(h);
     update();
-  }
-  int heightForWidth(int w) const override {
-    Q_UNUSED(w);
-    return height();
   }
 
  protected:
@@ -197,12 +194,9 @@ class AvmShotBlock : public QWidget {
     p.setPen(pickThemeColor(kAvmText));
     p.drawText(header_.adjusted(icon + su(10), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("镜头") + shot_->text_index);
-    const QFont small = avmFont(font(), 24);
-    p.setFont(small);
-    const QFontMetricsF fm(small);
+    p.setFont(avmFont(font(), 24));
+    placeAction();
     const QString act = actionText();
-    const double actW = fm.horizontalAdvance(act);
-    action_ = QRectF(header_.right() - actW - su(8), header_.top(), actW + su(8), header_.height());
     if (!shot_->deleted()) {
       p.setPen(pickThemeColor(kAvmGrey));
       p.drawText(action_, Qt::AlignVCenter | Qt::AlignRight, act);
@@ -271,6 +265,11 @@ class AvmShotBlock : public QWidget {
     editInline_ = !out.isEmpty() && lastW + su(12) + editW_ <= width;
     editLine_ = editInline_ ? 0 : fm.height() + su(8);
     return out;
+  }
+  // The delete or restore action at the header's right end; its text changes with the shot.
+  void placeAction() {
+    const double w = QFontMetricsF(avmFont(font(), 24)).horizontalAdvance(actionText());
+    action_ = QRectF(header_.right() - w - su(8), header_.top(), w + su(8), header_.height());
   }
   QRectF editRect() const {
     const double h = su(36);
