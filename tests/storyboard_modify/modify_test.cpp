@@ -491,7 +491,8 @@ TEST_F(ModifyTest, BackFromTheShotPageReloadsOnlyShotsAndCost) {
   ASSERT_TRUE(page);
   auto l = page->logic();
   ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/credits/check") == 1; }));
-  l->setVideoTitle("没发送的标题");
+  page->titleEdit()->setText("没发送的标题");
+  emit page->titleEdit()->textEdited("没发送的标题");
   l->sizeSelect(l->state.sizes[1]);
   const FootageList list = l->state.footages;
   const size_t configs = backend.requestCount("/tweetText2Video/config");

@@ -355,6 +355,8 @@ bool AiVideoModifyLogic::checkCanSubmit() {
 void AiVideoModifyLogic::videoTitleChange(const QString& text) {
   log("AiVideoModify videoTitleChange ", text);
   state.postData.title = text;
+  // The field's own text: a rebuild shows what was typed, not the loaded title.
+  if (state.titleController.text != text) state.titleController = {text, text.size()};
   state.titleLength.set(static_cast<int>(text.size()));
   checkCanSubmit();
 }
