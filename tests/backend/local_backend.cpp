@@ -29,6 +29,7 @@
 #include "tests/backend/image_tools_studio.h"
 #include "tests/backend/lipsync_studio.h"
 #include "tests/backend/sora_studio.h"
+#include "tests/backend/storyboard_shots_studio.h"
 #include "tests/backend/storyboard_studio.h"
 #include "tests/backend/music_studio.h"
 #include "tests/backend/tools_studio.h"
@@ -307,6 +308,7 @@ struct LocalBackend::Impl {
   std::map<std::string, StoredObject> objects;
   UploadMode uploadMode = UploadMode::Accept;
   WorksStudio worksStudio;  // every kind of work (its own lock)
+  StoryboardShotsStudio shotsStudio;  // a storyboard's shots (its own lock)
   std::mutex logMutex;
 
   int64_t nowMs() const {
@@ -438,7 +440,7 @@ struct LocalBackend::Impl {
         ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
         ExtractStudio::isExtractPath(path) || ImageToolsStudio::isImageToolsPath(path) ||
         StoryboardStudio::isStoryboardPath(path) || LipSyncStudio::isLipSyncPath(path) ||
-        SoraStudio::isSoraPath(path))
+        SoraStudio::isSoraPath(path) || StoryboardShotsStudio::isShotsPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -457,6 +459,11 @@ struct LocalBackend::Impl {
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
     if (auto sora = SoraStudio::answer(r, baseUrl())) return sora;
     if (auto storyboard = StoryboardStudio::answer(r, baseUrl())) return storyboard;
+    if (auto shots = shotsStudio.answer(r, [this](const std::string& path) {
+          std::lock_guard lock(mutex);
+          return canned.data(path);
+        }))
+      return shots;
     if (auto lipSync = LipSyncStudio::answer(r, baseUrl())) return lipSync;
     if (auto extract = ExtractStudio::answer(r, baseUrl(), [this](const std::string& key) -> std::optional<std::string> {
           std::lock_guard lock(mutex);

@@ -36,8 +36,8 @@ QJsonObject storyboardConfig(const QString& base, bool mix) {
                              {"name", QStringLiteral("字体%1").arg(i)},
                              {"is_default", i == 2 ? "1" : "0"}});
   QJsonObject c{
-      {"title_config", QJsonObject{{"max_length", 12}, {"placeholder", "请输入视频标题"}, {"font_min", 2}, {"font_max", 12}}},
-      {"text_config", QJsonObject{{"max_length", 2000}, {"placeholder", "请输入文案"}}},
+      {"title_config", QJsonObject{{"max_length", 12}, {"placeholder", "请输入视频标题"}, {"font_min", 40}, {"font_max", 90}}},
+      {"text_config", QJsonObject{{"max_length", 2000}, {"placeholder", "请输入文案"}, {"font_min", 30}, {"font_max", 70}}},
       {"commentator_config",
        QJsonArray{QJsonObject{{"commentator_id", "c1"}, {"commentator_name", "晓晓"}, {"commentator_gender", "female"},
                               {"commentator_avatar", st + "create/cover_text.png"},
@@ -51,9 +51,9 @@ QJsonObject storyboardConfig(const QString& base, bool mix) {
                   QJsonObject{{"bgm_id", "b2"}, {"bgm_name", "安静"}, {"bgm_url", st + "music/song.wav"},
                               {"bgm_duration", "4"}}}},
       {"size_config",
-       QJsonArray{QJsonObject{{"size_id", "s1"}, {"size", "9:16"}, {"is_default", "1"}, {"width", "9"}, {"height", "16"}},
-                  QJsonObject{{"size_id", "s2"}, {"size", "16:9"}, {"width", "16"}, {"height", "9"}},
-                  QJsonObject{{"size_id", "s3"}, {"size", "1:1"}, {"width", "1"}, {"height", "1"}},
+       QJsonArray{QJsonObject{{"size_id", "s1"}, {"size", "9:16"}, {"is_default", "1"}, {"width", "1080"}, {"height", "1920"}},
+                  QJsonObject{{"size_id", "s2"}, {"size", "16:9"}, {"width", "1920"}, {"height", "1080"}},
+                  QJsonObject{{"size_id", "s3"}, {"size", "1:1"}, {"width", "1080"}, {"height", "1080"}},
                   QJsonObject{{"size_id", "s4"}, {"size", "1080P"}}}},
       {"style_config",
        QJsonArray{QJsonObject{{"style_id", "st1"}, {"style_name", "写实"}, {"style_icon", st + "create/cover_paint.png"}},
