@@ -1,0 +1,59 @@
+#include "app/widgets/pill_button.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
+#include <cmath>
+
+#include "app/core/text_cut.h"
+#include "app/core/units.h"
+#include "app/widgets/pixel_font.h"
+
+namespace {
+
+inline constexpr ColorPair kPillText{argb(0xFF666666), argb(0xFFBBBBBB)};
+
+QFont pillFont() { return pixelFont(sp(pill_chip::kTextUnits)); }
+
+class PillChip : public QWidget {
+ public:
+  PillChip(QString text, std::optional<ColorPair> background) : text_(std::move(text)), background_(background) {
+    setFixedSize(int(std::ceil(pill_chip::width(text_))), suPx(pill_chip::kHeightUnits));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    pill_chip::paint(p, QRectF(rect()), text_, background_);
+  }
+
+ private:
+  QString text_;
+  std::optional<ColorPair> background_;
+};
+
+}  // namespace
+
+namespace pill_chip {
+
+double width(const QString& text) {
+  return QFontMetricsF(pillFont()).horizontalAdvance(shownText(text)) + su(kLeadUnits) + su(kTrailUnits);
+}
+
+void paint(QPainter& p, const QRectF& box, const QString& text, std::optional<ColorPair> background) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(pickThemeColor(background.value_or(colorCard)));
+  p.drawRoundedRect(box, su(kRadiusUnits), su(kRadiusUnits));
+  p.setFont(pillFont());
+  p.setPen(pickThemeColor(kPillText));
+  p.drawText(box.adjusted(su(kLeadUnits), 0, -su(kTrailUnits), 0), Qt::AlignLeft | Qt::AlignVCenter, shownText(text));
+  p.restore();
+}
+
+}  // namespace pill_chip
+
+QWidget* buildPillButton(const QString& text, std::optional<ColorPair> background) {
+  return new PillChip(text, background);
+}
