@@ -11,6 +11,7 @@
 namespace {
 
 inline constexpr ColorPair kPillText{argb(0xFF666666), argb(0xFFBBBBBB)};
+inline constexpr ColorPair kPillFill{argb(0xFFF3F5F9), argb(0xFF2A2B2E)};
 
 QFont pillFont() { return pixelFont(sp(pill_chip::kTextUnits)); }
 
@@ -44,7 +45,7 @@ void paint(QPainter& p, const QRectF& box, const QString& text, std::optional<Co
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(pickThemeColor(background.value_or(colorCard)));
+  p.setBrush(pickThemeColor(background.value_or(kPillFill)));
   p.drawRoundedRect(box, su(kRadiusUnits), su(kRadiusUnits));
   p.setFont(pillFont());
   p.setPen(pickThemeColor(kPillText));

@@ -20,7 +20,7 @@ inline constexpr double kTrailUnits = 12;
 
 // The chip's width for `text`, in logical pixels.
 double width(const QString& text);
-// Draws the chip in `box` (its height is the chip's); without a background, the card colour.
+// Draws the chip in `box` (its height is the chip's); without a background, the theme's light grey.
 void paint(QPainter& p, const QRectF& box, const QString& text, std::optional<ColorPair> background);
 }  // namespace pill_chip
 

@@ -90,8 +90,18 @@ class XcTile : public QWidget {
     p.drawText(QRectF(x, top + th + su(10), w, dh), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(descFont).elidedText(shownText(option_.desc), Qt::ElideRight, w));
   }
+  // The press already shows the tile chosen; a release elsewhere takes the choice back.
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    xcDialog().selected = option_;
+    if (parentWidget()) parentWidget()->update();
+    update();
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+    if (e->button() != Qt::LeftButton) return;
+    if (rect().contains(e->position().toPoint()) && onTap_) return onTap_();
+    xcDialog().selected = ModuleInfo();
+    if (parentWidget()) parentWidget()->update();
   }
 
  private:
@@ -152,7 +162,7 @@ class XcPanel : public QWidget {
     haptic();
     XcOpenDialog& d = xcDialog();
     d.selected = option;
-    for (QWidget* w : findChildren<QWidget*>()) w->update();
+    for (QWidget* w : findChildren<QWidget*>()) w->update();  // every tile repaints
     XingtuCreateDialog::OnConfirm confirm = d.onConfirm;
     if (d.close) d.close();
     [](XingtuCreateDialog::OnConfirm confirm, ModuleInfo option) -> Task<> {

@@ -459,7 +459,12 @@ XingtuPage::XingtuPage(const RouteArgs& args, QWidget* parent) : Page(args, pare
       },
       {{0, tr_("xingtu_appbar_switch_task_list")}, {1, tr_("xingtu_appbar_switch_task_mine")}});
   AppBarOptions bar;
-  bar.titleView = switch_;
+  // In a box of its own: the bar centres a title by its size hint, which the switch has not.
+  auto* title = new QWidget();
+  auto* titleBox = new QHBoxLayout(title);
+  titleBox->setContentsMargins(0, 0, 0, 0);
+  titleBox->addWidget(switch_);
+  bar.titleView = title;
   bar.background = kXtTransparent;
   if (guide_) {
     action_ = new XtTextButton(tr_("xingtu_appbar_action"), kPrimaryColor, Qt::white, 20);

@@ -327,6 +327,7 @@ void XingtuTaskDetailPage::buildUi() {
   body_->setContentsMargins(side, suRounded(20), side, 0);
   body_->setSpacing(suRounded(24));
   scroll_->setWidget(content_);
+  content_->setAutoFillBackground(false);  // setWidget turned it on: the backdrop shows through
 
   bottomBar_ = new QWidget(this);
   auto* row = new QHBoxLayout(bottomBar_);
@@ -444,7 +445,9 @@ void XingtuTaskDetailPage::renderSections() {
       auto* grid = new QGridLayout();
       grid->setHorizontalSpacing(suRounded(20));
       grid->setVerticalSpacing(suRounded(20));
-      const double cardW = std::max(su(100), (width() - su(170)) / 3.0);
+      // (window width - 170 units) / 3, as far as the card's inner width allows.
+      const double inner = width() - 2 * su(kXdSide) - 2 * su(kXdSide) - 2 * su(20) - su(24);
+      const double cardW = std::max(su(100), std::min((width() - su(170)) / 3.0, inner / 3.0));
       std::weak_ptr<XingtuTaskDetailLogic> weak = logic_;
       for (int i = 0; i < s.works.size(); ++i) {
         const QString id = s.works.at(i).works_id;
@@ -467,6 +470,8 @@ void XingtuTaskDetailPage::renderSections() {
   body_->addSpacing(suRounded(200));
   body_->addStretch(1);
 }
+
+QWidget* XingtuTaskDetailPage::headerCard() const { return header_; }
 
 QStringList XingtuTaskDetailPage::sectionTitles() const { return titles_; }
 

@@ -33,7 +33,7 @@ class XingtuTaskDetailPage : public Page {
   const QString& tag() const { return tag_; }
   NetImageView* backdrop() const { return backdrop_; }
   FrostedPanel* frost() const { return frost_; }
-  xingtu_detail::HeaderCard* headerCard() const { return header_; }
+  QWidget* headerCard() const;
   QWidget* sectionsCard() const { return sections_; }
   // The rule section titles shown, in order.
   QStringList sectionTitles() const;
