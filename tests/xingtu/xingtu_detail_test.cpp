@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
+#include <cstdlib>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 
@@ -13,6 +14,7 @@
 #include "app/features/xingtu/xingtu_create_dialog.h"
 #include "app/features/xingtu/xingtu_task_detail_logic.h"
 #include "app/state/storyboard_records.h"
+#include "app/widgets/colors.h"
 #include "app/widgets/frosted_panel.h"
 #include "xingtu_fixture.h"
 
@@ -107,6 +109,19 @@ TEST_F(XingtuDetailTest, EndedTaskReleasesNothingButCreates) {
   ASSERT_FALSE(stamp.isEmpty());
   EXPECT_EQ(stamp.width(), suPx(138));
   EXPECT_EQ(stamp.top(), -suRounded(8));
+  // The stamp is drawn over the card's corner; the release button is dimmed (its blue mixed
+  // with the bar under it).
+  const QImage shot = page->grab().toImage();
+  const QRect onPage(page->headerCard()->mapTo(page, stamp.topLeft()), stamp.size());
+  int drawn = 0;
+  for (int y = onPage.top(); y < onPage.bottom(); y += 3)
+    for (int x = onPage.left(); x < onPage.right(); x += 3)
+      if (const QRgb c = shot.pixel(x, y); std::abs(qRed(c) - 0xA0) < 30 && std::abs(qGreen(c) - 0xA4) < 30 &&
+                                          std::abs(qBlue(c) - 0xAB) < 30)
+        ++drawn;  // the stamp's grey
+  EXPECT_GT(drawn, 10) << "no stamp drawn";
+  const QPoint inRelease = page->releaseButton()->mapTo(page, QPoint(4, page->releaseButton()->height() / 2));
+  EXPECT_NE(shot.pixel(inRelease) & 0xFFFFFF, kPrimaryColor.rgb() & 0xFFFFFF);
   QTest::mouseClick(page->releaseButton(), Qt::LeftButton);
   settle(300);
   EXPECT_TRUE(launched.isEmpty());

@@ -2,7 +2,7 @@
 // The Xingtu screens in a router of their own over "/nav" (a plain page), in a shown 1200 x 800
 // window offscreen, over the in-process local back end with a signed-in user and a FakeClock.
 // "/xingtuTask", "/xingtuTaskDetail" and "/webview" are the real pages, every other route a
-// plain page; pushes are recorded with their arguments, toasts by their text, and the URL
+// plain page (the text-to-video page is real where a test asks for it); pushes are recorded with their arguments, toasts by their text, and the URL
 // launcher is faked (`canLaunch` answers `launcherTakes`).
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "app/core/registry.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
+#include "app/features/storyboard/avtc_page.h"
 #include "app/features/xingtu/xingtu_page.h"
 #include "app/features/xingtu/xingtu_task_detail_page.h"
 #include "app/shell/app_logic.h"
@@ -70,6 +71,8 @@ class XingtuFixture : public ::testing::Test {
       if (name == QLatin1String("/xingtuTask")) make = [](const RouteArgs& a) { return new XingtuPage(a); };
       if (name == QLatin1String("/xingtuTaskDetail")) make = [](const RouteArgs& a) { return new XingtuTaskDetailPage(a); };
       if (name == QLatin1String("/webview")) make = [](const RouteArgs& a) { return new WebViewPage(a); };
+      if (name == QLatin1String("/aiVideoTextCreate") && realTextVideo)
+        make = [](const RouteArgs& a) { return new AVTCPage(a); };
       table.add(name, make, Transition::none);
     }
     router = std::make_unique<Router>(window.get(), std::move(table));
@@ -142,6 +145,7 @@ class XingtuFixture : public ::testing::Test {
   QStringList toasts;
   QStringList launched;
   bool launcherTakes = true;
+  bool realTextVideo = false;  // "/aiVideoTextCreate" as the real page (set before SetUp)
 };
 
 }  // namespace xingtutest

@@ -214,5 +214,31 @@ TEST_F(XingtuListTest, GuideActionAndPager) {
   EXPECT_NEAR(page->pagerPosition(), 0.0, 1e-3);
 }
 
+class XingtuBannerTest : public XingtuListTest {
+ protected:
+  void SetUp() override {
+    realTextVideo = true;
+    XingtuListTest::SetUp();
+  }
+};
+
+TEST_F(XingtuBannerTest, TextVideoBannerOpensTheTasksWithTheGuide) {
+  ModuleInfo module;
+  module.type = QStringLiteral("text2video");
+  auto* avtc = open<AVTCPage>("/aiVideoTextCreate", {{"module_info", QVariant::fromValue(module)}});
+  ASSERT_TRUE(avtc);
+  QWidget* banner = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    banner = avtc->findChild<QWidget*>(QStringLiteral("avtc_xingtu_banner"));
+    return banner && banner->isVisibleTo(avtc);
+  })) << "the configuration turns the banner on";
+  click(banner);
+  ASSERT_TRUE(settleUntil([&] { return top<XingtuPage>() != nullptr; }));
+  const XingtuGuide guide = pushesTo("/xingtuTask")[0].args.value("guid").value<XingtuGuide>();
+  EXPECT_EQ(guide.type, "web");
+  EXPECT_TRUE(guide.url.endsWith("static/guide"));
+  EXPECT_TRUE(top<XingtuPage>()->guideAction());
+}
+
 }  // namespace
 }  // namespace xingtutest
