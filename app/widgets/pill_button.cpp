@@ -10,14 +10,14 @@
 
 namespace {
 
-inline constexpr ColorPair kPillText{argb(0xFF666666), argb(0xFFBBBBBB)};
-inline constexpr ColorPair kPillFill{argb(0xFFF3F5F9), argb(0xFF2A2B2E)};
+inline constexpr ColorPair kPillChipText{argb(0xFF666666), argb(0xFFBBBBBB)};
+inline constexpr ColorPair kPillChipFill{argb(0xFFF3F5F9), argb(0xFF2A2B2E)};
 
-QFont pillFont() { return pixelFont(sp(pill_chip::kTextUnits)); }
+QFont pillChipFont() { return pixelFont(sp(pill_chip::kTextUnits)); }
 
-class PillChip : public QWidget {
+class PillChipView : public QWidget {
  public:
-  PillChip(QString text, std::optional<ColorPair> background) : text_(std::move(text)), background_(background) {
+  PillChipView(QString text, std::optional<ColorPair> background) : text_(std::move(text)), background_(background) {
     setFixedSize(int(std::ceil(pill_chip::width(text_))), suPx(pill_chip::kHeightUnits));
   }
 
@@ -37,7 +37,7 @@ class PillChip : public QWidget {
 namespace pill_chip {
 
 double width(const QString& text) {
-  return QFontMetricsF(pillFont()).horizontalAdvance(shownText(text)) + su(kLeadUnits) + su(kTrailUnits);
+  return QFontMetricsF(pillChipFont()).horizontalAdvance(shownText(text)) + su(kLeadUnits) + su(kTrailUnits);
 }
 
 void paint(QPainter& p, const QRectF& box, const QString& text, std::optional<ColorPair> background) {
@@ -45,10 +45,10 @@ void paint(QPainter& p, const QRectF& box, const QString& text, std::optional<Co
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(pickThemeColor(background.value_or(kPillFill)));
+  p.setBrush(pickThemeColor(background.value_or(kPillChipFill)));
   p.drawRoundedRect(box, su(kRadiusUnits), su(kRadiusUnits));
-  p.setFont(pillFont());
-  p.setPen(pickThemeColor(kPillText));
+  p.setFont(pillChipFont());
+  p.setPen(pickThemeColor(kPillChipText));
   p.drawText(box.adjusted(su(kLeadUnits), 0, -su(kTrailUnits), 0), Qt::AlignLeft | Qt::AlignVCenter, shownText(text));
   p.restore();
 }
@@ -56,5 +56,5 @@ void paint(QPainter& p, const QRectF& box, const QString& text, std::optional<Co
 }  // namespace pill_chip
 
 QWidget* buildPillButton(const QString& text, std::optional<ColorPair> background) {
-  return new PillChip(text, background);
+  return new PillChipView(text, background);
 }
