@@ -27,6 +27,14 @@ Task<bool> openExternalLink(QString address, QString logPrefix, LinkScope scope)
   co_return launched == LinkLaunch::opened;
 }
 
+Task<bool> canLaunchExternalLink(QString address, LinkScope scope) {
+  if (!isExternalLink(address, scope)) co_return false;
+  QVariantMap args;
+  args.insert(QStringLiteral("url"), QUrl(address, QUrl::StrictMode).toString(QUrl::FullyEncoded));
+  const ChannelResult r = co_await channel(QStringLiteral("url_launcher")).invoke(QStringLiteral("canLaunch"), args);
+  co_return r.ok && r.value.toBool();
+}
+
 Task<LinkLaunch> launchExternalLink(QString address, QString logPrefix, LinkScope scope) {
   if (!isExternalLink(address, scope)) {
     log(logPrefix, " refused ", address.isEmpty() ? QStringLiteral("(empty)") : addressForLog(address));

@@ -21,6 +21,9 @@ enum class LinkLaunch {
 };
 
 bool isExternalLink(const QString& address, LinkScope scope = LinkScope::web);
+// Whether the URL launcher says it can open `address` (false for a link that fails the check,
+// without asking).
+Task<bool> canLaunchExternalLink(QString address, LinkScope scope = LinkScope::web);
 // As openExternalLink, telling the ways it can end apart.
 Task<LinkLaunch> launchExternalLink(QString address, QString logPrefix, LinkScope scope = LinkScope::web);
 // Hands `address` to the URL launcher when isExternalLink holds, logging "<prefix> open" or

@@ -121,3 +121,5 @@ using FontStylePresetPtr = std::shared_ptr<FontStylePreset>;
 
 // The renew data crosses routes as "renew_data".
 Q_DECLARE_METATYPE(AVTCPostDataPtr)
+// The Xingtu page's guide link crosses as "guid".
+Q_DECLARE_METATYPE(XingtuGuide)

@@ -5,6 +5,7 @@
 
 #include "app/core/date_parse.h"
 #include "app/core/json.h"
+#include "app/state/xingtu_state.h"
 
 namespace {
 
@@ -20,7 +21,55 @@ QStringList readLabels(const QJsonObject& o) {
   return labels;
 }
 
+QList<XingtuFilterOptionPtr> readOptions(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull()) return {};
+  if (!v.isArray()) throw JsonTypeError(key, "list", v);
+  QList<XingtuFilterOptionPtr> options;
+  for (const QJsonValue& item : v.toArray()) {
+    if (!item.isObject()) throw JsonTypeError(key + QStringLiteral("[]"), "map", item);
+    options << XingtuFilterOption::fromJson(item.toObject());
+  }
+  return options;
+}
+
+QJsonArray writeOptions(const QList<XingtuFilterOptionPtr>& options) {
+  QJsonArray out;
+  for (const XingtuFilterOptionPtr& option : options) out.append(option->toJson());
+  return out;
+}
+
 }  // namespace
+
+std::shared_ptr<XingtuFilterOption> XingtuFilterOption::fromJson(const QJsonObject& o) {
+  auto option = std::make_shared<XingtuFilterOption>();
+  option->name = json::text(o, QStringLiteral("name"));
+  option->value = json::text(o, QStringLiteral("value"));
+  option->defaultOn = json::text(o, QStringLiteral("default"), QStringLiteral("0"));
+  return option;
+}
+
+QJsonObject XingtuFilterOption::toJson() const {
+  return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}, {QStringLiteral("default"), defaultOn}};
+}
+
+std::shared_ptr<XingtuFilterField> XingtuFilterField::fromJson(const QJsonObject& o) {
+  auto field = std::make_shared<XingtuFilterField>();
+  field->name = json::text(o, QStringLiteral("name"));
+  field->field = json::text(o, QStringLiteral("field"));
+  field->type = json::text(o, QStringLiteral("type"));
+  field->selected = readOptions(o, QStringLiteral("selected"));
+  field->choose = readOptions(o, QStringLiteral("choose"));
+  return field;
+}
+
+QJsonObject XingtuFilterField::toJson() const {
+  return QJsonObject{{QStringLiteral("name"), name},
+                     {QStringLiteral("field"), field},
+                     {QStringLiteral("type"), type},
+                     {QStringLiteral("selected"), writeOptions(selected)},
+                     {QStringLiteral("choose"), writeOptions(choose)}};
+}
 
 XingtuTask XingtuTask::fromJson(const QJsonObject& o) {
   XingtuTask t;
@@ -76,3 +125,5 @@ void normalizeXingtuTask(XingtuTask& task) {
   if (!task.expiration_time_end.isEmpty())
     task.expiration_time_end = formatDateYmd(task.expiration_time_end);
 }
+
+QString xingtuDetailTag(const QString& xiaoshuoId) { return QStringLiteral("#super-xingtu-task-d:") + xiaoshuoId; }

@@ -4,9 +4,13 @@
 // as "yyyy-MM-dd".
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <memory>
+
+#include "app/core/obs.h"
 
 struct XingtuTask {
   QString xiaoshuo_id;
@@ -39,5 +43,36 @@ QString formatDateYmd(const QString& text);
 // In place: empty labels become [brand, pay_type_text] (each when not empty); the period's
 // two days are written by formatDateYmd (empty ones stay empty).
 void normalizeXingtuTask(XingtuTask& task);
+
+// One option of a task-list filter. The option chips and the field's selection share it, so
+// its on flag is one.
+struct XingtuFilterOption {
+  QString name;
+  QString value;
+  QString defaultOn = QStringLiteral("0");  // "default": "1" switches it on when the filters arrive
+  Obs<bool> on{false};
+
+  static std::shared_ptr<XingtuFilterOption> fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;  // {name, value, default}
+};
+using XingtuFilterOptionPtr = std::shared_ptr<XingtuFilterOption>;
+
+// One filter of the task list: "radio" holds one choice; any other type collects several
+// ("checkbox"; other types have no reset and confirm buttons on their panel).
+struct XingtuFilterField {
+  QString name;
+  QString field;
+  QString type;
+  bool open = false;  // its option panel shows
+  QList<XingtuFilterOptionPtr> selected;  // in the order chosen
+  QList<XingtuFilterOptionPtr> choose;    // as offered
+
+  bool isRadio() const { return type == QLatin1String("radio"); }
+  bool isCheckbox() const { return type == QLatin1String("checkbox"); }
+  // `selected` and `choose` that are no lists, or hold no maps, raise JsonTypeError.
+  static std::shared_ptr<XingtuFilterField> fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
+};
+using XingtuFilterFieldPtr = std::shared_ptr<XingtuFilterField>;
 
 Q_DECLARE_METATYPE(XingtuTask)

@@ -1,5 +1,6 @@
 #include "app/widgets/xingtu_task_card.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
@@ -13,21 +14,26 @@
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/image_chooser.h"
 #include "app/widgets/net_image_view.h"
+#include "app/widgets/pill_button.h"
 #include "app/widgets/pixel_font.h"
 
 namespace {
 
 constexpr double kXingtuCoverUnits = 150;
 constexpr double kXingtuGapUnits = 20;
-constexpr double kXingtuChipUnits = 40;
 constexpr double kXingtuButtonUnits = 56;
 constexpr double kXingtuStampUnits = 110;
 inline constexpr ColorPair kXingtuGrey{argb(0xFF999999), argb(0xFF888888)};
-inline constexpr ColorPair kXingtuChipText{argb(0xFF666666), argb(0xFFBBBBBB)};
+// The list form.
+constexpr double kXingtuListCoverW = 140;
+constexpr double kXingtuListCoverH = 190;
+constexpr double kXingtuListPadding = 24;
+inline constexpr ColorPair kXingtuListFill{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
 
 QFont xingtuNameFont() { return pixelFont(sp(28), QFont::DemiBold); }
 QFont xingtuPeriodFont() { return pixelFont(sp(24)); }
-QFont xingtuChipFont() { return pixelFont(sp(22)); }
+QFont xingtuListNameFont() { return pixelFont(sp(30), QFont::DemiBold); }
+QFont xingtuListTextFont() { return pixelFont(sp(26)); }
 QFont xingtuButtonFont() { return pixelFont(sp(24), QFont::DemiBold); }
 
 // The lines of `text` in `width`, at most `maxLines`, the last one ended with an ellipsis
@@ -111,14 +117,13 @@ void LabelRow::setLabels(const QStringList& labels, std::optional<ColorPair> bac
 }
 
 double LabelRow::contentWidth() const {
-  const QFontMetricsF fm(xingtuChipFont());
   double w = 0;
-  for (const QString& label : labels_) w += fm.horizontalAdvance(shownText(label)) + su(28) + su(10);
+  for (const QString& label : labels_) w += pill_chip::width(label) + su(10);
   return labels_.isEmpty() ? 0 : w - su(10);
 }
 
 QSize LabelRow::sizeHint() const {
-  return QSize(int(std::ceil(contentWidth())), labels_.isEmpty() ? 0 : suPx(kXingtuChipUnits));
+  return QSize(int(std::ceil(contentWidth())), labels_.isEmpty() ? 0 : suPx(pill_chip::kHeightUnits));
 }
 
 void LabelRow::wheelEvent(QWheelEvent* event) {
@@ -133,21 +138,11 @@ void LabelRow::wheelEvent(QWheelEvent* event) {
 
 void LabelRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.setFont(xingtuChipFont());
-  const QFontMetricsF fm(xingtuChipFont());
   double x = -offset_;
   const double h = height();
   for (const QString& label : labels_) {
-    const QString shown = shownText(label);
-    const double w = fm.horizontalAdvance(shown) + su(28);
-    const QRectF chip(x, 0, w, h);
-    p.setPen(Qt::NoPen);
-    p.setBrush(pickThemeColor(background_.value_or(colorCard)));
-    p.drawRoundedRect(chip, su(8), su(8));
-    p.setPen(pickThemeColor(kXingtuChipText));
-    p.drawText(chip, Qt::AlignCenter, shown);
+    const double w = pill_chip::width(label);
+    pill_chip::paint(p, QRectF(x, 0, w, h), label, background_);
     x += w + su(10);
   }
 }
@@ -161,6 +156,24 @@ XingtuTaskCard::XingtuTaskCard(const XingtuTask& task, std::function<void()> onT
                                std::optional<ColorPair> labelBackground,
                                std::function<void(const QString&)> openLink, QWidget* parent)
     : QWidget(parent), task_(task), onTap_(std::move(onTap)), openLink_(std::move(openLink)) {
+  buildParts(labelBackground);
+}
+
+XingtuTaskCard::XingtuTaskCard(const XingtuTask& task, std::function<void()> onOpen, QWidget* parent)
+    : QWidget(parent), task_(task), onTap_(std::move(onOpen)), listForm_(true) {
+  setCursor(Qt::PointingHandCursor);
+  buildParts(std::nullopt);
+}
+
+void XingtuTaskCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (listForm_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
+    onTap_();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void XingtuTaskCard::buildParts(std::optional<ColorPair> labelBackground) {
   if (!task_.demand_icon.isEmpty()) {
     PictureViewOptions options;
     options.fit = BoxFit::cover;
@@ -173,6 +186,12 @@ XingtuTaskCard::XingtuTaskCard(const XingtuTask& task, std::function<void()> onT
   }
   labels_ = new LabelRow(this);
   labels_->setLabels(task_.labels, labelBackground);
+  if (listForm_) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    return;
+  }
   button_ = new TaskButton(this);
   button_->setEnded(task_.isEnded());
   connect(button_, &QAbstractButton::clicked, this, [this] {
@@ -191,6 +210,27 @@ QString XingtuTaskCard::periodText() const {
 
 XingtuTaskCard::Layout XingtuTaskCard::layoutFor(double width) const {
   Layout l;
+  if (listForm_) {
+    const double pad = su(kXingtuListPadding);
+    double x = pad;
+    if (cover_) {
+      l.cover = QRectF(pad, pad, su(kXingtuListCoverW), su(kXingtuListCoverH));
+      x = l.cover.right() + su(kXingtuGapUnits);
+    }
+    const double w = std::max(1.0, width - x - pad);
+    const double nameH = QFontMetricsF(xingtuListNameFont()).height();
+    const double textH = QFontMetricsF(xingtuListTextFont()).height();
+    l.name = QRectF(x, pad, w, nameH);
+    l.period = QRectF(x, l.name.bottom() + su(12), w, textH);
+    double y = l.period.bottom() + su(14);
+    if (!task_.labels.isEmpty()) {
+      l.labels = QRectF(x, y, w, su(pill_chip::kHeightUnits));
+      y = l.labels.bottom() + su(14);
+    }
+    l.commission = QRectF(x, y, w, textH);
+    l.height = std::ceil(std::max(l.commission.bottom(), l.cover.bottom()) + pad);
+    return l;
+  }
   double x = 0;
   if (cover_) {
     l.cover = QRectF(0, 0, su(kXingtuCoverUnits), su(kXingtuCoverUnits));
@@ -205,7 +245,7 @@ XingtuTaskCard::Layout XingtuTaskCard::layoutFor(double width) const {
   l.period = QRectF(x, l.name.bottom() + su(8), w, periodH);
   double y = l.period.bottom() + su(12);
   if (!task_.labels.isEmpty()) {
-    l.labels = QRectF(x, y, w, su(kXingtuChipUnits));
+    l.labels = QRectF(x, y, w, su(pill_chip::kHeightUnits));
     y = l.labels.bottom() + su(14);
   }
   const QSize b = button_->sizeHint();
@@ -222,7 +262,7 @@ QSize XingtuTaskCard::sizeHint() const {
 }
 
 QRect XingtuTaskCard::stampRect() const {
-  if (!task_.isEnded()) return {};
+  if (!task_.isEnded() || listForm_) return {};
   const int d = suPx(kXingtuStampUnits);
   return QRect(width() - d, 0, d, d);
 }
@@ -233,7 +273,7 @@ void XingtuTaskCard::resizeEvent(QResizeEvent* event) {
   if (cover_) cover_->setGeometry(l.cover.toRect());
   labels_->setVisible(!task_.labels.isEmpty());
   labels_->setGeometry(l.labels.toRect());
-  button_->setGeometry(l.button.toRect());
+  if (button_) button_->setGeometry(l.button.toRect());
 }
 
 void XingtuTaskCard::paintEvent(QPaintEvent*) {
@@ -241,6 +281,20 @@ void XingtuTaskCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   const Layout l = layoutFor(width());
+  if (listForm_) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(pickThemeColor(kXingtuListFill));
+    p.drawRoundedRect(QRectF(rect()), su(20), su(20));
+    auto line = [&](const QString& text, const QFont& font, const QColor& color, const QRectF& box) {
+      p.setFont(font);
+      p.setPen(color);
+      p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(shownText(text), Qt::ElideRight, box.width()));
+    };
+    line(task_.xiaoshuo_name, xingtuListNameFont(), pickThemeColor(colorBodyText), l.name);
+    line(periodText(), xingtuListTextFont(), pickThemeColor(kXingtuGrey), l.period);
+    line(task_.commission_rate_text, xingtuListTextFont(), kPrimaryColor, l.commission);
+    return;
+  }
   p.setPen(pickThemeColor(colorBodyText));
   xingtuDrawLines(p, xingtuWrapLines(shownText(task_.xiaoshuo_name), xingtuNameFont(), l.name.width(), 2), xingtuNameFont(),
             l.name);

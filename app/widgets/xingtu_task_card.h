@@ -2,7 +2,9 @@
 // The card of the Xingtu task a work was made for: the task's picture beside its name, its
 // period, its labels as a scrolling row of chips and the task button. An ended task
 // (xiaoshuo_status "2") has its button dimmed and deaf and an ended stamp over the corner.
-// Used by the video work page and the inspiration detail.
+// Used by the video work page and the inspiration detail. The task lists show its list form:
+// a rounded card with the commission share in blue where the button was, opened by a tap
+// anywhere on it.
 
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractButton>
@@ -61,8 +63,11 @@ class XingtuTaskCard : public QWidget {
   XingtuTaskCard(const XingtuTask& task, std::function<void()> onTap,
                  std::optional<ColorPair> labelBackground,
                  std::function<void(const QString&)> openLink, QWidget* parent = nullptr);
+  // The list form; `onOpen` runs on a tap anywhere on the card.
+  XingtuTaskCard(const XingtuTask& task, std::function<void()> onOpen, QWidget* parent = nullptr);
 
   const XingtuTask& task() const { return task_; }
+  bool isListForm() const { return listForm_; }
   xingtu_card::TaskButton* taskButton() const { return button_; }
   xingtu_card::LabelRow* labelRow() const { return labels_; }
   NetImageView* coverView() const { return cover_; }
@@ -77,10 +82,12 @@ class XingtuTaskCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void buildParts(std::optional<ColorPair> labelBackground);
   struct Layout {
-    QRectF cover, name, period, labels, button;
+    QRectF cover, name, period, labels, button, commission;
     double height = 0;
   };
   Layout layoutFor(double width) const;
@@ -88,6 +95,7 @@ class XingtuTaskCard : public QWidget {
   XingtuTask task_;
   std::function<void()> onTap_;
   std::function<void(const QString&)> openLink_;
+  bool listForm_ = false;
   NetImageView* cover_ = nullptr;
   xingtu_card::LabelRow* labels_ = nullptr;
   xingtu_card::TaskButton* button_ = nullptr;

@@ -33,6 +33,7 @@
 #include "tests/backend/storyboard_studio.h"
 #include "tests/backend/music_studio.h"
 #include "tests/backend/tools_studio.h"
+#include "tests/backend/xingtu_studio.h"
 #include "tests/backend/works_studio.h"
 
 namespace localbackend {
@@ -440,7 +441,8 @@ struct LocalBackend::Impl {
         ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
         ExtractStudio::isExtractPath(path) || ImageToolsStudio::isImageToolsPath(path) ||
         StoryboardStudio::isStoryboardPath(path) || LipSyncStudio::isLipSyncPath(path) ||
-        SoraStudio::isSoraPath(path) || StoryboardShotsStudio::isShotsPath(path))
+        SoraStudio::isSoraPath(path) || StoryboardShotsStudio::isShotsPath(path) ||
+        XingtuStudio::isXingtuPath(path))
       return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
@@ -457,6 +459,7 @@ struct LocalBackend::Impl {
     if (handler) return handler(r);
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
+    if (auto xingtu = XingtuStudio::answer(r, baseUrl())) return xingtu;
     if (auto sora = SoraStudio::answer(r, baseUrl())) return sora;
     if (auto storyboard = StoryboardStudio::answer(r, baseUrl())) return storyboard;
     if (auto shots = shotsStudio.answer(r, [this](const std::string& path) {
@@ -758,6 +761,7 @@ struct LocalBackend::Impl {
     if (r.answeredCode) line += " code " + std::to_string(r.answeredCode);
     if (r.method == "POST" && !r.signatureOk) line += " (signature refused)";
     if (MusicStudio::logsForm(r.path)) line += " form " + r.bodyText;
+    if (r.path == "/tweetXiaoShuo/task") line += " filter " + r.bodyObject().value("filter").toString().toStdString();
     log(line + " " + std::to_string(ms) + " ms");
   }
 
@@ -901,6 +905,10 @@ bool LocalBackend::start(int port) {
   });
   server->Put(R"(/cos/.+)", [&d](const httplib::Request& req, httplib::Response& res) {
     d.handlePut(req, res);
+  });
+  server->Get("/xingtu/checker.png", [&d](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(XingtuStudio::checkerPng(), "image/png");
+    d.log("GET " + req.path + " 200");
   });
   server->Get(R"(/drawn/([A-Za-z0-9_-]{1,64})\.png)", [&d](const httplib::Request& req, httplib::Response& res) {
     // "?w=&h=" asks for another size (the feed's pictures come in many).

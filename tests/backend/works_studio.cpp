@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/backend/draw_studio.h"
+#include "tests/backend/xingtu_studio.h"
 
 namespace localbackend {
 
@@ -249,6 +250,7 @@ std::optional<Reply> xingtuTaskDetail(const Request& r, const std::string& baseU
     task.insert("xiaoshuo_id", 4);
     return Reply::ok(QJsonObject{{"detail", task}});
   }
+  if (std::optional<QJsonObject> listed = XingtuStudio::listedTask(id, baseUrl)) return Reply::ok(QJsonObject{{"detail", *listed}});
   return Reply::failure(12002, "任务不存在");
 }
 

@@ -432,8 +432,9 @@ TEST_F(VideoDetailPageTest, DeleteConfirmsThenClosesWithDelete) {
 TEST_F(VideoDetailPageTest, XingtuCardAndItsLink) {
   int launched = 0;
   tavrin::ChannelRegistry::instance().setMethodHandler(
-      QStringLiteral("url_launcher"), [&](const QString&, const QVariant&, tavrin::MethodResult result) {
-        ++launched;
+      QStringLiteral("url_launcher"), [&](const QString& method, const QVariant&, tavrin::MethodResult result) {
+        // The link is asked about first ("canLaunch"), then opened.
+        if (method == QLatin1String("launch")) ++launched;
         result(tavrin::ChannelReply::success(true));
       });
   struct Row {

@@ -1,5 +1,8 @@
 #include "app/features/storyboard/avtc_page.h"
 
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -7,10 +10,42 @@
 #include <exception>
 
 #include "app/core/log.h"
+#include "app/core/router.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/avtc_logic.h"
 #include "app/features/storyboard/example_dialog.h"
 #include "app/shell/app_routes.h"
+#include "app/widgets/builtin_pictures.h"
+
+namespace {
+
+// The Xingtu banner: our picture filling a rounded box; a tap opens the Xingtu tasks.
+class AvtcXingtuBanner : public QWidget {
+ public:
+  explicit AvtcXingtuBanner(std::function<void()> onTap) : onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("avtc_xingtu_banner"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(suRounded(260 * 1.2));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), su(20), su(20));
+    p.setClipPath(clip);
+    p.drawPixmap(0, 0, builtinPicture(QStringLiteral("ai_video_text2video_xingtu"), size()));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+}  // namespace
 
 AVTCPage::AVTCPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
   try {
@@ -24,10 +59,25 @@ AVTCPage::AVTCPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) 
   form_->setWidgetResizable(true);
   form_->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget(form_);
-  new QVBoxLayout(content);
+  auto* sections = new QVBoxLayout(content);
   form_->setWidget(content);
   layout->addWidget(form_);
   logic_ = putLogic(std::make_shared<AVTCLogic>(), tag_);
+  auto* banner = new AvtcXingtuBanner([weak = std::weak_ptr<AVTCLogic>(logic_)] {
+    const std::shared_ptr<AVTCLogic> l = weak.lock();
+    Router* r = installedRouter();
+    if (!l || !r) return;
+    // {guid: the configuration's guide, or null}
+    r->toNamed(QStringLiteral("/xingtuTask"),
+               RouteArgs{{QStringLiteral("guid"), l->state.guide ? QVariant::fromValue(*l->state.guide) : QVariant()}});
+  });
+  auto* bannerBox = new QWidget();
+  auto* bannerMargins = new QVBoxLayout(bannerBox);
+  bannerMargins->setContentsMargins(suRounded(30), suRounded(26), suRounded(30), suRounded(14));
+  bannerMargins->addWidget(banner);
+  sections->insertWidget(0, bannerBox);
+  bannerBox->setVisible(logic_->state.bannerOn);
+  logic_->onUpdate(this, [this, bannerBox] { bannerBox->setVisible(logic_->state.bannerOn); });
   logic_->state.bannerHidden.observe(subscriptions(), [this] {
     log("隐藏星图banner: ", logic_->state.bannerHidden.get());
     scrollPastBanner();

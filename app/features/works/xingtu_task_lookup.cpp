@@ -40,7 +40,13 @@ Task<std::optional<XingtuTask>> fetchXingtuTaskDetail(QString xiaoshuoId) {
 }
 
 Task<bool> openXingtuTaskLink(QString taskUrl) {
-  // A back-end text: a "file:" or custom-scheme link is refused before the launcher sees it.
+  // A back-end text: a "file:" or custom-scheme link is refused before the launcher sees it,
+  // and a link the launcher says it cannot open is not handed to it.
+  const bool canLaunch = co_await canLaunchExternalLink(taskUrl);
+  if (!canLaunch) {
+    showToast(tr_("global_not_installed_douyin"));
+    co_return false;
+  }
   const LinkLaunch launched = co_await launchExternalLink(taskUrl, QStringLiteral("星图任务"));
   if (launched == LinkLaunch::opened) co_return true;
   showToast(tr_("global_not_installed_douyin"));

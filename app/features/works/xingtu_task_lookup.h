@@ -13,6 +13,6 @@
 // (logged). Never fails towards its caller.
 Task<std::optional<XingtuTask>> fetchXingtuTaskDetail(QString xiaoshuoId);
 
-// Opens `taskUrl` with the system's browser when it is an http(s) address the launcher
-// takes; otherwise toasts global_not_installed_douyin. True when opened.
+// Opens `taskUrl` with the system's browser when it is an http(s) address the launcher says
+// it can open and then takes; otherwise toasts global_not_installed_douyin. True when opened.
 Task<bool> openXingtuTaskLink(QString taskUrl);

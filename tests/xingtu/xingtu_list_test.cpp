@@ -1,0 +1,244 @@
+// "/xingtuTask" against the local back end: the filters and their panels, paging, the empty
+// texts, the guide action and the pager.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <atomic>
+#include <thread>
+
+#include "app/features/xingtu/xingtu_logic.h"
+#include "app/state/storyboard_records.h"
+#include "app/widgets/empty_view.h"
+#include "app/widgets/refresh_list.h"
+#include "app/widgets/toggle_switch.h"
+#include "app/widgets/xingtu_task_card.h"
+#include "xingtu_fixture.h"
+
+namespace xingtutest {
+namespace {
+
+using localbackend::Reply;
+
+class XingtuListTest : public XingtuFixture {
+ protected:
+  // The screen with its first page of open tasks answered.
+  XingtuTaskListPage* openList() {
+    page = open<XingtuPage>("/xingtuTask");
+    if (!page) return nullptr;
+    EXPECT_TRUE(settleUntil([&] { return !page->taskList()->logic()->state.loading; }));
+    settle();
+    return page->taskList();
+  }
+  std::vector<localbackend::Request> tasks() const { return requests("/tweetXiaoShuo/task"); }
+  QString lastFilter() const { return form(tasks().back()).value("filter").toString(); }
+  QString lastPage() const { return form(tasks().back()).value("page").toString(); }
+  void click(QWidget* w) {
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w, Qt::LeftButton);
+    settle();
+  }
+  XingtuPage* page = nullptr;
+};
+
+TEST_F(XingtuListTest, FirstLoadSkipsTheBadTaskAndTakesTheLaterRadioDefault) {
+  XingtuTaskListPage* list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(requests("/tweetXiaoShuo/filter").size(), 1u);
+  EXPECT_EQ(lastFilter(), R"([{"field":"pay_type","value":"convert"}])");
+  EXPECT_EQ(lastPage(), "1");
+  // Four tasks came; the one with a numeric id is left out, not the page.
+  ASSERT_EQ(list->cards().size(), 3);
+  EXPECT_EQ(list->cards().at(1)->task().xiaoshuo_id, "xt2");
+  EXPECT_EQ(list->cards().at(0)->task().labels, (QStringList{"星图咖啡", "按播放量付费"}));
+  EXPECT_EQ(list->cards().at(0)->task().expiration_time, "2026-12-01");
+  EXPECT_TRUE(list->filterBar()->isVisible());
+  EXPECT_EQ(list->chipLabel(0), "按转化");
+  EXPECT_EQ(list->chipLabel(1), "行业");
+  // A card opens its detail with the task itself.
+  click(list->cards().at(1));
+  ASSERT_EQ(pushesTo("/xingtuTaskDetail").size(), 1u);
+  EXPECT_EQ(pushesTo("/xingtuTaskDetail")[0].args.value("tast_info").value<XingtuTask>().xiaoshuo_id, "xt2");
+}
+
+TEST_F(XingtuListTest, RadioReloadsAtOnceCheckboxOnConfirm) {
+  XingtuTaskListPage* list = openList();
+  ASSERT_TRUE(list);
+  // Radio: a tap selects and reloads page 1, a second tap deselects and reloads.
+  click(list->chip(0));
+  ASSERT_TRUE(list->panel());
+  EXPECT_EQ(list->resetButton(), nullptr);
+  click(list->optionChips().at(2));
+  ASSERT_TRUE(answered("/tweetXiaoShuo/task", 2));
+  EXPECT_EQ(lastFilter(), R"([{"field":"pay_type","value":"fixed"}])");
+  EXPECT_EQ(lastPage(), "1");
+  EXPECT_FALSE(list->panel()) << "a radio choice closes the panel";
+  click(list->chip(0));
+  click(list->optionChips().at(2));
+  ASSERT_TRUE(answered("/tweetXiaoShuo/task", 3));
+  EXPECT_EQ(lastFilter(), "[]");
+  EXPECT_EQ(list->chipLabel(0), "付费方式");
+
+  // Checkbox: taps only choose; confirm reloads and closes.
+  click(list->chip(1));
+  click(list->optionChips().at(1));
+  click(list->optionChips().at(0));
+  settle(300);
+  EXPECT_EQ(tasks().size(), 3u);
+  click(list->confirmButton());
+  ASSERT_TRUE(answered("/tweetXiaoShuo/task", 4));
+  EXPECT_EQ(lastFilter(), R"([{"field":"industry","value":["beauty","food"]}])");
+  EXPECT_FALSE(list->panel());
+
+  // Reset keeps the panel open and reloads nothing.
+  click(list->chip(1));
+  click(list->resetButton());
+  ASSERT_TRUE(list->panel());
+  EXPECT_EQ(list->logic()->filterText(), "[]");
+  // The barrier closes it, keeping the chip's new label, without a reload.
+  click(list->optionChips().at(2));
+  ASSERT_TRUE(list->barrier());
+  click(list->barrier());
+  EXPECT_FALSE(list->panel());
+  EXPECT_EQ(list->chipLabel(1), "数码");
+  settle(300);
+  EXPECT_EQ(tasks().size(), 4u);
+
+  // Another type: no buttons; its choice waits for the next refresh.
+  click(list->chip(2));
+  ASSERT_TRUE(list->panel());
+  EXPECT_EQ(list->resetButton(), nullptr);
+  EXPECT_EQ(list->confirmButton(), nullptr);
+  click(list->optionChips().at(0));
+  click(list->barrier());
+  waitFor(list->logic()->onRefresh());
+  EXPECT_EQ(lastFilter(), R"([{"field":"industry","value":["digital"]},{"field":"platform","value":["douyin"]}])");
+}
+
+TEST_F(XingtuListTest, PagingEndsOnAnEmptyPageAndAFailedPageIsAskedAgain) {
+  XingtuTaskListPage* list = openList();
+  ASSERT_TRUE(list);
+  const auto logic = list->logic();
+  const auto footer = [&] { return logic->state.refresher->footerState(); };
+  waitFor(logic->onLoadMore());
+  EXPECT_EQ(lastPage(), "2");
+  EXPECT_EQ(list->cards().size(), 6);
+  EXPECT_EQ(footer(), LoadFooterState::idle);
+  waitFor(logic->onLoadMore());
+  EXPECT_EQ(lastPage(), "3");
+  EXPECT_EQ(footer(), LoadFooterState::noMore);
+  waitFor(logic->onRefresh());
+  EXPECT_EQ(lastPage(), "1");
+  EXPECT_EQ(footer(), LoadFooterState::idle) << "a refresh allows more again";
+  EXPECT_EQ(list->cards().size(), 3);
+
+  // The "travel" filter has its page 2 refused: the footer stays idle and the next pull-up
+  // asks for page 2 again.
+  logic->toggleFilterOption(logic->state.filters.at(1), logic->state.filters.at(1)->choose.at(3));
+  waitFor(logic->onRefresh());
+  waitFor(logic->onLoadMore());
+  EXPECT_EQ(lastPage(), "2");
+  EXPECT_EQ(footer(), LoadFooterState::idle);
+  EXPECT_EQ(list->cards().size(), 3);
+  waitFor(logic->onLoadMore());
+  EXPECT_EQ(lastPage(), "2") << "the refused page is asked for again";
+}
+
+TEST_F(XingtuListTest, EmptyTextsFollowTheLoadingFlag) {
+  std::atomic<bool> hold{true};
+  backend.on("/tweetXiaoShuo/filter", [&hold](const localbackend::Request&) {
+    while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Reply::ok(QJsonObject{{"filter", QJsonArray()}});
+  });
+  backend.on("/tweetXiaoShuo/task", [](const localbackend::Request&) { return Reply::ok(QJsonObject{{"list", QJsonArray()}}); });
+  page = open<XingtuPage>("/xingtuTask");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->taskList()->emptyView());
+  EXPECT_EQ(page->taskList()->emptyView()->title(), tr_("global_empty_title"));
+  hold = false;
+  ASSERT_TRUE(settleUntil([&] {
+    return !page->taskList()->logic()->state.loading && page->taskMine()->cards().size() == 2;
+  }));
+  settle();
+  ASSERT_TRUE(page->taskList()->emptyView());
+  EXPECT_EQ(page->taskList()->emptyView()->title(), tr_("global_empty_xingtu_task_title"));
+  EXPECT_FALSE(page->taskList()->filterBar()->isVisible()) << "no filters, no bar";
+  EXPECT_EQ(form(requests("/tweetXiaoShuo/task")[0]).value("filter").toString(), "[]");
+  // My tasks: two, one ended.
+  ASSERT_EQ(page->taskMine()->cards().size(), 2);
+  EXPECT_TRUE(page->taskMine()->cards().at(1)->task().isEnded());
+}
+
+TEST_F(XingtuListTest, GuideActionAndPager) {
+  page = open<XingtuPage>("/xingtuTask");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->guideAction(), nullptr) << "no guid, no action";
+  router->back();
+  settle();
+
+  XingtuGuide web{QStringLiteral("web"), QStringLiteral("https://www.example.com/xingtu/guide")};
+  page = open<XingtuPage>("/xingtuTask", {{"guid", QVariant::fromValue(web)}});
+  ASSERT_TRUE(page && page->guideAction());
+  QTest::mouseClick(page->guideAction(), Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return !launched.isEmpty(); }));
+  ASSERT_EQ(pushesTo("/webview").size(), 1u);
+  EXPECT_EQ(pushesTo("/webview")[0].args.value("url").toString(), web.url);
+  EXPECT_EQ(launched, QStringList{web.url});
+  while (router->currentRouteName() != QLatin1String("/nav")) {
+    router->back();
+    settle();
+  }
+
+  XingtuGuide video{QStringLiteral("video"), QStringLiteral("https://www.example.com/xingtu/guide.mp4")};
+  page = open<XingtuPage>("/xingtuTask", {{"guid", QVariant::fromValue(video)}});
+  ASSERT_TRUE(page);
+  const int depth = router->depth();
+  QTest::mouseClick(page->guideAction(), Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return router->depth() == depth + 1; })) << "the video view opens";
+  router->back();
+  settle(400);
+
+  // The switch slides the pager to my tasks in 260 ms.
+  ASSERT_EQ(top<XingtuPage>(), page);
+  page->switcher()->switchTo(1);
+  clock.advance(130);
+  EXPECT_GT(page->pagerPosition(), 0.1);
+  EXPECT_LT(page->pagerPosition(), 1.0);
+  clock.advance(140);
+  EXPECT_NEAR(page->pagerPosition(), 1.0, 1e-3);
+  EXPECT_EQ(page->taskMine()->geometry().left(), 0);
+  page->switcher()->switchTo(0);
+  clock.advance(270);
+  EXPECT_NEAR(page->pagerPosition(), 0.0, 1e-3);
+}
+
+class XingtuBannerTest : public XingtuListTest {
+ protected:
+  void SetUp() override {
+    realTextVideo = true;
+    XingtuListTest::SetUp();
+  }
+};
+
+TEST_F(XingtuBannerTest, TextVideoBannerOpensTheTasksWithTheGuide) {
+  ModuleInfo module;
+  module.type = QStringLiteral("text2video");
+  auto* avtc = open<AVTCPage>("/aiVideoTextCreate", {{"module_info", QVariant::fromValue(module)}});
+  ASSERT_TRUE(avtc);
+  QWidget* banner = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    banner = avtc->findChild<QWidget*>(QStringLiteral("avtc_xingtu_banner"));
+    return banner && banner->isVisibleTo(avtc);
+  })) << "the configuration turns the banner on";
+  click(banner);
+  ASSERT_TRUE(settleUntil([&] { return top<XingtuPage>() != nullptr; }));
+  const XingtuGuide guide = pushesTo("/xingtuTask")[0].args.value("guid").value<XingtuGuide>();
+  EXPECT_EQ(guide.type, "web");
+  EXPECT_TRUE(guide.url.endsWith("static/guide"));
+  EXPECT_TRUE(top<XingtuPage>()->guideAction());
+}
+
+}  // namespace
+}  // namespace xingtutest
