@@ -26,6 +26,7 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/media/media_source.h"
 #include "app/features/storyboard/avtc_logic.h"
 #include "app/features/storyboard/example_dialog.h"
 #include "app/features/storyboard/sheet_sbg.h"
@@ -300,22 +301,40 @@ class AiWritingLink : public Tappable {
   QString text_;
 };
 
-// The Xingtu banner: the picture filling a rounded box.
+// The Xingtu banner: the picture filling a rounded box (a blue band when the picture is not
+// there).
 class XingtuBanner : public Tappable {
  public:
   explicit XingtuBanner(std::function<void()> onTap) : Tappable(std::move(onTap)) {
     setObjectName(QStringLiteral("avtc_banner_picture"));
     setFixedHeight(suRounded(260 * 1.2));
-    picture_ = new NetImageView(QStringLiteral("assets/images/vindera_ai_video_text2video_xingtu.jpg"),
-                                {.fit = BoxFit::cover, .radius = su(20)}, this);
-    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (const std::optional<QString> file = assetFilePath(QStringLiteral("assets/images/vindera_ai_video_text2video_xingtu.jpg")))
+      picture_ = QImage(*file);
+    if (picture_.isNull()) log("AVTC page banner picture missing");
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { picture_->setGeometry(rect()); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), su(20), su(20));
+    p.setClipPath(clip);
+    if (picture_.isNull()) {
+      QLinearGradient g(0, 0, width(), height());
+      g.setColorAt(0, kAvtcLinkFrom);
+      g.setColorAt(1, QColor(0x7A, 0x3C, 0xF0));
+      p.fillRect(rect(), g);
+      return;
+    }
+    const QSizeF scaled = QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+    p.drawImage(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height()),
+                picture_);
+  }
 
  private:
-  NetImageView* picture_;
+  QImage picture_;
 };
 
 // A small text button of the text field's toolbar.
