@@ -95,6 +95,7 @@ class SheetFrame final : public QWidget {
     if (content) body->addWidget(content);
     layout->addLayout(body);
     scroll_->setWidget(column_);
+    column_->setAutoFillBackground(false);  // setWidget fills it; the panel paints the sheet
 
     if (dismissible_ && !o.transparent) {
       close_ = new RoundCloseButton(panel_);

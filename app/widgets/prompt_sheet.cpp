@@ -37,7 +37,7 @@ class PromptSheetBody final : public QWidget {
     auto* col = new QVBoxLayout(panel_);
     col->setContentsMargins(0, suRounded(38), 0, 0);
     col->setSpacing(0);
-    auto* heading = new ThemedText(title, colorBodyText, su(34), QFont::DemiBold);
+    auto* heading = new ThemedText(title, colorBodyText, sp(34), QFont::DemiBold);
     heading->setObjectName(QStringLiteral("prompt_sheet_title"));
     heading->setFixedHeight(suRounded(48));
     col->addSpacing(suRounded(10));

@@ -538,13 +538,23 @@ TEST_F(AvtcPageTest, PromptSheetMarginsFollowTheLayoutFlag) {
     EXPECT_EQ(body->layout()->contentsMargins().left(), suRounded(r.margin));
     EXPECT_EQ(body->layout()->contentsMargins().right(), suRounded(r.margin));
     EXPECT_EQ(body->findChild<QWidget*>("prompt_sheet_panel")->width(), body->width() - 2 * suRounded(r.margin));
+    if (r.margin > 0) {
+      // Beside the panel the dimmed page shows, not a white sheet (the sheet slid in).
+      clock->advance(1000);
+      ASSERT_TRUE(pumpUntil([&] { return body->mapTo(window.get(), QPoint()).y() + body->height() <= window->height(); }));
+      const QPoint beside = body->mapTo(window.get(), QPoint(suRounded(r.margin) / 2, suRounded(60)));
+      EXPECT_LT(shot(window.get()).pixelColor(beside).lightness(), 200);
+    }
     if (!r.wide) {
       EXPECT_TRUE(logs.contains("PromptSheet error application controller not registered"));
     }
     EXPECT_EQ(body->findChildren<QWidget*>("fake_switch_page").size(), 0) << "no switch page while the slot is empty";
     body->findChild<QAbstractButton*>("prompt_sheet_close")->click();
     EXPECT_EQ(waitFor(std::move(t)), "");
-    ASSERT_TRUE(pumpUntil([&] { return promptSheet() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] {
+      clock->advance(100);
+      return promptSheet() == nullptr;
+    }));
   }
 }
 

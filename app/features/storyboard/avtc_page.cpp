@@ -66,7 +66,9 @@ void fillAvtcColour(QWidget* w, ColorPair c = kAvtcPageColour) {
   w->setAutoFillBackground(true);
 }
 
-QString pxFont(double units) { return QStringLiteral("font-size: %1px;").arg(std::max(1, suRounded(units))); }
+int textPx(double units) { return std::max(1, int(std::lround(sp(units)))); }
+
+QString pxFont(double units) { return QStringLiteral("font-size: %1px;").arg(textPx(units)); }
 
 QWidget* avtcGap(double units, const QString& name = QString()) {
   auto* w = new QWidget;
@@ -160,7 +162,7 @@ class CardOverlay : public QWidget {
       g.setColorAt(1, QColor(0, 0, 0, 150));
       p.fillRect(QRectF(0, height() - h, width(), h), g);
       QFont f = font();
-      f.setPixelSize(std::max(1, suRounded(22)));
+      f.setPixelSize(textPx(22));
       p.setFont(f);
       p.setPen(overPicture_ ? QColor(Qt::white) : pickThemeColor(kAvtcGreyText));
       const QRectF textBox(su(8), height() - h, width() - su(16), h);
@@ -169,7 +171,7 @@ class CardOverlay : public QWidget {
     }
     if (!tag_.isEmpty()) {
       QFont f = font();
-      f.setPixelSize(std::max(1, suRounded(20)));
+      f.setPixelSize(textPx(20));
       p.setFont(f);
       const QRectF t(0, 0, QFontMetrics(f).horizontalAdvance(tag_) + su(20), su(34));
       p.setPen(Qt::NoPen);
@@ -247,7 +249,7 @@ class SizeTile : public Tappable {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(shapeRect(), su(4), su(4));
     QFont f = font();
-    f.setPixelSize(std::max(1, suRounded(22)));
+    f.setPixelSize(textPx(22));
     p.setFont(f);
     p.setPen(ink);
     p.drawText(QRectF(0, height() - su(34), width(), su(26)), Qt::AlignCenter, option_->size);
@@ -295,7 +297,7 @@ class AiWritingLink : public Tappable {
  private:
   QFont textFont() const {
     QFont f = font();
-    f.setPixelSize(std::max(1, suRounded(26)));
+    f.setPixelSize(textPx(26));
     return f;
   }
   QString text_;
@@ -640,8 +642,7 @@ void AVTCPage::placeBar() {
 void AVTCPage::resizeEvent(QResizeEvent* event) {
   Page::resizeEvent(event);
   placeBar();
-  shownStyles_.clear();  // the cells follow the width
-  renderStyles();
+  renderStyles();  // the cells follow the width
 }
 
 void AVTCPage::render() {
@@ -736,19 +737,20 @@ void AVTCPage::renderCounters() {
 
 void AVTCPage::renderStyles() {
   const AVTCState& s = logic_->state;
+  double side = su(DexState::kSideWidthUnits);
+  if (auto dex = registry().tryFind<DexLogic>()) side = dex->state.sideWidth.get();
+  const int windowWidth = window() ? window()->width() : width();
+  const double avail = std::min(windowWidth - 2 * side, double(std::max(width(), 1))) / Units::scale() - 2 * kAvtcSide;
+  const double scale = avtcStyleScale(avail);
+  const QSize cell(std::max(1, suRounded(160 * scale)), std::max(1, suRounded(212 * scale)));
   const QList<const void*> ids = identities(s.styles);
-  if (ids != shownStyles_) {
+  if (ids != shownStyles_ || cell != styleCell_) {
     shownStyles_ = ids;
+    styleCell_ = cell;
     while (QLayoutItem* item = styleRows_->takeAt(0)) {
       delete item->widget();
       delete item;
     }
-    double side = su(DexState::kSideWidthUnits);
-    if (auto dex = registry().tryFind<DexLogic>()) side = dex->state.sideWidth.get();
-    const int windowWidth = window() ? window()->width() : width();
-    const double avail = std::min(windowWidth - 2 * side, double(std::max(width(), 1))) / Units::scale() - 2 * kAvtcSide;
-    const double scale = avtcStyleScale(avail);
-    const QSize cell(std::max(1, suRounded(160 * scale)), std::max(1, suRounded(212 * scale)));
     for (qsizetype i = 0; i < s.styles.size(); i += 10) {
       auto* row = new QWidget;
       row->setObjectName(QStringLiteral("avtc_style_row"));

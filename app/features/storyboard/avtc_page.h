@@ -6,6 +6,7 @@
 // their own fields, so typing redraws the counter and not the form.
 
 #include <QtCore/QList>
+#include <QtCore/QSize>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -123,6 +124,7 @@ class AVTCPage : public Page {
   int formRenders_ = 0;
   int counterRenders_ = 0;
   QList<const void*> shownStyles_, shownMaterials_, shownSizes_;
+  QSize styleCell_;
   std::function<void()> closeExamples_;
 };
 
