@@ -172,6 +172,16 @@ OrderedMap& OrderedMap::decimal(const QString& key, double value) {
   return *this;
 }
 
+OrderedMap& OrderedMap::integer(const QString& key, qint64 value) {
+  return raw(key, QString::number(value));
+}
+
+OrderedMap& OrderedMap::raw(const QString& key, const QString& jsonText) {
+  if (!body_.isEmpty()) body_ += QLatin1Char(',');
+  body_ += quotedJsonText(key) + QLatin1Char(':') + jsonText;
+  return *this;
+}
+
 QString OrderedMap::toText() const { return QLatin1Char('{') + body_ + QLatin1Char('}'); }
 
 }  // namespace json

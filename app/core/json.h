@@ -52,6 +52,9 @@ class OrderedMap {
  public:
   OrderedMap& text(const QString& key, const QString& value);
   OrderedMap& decimal(const QString& key, double value);
+  OrderedMap& integer(const QString& key, qint64 value);
+  // `jsonText` as it stands: a nested map or list written in its own order.
+  OrderedMap& raw(const QString& key, const QString& jsonText);
   // The compact JSON text.
   QString toText() const;
 

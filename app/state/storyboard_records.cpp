@@ -1,5 +1,8 @@
 #include "app/state/storyboard_records.h"
 
+#include <QtCore/QStringList>
+#include <cmath>
+
 #include "app/core/json.h"
 
 #define TAVRIN_SB_ORDERED_TEXT(f) w.text(QStringLiteral(#f), f);
@@ -124,6 +127,78 @@ QJsonObject TextConfig::toJson() const {
           {QStringLiteral("font_max"), font_max}};
 }
 QString TextConfig::toText() const { return json::compactText(toJson()); }
+
+namespace {
+
+qint64 cutLength(const QJsonObject& o, const QString& key, qint64 def) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull()) return def;
+  if (!v.isDouble()) throw JsonTypeError(key, "num", v);
+  return static_cast<qint64>(std::trunc(v.toDouble()));
+}
+
+// A list value, or an empty one for a missing or null key.
+QJsonArray cutList(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull()) return {};
+  if (!v.isArray()) throw JsonTypeError(key, "List<dynamic>", v);
+  return v.toArray();
+}
+
+}  // namespace
+
+CutSegment CutSegment::fromJson(const QJsonObject& o) {
+  CutSegment r;
+  r.text = json::text(o, QStringLiteral("text"));
+  r.cur_length = cutLength(o, QStringLiteral("cur_length"), 0);
+  r.max_length = cutLength(o, QStringLiteral("max_length"), 150);
+  return r;
+}
+QJsonObject CutSegment::toJson() const {
+  return {{QStringLiteral("text"), text},
+          {QStringLiteral("cur_length"), cur_length},
+          {QStringLiteral("max_length"), max_length}};
+}
+QString CutSegment::toText() const {
+  return json::OrderedMap()
+      .text(QStringLiteral("text"), text)
+      .integer(QStringLiteral("cur_length"), cur_length)
+      .integer(QStringLiteral("max_length"), max_length)
+      .toText();
+}
+
+CutSegments CutSegments::fromJson(const QJsonObject& o) {
+  CutSegments r;
+  for (const QJsonValue& w : cutList(o, QStringLiteral("words"))) {
+    if (!w.isString()) throw JsonTypeError(QStringLiteral("words"), "String", w);
+    r.words.append(w.toString());
+  }
+  for (const QJsonValue& t : cutList(o, QStringLiteral("text"))) {
+    if (!t.isObject()) throw JsonTypeError(QStringLiteral("text"), "Map<String, dynamic>", t);
+    r.text.append(CutSegment::fromJson(t.toObject()));
+  }
+  r.title = json::text(o, QStringLiteral("title"));
+  r.sign = json::text(o, QStringLiteral("sign"));
+  return r;
+}
+QJsonObject CutSegments::toJson() const {
+  QJsonArray pieces;
+  for (const CutSegment& s : text) pieces.append(s.toJson());
+  return {{QStringLiteral("words"), QJsonArray::fromStringList(words)},
+          {QStringLiteral("text"), pieces},
+          {QStringLiteral("title"), title},
+          {QStringLiteral("sign"), sign}};
+}
+QString CutSegments::toText() const {
+  QStringList pieces;
+  for (const CutSegment& s : text) pieces << s.toText();
+  return json::OrderedMap()
+      .raw(QStringLiteral("words"), QString::fromUtf8(json::compact(QJsonValue(QJsonArray::fromStringList(words)))))
+      .raw(QStringLiteral("text"), QLatin1Char('[') + pieces.join(QLatin1Char(',')) + QLatin1Char(']'))
+      .text(QStringLiteral("title"), title)
+      .text(QStringLiteral("sign"), sign)
+      .toText();
+}
 
 #undef TAVRIN_SB_ORDERED_TEXT
 #undef TAVRIN_SB_RECORD

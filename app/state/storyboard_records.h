@@ -7,6 +7,7 @@
 // decimals as "36.0": the storyboard pages compare these texts byte by byte.
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
 #include <memory>
@@ -109,6 +110,33 @@ struct AVTCPostData {
 
 #undef TAVRIN_SB_TEXT_RECORD_DECL
 
+// One narration piece of a cut text. A length that arrives as a fraction is cut towards zero.
+struct CutSegment {
+  QString text;
+  qint64 cur_length = 0;
+  qint64 max_length = 150;
+  static CutSegment fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
+  QString toText() const;  // text, cur_length, max_length
+  bool operator==(const CutSegment&) const = default;
+};
+
+// The back end's cut of a written text: the flagged words, the pieces in narration order, the
+// title and the cut's signature, which goes back unchanged. Reading fails (JsonTypeError) on a
+// value of the wrong kind; nothing is repaired.
+struct CutSegments {
+  QList<QString> words;
+  QList<CutSegment> text;
+  QString title;
+  QString sign;
+  static CutSegments empty() { return {}; }
+  static CutSegments fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
+  QString toText() const;  // words, text, title, sign: the order the back end reads
+  bool operator==(const CutSegments&) const = default;
+};
+using CutSegmentsPtr = std::shared_ptr<CutSegments>;
+
 using AVTCPostDataPtr = std::shared_ptr<AVTCPostData>;
 using BgmOptionPtr = std::shared_ptr<BgmOption>;
 using CommentatorOptionPtr = std::shared_ptr<CommentatorOption>;
@@ -123,3 +151,6 @@ using FontStylePresetPtr = std::shared_ptr<FontStylePreset>;
 Q_DECLARE_METATYPE(AVTCPostDataPtr)
 // The Xingtu page's guide link crosses as "guid".
 Q_DECLARE_METATYPE(XingtuGuide)
+// The segment editor's route arguments: the cut and the title limits.
+Q_DECLARE_METATYPE(CutSegmentsPtr)
+Q_DECLARE_METATYPE(TextConfig)

@@ -30,8 +30,7 @@ std::function<bool()>& wideLayoutQuery() {
 
 bool isWideLayout() {
   try {
-    if (!wideLayoutQuery()) throw std::runtime_error("application controller not reachable");
-    return wideLayoutQuery()();
+    return MiSheet::wideLayout();
   } catch (const std::exception& e) {
     log("MiSheet error ", e.what());
   } catch (...) {
@@ -49,9 +48,12 @@ class SheetFrame final : public QWidget {
       : route_(registry().buildingRoute()),
         dismissible_(o.dismissible),
         draggable_(o.draggable),
-        margin_(wide ? suRounded(256) : 0) {
+        margin_(wide && !o.transparent ? suRounded(256) : 0) {
     setObjectName(QStringLiteral("sheet_frame"));
-    panel_ = new RoundedPanel(kPanelColor, su(wide ? 30 : 60), true, this);
+    if (o.transparent)
+      panel_ = new QWidget(this);
+    else
+      panel_ = new RoundedPanel(kPanelColor, su(wide ? 30 : 60), true, this);
     panel_->setObjectName(QStringLiteral("sheet_panel"));
 
     scroll_ = new QScrollArea(panel_);
@@ -65,8 +67,8 @@ class SheetFrame final : public QWidget {
     auto* layout = new QVBoxLayout(column_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addSpacing(suRounded(38));
-    if (!o.title.isEmpty() || o.subtitle) {
+    if (!o.transparent) layout->addSpacing(suRounded(38));
+    if (!o.transparent && (!o.title.isEmpty() || o.subtitle)) {
       auto* row = new QHBoxLayout();
       row->setContentsMargins(0, suRounded(10), 0, suRounded(10));
       row->setSpacing(0);
@@ -86,12 +88,16 @@ class SheetFrame final : public QWidget {
     }
     auto* body = new QVBoxLayout();
     // No bottom safe-area inset on the desktop: the least padding below the content is 10.
-    body->setContentsMargins(suRounded(o.leftPadding), suRounded(o.topPadding), suRounded(o.rightPadding), suRounded(10));
+    if (o.transparent)
+      body->setContentsMargins(0, 0, 0, 0);
+    else
+      body->setContentsMargins(suRounded(o.leftPadding), suRounded(o.topPadding), suRounded(o.rightPadding), suRounded(10));
     if (content) body->addWidget(content);
     layout->addLayout(body);
     scroll_->setWidget(column_);
+    column_->setAutoFillBackground(false);  // setWidget fills it; the panel paints the sheet
 
-    if (dismissible_) {
+    if (dismissible_ && !o.transparent) {
       close_ = new RoundCloseButton(panel_);
       close_->setObjectName(QStringLiteral("sheet_close"));
       QObject::connect(close_, &QAbstractButton::clicked, this, [this] { closeWith({}); });
@@ -163,7 +169,7 @@ class SheetFrame final : public QWidget {
   bool dismissible_;
   bool draggable_;
   int margin_;
-  RoundedPanel* panel_ = nullptr;
+  QWidget* panel_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* column_ = nullptr;
   RoundCloseButton* close_ = nullptr;
@@ -213,6 +219,11 @@ bool MiSheet::close(QWidget* inside, const QVariant& value) {
     }
   }
   return false;
+}
+
+bool MiSheet::wideLayout() {
+  if (!wideLayoutQuery()) throw std::runtime_error("application controller not reachable");
+  return wideLayoutQuery()();
 }
 
 void MiSheet::setWideLayoutQuery(std::function<bool()> query) {

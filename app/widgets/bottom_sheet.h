@@ -32,6 +32,9 @@ struct MiSheetOptions {
   double topPadding = 24;
   bool dismissible = true;  // a tap outside and a back request close it; shows the close button
   bool draggable = true;    // dragging it down closes it
+  // No panel, heading, close button, padding or side margins: the content, as wide as the
+  // page area, draws its own.
+  bool transparent = false;
 };
 
 class MiSheet {
@@ -44,6 +47,8 @@ class MiSheet {
   // Tells the sheets whether the wide layout is on. The query may throw when the application
   // controller cannot be reached; the sheet then logs it and opens without side margins.
   static void setWideLayoutQuery(std::function<bool()> query);
+  // The query's answer; throws when no query is installed or the controller is not there.
+  static bool wideLayout();
 
   // Scrim behind a sheet.
   static constexpr quint32 kMaskArgb = 0x8A000000;

@@ -1,9 +1,12 @@
 #include "tests/backend/storyboard_studio.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <algorithm>
 
 namespace localbackend {
 
@@ -13,6 +16,45 @@ const std::string kSbConfigPath = "/tweetText2Video/config";
 const std::string kSbModulePath = "/tweet/toolModule";
 const std::string kSbExamplePath = "/tweet/exampleWorksPopup";
 const std::string kSbImageConfigPath = "/tweetImage2Video/config";
+const std::string kSbCutPath = "/tweetText2Video/textCutting";
+
+// Words the cut flags wherever title or text holds them.
+const QStringList kSbFlaggedWords{QStringLiteral("最好"), QStringLiteral("第一"), QStringLiteral("国家级")};
+
+// Pieces of at most 150 characters, each ended at the last sentence mark that fits.
+QJsonArray cutPieces(const QString& text) {
+  QJsonArray out;
+  qsizetype at = 0;
+  while (at < text.size()) {
+    qsizetype n = std::min<qsizetype>(150, text.size() - at);
+    if (at + n < text.size()) {
+      for (qsizetype i = n; i > 0; --i)
+        if (QStringLiteral("。！？!?.").contains(text[at + i - 1])) {
+          n = i;
+          break;
+        }
+      if (text[at + n - 1].isHighSurrogate()) --n;
+    }
+    const QString piece = text.mid(at, n);
+    out.append(QJsonObject{{"text", piece}, {"cur_length", piece.size()}, {"max_length", 150}});
+    at += n;
+  }
+  return out;
+}
+
+Reply textCut(const Request& r) {
+  const QString title = r.bodyObject().value("title").toString();
+  const QString text = r.bodyObject().value("text").toString();
+  if (text.contains(QStringLiteral("[refuse]"))) return Reply::failure(10010, "文案含有不支持的内容");
+  QJsonArray words;
+  for (const QString& w : kSbFlaggedWords)
+    if (title.contains(w) || text.contains(w)) words.append(w);
+  const QJsonArray pieces = cutPieces(text);
+  const QByteArray signed_ = QJsonDocument(QJsonObject{{"t", title}, {"p", pieces}}).toJson(QJsonDocument::Compact);
+  const QString sign = QString::fromLatin1(QCryptographicHash::hash(signed_, QCryptographicHash::Sha256).toHex());
+  return Reply::ok(QJsonObject{
+      {"segments", QJsonObject{{"words", words}, {"text", pieces}, {"title", title}, {"sign", sign}}}});
+}
 
 // Music of the slideshow videos: the song scripts/make-guide-media --music made, and one row
 // without a sound to preview.
@@ -97,7 +139,8 @@ QJsonObject exampleOf(const QString& base, const QString& type, int i) {
 }  // namespace
 
 bool StoryboardStudio::isStoryboardPath(const std::string& path) {
-  return path == kSbConfigPath || path == kSbModulePath || path == kSbExamplePath || path == kSbImageConfigPath;
+  return path == kSbConfigPath || path == kSbModulePath || path == kSbExamplePath || path == kSbImageConfigPath ||
+         path == kSbCutPath;
 }
 
 std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::string& baseUrl) {
@@ -114,6 +157,7 @@ std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::strin
     return Reply::ok(c);
   }
   if (r.path == kSbImageConfigPath) return Reply::ok(imageToVideoConfig(base));
+  if (r.path == kSbCutPath) return textCut(r);
   if (r.path == kSbModulePath)
     return Reply::ok(QJsonObject{
         {"list", QJsonArray{QJsonObject{{"type", "writing"}, {"title", "AI写作"}, {"from", "aiVideoTextCreate"}},

@@ -8,6 +8,9 @@
 // for "text2video" and three for any other type, each with a clip and cover under
 // static/examples/; a type ending in "[fail]" answers 10010. "/tweetImage2Video/config"
 // answers three musics (one without a sound) and the switch times 3, 5 and 8.
+// "/tweetText2Video/textCutting" {title, text, type} cuts the text into pieces of at most 150
+// characters, flags "最好", "第一" and "国家级" found in title or text and signs the cut; a
+// text holding "[refuse]" is refused (10010) with a message.
 
 #include <optional>
 #include <string>

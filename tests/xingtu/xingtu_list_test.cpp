@@ -229,7 +229,7 @@ TEST_F(XingtuBannerTest, TextVideoBannerOpensTheTasksWithTheGuide) {
   ASSERT_TRUE(avtc);
   QWidget* banner = nullptr;
   ASSERT_TRUE(settleUntil([&] {
-    banner = avtc->findChild<QWidget*>(QStringLiteral("avtc_xingtu_banner"));
+    banner = avtc->findChild<QWidget*>(QStringLiteral("avtc_banner_picture"));
     return banner && banner->isVisibleTo(avtc);
   })) << "the configuration turns the banner on";
   click(banner);

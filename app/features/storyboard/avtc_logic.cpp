@@ -9,12 +9,16 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
 #include "app/core/clock.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/core/overlay_host.h"
+#include "app/core/router.h"
+#include "app/core/translations.h"
 #include "app/core/prefs.h"
 #include "app/features/works/credits_check.h"
 #include "app/widgets/hex_color.h"
@@ -665,6 +669,68 @@ void AVTCLogic::applyContent() {
   const QString x = state.postData->xiaoshuo_id;
   if (!x.isEmpty() && x != QLatin1String("0")) state.bannerHidden.set(true);
   update();
+}
+
+bool AVTCLogic::checkForm() {
+  const AVTCPostData& p = *state.postData;
+  const char* missing = p.text.isEmpty()             ? "aivideo_create_empty_text"
+                        : p.commentator_id.isEmpty() ? "aivideo_create_empty_speaker"
+                        : p.bgm_id.isEmpty()         ? "aivideo_create_empty_bgm"
+                                                     : nullptr;
+  if (missing) showToast(tr_(missing));
+  return !missing;
+}
+
+namespace {
+
+Task<> logEditorReturn(Task<QVariant> route) {
+  const QVariant back = co_await route;
+  log("detail back ", back.toString());
+}
+
+}  // namespace
+
+Task<> AVTCLogic::submitData() {
+  auto self = guard();
+  if (!checkForm() || cutting_) co_return;
+  cutting_ = true;
+  log("AVTC logic Submit PostData Start: ", state.postData->toText());
+  const std::function<void()> closeLoading = showLoading();
+  bool idled = false;
+  auto idle = [this, closeLoading, &idled] {
+    if (std::exchange(idled, true)) return;
+    cutting_ = false;
+    if (closeLoading) closeLoading();
+  };
+  try {
+    savePostData();
+    const QJsonObject body{{QStringLiteral("title"), state.postData->title},
+                           {QStringLiteral("text"), state.postData->text},
+                           {QStringLiteral("type"), state.moduleInfo ? state.moduleInfo->type : QString()}};
+    ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetText2Video/textCutting"), body);
+    idle();
+    if (isClosed()) co_return;
+    if (!r.success) {
+      if (!r.message.isEmpty()) showToast(r.message);
+      co_return;
+    }
+    log("resp.data: ", r.data);
+    if (!r.data.isObject()) co_return;
+    const QJsonValue segments = r.data.toObject().value(QStringLiteral("segments"));
+    if (segments.isUndefined() || segments.isNull()) co_return;
+    if (!segments.isObject()) throw JsonTypeError(QStringLiteral("segments"), "Map<String, dynamic>", segments);
+    auto cut = std::make_shared<CutSegments>(CutSegments::fromJson(segments.toObject()));
+    RouteArgs args;
+    args.insert(QStringLiteral("titleModel"), QVariant::fromValue(state.titleConfig));
+    args.insert(QStringLiteral("postData"), QVariant::fromValue(state.postData));
+    args.insert(QStringLiteral("segments"), QVariant::fromValue(cut));
+    args.insert(QStringLiteral("module_info"), QVariant::fromValue(state.moduleInfo.value_or(ModuleInfo())));
+    args.insert(QStringLiteral("local_artInfo"), QVariant::fromValue(state.localWork));
+    if (Router* router = installedRouter()) logEditorReturn(router->toNamed(QStringLiteral("/aiVideoCut"), args));
+  } catch (const std::exception& e) {
+    idle();
+    log("AVTC logic submitData error ", e.what());
+  }
 }
 
 Task<> AVTCLogic::fetchModuleList() {

@@ -86,6 +86,14 @@ class AVTCLogic : public Logic {
   void updateXingtu(const std::optional<QJsonValue>& v);
   void applyContent();
 
+  // True when the form may be cut; else toasts the first thing missing.
+  bool checkForm();
+  // The create step: check, store, have the back end cut the text and open "/aiVideoCut" with
+  // {titleModel, postData, segments, module_info, local_artInfo} (the records themselves). At
+  // most one cut runs; the busy flag is cleared before the editor opens.
+  Task<> submitData();
+  bool isCutting() const { return cutting_; }
+
   Task<> fetchModuleList();
   Task<> fetchExampleWorks();
   // The chosen example becomes the renew data; the form is restored and configured again.
@@ -97,4 +105,5 @@ class AVTCLogic : public Logic {
   QJsonObject readStyleStore();
   void selectMatching();
   std::unique_ptr<CreditsChecker> credits_;
+  bool cutting_ = false;
 };

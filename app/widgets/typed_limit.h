@@ -1,0 +1,14 @@
+#pragma once
+// A text input's length limit in UTF-16 units for what the user types: of an edit from
+// `before` to `after`, only as much of the inserted part is kept as the limit leaves room
+// for, never half of a surrogate pair. Text that was over the limit already (put there by a
+// paste button or a generated text) stays whole.
+
+#include <QtCore/QString>
+
+struct TypedLimit {
+  QString text;
+  qsizetype cursor = 0;  // just after the kept insertion
+};
+
+TypedLimit limitTyped(const QString& before, const QString& after, qsizetype maxLength);
