@@ -601,5 +601,5 @@ TEST_F(AvtcPageTest, ExampleReturnsFillTheFormScrollOrOnlyLog) {
   page->openXingtuTask();
   ASSERT_TRUE(pumpUntil([&] { return opened.size() == 2; }));
   EXPECT_EQ(opened[1].route, "/xingtuTask");
-  EXPECT_EQ(opened[1].args.value("guid").toJsonObject().value("type").toString(), "web");
+  EXPECT_EQ(opened[1].args.value("guid").value<XingtuGuide>().type, "web");
 }

@@ -968,7 +968,7 @@ void AVTCPage::openXingtuTask() {
   if (!router) return;
   RouteArgs args;
   const std::optional<XingtuGuide>& guide = logic_->state.guide;
-  args.insert(QStringLiteral("guid"), guide ? QVariant::fromValue(guide->toJson()) : QVariant());
+  args.insert(QStringLiteral("guid"), guide ? QVariant::fromValue(*guide) : QVariant());
   router->toNamed(QStringLiteral("/xingtuTask"), args);
 }
 
