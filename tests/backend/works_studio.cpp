@@ -45,6 +45,7 @@ const CreationPath kCreationPaths[] = {
     {"/tweetImage2Video/submit", &kVideoWorks},
     {"/tweetSora/commonSubmit", &kVideoWorks},
     {"/tweetLipsSync/submit", &kVideoWorks, "对口型"},
+    {"/tweetVideoDance/submitVideoDance", &kVideoWorks, "视频舞蹈秀"},
 };
 
 // The name a tool's module carries.
