@@ -128,7 +128,8 @@ TEST_F(DancePagerTest, TheFirstExampleIsChosenAtStart) {
   ASSERT_TRUE(settleUntil([&] { return top<DanceTemplateTab>() != nullptr; }));
   Prefs::instance().setText(kDanceShowExampleKey, QString());
   DanceTemplatePagerPage* bare = openPagerOn(4, 0);
-  ASSERT_NE(bare, page);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_TRUE(bare->logic()->state.examples.isEmpty());
   advance(100);
   EXPECT_TRUE(bare->logic()->state.pickedPicture.get().image.isEmpty());
   EXPECT_TRUE(Prefs::instance().getText(kDanceShowExampleKey).isEmpty());
