@@ -479,10 +479,8 @@ void DanceTemplatePagerPage::layoutBody() {
   ownBox_->setGeometry(left, headingH, thumbW, rowH);
   const int stripLeft = left + thumbW + qRound(su(kPagerThumbGapSu));
   strip_->setGeometry(stripLeft, headingH, std::max(0, width() - stripLeft), rowH);
-  // As wide as the page area.
-  create_->setFixedWidth(width());
-  create_->setGeometry(0, height() - createH, width(), createH);
-  create_->raise();
+  // Over the page area's width, the button centred in it.
+  placeCentredCreateBar(create_, QRect(0, 0, width(), height()));
 }
 
 void DanceTemplatePagerPage::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,13 @@ class TemplateTitleBand final : public QWidget {
     QLinearGradient g(0, 0, 0, height());
     g.setColorAt(0, QColor(0, 0, 0, 0));
     g.setColorAt(1, QColor(0, 0, 0, 153));
-    QPainter(this).fillRect(rect(), g);
+    // Within the cover's rounded foot: the band's own top corners are square and clear.
+    const double r = su(kCardRadiusSu);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, -r, width(), height() + r), r, r);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, g);
   }
 };
 
