@@ -74,7 +74,7 @@ class PagerOwnBox final : public QWidget {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), su(16), su(16));
     const int plus = qRound(su(56));
     p.drawPixmap(QRect((width() - plus) / 2, (height() - plus) / 2, plus, plus),
-                 builtinPicture(QStringLiteral("picture_box_add"), QSize(plus, plus), pickThemeColor(colorBodyText)));
+                 builtinPicture(QStringLiteral("dance_plus"), QSize(plus, plus), pickThemeColor(colorBodyText)));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
