@@ -74,8 +74,12 @@ TEST_F(DancePagerTest, AsksForMoreOnceNearTheEndGoingForwardOnly) {
       auto grown = std::make_shared<QList<DanceTemplate>>(*page->logic()->state.templates);
       for (int i = c.count; i < c.count + 5; ++i)
         grown->append(DanceTemplate::fromPageItem(DanceStudio::catalogueTemplate(i, backend.baseUrl())));
+      const QPointer<DanceTemplateCard> playing = page->card(page->logic()->state.currentIndex);
+      ASSERT_NE(playing, nullptr);
       hooks.pending(grown);
+      advance(50);
       EXPECT_EQ(page->logic()->state.loadState, kPagerLoaded);
+      EXPECT_EQ(page->card(page->logic()->state.currentIndex), playing.data()) << "the grown list keeps the card on show";
       EXPECT_EQ(page->carousel()->count(), c.count + 5);
       EXPECT_EQ(hooks.turns.back(), page->logic()->state.currentIndex);
     }
