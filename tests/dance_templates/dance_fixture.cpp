@@ -163,12 +163,13 @@ ModuleInfo DanceFixture::danceModule() {
 DanceTemplateTab* DanceFixture::openTab(bool waitLoaded) {
   router->toNamed(kDanceTabRoute);
   auto* tab = top<DanceTemplateTab>();
-  if (tab && waitLoaded)
+  if (tab && waitLoaded) {
     EXPECT_TRUE(settleUntil([&] {
       return backend.requestCount("/tweetVideoDance/template") > 0 && backend.requestCount("/credits/check") > 0 &&
              DioApi::requestsUnderWay(QStringLiteral("/tweetVideoDance/template")) == 0 &&
              DioApi::requestsUnderWay(QStringLiteral("/credits/check")) == 0 && !tab->logic()->state.templates->isEmpty();
     }));
+  }
   return tab;
 }
 
