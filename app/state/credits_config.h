@@ -4,6 +4,7 @@
 // JsonTypeError).
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QMetaType>
 #include <QtCore/QString>
 #include <optional>
 
@@ -27,3 +28,6 @@ struct CreditsConfig {
   QJsonObject toJson() const;
   bool operator==(const CreditsConfig&) const = default;
 };
+
+// Travels as a route argument (the dance template pager's cost).
+Q_DECLARE_METATYPE(CreditsConfig)

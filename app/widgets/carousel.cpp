@@ -129,14 +129,15 @@ void Carousel::setController(std::shared_ptr<CarouselController> controller) {
 }
 
 void Carousel::setItems(int count, ItemBuilder build) {
-  for (QWidget* w : items_) w->deleteLater();
+  for (QWidget* w : items_)
+    if (w) w->deleteLater();
   items_.clear();
-  const int shown = build ? shownEntries(count, kMaxPages, "Carousel") : 0;
-  for (int i = 0; i < shown; ++i) {
-    QWidget* w = build(i);
-    if (!w) w = new QWidget();
-    w->setParent(this);
-    items_.push_back(w);
+  build_ = std::move(build);
+  if (options_.buildVisibleOnly) {
+    items_.assign(size_t(build_ ? std::max(0, count) : 0), nullptr);
+  } else {
+    const int shown = build_ ? shownEntries(count, kMaxPages, "Carousel") : 0;
+    for (int i = 0; i < shown; ++i) items_.push_back(buildItem(i));
   }
   anim_.stop();
   dragging_ = false;
@@ -146,6 +147,37 @@ void Carousel::setItems(int count, ItemBuilder build) {
   placeItems();
   dots_->place();
   scheduleTurn();
+}
+
+void Carousel::appendItems(int added) {
+  if (added <= 0 || !build_) return;
+  const int from = count();
+  if (options_.buildVisibleOnly) {
+    items_.resize(size_t(from + added), nullptr);
+  } else {
+    const int shown = shownEntries(from + added, kMaxPages, "Carousel");
+    for (int i = from; i < shown; ++i) items_.push_back(buildItem(i));
+  }
+  placeItems();
+  dots_->place();
+  scheduleTurn();
+}
+
+QWidget* Carousel::buildItem(int index) {
+  QWidget* w = build_ ? build_(index) : nullptr;
+  if (!w) w = new QWidget();
+  w->setParent(this);
+  return w;
+}
+
+void Carousel::setViewportFraction(double fraction) {
+  if (fraction == options_.viewportFraction) return;
+  options_.viewportFraction = fraction;
+  placeItems();
+}
+
+int Carousel::builtCount() const {
+  return int(std::count_if(items_.begin(), items_.end(), [](QWidget* w) { return w != nullptr; }));
 }
 
 QWidget* Carousel::item(int index) const {
@@ -192,9 +224,16 @@ void Carousel::placeItems() {
     const double iw = pw * scale, ih = h * scale;
     const double left = cx - iw / 2;
     if (left + iw <= 0.5 || left >= w - 0.5 || pw <= 0) {
-      if (!item->isHidden()) item->hide();
+      if (item && options_.buildVisibleOnly && std::abs(d) > 1) {
+        items_[size_t(k)] = nullptr;
+        item->hide();
+        item->deleteLater();
+      } else if (item && !item->isHidden()) {
+        item->hide();
+      }
       continue;
     }
+    if (!item) item = items_[size_t(k)] = buildItem(k);
     item->setGeometry(QRectF(left, (h - ih) / 2, iw, ih).toAlignedRect());
     if (item->isHidden()) item->show();
   }

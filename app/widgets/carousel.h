@@ -40,6 +40,9 @@ struct CarouselOptions {
   bool showDots = true;
   CarouselDotStyle dots;
   int initialPage = 0;
+  // Pages are built while they are on screen and released once they leave it (more than a
+  // page away from the middle), with no cap on their number: for pages that hold players.
+  bool buildVisibleOnly = false;
 };
 
 class CarouselController {
@@ -81,8 +84,15 @@ class Carousel : public QWidget {
   // The pages (the first kMaxPages of `count`), built at once; the carousel starts on the
   // controller's index.
   void setItems(int count, ItemBuilder build);
+  // `added` pages joined the end: the built pages and the position stay.
+  void appendItems(int added);
   int count() const { return int(items_.size()); }
+  // Null for a page not built (buildVisibleOnly).
   QWidget* item(int index) const;
+  int builtCount() const;
+  // The share of the width one page takes, for a carousel whose page size follows its area.
+  void setViewportFraction(double fraction);
+  double viewportFraction() const { return options_.viewportFraction; }
 
   int currentIndex() const;
   // The continuous page position: the middle page's index while at rest, fractional while it
@@ -110,6 +120,7 @@ class Carousel : public QWidget {
   class Dots;
   friend class CarouselController;
   void placeItems();
+  QWidget* buildItem(int index);
   void moveTo(double target);
   void settled();
   void scheduleTurn();
@@ -120,6 +131,7 @@ class Carousel : public QWidget {
   CarouselOptions options_;
   std::shared_ptr<CarouselController> controller_;
   std::vector<QWidget*> items_;
+  ItemBuilder build_;
   Dots* dots_;
   double pos_ = 0;
   double from_ = 0, to_ = 0;

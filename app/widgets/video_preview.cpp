@@ -232,8 +232,18 @@ void VideoPreview::pause() {
   syncPlaying();
 }
 
+void VideoPreview::setHeld(bool held) {
+  if (held_ == held) return;
+  held_ = held;
+  userPaused_ = false;  // a held view forgets a pause it was given before
+  if (held)
+    pause();
+  else
+    reportVisibleFraction(visibleFraction_);
+}
+
 void VideoPreview::play() {
-  if (!initialised_ || playing_ || disposed_) return;
+  if (!initialised_ || playing_ || disposed_ || held_) return;
   playing_ = true;
   controller_->play();
   syncPlaying();
@@ -246,7 +256,7 @@ void VideoPreview::syncPlaying() {
 }
 
 void VideoPreview::toggle() {
-  if (!options_.tapToToggle) return;
+  if (!options_.tapToToggle || held_) return;
   if (!playing_) {
     userPaused_ = false;
     play();

@@ -67,6 +67,10 @@ class VideoPreview : public QWidget {
   void pause();
   void play();
   void syncPlaying();
+  // Held: paused whatever its visibility (a carousel page not on show); released, it plays
+  // again by its visibility.
+  void setHeld(bool held);
+  bool isHeld() const { return held_; }
 
   bool isInitialised() const { return initialised_; }
   bool isPlaying() const { return playing_; }
@@ -115,6 +119,7 @@ class VideoPreview : public QWidget {
   VisibilityDetector* detector_ = nullptr;
   double visibleFraction_ = 1.0;
   bool userPaused_ = false;
+  bool held_ = false;
   bool disposed_ = false;
   bool playing_ = false;
   bool initialised_ = false;

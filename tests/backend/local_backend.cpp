@@ -27,6 +27,7 @@
 #include "tests/backend/explore_studio.h"
 #include "tests/backend/extract_studio.h"
 #include "tests/backend/image_tools_studio.h"
+#include "tests/backend/dance_studio.h"
 #include "tests/backend/lipsync_studio.h"
 #include "tests/backend/sora_studio.h"
 #include "tests/backend/storyboard_shots_studio.h"
@@ -441,6 +442,7 @@ struct LocalBackend::Impl {
         ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
         ExtractStudio::isExtractPath(path) || ImageToolsStudio::isImageToolsPath(path) ||
         StoryboardStudio::isStoryboardPath(path) || LipSyncStudio::isLipSyncPath(path) ||
+        DanceStudio::isDancePath(path) ||
         SoraStudio::isSoraPath(path) || StoryboardShotsStudio::isShotsPath(path) ||
         XingtuStudio::isXingtuPath(path))
       return true;
@@ -468,6 +470,7 @@ struct LocalBackend::Impl {
         }))
       return shots;
     if (auto lipSync = LipSyncStudio::answer(r, baseUrl())) return lipSync;
+    if (auto dance = DanceStudio::answer(r, baseUrl())) return dance;
     if (auto extract = ExtractStudio::answer(r, baseUrl(), [this](const std::string& key) -> std::optional<std::string> {
           std::lock_guard lock(mutex);
           auto it = objects.find(key);

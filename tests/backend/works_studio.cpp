@@ -47,6 +47,7 @@ const CreationPath kCreationPaths[] = {
     {"/tweetSora/commonSubmit", &kVideoWorks},
     {"/tweetLipsSync/submit", &kVideoWorks, "对口型"},
     {"/tweetText2Video/submitRepaintText2video", &kVideoWorks},
+    {"/tweetVideoDance/submitVideoDance", &kVideoWorks, "视频舞蹈秀"},
 };
 
 // The name a tool's module carries.

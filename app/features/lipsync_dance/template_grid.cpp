@@ -3,6 +3,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,30 @@ constexpr double kBadgeRightSu = 17;
 constexpr double kTitleGapSu = 14;
 constexpr double kTitleBoxSu = 36;
 constexpr double kTitleFontSp = 24;
+constexpr double kBandSu = 100;
+constexpr double kBandPadSu = 16;
+
+// The band over the foot of a cover the title sits on: transparent to 60 % black.
+class TemplateTitleBand final : public QWidget {
+ public:
+  explicit TemplateTitleBand(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(1, QColor(0, 0, 0, 153));
+    // Within the cover's rounded foot: the band's own top corners are square and clear.
+    const double r = su(kCardRadiusSu);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, -r, width(), height() + r), r, r);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, g);
+  }
+};
 
 class TemplateBadge final : public QWidget {
  public:
@@ -70,13 +95,18 @@ void HeaderedTemplateGrid::resizeEvent(QResizeEvent* event) {
   if (header_) header_->setGeometry(0, 0, width(), qRound(headerHeight_));
 }
 
-TemplateCard::TemplateCard(QWidget* parent) : QWidget(parent) {
+TemplateCard::TemplateCard(QWidget* parent, TemplateCardLook look) : QWidget(parent), look_(look) {
   PictureViewOptions o;
   o.fit = BoxFit::cover;
   o.radius = su(kCardRadiusSu);
   cover_ = new NetImageView(QString(), o, this);
-  badge_ = new TemplateBadge(cover_);
-  title_ = new ThemedText(QString(), colorBodyText, sp(kTitleFontSp), QFont::Medium, this);
+  const bool onCover = look_ == TemplateCardLook::titleOnCover;
+  if (onCover)
+    band_ = new TemplateTitleBand(cover_);
+  else
+    badge_ = new TemplateBadge(cover_);
+  title_ = new ThemedText(QString(), onCover ? colorWhite : colorBodyText,
+                          sp(kTitleFontSp), QFont::Medium, onCover ? static_cast<QWidget*>(cover_) : this);
   title_->setAlignment(Qt::AlignLeft);
   title_->setMaxLines(2);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -105,6 +135,16 @@ void TemplateCard::showTemplate(const TemplateCardData& data, const HeroFlightSh
 
 void TemplateCard::place() {
   const double w = width();
+  if (look_ == TemplateCardLook::titleOnCover) {
+    cover_->setGeometry(rect());
+    const int band = std::min(height(), qRound(su(kBandSu)));
+    band_->setGeometry(0, height() - band, width(), band);
+    const int pad = qRound(su(kBandPadSu));
+    const int titleH = std::min(band, title_->heightForWidth(std::max(0, width() - 2 * pad)));
+    title_->setGeometry(pad, height() - pad - titleH, std::max(0, width() - 2 * pad), titleH);
+    title_->raise();
+    return;
+  }
   const double coverH = data_.coverSize.width() > 0 ? w * data_.coverSize.height() / data_.coverSize.width() : w;
   cover_->setGeometry(0, 0, qRound(w), qRound(coverH));
   const int badge = qRound(su(kBadgeSu));

@@ -42,6 +42,10 @@ class HeaderedTemplateGrid : public MasonryGrid {
   QMarginsF cardPadding_;
 };
 
+// The lip-sync card: a badge on the cover and the title below it. The dance card: the title in
+// white on a dark band over the cover's foot, no badge; the card is the cover.
+enum class TemplateCardLook { titleBelow, titleOnCover };
+
 struct TemplateCardData {
   QString heroTag;
   QString title;
@@ -51,7 +55,7 @@ struct TemplateCardData {
 
 class TemplateCard : public QWidget {
  public:
-  explicit TemplateCard(QWidget* parent = nullptr);
+  explicit TemplateCard(QWidget* parent = nullptr, TemplateCardLook look = TemplateCardLook::titleBelow);
 
   // Fills the card (a recycled one too); `onTap` runs on a click anywhere on it.
   void showTemplate(const TemplateCardData& data, const HeroFlightShuttle& shuttle,
@@ -72,8 +76,10 @@ class TemplateCard : public QWidget {
  private:
   void place();
 
+  TemplateCardLook look_;
   NetImageView* cover_;
-  QWidget* badge_;
+  QWidget* badge_ = nullptr;
+  QWidget* band_ = nullptr;
   ThemedText* title_;
   TemplateCardData data_;
   std::function<void()> onTap_;

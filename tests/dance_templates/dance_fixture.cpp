@@ -1,0 +1,208 @@
+#include "tests/dance_templates/dance_fixture.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtGui/QImage>
+
+#include "app/backend/backend_hooks.h"
+#include "app/backend/dio_api.h"
+#include "app/core/event_bus.h"
+#include "app/core/overlay_host.h"
+#include "app/core/page.h"
+#include "app/core/units.h"
+#include "app/features/lipsync_dance/dance_template_logic.h"
+#include "app/features/lipsync_dance/dance_template_pager_page.h"
+#include "app/features/lipsync_dance/dance_template_tab.h"
+#include "app/features/lipsync_dance/template_grid.h"
+#include "app/media/media_source.h"
+#include "app/media/temp_folder.h"
+#include "app/shell/app_logic.h"
+#include "app/state/events.h"
+#include "app/widgets/create_button.h"
+#include "app/widgets/warning_dialog.h"
+#include "tavrin/channels.h"
+#include "tests/backend/dance_studio.h"
+#include "tests/support/local_client.h"
+#include "tests/support/pump.h"
+
+namespace {
+
+void flushDanceDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QByteArray danceJpeg(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(0x5533aa));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 90);
+  return bytes;
+}
+
+}  // namespace
+
+void DanceFixture::SetUp() {
+  ASSERT_TRUE(dir.isValid());
+  clock = std::make_unique<FakeClock>();
+  ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
+  AppLogic::ensureRegistered()->state.isWideLayout = false;
+  setAppTempDir(dir.filePath(QStringLiteral("tmp")));
+  setAssetsDirForTests(QStringLiteral(TAVRIN_SOURCE_DIR "/assets"));
+  video = std::make_unique<FakeVideoPlugin>();
+  warningMessage().set(QString());
+  warningMessage().observe(lifetime, [this] {
+    if (!warningMessage().get().isEmpty()) warnings << warningMessage().get();
+  });
+  appEventBus().on<MineWorksTabEvent>(lifetime, [this](const MineWorksTabEvent& e) { minePageTabs.push_back(e.tab.value); });
+  BackendHooks& hooks = backendHooks();
+  hooks.hideLoading = [this] {
+    loadingUp = false;
+    ::hideLoading();
+  };
+  window = std::make_unique<QWidget>();
+  window->resize(1200, 800);
+  Units::setScale(Units::scaleFor(1200, 800));
+  OverlayHost::install(window.get());
+  OverlayLook look;
+  look.loading = [this]() -> QWidget* {
+    loadingUp = true;
+    auto* w = new QWidget;
+    QObject::connect(w, &QObject::destroyed, [this] { loadingUp = false; });
+    return w;
+  };
+  look.toast = [this](const QString& text) -> QWidget* {
+    toasts << text;
+    return new QWidget;
+  };
+  setOverlayLook(look);
+  tavrin::ChannelRegistry::instance().setMethodHandler(
+      "file_selector", [this](const QString& method, const QVariant&, tavrin::MethodResult result) {
+        if (method != QLatin1String("openFile")) {
+          result(tavrin::ChannelReply::success(QVariant()));
+          return;
+        }
+        ++picks;
+        result(tavrin::ChannelReply::success(nextPick.isEmpty() ? QVariant() : QVariant(nextPick)));
+      });
+  RouteTable table;
+  table.add("/home", [](const RouteArgs& a) { return new Page(a); }, Transition::none);
+  table.add(kDanceTabRoute, [](const RouteArgs&) -> Page* { return new DanceTemplateTab(danceModule()); },
+            Transition::none);
+  table.add("/aiVideoShowCreateTemplate", [](const RouteArgs& a) -> Page* { return new DanceTemplatePagerPage(a); },
+            Transition::none);
+  table.add("/aiVideoDetail",
+            [this](const RouteArgs& a) -> Page* {
+              opened.push_back({QStringLiteral("/aiVideoDetail"), a});
+              return new Page(a);
+            },
+            Transition::none);
+  router = std::make_unique<Router>(window.get(), std::move(table));
+  setRouter(router.get());
+  router->toNamed(QStringLiteral("/home"));
+  window->show();
+  ASSERT_TRUE(settleUntil([&] { return router->currentRouteName() == QLatin1String("/home"); }));
+}
+
+void DanceFixture::TearDown() {
+  tavrin::ChannelRegistry::instance().setMethodHandler("file_selector", {});
+  setAiPrivacyAsker({});
+  router.reset();
+  flushDanceDeletes();
+  window.reset();
+  flushDanceDeletes();
+  setRouter(nullptr);
+  setOverlayLook({});
+  video.reset();
+  testsupport::disconnectClient(backend);
+  setAppTempDir(QString());
+  setAssetsDirForTests(QString());
+  AppLogic::ensureRegistered()->state.isWideLayout = false;
+  clock.reset();
+}
+
+bool DanceFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
+  return pumpUntil(
+      [&] {
+        if (clock) clock->advance(Clock::kFrameMs);
+        flushDanceDeletes();
+        return done();
+      },
+      limitMs);
+}
+
+void DanceFixture::advance(int ms) {
+  for (int t = 0; t < ms; t += Clock::kFrameMs) {
+    clock->advance(Clock::kFrameMs);
+    QCoreApplication::processEvents();
+    flushDanceDeletes();
+  }
+}
+
+void DanceFixture::resizeWindow(int w, int h) {
+  window->resize(w, h);
+  Units::setScale(Units::scaleFor(w, h));
+  advance(Clock::kFrameMs * 2);
+}
+
+QString DanceFixture::userPicture(int width, int height) {
+  const QString path = dir.filePath(QStringLiteral("me_%1x%2_%3.jpg").arg(width).arg(height).arg(picks));
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(danceJpeg(width, height));
+  return path;
+}
+
+ModuleInfo DanceFixture::danceModule() {
+  ModuleInfo m;
+  m.type = QStringLiteral("video_dance");
+  m.title = QStringLiteral("视频舞蹈秀");
+  return m;
+}
+
+DanceTemplateTab* DanceFixture::openTab(bool waitLoaded) {
+  router->toNamed(kDanceTabRoute);
+  auto* tab = top<DanceTemplateTab>();
+  if (tab && waitLoaded) {
+    EXPECT_TRUE(settleUntil([&] {
+      return backend.requestCount("/tweetVideoDance/template") > 0 && backend.requestCount("/credits/check") > 0 &&
+             DioApi::requestsUnderWay(QStringLiteral("/tweetVideoDance/template")) == 0 &&
+             DioApi::requestsUnderWay(QStringLiteral("/credits/check")) == 0 && !tab->logic()->state.templates->isEmpty();
+    }));
+  }
+  return tab;
+}
+
+DanceTemplatePagerPage* DanceFixture::openPagerAt(DanceTemplateTab* tab, int index) {
+  tab->openTemplate(index);
+  EXPECT_TRUE(settleUntil([&] { return top<DanceTemplatePagerPage>() != nullptr; }));
+  return top<DanceTemplatePagerPage>();
+}
+
+DanceTemplatePagerPage* DanceFixture::openPagerOn(int count, int index, const RouteArgs& extra) {
+  auto list = std::make_shared<QList<DanceTemplate>>();
+  for (int i = 0; i < count; ++i)
+    list->append(DanceTemplate::fromPageItem(localbackend::DanceStudio::catalogueTemplate(i, backend.baseUrl())));
+  RouteArgs args = extra;
+  args.insert(QStringLiteral("module_info"), QVariant::fromValue(danceModule()));
+  args.insert(QStringLiteral("list_data"), QVariant::fromValue(list));
+  args.insert(QStringLiteral("initial_page"), index);
+  router->toNamed(QStringLiteral("/aiVideoShowCreateTemplate"), args);
+  EXPECT_TRUE(settleUntil([&] { return top<DanceTemplatePagerPage>() != nullptr; }));
+  return top<DanceTemplatePagerPage>();
+}
+
+int DanceFixture::sent(const std::string& path) const {
+  return DioApi::requestsUnderWay(QString::fromStdString(path)) + int(backend.requestCount(path));
+}
+
+QStringList DanceFixture::sentPages() const {
+  QStringList pages;
+  for (const auto& r : backend.requestsTo("/tweetVideoDance/template"))
+    pages << r.bodyObject().value(QStringLiteral("page")).toString();
+  return pages;
+}
+
+int DanceFixture::livePlayers() const {
+  return int(video->named(QStringLiteral("create")).size()) - int(video->named(QStringLiteral("dispose")).size());
+}
