@@ -240,6 +240,8 @@ void CustomLipSyncPage::layoutBody() {
     section_->setGeometry(left, y, w, h);
     videoColumn_->setGeometry(0, 0, columnW, h);
     pictureColumn_->setGeometry(columnW + gap, 0, columnW, h);
+    videoColumn_->relayout();
+    pictureColumn_->relayout();
     y += h;
   }
   y += suRounded(kCustomBottomSpaceSu);

@@ -142,6 +142,8 @@ void VideoUploadBox::show(const PickedVideo& video, bool uploading, double progr
       o.autoplay = false;
       o.looping = false;
       o.fit = BoxFit::cover;
+      o.width = uploadFilledSize(look_).width();
+      o.height = uploadFilledSize(look_).height();
       o.showPlayIcon = true;
       if (!video.path_cover.isEmpty()) o.coverFile = LocalFile::own(video.path_cover);
       else o.cover = video.cover;
@@ -160,6 +162,17 @@ void VideoUploadBox::show(const PickedVideo& video, bool uploading, double progr
 }
 
 void VideoUploadBox::resizeEvent(QResizeEvent*) { place(); }
+
+void VideoUploadBox::paintEvent(QPaintEvent*) {
+  if (shows_ != Shows::preview) return;
+  // The box keeps its shape when the clip's own shape leaves room around it.
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(pickThemeColor(look_.boxFill));
+  const double r = su(look_.radius * look_.scale);
+  p.drawRoundedRect(QRectF(uploadCentred(rect(), uploadFilledSize(look_))), r, r);
+}
 
 void VideoUploadBox::place() {
   const QRect area = rect();

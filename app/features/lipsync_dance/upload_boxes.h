@@ -98,6 +98,7 @@ class VideoUploadBox : public QWidget {
   QSize sizeHint() const override;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -153,6 +154,8 @@ class UploadColumn : public QWidget {
   QAbstractButton* exampleButton(int index) const;
   QWidget* box() const { return box_; }
   int heightFor(int width) const;
+  // Places the parts again, for a box whose size changed with what it shows.
+  void relayout() { place(); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
