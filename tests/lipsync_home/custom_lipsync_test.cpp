@@ -428,3 +428,18 @@ TEST(CustomLipSyncRenewData, ReadsMapsOfTextsOnly) {
     EXPECT_EQ(readCustomLipSyncRenewData(row.value).has_value(), row.read);
   }
 }
+
+TEST_F(CustomLipSyncTest, WithoutAModuleThePageGoesBackAtOnce) {
+  router->toNamed(QStringLiteral("/aiVideoLipSyncCustom"));
+  EXPECT_TRUE(settleUntil([&] { return router->currentRouteName() == QLatin1String("/home"); }));
+  advance(500);
+  EXPECT_EQ(backend.requestCount("/tweetLipsSync/config"), 0u);
+}
+
+TEST_F(CustomLipSyncTest, AFailedCostCheckShowsNoPrice) {
+  backend.on("/credits/check", [](const Request&) { return Reply::failure(10500, "服务繁忙"); });
+  auto* page = openCustom(QStringLiteral("custom-bare"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->logic()->state.creditsKnown);
+  EXPECT_FALSE(page->createButton()->costShown()) << "no price of 0 for a check that failed";
+}
