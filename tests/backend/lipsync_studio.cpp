@@ -16,13 +16,44 @@ constexpr const char* kLipSyncCreditsPath = "/credits/check";
 // The sizes of the three made clips.
 constexpr int kLipSyncClipSizes[3][2] = {{270, 480}, {320, 320}, {480, 270}};
 
-Reply lipSyncConfig(const QString& from) {
+// The custom page's parts: a demo clip, examples (clips and pictures of make-guide-media) and
+// the limits; "custom-bare" leaves them all out, "custom-mov" keeps ".MOV" sources and
+// "custom-long" asks for 8 s at least.
+void lipSyncCustomParts(QJsonObject& config, const QString& from, const std::string& baseUrl) {
+  if (from == QLatin1String("custom-bare")) return;
+  const QString base = QString::fromStdString(baseUrl) + QStringLiteral("static/");
+  auto video = [&](const QString& clip, const QString& cover, int w, int h) {
+    return QJsonObject{{"cover", base + cover}, {"video", base + clip}, {"video_width", w}, {"video_height", h},
+                       {"path_cover", ""}, {"path", ""}, {"duration", QJsonValue()}};
+  };
+  auto picture = [&](const QString& file, int w, int h) {
+    return QJsonObject{{"image", base + file}, {"image_width", w}, {"image_height", h}, {"path", ""}};
+  };
+  config.insert("guide_video", video("works/work_1.mp4", "works/work_1.jpg", 360, 640));
+  QJsonArray videos, pictures;
+  for (int n = 0; n < 3; ++n) {
+    videos.append(video(QStringLiteral("examples/example_%1.mp4").arg(n), QStringLiteral("examples/example_%1.jpg").arg(n),
+                        360, 640));
+    pictures.append(picture(QStringLiteral("works/work_%1.jpg").arg(n), 360, 640));
+  }
+  config.insert("example", QJsonObject{{"video", videos}, {"image", pictures}});
+  config.insert("pixel", QJsonObject{{"min", 256}, {"max", 1280}});
+  config.insert("video_extension", from == QLatin1String("custom-mov") ? QJsonArray{"MOV"} : QJsonArray{"mp4", "mov"});
+  config.insert("video_duration", QJsonObject{{"min", from == QLatin1String("custom-long") ? 8 : 5}, {"max", 600}});
+  config.insert("fps", QJsonObject{{"min", 15}, {"max", 30}});
+  config.insert("bit", QJsonObject{{"min", 0}, {"max", 800000}});
+}
+
+Reply lipSyncConfig(const QString& from, const std::string& baseUrl) {
   QJsonObject config{{"image_crop", QJsonArray{"1:1", "3:4", "9:16"}}};
+  lipSyncCustomParts(config, from, baseUrl);
   if (from == QLatin1String("custom-off")) config.insert("custom", QJsonObject{{"open", false}});
   else if (from == QLatin1String("custom-text")) config.insert("custom", QJsonObject{{"open", "false"}});
   else if (from == QLatin1String("custom-number")) config.insert("custom", QJsonObject{{"open", 1}});
   else if (from != QLatin1String("custom-missing")) config.insert("custom", QJsonObject{{"open", true}});
-  if (from == QLatin1String("no-crop")) config.remove("image_crop");
+  if (from == QLatin1String("no-crop") || from == QLatin1String("custom-bare") || from == QLatin1String("custom-mov") ||
+      from == QLatin1String("custom-long"))
+    config.remove("image_crop");
   if (from == QLatin1String("config-list")) return Reply::ok(QJsonObject{{"config", QJsonArray{config}}});
   return Reply::ok(QJsonObject{{"config", config}});
 }
@@ -39,9 +70,20 @@ Reply lipSyncTemplatePage(const QJsonObject& body, const std::string& baseUrl) {
   return Reply::ok(QJsonObject{{"list", list}});
 }
 
+// The custom page's three keys: its `from` picks the refusals.
+std::optional<Reply> lipSyncCustomSubmit(const QJsonObject& body) {
+  if (body.value("video_url").toString().isEmpty()) return Reply::failure(10003, "参数错误: video_url");
+  const QString from = body.value("from").toString();
+  if (from == QLatin1String("warn")) return Reply::failure(11005, "今日对口型次数已用完，请明天再来");
+  if (from == QLatin1String("deny")) return Reply::failure(10010, "视频无法识别人脸");
+  if (from == QLatin1String("list")) return Reply::ok(QJsonArray{QJsonObject{{"works_id", "w-list"}}});
+  return std::nullopt;
+}
+
 std::optional<Reply> lipSyncSubmit(const QJsonObject& body) {
   const QString id = body.value("template_id").toString();
   if (body.value("image_url").toString().isEmpty()) return Reply::failure(10003, "参数错误: image_url");
+  if (!body.contains("template_id")) return lipSyncCustomSubmit(body);
   if (id == QLatin1String("warn")) return Reply::failure(11005, "今日对口型次数已用完，请明天再来");
   if (id == QLatin1String("deny")) return Reply::failure(10010, "模板已下架");
   if (id == QLatin1String("list")) return Reply::ok(QJsonArray{QJsonObject{{"works_id", "w-list"}}});
@@ -86,7 +128,7 @@ std::optional<Reply> LipSyncStudio::answer(const Request& r, const std::string& 
     return Reply::ok(QJsonObject{
         {"check", QJsonObject{{"credits", 30}, {"orig_credits", 30}, {"total_credits", "88"}, {"credits_free", QJsonValue()}}},
         {"credits", "88"}});
-  if (r.path == kLipSyncConfigPath) return lipSyncConfig(r.bodyObject().value("from").toString());
+  if (r.path == kLipSyncConfigPath) return lipSyncConfig(r.bodyObject().value("from").toString(), baseUrl);
   if (r.path == kLipSyncTemplatePath) return lipSyncTemplatePage(r.bodyObject(), baseUrl);
   if (r.path == kLipSyncSubmitPath) return lipSyncSubmit(r.bodyObject());
   if (r.path != kTemplateInfoPath) return std::nullopt;

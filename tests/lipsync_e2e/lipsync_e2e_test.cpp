@@ -11,6 +11,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtWidgets/QPushButton>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QScreen>
@@ -23,11 +26,14 @@
 #include "app/features/inspiration/create_home_page.h"
 #include "app/features/storyboard/ai_video_detail_page.h"
 #include "app/features/storyboard/ai_video_list_page.h"
+#include "app/features/lipsync_dance/custom_lipsync_logic.h"
+#include "app/features/lipsync_dance/custom_lipsync_page.h"
 #include "app/features/lipsync_dance/lipsync_create_logic.h"
 #include "app/features/lipsync_dance/lipsync_create_page.h"
 #include "app/features/lipsync_dance/lipsync_home_logic.h"
 #include "app/features/lipsync_dance/lipsync_home_page.h"
 #include "app/features/lipsync_dance/template_grid.h"
+#include "app/features/lipsync_dance/upload_boxes.h"
 #include "app/shell/app_root.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
@@ -40,7 +46,12 @@
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/refresh_list.h"
 #include "app/widgets/themed_parts.h"
+#include "app/widgets/create_button.h"
+#include "app/widgets/trim_sheet.h"
+#include "app/widgets/video_preview.h"
+#include "tavrin/texture_registry.h"
 #include "tests/backend/lipsync_studio.h"
+#include "video_player/video_player_plugin.h"
 #include "tests/support/studio_harness.h"
 
 namespace lipsync_e2e {
@@ -67,6 +78,7 @@ class LipSyncE2e : public StudioHarness {
   void installPages() override {
     installLipSyncHomePage();
     installLipSyncCreatePage();
+    installCustomLipSyncPage();
     installVideoDetailPage();
     installVideoListPage();
   }
@@ -214,6 +226,97 @@ TEST_F(LipSyncE2e, FromTheCreateTabToTheMineVideoWorks) {
   std::cout << "mine video works: " << works->logic()->state.items.size() << " works, inked "
             << inked(mineShot, inWindow(works)) << "\n";
   EXPECT_GT(inked(mineShot, inWindow(works)), 2000) << "the works' cards are drawn";
+}
+
+// Own media: the home's custom entry, a clip the test makes (the trim sheet confirmed by a
+// click), a picture cropped in its sheet, both boxes filled on screen, the submission and the
+// work's page.
+TEST_F(LipSyncE2e, CustomFromTheHomeEntryToTheWork) {
+  const QString clip = files.filePath(QStringLiteral("talk.mp4"));
+  QProcess ffmpeg;
+  ffmpeg.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+               {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+                "sine=duration=6", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                "-shortest", clip});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+  ASSERT_EQ(ffmpeg.exitCode(), 0);
+  // The trim sheet and the box's preview play the clip through the player plugin.
+  tavrin::plugins::VideoPlayerPlugin player{tavrin::TextureRegistry::instance(), {true}};
+  startStudio();
+  LipSyncHomePage* home = openLipSyncHome();
+  ASSERT_NE(home, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return home->customEntry() && home->customEntry()->isVisible(); }));
+  waitForRoutesAtRest();
+  click(home->customEntry());
+  CustomLipSyncPage* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (page = topPage<CustomLipSyncPage>()) && page->logic()->state.configLoaded; }))
+      << "the custom entry opens /aiVideoLipSyncCustom";
+  waitForRoutesAtRest();
+  const CustomLipSyncState& s = page->logic()->state;
+  EXPECT_TRUE(page->demo()->isVisible()) << "the configuration's demo clip";
+  EXPECT_EQ(page->videoColumn()->exampleCount(), 3);
+  screenshot(QStringLiteral("lipsync_07_custom_empty"), [&](const QImage& shot) {
+    return colourCount(shot, inWindow(page->demo())) > 20;
+  });
+
+  openAnswers << clip;
+  click(page->videoBox()->addBox());
+  VideoTrimSheet* trim = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    trim = widgetOf<VideoTrimSheet>(window.get());
+    return trim && trim->isVisible() && trim->isReady() && trim->end() > trim->start();
+  }, 15000)) << "the trim sheet with the clip loaded";
+  waitForRoutesAtRest();
+  screenshot(QStringLiteral("lipsync_08_custom_trim"));
+  click(trim->confirmButton());
+  ASSERT_TRUE(waitUntil([&] { return !s.uploading.get() && !s.pickedVideo.get().path.isEmpty(); }, 60000))
+      << "the clip prepared and uploaded";
+
+  QImage face(900, 1200, QImage::Format_RGB32);
+  for (int y = 0; y < face.height(); ++y)
+    for (int x = 0; x < face.width(); ++x) face.setPixel(x, y, qRgb(220, x * 255 / 900, y * 255 / 1200));
+  const QString facePath = files.filePath(QStringLiteral("face.jpg"));
+  ASSERT_TRUE(face.save(facePath, "JPEG", 90));
+  openAnswers << facePath;
+  waitForRoutesAtRest();
+  click(page->pictureBox()->addBox());
+  ImageCropSheet* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    sheet = widgetOf<ImageCropSheet>(window.get());
+    return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
+  })) << "the crop sheet of the configuration's ratios";
+  waitForRoutesAtRest();
+  click(sheet->confirmButton());
+  ASSERT_TRUE(waitUntil([&] { return !s.pickedImage.get().path.isEmpty() && topPage<CustomLipSyncPage>() == page; }));
+  waitForRoutesAtRest();
+
+  const QImage filled = screenshot(QStringLiteral("lipsync_09_custom_filled"), [&](const QImage& shot) {
+    return page->videoBox()->preview() && colourCount(shot, inWindow(page->videoBox()->preview())) > 6 &&
+           colourCount(shot, inWindow(page->pictureBox()->picture())) > 20;
+  });
+  ASSERT_NE(page->videoBox()->preview(), nullptr);
+  EXPECT_GT(colourCount(filled, inWindow(page->videoBox()->preview())), 6) << "the prepared clip's preview";
+  const QRect picture = inWindow(page->pictureBox()->picture());
+  EXPECT_GT(colourCount(filled, picture), 20) << "the cropped face";
+  const QRgb middle = filled.pixel(picture.center());
+  EXPECT_GT(qRed(middle), 150) << "the face's own red";
+  EXPECT_TRUE(page->videoBox()->removeButton()->isVisible());
+  EXPECT_TRUE(page->pictureBox()->previewButton()->isVisible());
+  ASSERT_TRUE(page->createButton()->isTapEnabled());
+
+  click(page->createButton()->findChild<QPushButton*>());
+  ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == QLatin1String("/aiVideoDetail"); }, 15000))
+      << "top route " << router()->currentRouteName().toStdString();
+  const auto submit = backend.lastRequest("/tweetLipsSync/submit");
+  ASSERT_TRUE(submit.has_value());
+  const QJsonObject body = submit->bodyObject();
+  EXPECT_EQ(body.keys(), (QStringList{"from", "image_url", "video_url"}));
+  EXPECT_TRUE(body.value("video_url").toString().startsWith("http"));
+  EXPECT_TRUE(body.value("image_url").toString().startsWith("http"));
+  EXPECT_EQ(router()->stackNames(), (QStringList{"/nav", "/aiVideoDetail"})) << "the lip-sync pages are closed";
+  EXPECT_EQ(router()->currentArgs().value("artinfo").value<VideoWorksInfo>().status, "0");
+  waitForRoutesAtRest();
+  screenshot(QStringLiteral("lipsync_10_custom_work"));
 }
 
 // 300 templates in pages of 30: covers asked for at the server while scrolling to the end,

@@ -2,7 +2,8 @@
 # Lip sync in the studio itself: the program under Xvfb with openbox against the standalone
 # local back end. The create tab's lip-sync card opens the lip-sync home (configuration and
 # page 1 of the templates asked, the custom entry and the drawn covers on screen); its first
-# card opens the template's page by a hero flight (the flight logged, the preview drawn).
+# card opens the template's page by a hero flight (the flight logged, the preview drawn);
+# the custom entry opens the own-media page (its demo cover and both add boxes drawn).
 # The pick, crop, upload and submission run in lipsync_e2e_tests, whose file dialog is fake.
 # Usage: lipsync_studio_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
 set -u
@@ -58,6 +59,21 @@ click $(( $(px 126) + $(px 50) )) $(( 32 + $(px 44) ))
 poll 50 logged 'HeroFlightDirection.pop' && pass "the page flew back onto its card" || fail "no flight back"
 sleep 1
 shot lipsync-home-back
+
+# The custom entry: the own-media page with its demo clip's cover and the two add boxes.
+click 600 125
+poll 100 logged '自定义口型 init ' || { fail "the custom entry opened no custom page"; exit 1; }
+poll 100 served '/tweetLipsSync/config' 2 || fail "the custom page asked no configuration"
+sleep 1.5
+shot lipsync-custom
+demo="$(probe lipsync-custom colours 340 120 920 295)"
+if [ "$demo" -gt 20 ]; then pass "the demo cover is drawn ($demo colours)"; else fail "the demo shows $demo colours"; fi
+if probe lipsync-custom find f5f6f8 380 380 560 540 >/dev/null 2>&1 &&
+   probe lipsync-custom find f5f6f8 690 380 870 540 >/dev/null 2>&1; then
+  pass "the video and picture add boxes show"
+else
+  fail "no add boxes on the custom page"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "screenshots in $shots"

@@ -98,6 +98,7 @@ void LipSyncHomeFixture::SetUp() {
               },
               Transition::none);
   }
+  addRoutes(table);
   router = std::make_unique<Router>(window.get(), std::move(table));
   setRouter(router.get());
   router->toNamed(QStringLiteral("/home"));

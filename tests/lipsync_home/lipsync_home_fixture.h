@@ -35,6 +35,8 @@ class LipSyncHomeFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A derived fixture's own pages, added last (a name given replaces its stand-in).
+  virtual void addRoutes(RouteTable&) {}
   bool settleUntil(const std::function<bool()>& done, int limitMs = 10000);
   // Steps the clock `ms` in frames, pumping events, and stops early when `stop` holds.
   void advance(int ms, const std::function<bool()>& stop = {});

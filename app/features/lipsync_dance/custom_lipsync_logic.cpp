@@ -1,0 +1,401 @@
+#include "app/features/lipsync_dance/custom_lipsync_logic.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QVariantMap>
+#include <exception>
+
+#include "app/backend/api_result.h"
+#include "app/backend/dio_api.h"
+#include "app/core/clock.h"
+#include "app/core/json.h"
+#include "app/core/log.h"
+#include "app/core/overlay_host.h"
+#include "app/core/router.h"
+#include "app/core/translations.h"
+#include "app/features/lipsync_dance/lipsync_create_logic.h"
+#include "app/features/works/credits_check.h"
+#include "app/media/download.h"
+#include "app/media/media_cache.h"
+#include "app/media/media_source.h"
+#include "app/shell/app_logic.h"
+#include "app/shell/route_helpers.h"
+#include "app/widgets/own_picture.h"
+#include "app/widgets/warning_dialog.h"
+
+namespace {
+
+const QString kCustomLipSyncLog = QStringLiteral("自定义口型 ");
+const QString kCustomLipSyncError = QStringLiteral("自定义口型 _fetchData error ");
+
+// Reads one configuration key; a value of the wrong shape is skipped and logged, and what was
+// read before it stays.
+template <class Fn>
+void readCustomLipSyncKey(const QJsonObject& config, const char* key, bool wantsList, Fn&& read) {
+  const QJsonValue v = config.value(QLatin1String(key));
+  if (v.isUndefined() || v.isNull()) return;
+  if (wantsList ? !v.isArray() : !v.isObject()) {
+    log(kCustomLipSyncError, key, " is not ", wantsList ? "a list" : "an object");
+    return;
+  }
+  try {
+    read(v);
+  } catch (const std::exception& e) {
+    log(kCustomLipSyncError, key, " ", QString::fromUtf8(e.what()));
+  }
+}
+
+QString customLipSyncText(const QJsonValue& v) { return v.isDouble() ? json::numberText(v.toDouble()) : v.toString(); }
+
+}  // namespace
+
+std::optional<CustomLipSyncSubmit> readCustomLipSyncRenewData(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  QJsonObject o;
+  if (value.canConvert<QJsonObject>() && value.metaType() == QMetaType::fromType<QJsonObject>()) {
+    o = value.value<QJsonObject>();
+  } else if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+    o = QJsonObject::fromVariantMap(value.toMap());
+  } else {
+    log(kCustomLipSyncLog, "renewData error not a map ", value.typeName());
+    return std::nullopt;
+  }
+  try {
+    return CustomLipSyncSubmit::fromJson(o);
+  } catch (const std::exception& e) {
+    log(kCustomLipSyncLog, "renewData error ", QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
+}
+
+CustomLipSyncLogic::CustomLipSyncLogic() : app_(AppLogic::ensureRegistered()) {}
+
+CustomLipSyncLogic::~CustomLipSyncLogic() = default;
+
+void CustomLipSyncLogic::onInit() {
+  if (!state.moduleInfo) {
+    abortStart();
+    return;
+  }
+  Logic::onInit();
+}
+
+Task<> CustomLipSyncLogic::loadPageData() {
+  auto self = guard();
+  if (loaded_) co_return;
+  loaded_ = true;
+  log(kCustomLipSyncLog, "init ", state.moduleInfo ? state.moduleInfo->toJson() : QJsonObject());
+  co_await delay(kCustomLipSyncLoadDelayMs);
+  if (isClosed()) co_return;
+  Task<> credits = fetchCredits();
+  Task<> config = fetchConfig();
+  applyRenewData();
+  co_await credits;
+  co_await config;
+  if (isClosed()) co_return;
+  update();
+}
+
+Task<> CustomLipSyncLogic::fetchCredits() {
+  auto self = guard();
+  std::optional<QString> type;
+  if (state.moduleInfo) type = state.moduleInfo->type;
+  const QString creditsType = QStringLiteral("lips_sync_credits");
+  const CreditsCheck check = co_await fetchCreditsConfig(creditsType, type);
+  if (isClosed()) co_return;
+  onCredits(check);
+}
+
+void CustomLipSyncLogic::onCredits(const CreditsCheck& check) {
+  // A failed check is no balance of 0: the one shown stays.
+  if (!check.known) return;
+  state.credits = check.config;
+  state.creditsKnown = true;
+  app_->updateAccountInfo(check.config.total_credits);
+  log(kCustomLipSyncLog, "credits ", check.config.toJson());
+}
+
+Task<> CustomLipSyncLogic::fetchConfig() {
+  auto self = guard();
+  const QJsonObject body = lipSyncFromBody(state.moduleInfo);
+  const ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsSync/config"), body);
+  if (isClosed()) co_return;
+  try {
+    onConfig(answer);
+  } catch (const std::exception& e) {
+    log(kCustomLipSyncError, QString::fromUtf8(e.what()));
+  }
+}
+
+void CustomLipSyncLogic::onConfig(const ApiResult& answer) {
+  state.configLoaded = true;
+  state.guideVideo = PickedVideo();
+  state.exampleVideos.clear();
+  state.exampleImages.clear();
+  if (!answer.success) log(kCustomLipSyncError, answer.code, " ", answer.message);
+  const QJsonValue config = answer.success ? answer.data.toObject().value(QLatin1String("config")) : QJsonValue();
+  if (config.isObject()) readConfig(config.toObject());
+  update();
+}
+
+void CustomLipSyncLogic::readConfig(const QJsonObject& config) {
+  CustomLipSyncState& s = state;
+  readCustomLipSyncKey(config, "guide_video", false,
+                       [&](const QJsonValue& v) { s.guideVideo = PickedVideo::fromJson(v.toObject()); });
+  readCustomLipSyncKey(config, "example", false, [&](const QJsonValue& v) {
+    const QJsonObject example = v.toObject();
+    const QJsonValue videos = example.value(QLatin1String("video"));
+    const QJsonValue images = example.value(QLatin1String("image"));
+    for (const QJsonValue& item : videos.toArray()) {
+      if (item.isObject()) s.exampleVideos.append(PickedVideo::fromJson(item.toObject()));
+      else log(kCustomLipSyncError, "example video is not an object");
+    }
+    for (const QJsonValue& item : images.toArray()) {
+      if (item.isObject()) s.exampleImages.append(PickedImage::fromJson(item.toObject()));
+      else log(kCustomLipSyncError, "example image is not an object");
+    }
+  });
+  readCustomLipSyncKey(config, "pixel", false, [&](const QJsonValue& v) {
+    const MinMaxLimit pixel = MinMaxLimit::fromJson(v.toObject());
+    s.minSide = pixel.min;
+    s.pixel = pixel;
+  });
+  s.cropRatios.clear();
+  readCustomLipSyncKey(config, "image_crop", true, [&](const QJsonValue& v) {
+    for (const QJsonValue& ratio : v.toArray()) s.cropRatios.append(customLipSyncText(ratio));
+  });
+  log(kCustomLipSyncLog, s.cropRatios.join(QLatin1Char(',')));
+  s.suffixes.clear();
+  readCustomLipSyncKey(config, "video_extension", true, [&](const QJsonValue& v) {
+    for (const QJsonValue& ext : v.toArray()) s.suffixes.append(u'.' + customLipSyncText(ext).toLower());
+  });
+  readCustomLipSyncKey(config, "video_duration", false,
+                       [&](const QJsonValue& v) { s.duration = MinMaxLimit::fromJson(v.toObject()); });
+  readCustomLipSyncKey(config, "fps", false, [&](const QJsonValue& v) { s.fps = MinMaxLimit::fromJson(v.toObject()); });
+  readCustomLipSyncKey(config, "bit", false, [&](const QJsonValue& v) { s.bit = MinMaxLimit::fromJson(v.toObject()); });
+}
+
+void CustomLipSyncLogic::applyRenewData() {
+  if (!state.renewData) return;
+  log(kCustomLipSyncLog, "renewData ", state.renewData->toJson());
+  state.postData = *state.renewData;
+  const QString image = state.postData.image_url;
+  const QString video = state.postData.video_url;
+  if (!image.isEmpty()) {
+    // Only a web address stands for a picture; a local path is never shown nor sent back.
+    if (isWebAddress(image)) {
+      PickedImage picture;
+      picture.image = image;
+      setImage(picture);
+    } else {
+      log(kCustomLipSyncLog, "renewData image refused");
+      state.postData.image_url.clear();
+    }
+  }
+  if (!video.isEmpty()) {
+    PickedVideo picked;
+    picked.video = video;
+    setVideo(picked);
+  }
+}
+
+void CustomLipSyncLogic::setImage(PickedImage picture) {
+  state.pickedImage.set(std::move(picture));
+  state.postData.image_url.clear();
+  checkSubmitActive();
+}
+
+void CustomLipSyncLogic::setVideo(PickedVideo video) {
+  state.videoPrepared = false;
+  state.postData.video_url = video.video;
+  const bool needsFile = video.path.isEmpty();
+  const QString address = video.video;
+  state.pickedVideo.set(std::move(video));
+  if (needsFile) downloadVideo(address);
+  checkSubmitActive();
+  update();
+}
+
+Task<> CustomLipSyncLogic::downloadVideo(QString address) {
+  auto self = guard();
+  // Only http(s): a local path or an asset named by repeat data or the back end is never read.
+  if (!isWebAddress(address)) {
+    log(kCustomLipSyncLog, "video download refused");
+    co_return;
+  }
+  showLoading();
+  const std::optional<LocalFile> file = co_await downloadFile(address);
+  hideLoading();
+  if (isClosed()) co_return;
+  // A download that ends after another video was chosen belongs to none.
+  if (file && state.pickedVideo.get().video == address && state.pickedVideo.get().path.isEmpty()) {
+    state.pickedVideo.mutate([&](PickedVideo& v) { v.path = file->path(); });
+  }
+  checkSubmitActive();
+  update();
+}
+
+bool CustomLipSyncLogic::checkSubmitActive() {
+  log(kCustomLipSyncLog, "_checkSubmitAcitve postData: ", state.postData.toJson());
+  log(kCustomLipSyncLog, "_checkSubmitAcitve video: ", state.pickedVideo.get().toJson());
+  log(kCustomLipSyncLog, "_checkSubmitAcitve image: ", state.pickedImage.get().toJson());
+  const PickedImage& picture = state.pickedImage.get();
+  const bool active = !state.pickedVideo.get().path.isEmpty() && (!picture.path.isEmpty() || !picture.image.isEmpty());
+  state.canSubmit.set(active);
+  return active;
+}
+
+void CustomLipSyncLogic::removePicture() {
+  // deleteFileByPath keeps to the temporary folder: only the stored crop goes.
+  const QString path = state.pickedImage.get().path;
+  if (!path.isEmpty()) deleteFileByPath(path);
+  state.pickedImage.set(PickedImage());
+  state.postData.image_url.clear();
+  checkSubmitActive();
+}
+
+void CustomLipSyncLogic::removeVideo() {
+  if (state.uploading.get()) return;
+  const PickedVideo video = state.pickedVideo.get();
+  if (state.videoPrepared && video.cover.isEmpty()) {
+    if (!video.path.isEmpty()) deleteFileByPath(video.path);
+    if (!video.path_cover.isEmpty()) deleteFileByPath(video.path_cover);
+  }
+  state.videoPrepared = false;
+  state.pickedVideo.set(PickedVideo());
+  state.postData.video_url.clear();
+  checkSubmitActive();
+}
+
+void CustomLipSyncLogic::chooseExampleVideo(int index) {
+  if (index < 0 || index >= state.exampleVideos.size()) return;
+  if (state.uploading.get()) {
+    showToast(tr_("aivideo_oral_create_video_change_limit"));
+    return;
+  }
+  setVideo(state.exampleVideos.at(index));
+}
+
+void CustomLipSyncLogic::chooseExampleImage(int index) {
+  if (index < 0 || index >= state.exampleImages.size()) return;
+  setImage(state.exampleImages.at(index));
+}
+
+OwnPictureSettings CustomLipSyncLogic::pictureSettings() {
+  OwnPictureSettings s = ownPictureSettings(OwnPictureMember::customLipSync);
+  s.minSide = state.minSide;
+  s.cropRatios = state.cropRatios;
+  std::weak_ptr<CustomLipSyncLogic> weak = std::static_pointer_cast<CustomLipSyncLogic>(guard());
+  s.handOn = [weak](PickedImage picture) -> Task<> {
+    if (auto me = weak.lock(); me && !me->isClosed()) me->setImage(std::move(picture));
+    co_return;
+  };
+  s.picked = [weak]() {
+    auto me = weak.lock();
+    return me ? me->state.pickedImage.get() : PickedImage();
+  };
+  return s;
+}
+
+OwnVideoSettings CustomLipSyncLogic::videoSettings() {
+  OwnVideoSettings s = ownVideoSettings(OwnVideoMember::customLipSync);
+  s.duration = state.duration;
+  s.pixel = state.pixel;
+  s.fps = state.fps;
+  s.bit = state.bit;
+  s.suffixes = state.suffixes;
+  s.trim = trim;
+  std::weak_ptr<CustomLipSyncLogic> weak = std::static_pointer_cast<CustomLipSyncLogic>(guard());
+  s.setProgress = [weak](double progress, bool uploading) {
+    auto me = weak.lock();
+    if (!me) return;
+    me->state.progress.set(progress);
+    me->state.uploading.set(uploading);
+  };
+  s.handOn = [weak](PickedVideo video) -> Task<> {
+    if (auto me = weak.lock(); me && !me->isClosed()) me->acceptPreparedVideo(std::move(video));
+    co_return;
+  };
+  s.picked = [weak]() {
+    auto me = weak.lock();
+    return me ? me->state.pickedVideo.get() : PickedVideo();
+  };
+  return s;
+}
+
+void CustomLipSyncLogic::acceptPreparedVideo(PickedVideo video) {
+  setVideo(std::move(video));
+  state.videoPrepared = true;
+}
+
+Task<> CustomLipSyncLogic::pickPicture() {
+  auto self = guard();
+  co_await ownpicture::start(pictureSettings());
+}
+
+Task<> CustomLipSyncLogic::pickVideo() {
+  auto self = guard();
+  if (state.uploading.get()) co_return;
+  co_await ownvideo::start(videoSettings());
+}
+
+Task<QString> CustomLipSyncLogic::uploadPicture(PickedImage picture) {
+  const QString url = co_await ownpicture::uploadPicture(pictureSettings(), std::move(picture));
+  co_return url;
+}
+
+Task<> CustomLipSyncLogic::submit() {
+  auto self = guard();
+  if (!checkSubmitActive()) co_return;
+  log(kCustomLipSyncLog, "提交数据 ", submitting_);
+  if (submitting_) co_return;
+  submitting_ = true;
+  showLoading();
+  CustomLipSyncSubmit& post = state.postData;
+  post.from = state.moduleInfo ? state.moduleInfo->from : QString();
+  try {
+    if (post.image_url.isEmpty()) {
+      PickedImage picked = state.pickedImage.get();
+      const QString url = co_await uploadPicture(std::move(picked));
+      if (url.isEmpty()) {
+        hideLoading();
+        submitting_ = false;
+        co_return;
+      }
+      post.image_url = url;
+    }
+    const QJsonObject body = post.toJson();
+    log(kCustomLipSyncLog, "提交数据 ", json::compactText(body));
+    const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsSync/submit"), body);
+    submitting_ = false;
+    hideLoading();
+    if (isClosed()) co_return;
+    if (r.success) {
+      log(kCustomLipSyncLog, "数据提交 resp.data: ", r.data);
+      if (!r.data.isObject() || !r.data.toObject().contains(QStringLiteral("works_id"))) co_return;
+      VideoWorksInfo work;
+      work.works_id = json::text(r.data.toObject(), QStringLiteral("works_id"));  // a non-text id throws
+      work.status = QStringLiteral("0");
+      RouteArgs args;
+      args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
+      args.insert(QStringLiteral("module_info"),
+                  state.moduleInfo ? QVariant::fromValue(*state.moduleInfo) : QVariant());
+      args.insert(QStringLiteral("from"), QString());
+      closeAllRoutes({QStringLiteral("/paintList")});
+      jumpToMinePage(MineWorksTab::videos);
+      if (Router* router = installedRouter()) {
+        const QString route = QStringLiteral("/aiVideoDetail");
+        const QVariant back = co_await router->toNamed(route, args);
+        log(kCustomLipSyncLog, "数据提交 back from ", back);
+      }
+    } else if (r.code == kLipSyncWarningCode) {
+      showWarningDialog(r.message);
+    } else {
+      showToast(r.message);
+    }
+  } catch (const std::exception& e) {
+    submitting_ = false;
+    log(kCustomLipSyncLog, "提交数据失败 ", QString::fromUtf8(e.what()));
+    hideLoading();
+  }
+}
