@@ -126,7 +126,8 @@ TEST_F(DanceSubmitTest, AnOwnPictureIsSubmittedAtOnceItsAddressReusedAndALaterEx
   page->logic()->state.currentTemplate.template_id = QStringLiteral("list");  // keeps the pager
   nextPick = userPicture(800, 600);
   Task<> run = pickOwn(page, false);
-  ASSERT_TRUE(settleUntil([&] { return run.isDone() && submissions() == 1; }));
+  // The answer handled too: a tap while the first submission runs sends nothing.
+  ASSERT_TRUE(settleUntil([&] { return run.isDone() && submissions() == 1 && !page->logic()->isBusy(); }));
   QJsonObject body = lastBody();
   EXPECT_EQ(body.value("image_size").toString(), "800,600");
   const QString uploaded = body.value("image_url").toString();

@@ -206,7 +206,9 @@ TEST_F(VideoWorksE2e, TheVideoSubTabsWorksCountDownPlayAndSave) {
     auto* surface = v ? widgetOf<VideoFrameSurface>(v) : nullptr;
     return page->logic()->state.done && surface && !surface->frameRect().isEmpty();
   }, 20000)) << "status " << page->logic()->state.work.status.toStdString();
-  const QPoint middle = inWindow(media).center();
+  // Above the centre: a play badge may stand there once the short clip has ended.
+  const QRect area = inWindow(media);
+  const QPoint middle(area.center().x(), area.top() + area.height() / 4);
   const QImage playing = screenshot(QStringLiteral("video_05_playing"), [&](const QImage& s) {
     return isClipBlue(s, middle);
   });
