@@ -1,17 +1,11 @@
 #include "app/features/storyboard/ai_video_list_page.h"
 
-#include <QtGui/QPainter>
-#include <QtWidgets/QVBoxLayout>
-
 #include "app/core/log.h"
 #include "app/core/router.h"
-#include "app/core/units.h"
 #include "app/features/works/video_work_card.h"
 #include "app/features/works/work_card_logic.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
 
 namespace {
@@ -49,78 +43,43 @@ void AiVideoListLogic::removeItem(const QString& worksId) {
   update();
 }
 
-AiVideoListPage::AiVideoListPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
-  embedded_ = routeArgs().value(QStringLiteral("embedded")).toBool();
-  app_ = AppLogic::ensureRegistered();
-  // The mine page's list and a pushed "/aiVideoList" can be open together: each its own.
-  logic_ = putLogic(std::make_shared<AiVideoListLogic>(),
-                    embedded_ ? QStringLiteral("embedded") : QString());
+AiVideoListPage::AiVideoListPage(const RouteArgs& args, QWidget* parent) : WorksGridPage(args, parent) {
+  // The mine page's list and a pushed list route can be open together: each its own.
+  logic_ = putLogic(std::make_shared<AiVideoListLogic>(), embedded() ? QStringLiteral("embedded") : QString());
   logic_->onUpdate(this, [this] { render(); });
-  buildUi();
+  std::weak_ptr<AiVideoListLogic> weak = logic_;
+  buildGrid([this](RefreshList* list) { bindRefreshList(list, logic_); },
+            [this](int i, double width) {
+              const auto& items = logic_->state.items;
+              if (i < 0 || i >= items.size()) return 0.0;
+              return VideoWorkCard::cardHeight(items.at(i), width);
+            },
+            [this, weak](int i, QWidget* reused) -> QWidget* {
+              const VideoWorksInfo work = logic_->state.items.value(i);
+              const double width = grid()->columnWidth();
+              auto onTap = [weak, work] { openVideoDetailOf(weak, work); };
+              if (auto* card = dynamic_cast<VideoWorkCard*>(reused)) {
+                card->showWork(work, width, onTap);
+                return card;
+              }
+              // A card's own poll brings a newer record: it takes its item's place (no rebuild).
+              auto onUpdate = [weak](const VideoWorksInfo& fresh) {
+                if (auto logic = weak.lock()) logic->replaceItem(fresh);
+              };
+              return new VideoWorkCard(work, width, QString::fromLatin1(work_card_source::kList), onTap, onUpdate);
+            },
+            [this] { render(); });
   render();
 }
 
 AiVideoListPage::~AiVideoListPage() { dispose(); }
 
-int AiVideoListPage::columns() const { return app_->state.isWideLayout ? 6 : 2; }
-
-void AiVideoListPage::buildUi() {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  tip_ = new works_tips::TipLine(this);
-  column->addWidget(tip_);
-
-  list_ = new RefreshList(this);
-  bindRefreshList(list_, logic_);
-  grid_ = new MasonryGrid();
-  grid_->setSpacing(su(22), su(24));
-  // The desktop has no bottom inset: the 10 units that stand in for it.
-  grid_->setPadding(QMarginsF(su(30), su(24), su(30), su(48) + su(10)));
-  std::weak_ptr<AiVideoListLogic> weak = logic_;
-  grid_->setItemHeight([this](int i, double width) {
-    const auto& items = logic_->state.items;
-    if (i < 0 || i >= items.size()) return 0.0;
-    return VideoWorkCard::cardHeight(items.at(i), width);
-  });
-  grid_->setItemBuilder(buildInRouteOf(this, [this, weak](int i, QWidget* reused) -> QWidget* {
-    const VideoWorksInfo work = logic_->state.items.value(i);
-    const double width = grid_->columnWidth();
-    auto onTap = [weak, work] { openVideoDetailOf(weak, work); };
-    if (auto* card = dynamic_cast<VideoWorkCard*>(reused)) {
-      card->showWork(work, width, onTap);
-      return card;
-    }
-    // A card's own poll brings a newer record: it takes its item's place (no rebuild).
-    auto onUpdate = [weak](const VideoWorksInfo& fresh) {
-      if (auto logic = weak.lock()) logic->replaceItem(fresh);
-    };
-    return new VideoWorkCard(work, width, QString::fromLatin1(work_card_source::kList), onTap, onUpdate);
-  }));
-  list_->setContent(grid_);
-  column->addWidget(list_, 1);
-  empty_ = std::make_unique<WorksEmptyView>(list_);
-}
-
 void AiVideoListPage::render() {
   const AiVideoListState& s = logic_->state;
-  tip_->setTips(s.cursor.tips);
-  grid_->setColumns(columns());
-  feed_.sync(grid_, s.items.size(), s.resets);
-  empty_->sync(s.items.isEmpty(), s.cursor.firstLoad);
+  syncGrid(s.cursor.tips, s.items.size(), s.resets, s.cursor.firstLoad);
 }
 
 void AiVideoListPage::openDetail(const VideoWorksInfo& work) { openVideoDetailOf(logic_, work); }
-
-void AiVideoListPage::resizeEvent(QResizeEvent* event) {
-  Page::resizeEvent(event);
-  render();
-}
-
-void AiVideoListPage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), pickThemeColor(colorPageBackground));
-}
 
 void installVideoListPage() {
   setRoutePage(QStringLiteral("/aiVideoList"),

@@ -6,14 +6,10 @@
 
 #include <memory>
 
-#include "app/core/page.h"
+#include "app/features/works/works_grid_page.h"
 #include "app/features/works/works_list_base.h"
-#include "app/features/works/works_list_view.h"
-#include "app/features/works/works_tip_line.h"
 
 class AppLogic;
-class MasonryGrid;
-class RefreshList;
 
 using AiVideoListState = WorksListState<VideoWorksInfo>;
 
@@ -28,7 +24,7 @@ class AiVideoListLogic : public WorksListLogic<VideoWorksInfo> {
   std::shared_ptr<AppLogic> app_;
 };
 
-class AiVideoListPage : public Page {
+class AiVideoListPage : public WorksGridPage {
  public:
   explicit AiVideoListPage(const RouteArgs& args = RouteArgs(), QWidget* parent = nullptr);
   ~AiVideoListPage() override;
@@ -37,29 +33,10 @@ class AiVideoListPage : public Page {
   // Opens the work's page; its return drops the card ("delete") or reloads page 1.
   void openDetail(const VideoWorksInfo& work);
 
-  // For tests and screenshots.
-  RefreshList* list() const { return list_; }
-  MasonryGrid* grid() const { return grid_; }
-  works_tips::TipLine* tipLine() const { return tip_; }
-  QWidget* emptyView() const { return empty_ ? empty_->widget() : nullptr; }
-  int columns() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void buildUi();
   void render();
 
-  bool embedded_ = false;
   std::shared_ptr<AiVideoListLogic> logic_;
-  std::shared_ptr<AppLogic> app_;
-  works_tips::TipLine* tip_ = nullptr;
-  RefreshList* list_ = nullptr;
-  MasonryGrid* grid_ = nullptr;
-  std::unique_ptr<WorksEmptyView> empty_;
-  WorksGridFeed feed_;
 };
 
 // Gives "/aiVideoList" its page (runs when the library loads; tests call it again).

@@ -1,17 +1,11 @@
 #include "app/features/works/my_tools_list_page.h"
 
-#include <QtGui/QPainter>
-#include <QtWidgets/QVBoxLayout>
-
 #include "app/core/log.h"
 #include "app/core/router.h"
-#include "app/core/units.h"
 #include "app/features/works/tool_card.h"
 #include "app/features/works/work_card_logic.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
 
 using tool_works::ToolCard;
@@ -46,79 +40,43 @@ void MyToolsListLogic::removeItem(const QString& worksId) {
   update();
 }
 
-MyToolsListPage::MyToolsListPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
-  embedded_ = routeArgs().value(QStringLiteral("embedded")).toBool();
-  app_ = AppLogic::ensureRegistered();
-  // The mine page's list and a pushed "/aiToolList" can be open together: each its own.
-  logic_ = putLogic(std::make_shared<MyToolsListLogic>(),
-                    embedded_ ? QStringLiteral("embedded") : QString());
+MyToolsListPage::MyToolsListPage(const RouteArgs& args, QWidget* parent) : WorksGridPage(args, parent) {
+  // The mine page's list and a pushed list route can be open together: each its own.
+  logic_ = putLogic(std::make_shared<MyToolsListLogic>(), embedded() ? QStringLiteral("embedded") : QString());
   logic_->onUpdate(this, [this] { render(); });
-  buildUi();
+  std::weak_ptr<MyToolsListLogic> weak = logic_;
+  buildGrid([this](RefreshList* list) { bindRefreshList(list, logic_); },
+            [this](int i, double width) {
+              const auto& items = logic_->state.items;
+              if (i < 0 || i >= items.size()) return 0.0;
+              return ToolCard::cardHeight(items.at(i), width);
+            },
+            [this, weak](int i, QWidget* reused) -> QWidget* {
+              const ToolWorksInfo work = logic_->state.items.value(i);
+              const double width = grid()->columnWidth();
+              auto onTap = [weak, work] { openToolDetailOf(weak, work); };
+              if (auto* card = dynamic_cast<ToolCard*>(reused)) {
+                card->showWork(work, width, onTap);
+                return card;
+              }
+              // A card's own poll brings a newer record: it takes its item's place (no rebuild).
+              auto onUpdate = [weak](const ToolWorksInfo& fresh) {
+                if (auto logic = weak.lock()) logic->replaceItem(fresh);
+              };
+              return new ToolCard(work, width, QString::fromLatin1(work_card_source::kList), onTap, onUpdate);
+            },
+            [this] { render(); });
   render();
 }
 
 MyToolsListPage::~MyToolsListPage() { dispose(); }
 
-int MyToolsListPage::columns() const { return app_->state.isWideLayout ? 6 : 2; }
-
-void MyToolsListPage::buildUi() {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  tip_ = new works_tips::TipLine(this);
-  column->addWidget(tip_);
-
-  list_ = new RefreshList(this);
-  bindRefreshList(list_, logic_);
-  grid_ = new MasonryGrid();
-  grid_->setSpacing(su(22), su(24));
-  // The desktop has no bottom inset: the 10 units that stand in for it.
-  grid_->setPadding(QMarginsF(su(30), su(24), su(30), su(48) + su(10)));
-  std::weak_ptr<MyToolsListLogic> weak = logic_;
-  grid_->setItemHeight([this](int i, double width) {
-    const auto& items = logic_->state.items;
-    if (i < 0 || i >= items.size()) return 0.0;
-    return ToolCard::cardHeight(items.at(i), width);
-  });
-  grid_->setItemBuilder(buildInRouteOf(this, [this, weak](int i, QWidget* reused) -> QWidget* {
-    const ToolWorksInfo work = logic_->state.items.value(i);
-    const double width = grid_->columnWidth();
-    auto onTap = [weak, work] { openToolDetailOf(weak, work); };
-    if (auto* card = dynamic_cast<ToolCard*>(reused)) {
-      card->showWork(work, width, onTap);
-      return card;
-    }
-    // A card's own poll brings a newer record: it takes its item's place (no rebuild).
-    auto onUpdate = [weak](const ToolWorksInfo& fresh) {
-      if (auto logic = weak.lock()) logic->replaceItem(fresh);
-    };
-    return new ToolCard(work, width, QString::fromLatin1(work_card_source::kList), onTap,
-                        onUpdate);
-  }));
-  list_->setContent(grid_);
-  column->addWidget(list_, 1);
-  empty_ = std::make_unique<WorksEmptyView>(list_);
-}
-
 void MyToolsListPage::render() {
   const MyToolsListState& s = logic_->state;
-  tip_->setTips(s.cursor.tips);
-  grid_->setColumns(columns());
-  feed_.sync(grid_, s.items.size(), s.resets);
-  empty_->sync(s.items.isEmpty(), s.cursor.firstLoad);
+  syncGrid(s.cursor.tips, s.items.size(), s.resets, s.cursor.firstLoad);
 }
 
 void MyToolsListPage::openDetail(const ToolWorksInfo& work) { openToolDetailOf(logic_, work); }
-
-void MyToolsListPage::resizeEvent(QResizeEvent* event) {
-  Page::resizeEvent(event);
-  render();
-}
-
-void MyToolsListPage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), pickThemeColor(colorPageBackground));
-}
 
 void installMyToolsListPage() {
   setRoutePage(QStringLiteral("/aiToolList"),

@@ -5,14 +5,10 @@
 
 #include <memory>
 
-#include "app/core/page.h"
+#include "app/features/works/works_grid_page.h"
 #include "app/features/works/works_list_base.h"
-#include "app/features/works/works_list_view.h"
-#include "app/features/works/works_tip_line.h"
 
 class AppLogic;
-class MasonryGrid;
-class RefreshList;
 
 using MyToolsListState = WorksListState<ToolWorksInfo>;
 
@@ -27,7 +23,7 @@ class MyToolsListLogic : public WorksListLogic<ToolWorksInfo> {
   std::shared_ptr<AppLogic> app_;
 };
 
-class MyToolsListPage : public Page {
+class MyToolsListPage : public WorksGridPage {
  public:
   explicit MyToolsListPage(const RouteArgs& args = RouteArgs(), QWidget* parent = nullptr);
   ~MyToolsListPage() override;
@@ -36,29 +32,10 @@ class MyToolsListPage : public Page {
   // Opens the work's page; takes its card out when that page reports it deleted.
   void openDetail(const ToolWorksInfo& work);
 
-  // For tests and screenshots.
-  RefreshList* list() const { return list_; }
-  MasonryGrid* grid() const { return grid_; }
-  works_tips::TipLine* tipLine() const { return tip_; }
-  QWidget* emptyView() const { return empty_ ? empty_->widget() : nullptr; }
-  int columns() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void buildUi();
   void render();
 
-  bool embedded_ = false;
   std::shared_ptr<MyToolsListLogic> logic_;
-  std::shared_ptr<AppLogic> app_;
-  works_tips::TipLine* tip_ = nullptr;
-  RefreshList* list_ = nullptr;
-  MasonryGrid* grid_ = nullptr;
-  std::unique_ptr<WorksEmptyView> empty_;
-  WorksGridFeed feed_;
 };
 
 // Gives "/aiToolList" its page (runs when the library loads; tests call it again).
