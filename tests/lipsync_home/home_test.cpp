@@ -145,9 +145,13 @@ TEST_F(LipSyncHomeTest, GridColumnsAndCards) {
   EXPECT_EQ(page->grid()->columns(), 2);
   const double column = page->grid()->columnWidth();
   EXPECT_NEAR(column, (page->width() - su(60) - su(22)) / 2, 1);
-  page->grid()->updateVisibleItems();
-  auto* card = dynamic_cast<TemplateCard*>(page->grid()->itemWidget(0));
-  ASSERT_NE(card, nullptr);
+  // The answer is in once no request is under way; the grid takes it a turn of the loop later.
+  TemplateCard* card = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    page->grid()->updateVisibleItems();
+    card = dynamic_cast<TemplateCard*>(page->grid()->itemWidget(0));
+    return card != nullptr;
+  }));
   EXPECT_EQ(heroTagOf(card->cover()), "lip-sync-home-t00");
   EXPECT_NEAR(card->cover()->height(), column * 480 / 270, 1);
   const LipSyncTemplate t03 = page->logic()->state.templates.at(3);
@@ -185,10 +189,12 @@ TEST_F(LipSyncHomeTest, TheEndLoadsOnceNeverWhileLoadingOrAfterNoMore) {
   advance(100);
   EXPECT_EQ(DioApi::requestsUnderWay(QStringLiteral("/tweetLipsSync/template")), 1) << "one load while the footer is loading";
   EXPECT_EQ(list->footerState(), LoadFooterState::loading);
+  const auto shortEnd = list->maxScrollOffset();
   release = true;
   ASSERT_TRUE(settleUntil([&] { return page->logic()->state.templates.size() == 16; }));
   EXPECT_EQ(sentPages(), (QStringList{"1", "2"}));
-  ASSERT_TRUE(settleUntil([&] { return list->footerState() == LoadFooterState::idle; }));
+  // The new end once the grid has laid page 2 out: the old one is no longer the end.
+  ASSERT_TRUE(settleUntil([&] { return list->footerState() == LoadFooterState::idle && list->maxScrollOffset() > shortEnd; }));
   list->jumpTo(list->maxScrollOffset());
   ASSERT_TRUE(settleUntil([&] { return list->footerState() == LoadFooterState::noMore; }));
   list->jumpTo(0);
