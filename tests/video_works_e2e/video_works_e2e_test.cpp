@@ -110,7 +110,8 @@ class VideoWorksE2e : public StudioHarness {
         done.insert("status", "2");
         done.insert("waiting_time", "");
         done.insert("video_url", w + "work_0.mp4");
-        done.insert("video_cover_url", w + "work_0.jpg");
+        // An orange cover: under the frame it can never pass for the clip.
+        done.insert("video_cover_url", w + "work_2.jpg");
         done.insert("video_width", "360");
         done.insert("video_height", "640");
         extra.insert("info", done);
@@ -143,10 +144,12 @@ class VideoWorksE2e : public StudioHarness {
     waitUntil([&] { return router()->currentRouteName() == "/nav"; });
     waitForRoutesAtRest();
   }
-  // The playing frame's picture is the clip's flat blue (0x1E90FF) at the media's middle.
+  // The clip is a flat blue (0x1E90FF). The decoder hands the frame it rests on after a seek
+  // (the first one, and the one after the clip ends) through another colour matrix, which
+  // gives 0x1263FF; both are the clip's frame.
   static bool isClipBlue(const QImage& shot, const QPoint& at) {
     const QColor c = shot.pixelColor(at);
-    return std::abs(c.red() - 0x1E) < 30 && std::abs(c.green() - 0x90) < 30 && std::abs(c.blue() - 0xFF) < 30;
+    return c.red() < 0x40 && c.green() > 0x50 && c.green() < 0xB0 && c.blue() > 0xE0;
   }
 };
 
