@@ -157,11 +157,14 @@ if tops="$(probe music-mine edges "$page_x" $((page_x + $(px 200))) $plain $(px 
   sw=$(( $(probe music-mine rowend "$sx" $((sy + $(px 40))) $plain) - sx + 1 ))
   card_crop() { convert "$work/$1.ppm" -crop "${sw}x${sw}+$((x + sx))+$((y + sy))" +repage -strip "$work/$1-card.ppm"; }
   card_crop music-mine
-  sleep 2.2
-  shot music-mine-counting
-  card_crop music-mine-counting
-  if [ "$(probe music-mine-counting at $((sx + sw / 2)) $((sy + sw - 3)))" = "$plain" ] &&
-     ! cmp -s "$work/music-mine-card.ppm" "$work/music-mine-counting-card.ppm"; then
+  # Still generating (the plain face) with another remaining time on it than first seen.
+  counted_down() {
+    shot music-mine-counting
+    card_crop music-mine-counting
+    [ "$(probe music-mine-counting at $((sx + sw / 2)) $((sy + sw - 3)))" = "$plain" ] &&
+      ! cmp -s "$work/music-mine-card.ppm" "$work/music-mine-counting-card.ppm"
+  }
+  if wait_for 30 counted_down; then
     pass "the generating card counts down"
   else
     fail "the generating card did not count down"

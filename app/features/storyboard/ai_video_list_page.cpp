@@ -45,7 +45,7 @@ void AiVideoListLogic::removeItem(const QString& worksId) {
 
 AiVideoListPage::AiVideoListPage(const RouteArgs& args, QWidget* parent) : WorksGridPage(args, parent) {
   // The mine page's list and a pushed list route can be open together: each its own.
-  logic_ = putLogic(std::make_shared<AiVideoListLogic>(), embedded() ? QStringLiteral("embedded") : QString());
+  logic_ = putLogic(std::make_shared<AiVideoListLogic>(), isEmbedded() ? QStringLiteral("embedded") : QString());
   logic_->onUpdate(this, [this] { render(); });
   std::weak_ptr<AiVideoListLogic> weak = logic_;
   buildGrid([this](RefreshList* list) { bindRefreshList(list, logic_); },

@@ -42,7 +42,7 @@ void MyToolsListLogic::removeItem(const QString& worksId) {
 
 MyToolsListPage::MyToolsListPage(const RouteArgs& args, QWidget* parent) : WorksGridPage(args, parent) {
   // The mine page's list and a pushed list route can be open together: each its own.
-  logic_ = putLogic(std::make_shared<MyToolsListLogic>(), embedded() ? QStringLiteral("embedded") : QString());
+  logic_ = putLogic(std::make_shared<MyToolsListLogic>(), isEmbedded() ? QStringLiteral("embedded") : QString());
   logic_->onUpdate(this, [this] { render(); });
   std::weak_ptr<MyToolsListLogic> weak = logic_;
   buildGrid([this](RefreshList* list) { bindRefreshList(list, logic_); },

@@ -20,7 +20,8 @@ int WorksGridPage::columns() const { return app_->state.isWideLayout ? 6 : 2; }
 
 void WorksGridPage::buildGrid(const std::function<void(RefreshList*)>& bind,
                               std::function<double(int, double)> itemHeight,
-                              std::function<QWidget*(int, QWidget*)> buildItem, std::function<void()> render) {
+                              std::function<QWidget*(int, QWidget*)> buildItem, std::function<void()> render,
+                              double bottomUnits) {
   render_ = std::move(render);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -32,8 +33,7 @@ void WorksGridPage::buildGrid(const std::function<void(RefreshList*)>& bind,
   bind(list_);
   grid_ = new MasonryGrid();
   grid_->setSpacing(su(22), su(24));
-  // The desktop has no bottom inset: the 10 units that stand in for it.
-  grid_->setPadding(QMarginsF(su(30), su(24), su(30), su(48) + su(10)));
+  grid_->setPadding(QMarginsF(su(30), su(24), su(30), su(bottomUnits)));
   grid_->setItemHeight(std::move(itemHeight));
   grid_->setItemBuilder(buildInRouteOf(this, std::move(buildItem)));
   list_->setContent(grid_);

@@ -18,6 +18,9 @@ class WorksGridPage : public Page {
  public:
   ~WorksGridPage() override;
 
+  // The mine page builds the list in its embedded form.
+  bool isEmbedded() const { return embedded_; }
+
   // For tests and screenshots.
   RefreshList* list() const { return list_; }
   MasonryGrid* grid() const { return grid_; }
@@ -28,11 +31,14 @@ class WorksGridPage : public Page {
  protected:
   WorksGridPage(const RouteArgs& args, QWidget* parent);
 
-  // The mine page builds the list in its embedded form.
-  bool embedded() const { return embedded_; }
   // `bind` ties the list's pull gestures to the controller; `render` runs on every size change.
+  // `bottomUnits` is the grid's padding under the last row.
   void buildGrid(const std::function<void(RefreshList*)>& bind, std::function<double(int, double)> itemHeight,
-                 std::function<QWidget*(int, QWidget*)> buildItem, std::function<void()> render);
+                 std::function<QWidget*(int, QWidget*)> buildItem, std::function<void()> render,
+                 double bottomUnits = kInsetBottomUnits);
+
+  // 48 units, and the 10 that stand in for the bottom inset the desktop does not report.
+  static constexpr double kInsetBottomUnits = 48 + 10;
   void syncGrid(const ListTips& tips, qsizetype count, quint64 resets, bool firstLoad);
 
   void paintEvent(QPaintEvent* event) override;
