@@ -182,9 +182,22 @@ QList<int> MasonryGrid::builtIndexes() const {
   return out;
 }
 
+// A stacked-layout switch turns a page's updates off and on; a grid built into the page
+// meanwhile was seen left with its updates off while its parent's were on, and so were the
+// cards built into it: every card in place, none ever painted. Updates off without a parent
+// that holds them off are put back on, the grid's and its cards'.
+void MasonryGrid::restoreUpdates() {
+  const QWidget* p = parentWidget();
+  if ((p && !p->updatesEnabled()) || testAttribute(Qt::WA_ForceUpdatesDisabled)) return;
+  if (!updatesEnabled()) setUpdatesEnabled(true);
+  for (QWidget* w : std::as_const(built_))
+    if (!w->updatesEnabled() && !w->testAttribute(Qt::WA_ForceUpdatesDisabled)) w->setUpdatesEnabled(true);
+}
+
 void MasonryGrid::updateVisibleItems() {
   if (updating_) return;
   updating_ = true;
+  restoreUpdates();
   const Layout& l = layoutFor(width());
   // The grid's part inside its parent's rectangle, widened by the cache extent.
   QRectF view = rect();
@@ -233,6 +246,7 @@ void MasonryGrid::updateVisibleItems() {
       if (w->geometry() != g) w->setGeometry(g);
     }
   }
+  restoreUpdates();
   updating_ = false;
 }
 

@@ -103,6 +103,7 @@ class MasonryGrid : public QWidget {
   void dropBuilt();
   QRect itemGeometry(const Layout& l, int index) const;
   void watchParent();
+  void restoreUpdates();
 
   int columns_ = 2;
   double columnGap_ = 0;
