@@ -47,6 +47,7 @@ class PromptSheetBody final : public QWidget {
     col->addSpacing(suRounded(10));
     if (const PromptSwitchPageFactory& make = switchPageFactory()) {
       if (QWidget* page = make(modules)) {
+        switchPage_ = page;
         page_ = dynamic_cast<Page*>(page);
         page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("prompt_switch_page") : page->objectName());
         const QScreen* screen = this->screen();
@@ -71,6 +72,10 @@ class PromptSheetBody final : public QWidget {
   }
 
  protected:
+  void showEvent(QShowEvent*) override {
+    // Built before it had a window: the cap follows the window it is shown in.
+    if (switchPage_ && window() != this) switchPage_->setMaximumHeight(std::max(1, int(window()->height() * 0.83)));
+  }
   void resizeEvent(QResizeEvent*) override {
     close_->move(panel_->width() - suRounded(48) - close_->width(), suRounded(48));
     close_->raise();
@@ -84,6 +89,7 @@ class PromptSheetBody final : public QWidget {
   QWidget* panel_;
   QAbstractButton* close_;
   QPointer<Page> page_;
+  QPointer<QWidget> switchPage_;
 };
 
 }  // namespace

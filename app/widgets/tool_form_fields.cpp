@@ -247,6 +247,12 @@ ToolTextField::ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldO
       if (box_->toPlainText() != value_->get()) edited(box_->toPlainText());
     });
   }
+  // The field's own fill shows through the editor.
+  QWidget* editor = line_ ? static_cast<QWidget*>(line_) : box_->viewport();
+  QPalette pal = editor->palette();
+  pal.setColor(QPalette::Base, Qt::transparent);
+  editor->setPalette(pal);
+  if (box_) box_->setPalette(pal);
   setShown(value_->get());
   clear->setActive(!value_->get().isEmpty());
   connect(clear_, &QAbstractButton::clicked, this, [this] {
@@ -259,6 +265,14 @@ ToolTextField::ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldO
     if (text() != value_->get()) setShown(value_->get());
     static_cast<FormClearButton*>(clear_)->setActive(!value_->get().isEmpty());
   });
+}
+
+void ToolTextField::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), su(16), su(16));
+  p.fillPath(path, pickThemeColor(kFormFieldFill));
 }
 
 QString ToolTextField::text() const { return line_ ? line_->text() : box_->toPlainText(); }

@@ -49,6 +49,9 @@ class ToolTextField : public QWidget {
   QPlainTextEdit* textEdit() const { return box_; }
   void unfocus();
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void setShown(const QString& text);
   void edited(QString text);

@@ -57,6 +57,11 @@ AVPSwitchPage::~AVPSwitchPage() {
   dispose();
 }
 
+QSize AVPSwitchPage::sizeHint() const {
+  const int cap = maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : suRounded(1000);
+  return {Page::sizeHint().width(), cap};
+}
+
 void AVPSwitchPage::onDispose() {
   // The shown tab lets go of its controller too (its stream ends, its wait is dropped); the
   // widget stays while the sheet slides out.

@@ -28,6 +28,8 @@ class AVPSwitchPage : public Page {
   // The shown tool's tab; none when no tool is kept.
   AiVideoTextPromptPage* shownPage() const { return shown_; }
   int shownIndex() const { return shownIndex_; }
+  // As high as the sheet lets it be.
+  QSize sizeHint() const override;
 
  protected:
   void onDispose() override;
