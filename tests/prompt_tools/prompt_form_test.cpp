@@ -87,14 +87,15 @@ TEST_F(PromptFormTest, EveryKindItsBlockHeightsLimitsAndStartingChoices) {
   EXPECT_FALSE(page->logic()->state.submitEnabled.get());
   EXPECT_TRUE(page->logic()->formValues().isEmpty());
 
-  // A form whose first item is a text area: its text areas 14 lines high, twice as high and more.
+  // A form whose first item is a text area: its text areas 14 lines high, not 6.
+  const int sixLines = body->height();
   MiSheet::close(page);
   ASSERT_TRUE(sheetClosed());
   AiVideoTextPromptPage* story = openTool("12");
   ASSERT_TRUE(story);
   ASSERT_EQ(story->textFields().size(), 1);
   EXPECT_EQ(story->textFields()[0]->lines(), 14);
-  EXPECT_EQ(story->textFields()[0]->textEdit()->height(), int(body->height() * 14 / 6.0 + 0.5));
+  EXPECT_EQ(story->textFields()[0]->textEdit()->height(), int(sixLines * 14 / 6.0 + 0.5));
 }
 
 TEST_F(PromptFormTest, TheEnabledRule) {

@@ -53,14 +53,17 @@ TEST_F(PromptGenerationTest, SubmitWaitsThenSendsTheFormWithTheWatermarkFlag) {
     ASSERT_TRUE(page);
     fillExamples(page);
     ASSERT_TRUE(page->submitButton()->isEnabled());
+    LogCapture logs;
     page->submitButton()->click();
-    ASSERT_TRUE(settleUntil([&] { return page->logic()->state.generating.get(); }));
+    EXPECT_TRUE(page->logic()->state.generating.get());
     EXPECT_FALSE(page->formArea()->isVisible()) << "the answer area replaces the form";
     EXPECT_TRUE(page->answerView()->isVisible());
     EXPECT_FALSE(page->stopButton()->isVisible()) << "no stop before any text";
-    const qint64 tapped = clock.nowMs();
+    clock.advance(190);
+    EXPECT_FALSE(logs.contains("AiVideoTextPrompt logic submit 1 ")) << "still waiting";
+    clock.advance(10);
+    EXPECT_TRUE(logs.contains("AiVideoTextPrompt logic submit 1 "));
     ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/toolCollection/send") > 0; }));
-    EXPECT_GE(clock.nowMs() - tapped, 200);
     const auto sent = backend.lastRequest("/toolCollection/send");
     ASSERT_TRUE(sent);
     const QJsonObject body = sent->bodyObject();
@@ -168,6 +171,7 @@ TEST_F(PromptGenerationTest, LeavingTheTabMidAnswerEndsTheStream) {
 }
 
 TEST_F(PromptGenerationTest, ClosedWithinTheWaitSendsNothing) {
+  LogCapture logs;
   AiVideoTextPromptPage* page = openTool("1208");
   ASSERT_TRUE(page);
   page->submitButton()->click();
@@ -175,7 +179,8 @@ TEST_F(PromptGenerationTest, ClosedWithinTheWaitSendsNothing) {
   MiSheet::close(page);
   ASSERT_TRUE(sheetClosed());
   settle(600);
-  pumpFor(200);
+  EXPECT_FALSE(logs.contains("AiVideoTextPrompt logic submit 1 ")) << "the wait was dropped";
+  EXPECT_FALSE(logs.contains("WriterGenerateWidget postdata "));
   EXPECT_EQ(requestsTo("/toolCollection/send"), 0u);
 }
 
