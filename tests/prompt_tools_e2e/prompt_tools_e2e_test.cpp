@@ -30,6 +30,7 @@
 #include "app/widgets/tool_form_fields.h"
 #include "app/widgets/writer_answer_view.h"
 #include "app/widgets/writer_stream.h"
+#include "tests/backend/tools_studio.h"
 #include "tests/support/studio_harness.h"
 
 namespace prompt_tools_e2e {
@@ -79,6 +80,14 @@ class PromptToolsE2e : public StudioHarness {
 TEST_F(PromptToolsE2e, WriteWithTheFirstToolAndTakeTheAnswer) {
   prefs().setBool(kAiPrivacyAgreedKey, true);
   prefs().setText("AI_VIDEO_TEMPLATE", QStringLiteral("{\"text2video\":\"%1\"}").arg(QDate::currentDate().toString("yyyy-MM-dd")));
+  // The answer holds after its third piece until the mid-stream picture has been taken.
+  auto midway = std::make_shared<localbackend::Gate>();
+  const std::string base = backend.baseUrl();
+  backend.on("/toolCollection/send", [midway, base](const localbackend::Request& r) {
+    localbackend::Reply reply = *localbackend::ToolsStudio::answer(r, base);
+    if (reply.stream.size() > 3) reply.stream[3].gate = midway;
+    return reply;
+  });
   startStudio();
   AVTCPage* page = openTextToVideo();
   ASSERT_TRUE(page);
@@ -106,7 +115,7 @@ TEST_F(PromptToolsE2e, WriteWithTheFirstToolAndTakeTheAnswer) {
   click(tab->submitButton());
   ASSERT_TRUE(waitUntil([&] { return tab->stopButton()->isVisible(); }));
   const QImage streaming = screenshot(QStringLiteral("prompt_02_streaming"), [&](const QImage& s) {
-    return inked(s, inWindow(tab->stopButton())) > 200 && inked(s, inWindow(tab->answerView())) > 100;
+    return inked(s, inWindow(tab->stopButton())) > 200 && inked(s, inWindow(tab->answerView())) > 1500;
   });
   // Probes on the stop button: the accent fill at its left, white text at its centre line.
   const QRect stop = inWindow(tab->stopButton());
@@ -116,6 +125,7 @@ TEST_F(PromptToolsE2e, WriteWithTheFirstToolAndTakeTheAnswer) {
   EXPECT_LT(fill.red(), 120) << "accent fill";
   EXPECT_GT(inked(streaming, inWindow(tab->answerView())), 100) << "part of the answer shows";
   EXPECT_TRUE(tab->logic()->state.generating.get()) << "screenshot taken mid-stream";
+  midway->open();
 
   ASSERT_TRUE(waitUntil([&] { return tab->useButton()->isVisible(); }, 20000));
   const QString answer = tab->logic()->state.answer.msg;
