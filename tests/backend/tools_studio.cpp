@@ -165,7 +165,8 @@ Reply toolSend(const Request& r, const std::string& base) {
 // kind of field, "1202" an empty form, "1203" a failure, "1204" no `list`, "1205" a `list` that
 // is no list, "1206" items of the wrong types, "1207" options with values that are no text,
 // others an option-only form. Answers: "1209" empty, "1211" "a" and "b", then held open until
-// the client goes or the server stops; the rest stream a text of several pieces.
+// the client goes or the server stops, "1212" a picture at a web address, "1213" a "picture"
+// naming a local file; the rest stream a text of several pieces.
 
 bool isPromptTool(const QString& id) {
   return id == QLatin1String("12") || id == QLatin1String("15") || (id.size() == 4 && id.startsWith(QLatin1String("12")));
@@ -221,7 +222,12 @@ Reply promptToolForm(const QString& id) {
   return Reply::ok(QJsonObject{{"list", list}});
 }
 
-Reply promptToolSend(const QString& id) {
+Reply promptToolSend(const QString& id, const std::string& base) {
+  // A picture answer at a web address, and one whose "address" is a local file.
+  if (id == QLatin1String("1212"))
+    return Reply::eventStream({base + "drawn/prompt-answer.png?w=600&h=400"}, Reply::ok(QJsonObject{{"answer_type", "image"}}));
+  if (id == QLatin1String("1213"))
+    return Reply::eventStream({"file:///etc/passwd"}, Reply::ok(QJsonObject{{"answer_type", "image"}}));
   if (id == QLatin1String("1209")) return Reply::eventStream({}, Reply::ok(QJsonObject{{"answer_type", "text"}}));
   if (id == QLatin1String("1211")) {
     Reply held = Reply::eventStream({"a", "b"}, Reply::ok(QJsonObject{{"answer_type", "text"}}));
@@ -291,7 +297,7 @@ std::optional<Reply> ToolsStudio::answer(const Request& r, const std::string& ba
   if (r.path == kSearchPath) return searchPage(r, baseUrl);
   if ((r.path == kInfoPath || r.path == kSendPath) && isPromptTool(r.bodyObject().value(QStringLiteral("tool_id")).toString())) {
     const QString id = r.bodyObject().value(QStringLiteral("tool_id")).toString();
-    return r.path == kInfoPath ? promptToolForm(id) : promptToolSend(id);
+    return r.path == kInfoPath ? promptToolForm(id) : promptToolSend(id, baseUrl);
   }
   if (r.path == kInfoPath) return toolForm(r);
   if (r.path == kSendPath) return toolSend(r, baseUrl);

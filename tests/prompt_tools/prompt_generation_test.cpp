@@ -195,5 +195,27 @@ TEST_F(PromptGenerationTest, ClosingTheSheetMidAnswerEndsTheStream) {
   EXPECT_FALSE(registry().isRegistered<AiVideoTextPromptLogic>(promptToolTag("1211")));
 }
 
+TEST_F(PromptGenerationTest, PictureAnswerShowsOnlyFromAWebAddress) {
+  struct Row {
+    const char* id;
+    bool picture;
+  };
+  const Row rows[] = {{"1212", true}, {"1213", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    AiVideoTextPromptPage* page = openTool(r.id);
+    ASSERT_TRUE(page);
+    page->submitButton()->click();
+    ASSERT_TRUE(settleUntil([&] { return page->useButton()->isVisible(); }));
+    EXPECT_EQ(page->logic()->state.answer.type, "image");
+    EXPECT_EQ(page->answerView()->picture() != nullptr, r.picture);
+    if (!r.picture) {
+      ASSERT_TRUE(page->answerView()->markdown()) << "shown as text, never loaded";
+    }
+    MiSheet::close(page);
+    ASSERT_TRUE(sheetClosed());
+  }
+}
+
 }  // namespace
 }  // namespace prompttest
