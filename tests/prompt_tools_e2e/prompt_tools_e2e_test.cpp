@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDate>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPlainTextEdit>
 
@@ -106,6 +108,31 @@ TEST_F(PromptToolsE2e, WriteWithTheFirstToolAndTakeTheAnswer) {
   });
   EXPECT_GT(inked(opened, inWindow(sw->tabBar())), 100) << "the tab titles are drawn";
   EXPECT_GT(inked(opened, inWindow(tab->chipFields().first())), 100) << "the chips are drawn";
+
+  // The second tool's form, then back to the first (built anew).
+  const QRect second = sw->tabBar()->tabRect(1);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(second.center()), sw->tabBar()->mapToGlobal(QPointF(second.center())),
+                    Qt::LeftButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(sw->tabBar(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(second.center()),
+                      sw->tabBar()->mapToGlobal(QPointF(second.center())), Qt::LeftButton, Qt::NoButton, {});
+  QCoreApplication::sendEvent(sw->tabBar(), &release);
+  ASSERT_TRUE(waitUntil([&] { return sw->shownIndex() == 1 && sw->shownPage()->textFields().size() == 2; }));
+  AiVideoTextPromptPage* pictureTool = sw->shownPage();
+  const QImage secondTab = screenshot(QStringLiteral("prompt_01b_second_tab"), [&](const QImage& s) {
+    return inked(s, inWindow(pictureTool->textFields().first())) > 100;
+  });
+  EXPECT_GT(inked(secondTab, inWindow(pictureTool->textFields().first())), 100) << "the one-line field and its buttons";
+  const QRect first = sw->tabBar()->tabRect(0);
+  QMouseEvent press0(QEvent::MouseButtonPress, QPointF(first.center()), sw->tabBar()->mapToGlobal(QPointF(first.center())),
+                     Qt::LeftButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(sw->tabBar(), &press0);
+  QMouseEvent release0(QEvent::MouseButtonRelease, QPointF(first.center()),
+                       sw->tabBar()->mapToGlobal(QPointF(first.center())), Qt::LeftButton, Qt::NoButton, {});
+  QCoreApplication::sendEvent(sw->tabBar(), &release0);
+  ASSERT_TRUE(waitUntil([&] { return sw->shownIndex() == 0 && sw->shownPage()->textFields().size() == 1; }));
+  tab = sw->shownPage();
+  waitForRoutesAtRest();
 
   // The example, then send.
   QAbstractButton* tryButton = tab->formArea()->findChild<QAbstractButton*>("tool_detail_try_btn");
