@@ -135,8 +135,11 @@ TEST_F(PromptToolsE2e, WriteWithTheFirstToolAndTakeTheAnswer) {
   waitForRoutesAtRest();
 
   // The example, then send.
-  QAbstractButton* tryButton = tab->formArea()->findChild<QAbstractButton*>("tool_detail_try_btn");
-  ASSERT_TRUE(tryButton);
+  QAbstractButton* tryButton = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    tryButton = tab->formArea()->findChild<QAbstractButton*>("tool_detail_try_btn");
+    return tryButton && tryButton->isVisible() && !tryButton->visibleRegion().isEmpty();
+  }));
   click(tryButton);
   ASSERT_TRUE(waitUntil([&] { return tab->submitButton()->isEnabled(); }));
   click(tab->submitButton());
