@@ -1,6 +1,7 @@
 #include "app/widgets/prompt_sheet.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QBoxLayout>
@@ -9,6 +10,7 @@
 #include <exception>
 
 #include "app/core/log.h"
+#include "app/core/page.h"
 #include "app/core/units.h"
 #include "app/state/works_records.h"
 #include "app/widgets/bottom_sheet.h"
@@ -45,6 +47,8 @@ class PromptSheetBody final : public QWidget {
     col->addSpacing(suRounded(10));
     if (const PromptSwitchPageFactory& make = switchPageFactory()) {
       if (QWidget* page = make(modules)) {
+        switchPage_ = page;
+        page_ = dynamic_cast<Page*>(page);
         page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("prompt_switch_page") : page->objectName());
         const QScreen* screen = this->screen();
         const int windowHeight = window() && window() != this ? window()->height()
@@ -61,8 +65,17 @@ class PromptSheetBody final : public QWidget {
   }
 
   QWidget* panel() const { return panel_; }
+  // The sheet has closed (it may still slide out): the switch page lets go of its tools now,
+  // so nothing of theirs runs on while the sheet leaves.
+  void closed() {
+    if (page_) page_->dispose();
+  }
 
  protected:
+  void showEvent(QShowEvent*) override {
+    // Built before it had a window: the cap follows the window it is shown in.
+    if (switchPage_ && window() != this) switchPage_->setMaximumHeight(std::max(1, int(window()->height() * 0.83)));
+  }
   void resizeEvent(QResizeEvent*) override {
     close_->move(panel_->width() - suRounded(48) - close_->width(), suRounded(48));
     close_->raise();
@@ -75,6 +88,8 @@ class PromptSheetBody final : public QWidget {
  private:
   QWidget* panel_;
   QAbstractButton* close_;
+  QPointer<Page> page_;
+  QPointer<QWidget> switchPage_;
 };
 
 }  // namespace
@@ -113,7 +128,9 @@ Task<QString> PromptSheet::show(const QString& title, const QList<ModuleInfo>& m
   MiSheetOptions options;
   options.transparent = true;
   options.draggable = false;
-  const QVariant v = co_await MiSheet::show(new PromptSheetBody(title, modules, margin), options);
+  QPointer<PromptSheetBody> body = new PromptSheetBody(title, modules, margin);
+  const QVariant v = co_await MiSheet::show(body, options);
+  if (body) body->closed();
   log("PromptSheet result: ", v.isValid() ? QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact)) : QStringLiteral("null"));
   // This call's one completion is the value returned below; nothing has completed it yet.
   const bool completed = false;

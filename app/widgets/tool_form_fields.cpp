@@ -1,6 +1,8 @@
 #include "app/widgets/tool_form_fields.h"
 
+#include <QtGui/QClipboard>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -14,6 +16,7 @@
 
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/pixel_font.h"
@@ -53,12 +56,13 @@ class FormLabel : public QWidget {
   QString text_;
 };
 
-// The clear button: blue while the field has text, grey when empty; it acts in both cases.
-class FormClearButton : public QAbstractButton {
+// A text button of the field (clear, paste, try), with an optional built-in picture before
+// its text: accent-coloured while active, grey otherwise; it acts in both cases.
+class FormTextButton : public QAbstractButton {
  public:
-  FormClearButton() {
-    setText(tr_("tool_detail_clear_btn"));
-    setObjectName(QStringLiteral("tool_detail_clear_btn"));
+  FormTextButton(const QString& text, QString picture) : picture_(std::move(picture)) {
+    setText(text);
+    setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
   }
   void setActive(bool on) {
@@ -68,19 +72,49 @@ class FormClearButton : public QAbstractButton {
   bool isActive() const { return active_; }
   QSize sizeHint() const override {
     const QFontMetricsF m(pixelFont(sp(kFormFieldFont)));
-    return QSize(int(m.horizontalAdvance(text())) + suPx(20), int(m.height()) + suPx(10));
+    const int icon = picture_.isEmpty() ? 0 : int(m.height()) + suPx(4);
+    return QSize(int(m.horizontalAdvance(text())) + icon + suPx(20), int(m.height()) + suPx(10));
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setFont(pixelFont(sp(kFormFieldFont)));
+    const QFont f = pixelFont(sp(kFormFieldFont));
+    p.setFont(f);
+    QRect area = rect();
+    if (!picture_.isEmpty()) {
+      const int side = int(QFontMetricsF(f).height());
+      const int textWidth = int(QFontMetricsF(f).horizontalAdvance(text()));
+      const int left = (width() - side - suPx(4) - textWidth) / 2;
+      p.drawPixmap(left, (height() - side) / 2, builtinPicture(picture_, QSize(side, side)));
+      area.setLeft(left + side + suPx(4));
+      p.setPen(active_ ? kPrimaryColor : pickThemeColor(kFormMuted));
+      p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text());
+      return;
+    }
     p.setPen(active_ ? kPrimaryColor : pickThemeColor(kFormMuted));
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawText(area, Qt::AlignCenter, text());
   }
 
  private:
+  QString picture_;
   bool active_ = false;
+};
+
+class FormClearButton : public FormTextButton {
+ public:
+  FormClearButton() : FormTextButton(tr_("tool_detail_clear_btn"), QString()) {
+    setObjectName(QStringLiteral("tool_detail_clear_btn"));
+  }
+};
+
+// A thin upright line between the paste and the clear button.
+class FormSeparator : public QWidget {
+ public:
+  FormSeparator() { setFixedSize(suPx(2), suPx(kFormFieldFont)); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), pickThemeColor(kFormChipBorder)); }
 };
 
 class FormChip : public QAbstractButton {
@@ -129,14 +163,29 @@ class FormLineEdit : public QLineEdit {
 
 }  // namespace
 
-QWidget* buildLabelledField(const QString& label, QWidget* field) {
+QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* trailing) {
   auto* box = new QWidget();
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, suRounded(20), 0, suRounded(10));
   column->setSpacing(suRounded(14));
-  column->addWidget(new FormLabel(label));
+  if (trailing) {
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new FormLabel(label), 1);
+    row->addWidget(trailing, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+  } else {
+    column->addWidget(new FormLabel(label));
+  }
   column->addWidget(field);
   return box;
+}
+
+QAbstractButton* buildFormTryButton() {
+  auto* b = new FormTextButton(tr_("tool_detail_try_btn"), QString());
+  b->setObjectName(QStringLiteral("tool_detail_try_btn"));
+  b->setActive(true);
+  return b;
 }
 
 ToolTextField::ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldOptions options, QWidget* parent)
@@ -147,6 +196,31 @@ ToolTextField::ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldO
   const QFont font = pixelFont(sp(kFormFieldFont));
   auto* clear = new FormClearButton();
   clear_ = clear;
+  // Paste, a thin line and clear, at the field's lower right.
+  QWidget* tools = clear_;
+  if (options_.pasteButton) {
+    auto* paste = new FormTextButton(tr_("tool_detail_paste_btn"), QStringLiteral("chat_action_copy"));
+    paste->setObjectName(QStringLiteral("tool_detail_paste_btn"));
+    paste->setActive(true);
+    paste_ = paste;
+    tools = new QWidget();
+    auto* toolRow = new QHBoxLayout(tools);
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    toolRow->setSpacing(0);
+    toolRow->addWidget(paste_);
+    toolRow->addWidget(new FormSeparator(), 0, Qt::AlignVCenter);
+    toolRow->addWidget(clear_);
+    connect(paste_, &QAbstractButton::clicked, this, [this] {
+      const QClipboard* clipboard = QGuiApplication::clipboard();
+      const QString pasted = clipboard ? clipboard->text() : QString();
+      if (!pasted.isEmpty()) {
+        const QString text = pasted.left(options_.maxLength);
+        setShown(text);
+        value_->set(text);
+      }
+      if (options_.onPaste) options_.onPaste();
+    });
+  }
   if (options_.lines <= 1) {
     line_ = new FormLineEdit();
     line_->setFrame(false);
@@ -156,7 +230,7 @@ ToolTextField::ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldO
     line_->setFixedHeight(suPx(kFormLineHeight) - suPx(20));
     auto* row = new QHBoxLayout();
     row->addWidget(line_, 1);
-    row->addWidget(clear_, 0, Qt::AlignBottom);
+    row->addWidget(tools, 0, Qt::AlignBottom);
     column->addLayout(row);
     connect(line_, &QLineEdit::textEdited, this, [this](const QString& t) { edited(t); });
   } else {
@@ -164,14 +238,21 @@ ToolTextField::ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldO
     box_->setFrameShape(QFrame::NoFrame);
     box_->setFont(font);
     box_->setPlaceholderText(options_.placeholder);
-    box_->setFixedHeight(suPx(kFormBoxHeight));
+    // kFormBoxHeight holds six lines.
+    box_->setFixedHeight(suPx(kFormBoxHeight * options_.lines / 6.0));
     box_->setTabChangesFocus(true);
     column->addWidget(box_);
-    column->addWidget(clear_, 0, Qt::AlignRight);
+    column->addWidget(tools, 0, Qt::AlignRight);
     connect(box_, &QPlainTextEdit::textChanged, this, [this] {
       if (box_->toPlainText() != value_->get()) edited(box_->toPlainText());
     });
   }
+  // The field's own fill shows through the editor.
+  QWidget* editor = line_ ? static_cast<QWidget*>(line_) : box_->viewport();
+  QPalette pal = editor->palette();
+  pal.setColor(QPalette::Base, Qt::transparent);
+  editor->setPalette(pal);
+  if (box_) box_->setPalette(pal);
   setShown(value_->get());
   clear->setActive(!value_->get().isEmpty());
   connect(clear_, &QAbstractButton::clicked, this, [this] {
@@ -184,6 +265,14 @@ ToolTextField::ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldO
     if (text() != value_->get()) setShown(value_->get());
     static_cast<FormClearButton*>(clear_)->setActive(!value_->get().isEmpty());
   });
+}
+
+void ToolTextField::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), su(16), su(16));
+  p.fillPath(path, pickThemeColor(kFormFieldFill));
 }
 
 QString ToolTextField::text() const { return line_ ? line_->text() : box_->toPlainText(); }
@@ -216,9 +305,9 @@ void ToolTextField::unfocus() {
 
 ToolChoiceChips::ToolChoiceChips(std::shared_ptr<Obs<QString>> value, QList<QPair<QString, QString>> options,
                                  int chipWidth, std::function<void(const QString&, const QString&)> onPick,
-                                 QWidget* parent)
-    : QWidget(parent), value_(std::move(value)), chipWidth_(chipWidth) {
-  auto* flow = new FlowLayout(suRounded(kFormChipGap), suRounded(kFormChipGap), this);
+                                 QWidget* parent, int gap)
+    : QWidget(parent), value_(std::move(value)), chipWidth_(chipWidth), gap_(gap < 0 ? suRounded(kFormChipGap) : gap) {
+  auto* flow = new FlowLayout(gap_, gap_, this);
   flow->setContentsMargins(0, 0, 0, 0);
   QList<FormChip*> made;
   for (const auto& [label, v] : options) {

@@ -18,15 +18,23 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 
-// `field` under `label` (bold, one line, cut with an ellipsis).
-QWidget* buildLabelledField(const QString& label, QWidget* field);
+// `field` under `label` (bold, one line, cut with an ellipsis); `trailing`, when given, stands
+// at the right end of the label's line.
+QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* trailing = nullptr);
+
+// The try button beside a label (the owner fills the field with the example).
+QAbstractButton* buildFormTryButton();
 
 struct ToolTextFieldOptions {
-  int lines = 1;  // 1: Enter moves on; more: Enter starts a new line
+  int lines = 1;  // 1: Enter moves on; more: Enter starts a new line, the box that many lines high
   int maxLength = 510;
   QString placeholder;
   std::function<void()> onClear;  // after the text was emptied by the clear button
   std::function<void(const QString&)> onChanged;
+  // A paste button before the clear button: the clipboard's plain text, when there is some,
+  // becomes the text (cut to maxLength); onPaste runs after every tap.
+  bool pasteButton = false;
+  std::function<void()> onPaste;
 };
 
 class ToolTextField : public QWidget {
@@ -34,9 +42,15 @@ class ToolTextField : public QWidget {
   ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldOptions options, QWidget* parent = nullptr);
   QString text() const;
   QAbstractButton* clearButton() const { return clear_; }
+  QAbstractButton* pasteButton() const { return paste_; }
+  int lines() const { return options_.lines; }
+  int maxLength() const { return options_.maxLength; }
   QLineEdit* lineEdit() const { return line_; }
   QPlainTextEdit* textEdit() const { return box_; }
   void unfocus();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void setShown(const QString& text);
@@ -47,19 +61,24 @@ class ToolTextField : public QWidget {
   QLineEdit* line_ = nullptr;
   QPlainTextEdit* box_ = nullptr;
   QAbstractButton* clear_ = nullptr;
+  QAbstractButton* paste_ = nullptr;
 };
 
-// One chip per option (label, value), `chipWidth` pixels wide, 90 screen units high.
+// One chip per option (label, value), `chipWidth` pixels wide, 90 screen units high, `gap`
+// pixels apart (-1: 10 screen units).
 class ToolChoiceChips : public QWidget {
  public:
   ToolChoiceChips(std::shared_ptr<Obs<QString>> value, QList<QPair<QString, QString>> options, int chipWidth,
-                  std::function<void(const QString& label, const QString& value)> onPick, QWidget* parent = nullptr);
+                  std::function<void(const QString& label, const QString& value)> onPick, QWidget* parent = nullptr,
+                  int gap = -1);
   QList<QAbstractButton*> chips() const;
   int chipWidth() const { return chipWidth_; }
+  int gap() const { return gap_; }
 
  private:
   std::shared_ptr<Obs<QString>> value_;
   int chipWidth_;
+  int gap_;
 };
 
 class ToolSelectField : public QWidget {

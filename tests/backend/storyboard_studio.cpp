@@ -158,10 +158,14 @@ std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::strin
   }
   if (r.path == kSbImageConfigPath) return Reply::ok(imageToVideoConfig(base));
   if (r.path == kSbCutPath) return textCut(r);
-  if (r.path == kSbModulePath)
-    return Reply::ok(QJsonObject{
-        {"list", QJsonArray{QJsonObject{{"type", "writing"}, {"title", "AI写作"}, {"from", "aiVideoTextCreate"}},
-                            QJsonObject{{"type", "text_cut"}, {"title", "文案提取"}, {"from", "aiVideoTextCreate"}}}}});
+  if (r.path == kSbModulePath) {
+    QJsonArray list{QJsonObject{{"type", "writing"}, {"title", "AI写作"}, {"from", "aiVideoTextCreate"}},
+                    QJsonObject{{"type", "text_cut"}, {"title", "文案提取"}, {"from", "aiVideoTextCreate"}}};
+    // The writing tools of the sheet, "0", "12", "0", "15": the two without a tool get no tab.
+    list.insert(1, QJsonObject{{"type", "prompt_tool"}, {"title", "故事脚本"}, {"tool_id", "12"}, {"from", "aiVideoTextCreate"}});
+    list.append(QJsonObject{{"type", "prompt_tool"}, {"title", "画面描述"}, {"tool_id", "15"}, {"from", "aiVideoTextCreate"}});
+    return Reply::ok(QJsonObject{{"list", list}});
+  }
   if (r.path == kSbExamplePath) {
     if (type.endsWith(QStringLiteral("[fail]"))) return Reply::failure(10010, "示例加载失败");
     QJsonArray list;

@@ -160,6 +160,85 @@ Reply toolSend(const Request& r, const std::string& base) {
                             400);
 }
 
+// ---- The prompt tools of the creation pages' AI-writing sheet: "12" (a story, its form begins
+// with a text area) and "15" (a picture description), and the test tools "12NN": "1201" every
+// kind of field, "1202" an empty form, "1203" a failure, "1204" no `list`, "1205" a `list` that
+// is no list, "1206" items of the wrong types, "1207" options with values that are no text,
+// others an option-only form. Answers: "1209" empty, "1211" "a" and "b", then held open until
+// the client goes or the server stops, "1212" a picture at a web address, "1213" a "picture"
+// naming a local file; the rest stream a text of several pieces.
+
+bool isPromptTool(const QString& id) {
+  return id == QLatin1String("12") || id == QLatin1String("15") || (id.size() == 4 && id.startsWith(QLatin1String("12")));
+}
+
+QJsonObject promptField(const char* id, const char* type, const char* name, const char* example, QJsonValue options,
+                        const char* maxLength) {
+  QJsonObject o{{"item_id", id}, {"type", type}, {"name", QString::fromUtf8(name)}, {"placeholder", "请输入"},
+                {"default_value", QString::fromUtf8(example)}, {"options", options}};
+  if (maxLength) o.insert("max_length", maxLength);
+  return o;
+}
+
+Reply promptToolForm(const QString& id) {
+  const QJsonObject moods{{"温暖", "warm"}, {"悬疑", "suspense"}, {"搞笑", "funny"}};
+  QJsonValue list;
+  if (id == QLatin1String("12")) {
+    list = QJsonArray{promptField("story", "text", "故事梗概", "一只小猫在雨夜找到回家的路", "", "0"),
+                      promptField("mood", "radio", "基调", "warm", moods, nullptr),
+                      promptField("shots", "select", "分镜数", "5", QJsonObject{{"3个", "3"}, {"5个", "5"}}, nullptr)};
+  } else if (id == QLatin1String("15")) {
+    list = QJsonArray{promptField("subject", "input", "画面主体", "海边的灯塔", QJsonArray{}, "20"),
+                      promptField("detail", "text", "细节", "黄昏，海浪拍岸", "", "abc"),
+                      promptField("style", "radio", "画风", "real", QJsonObject{{"写实", "real"}, {"水彩", "watercolor"}}, nullptr)};
+  } else if (id == QLatin1String("1201")) {
+    list = QJsonArray{promptField("title", "input", "标题", "雨夜", QJsonArray{}, "20"),
+                      promptField("body", "text", "正文", "小猫回家", "", "0"),
+                      promptField("note", "text", "备注", "", QJsonArray{"x"}, "abc"),
+                      promptField("mood", "radio", "基调", "suspense", moods, nullptr),
+                      promptField("empty", "radio", "空选项", "", "", nullptr),
+                      promptField("shots", "select", "分镜数", "3", QJsonObject{{"3个", "3"}, {"5个", "5"}}, nullptr),
+                      promptField("speed", "slider", "语速", "1", QJsonObject{}, nullptr)};
+  } else if (id == QLatin1String("1202")) {
+    list = QJsonArray{};
+  } else if (id == QLatin1String("1203")) {
+    return Reply::failure(10004, "工具不存在");
+  } else if (id == QLatin1String("1204")) {
+    return Reply::ok(QJsonObject{{"tool", QJsonObject{{"title", "无表单"}}}});
+  } else if (id == QLatin1String("1205")) {
+    list = QStringLiteral("不是列表");
+  } else if (id == QLatin1String("1206")) {
+    list = QJsonArray{"文字", 5, QJsonValue(), promptField("ok", "input", "好", "好", "", "0"),
+                      QJsonObject{{"item_id", "bad"}, {"type", 3}, {"name", "坏"}},
+                      QJsonObject{{"item_id", "odd"}, {"type", "text"}, {"name", QJsonArray{"x"}}}};
+  } else if (id == QLatin1String("1207")) {
+    list = QJsonArray{promptField("mood", "radio", "基调", "a",
+                                  QJsonObject{{"A", "a"}, {"B", 5}, {"C", QJsonObject{{"x", 1}}}, {"D", QJsonValue()}, {"E", true}},
+                                  nullptr)};
+  } else {
+    list = QJsonArray{promptField("mood", "radio", "基调", "warm", moods, nullptr),
+                      promptField("shots", "select", "分镜数", "3", QJsonObject{{"3个", "3"}, {"5个", "5"}}, nullptr)};
+  }
+  return Reply::ok(QJsonObject{{"list", list}});
+}
+
+Reply promptToolSend(const QString& id, const std::string& base) {
+  // A picture answer at a web address, and one whose "address" is a local file.
+  if (id == QLatin1String("1212"))
+    return Reply::eventStream({base + "drawn/prompt-answer.png?w=600&h=400"}, Reply::ok(QJsonObject{{"answer_type", "image"}}));
+  if (id == QLatin1String("1213"))
+    return Reply::eventStream({"file:///etc/passwd"}, Reply::ok(QJsonObject{{"answer_type", "image"}}));
+  if (id == QLatin1String("1209")) return Reply::eventStream({}, Reply::ok(QJsonObject{{"answer_type", "text"}}));
+  if (id == QLatin1String("1211")) {
+    Reply held = Reply::eventStream({"a", "b"}, Reply::ok(QJsonObject{{"answer_type", "text"}}));
+    held.stream.back().gate = std::make_shared<Gate>();
+    return held;
+  }
+  std::vector<std::string> pieces{"## 雨夜归途\n\n", "小猫🐱踮着脚，", "穿过湿漉漉的街道。", "路灯把它的影子", "拉得很长很长，",
+                                  "远处的窗口", "亮着一盏暖黄的灯。\n\n", "——那就是家。"};
+  return Reply::eventStream(pieces, Reply::ok(QJsonObject{{"answer", ""}, {"answer_type", "text"}}), 300);
+}
+
 QJsonObject historyRecord(int n) {
   const CatalogueTool& t = kCatalogue[size_t(n) % kCatalogue.size()];
   return QJsonObject{{"log_id", QString::number(8800 + n)},
@@ -216,6 +295,10 @@ std::optional<Reply> ToolsStudio::answer(const Request& r, const std::string& ba
   if (r.path == kListPath) return toolList(r, baseUrl);
   if (r.path == kHotPath) return hotWords();
   if (r.path == kSearchPath) return searchPage(r, baseUrl);
+  if ((r.path == kInfoPath || r.path == kSendPath) && isPromptTool(r.bodyObject().value(QStringLiteral("tool_id")).toString())) {
+    const QString id = r.bodyObject().value(QStringLiteral("tool_id")).toString();
+    return r.path == kInfoPath ? promptToolForm(id) : promptToolSend(id, baseUrl);
+  }
   if (r.path == kInfoPath) return toolForm(r);
   if (r.path == kSendPath) return toolSend(r, baseUrl);
   // The stop report answers with the whole text the back end had written.

@@ -12,6 +12,8 @@
 // answers the text it got with "。" added; "/toolCollection/history" {page: text} two pages
 // (page 1 with one unreadable record: a form entry that is no map), then empty; "historyInfo" {log_id}; "delHistory"
 // {log_ids}.
+// The prompt tools of the AI-writing sheet: "/toolCollection/info" and "/send" for "12", "15" and
+// the test tools "12NN" (every kind, bad forms, an empty answer, one held open); see README.md.
 
 #include <optional>
 #include <string>

@@ -400,7 +400,7 @@ TEST_F(AvtcTest, PageStartRunsItsRequestsTogetherAndSharesTheController) {
   EXPECT_TRUE(pumpUntil([&] { return logs.contains("AVTC logic credits "); }));
   EXPECT_EQ(testsupport::answeredCount(backend, "/tweetText2Video/config"), 0u);
   EXPECT_FALSE(logs.contains("AVTC logic content "));
-  EXPECT_EQ(page->logic()->state.moduleList.size(), 2);
+  EXPECT_EQ(page->logic()->state.moduleList.size(), 4);
   gate->open();
   ASSERT_TRUE(pumpUntil([&] { return logs.contains("AVTC logic content "); }));
   EXPECT_EQ(page->logic()->state.textController.text, "带来的文案") << "content applied after the configuration";
