@@ -6,6 +6,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
+#include "app/core/log.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/overlay_host.h"
 #include "app/core/page.h"
@@ -88,6 +89,7 @@ void VoiceFixture::TearDown() {
 }
 
 QWidget* VoiceFixture::openRoute(const QString& route, const ModuleInfo& module) {
+  LogCapture logs;
   RouteArgs args;
   args.insert(QStringLiteral("module_info"), QVariant::fromValue(module));
   auto* self = this;
@@ -100,8 +102,7 @@ QWidget* VoiceFixture::openRoute(const QString& route, const ModuleInfo& module)
     page = nullptr;
     for (QWidget* w : window->findChildren<QWidget*>())
       if (auto* p = dynamic_cast<Page*>(w); p && !p->isDisposed() && p->objectName().startsWith("oral_")) page = p;
-    return page && backend.requestCount("/tweet/toolModule") > 0 &&
-           testsupport::answeredCount(backend, "/tweet/toolModule") > 0;
+    return page && logs.contains(QStringLiteral(" logic 请求结束: "));
   });
   if (!loaded) return nullptr;
   step(100);

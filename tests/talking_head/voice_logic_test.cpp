@@ -296,6 +296,7 @@ TEST_F(TextToAudioTest, BadAnswersAndMissingAudioEndFailed) {
   auto l = ready("");
   Task<bool> submitted = l->submitTextToAudio();
   EXPECT_TRUE(wait(std::move(submitted)));
+  ASSERT_TRUE(until([&] { return !l->textToAudio().isSubmitting(); }));
   EXPECT_EQ(wait(l->checkTextToAudio()).status, TaskStatus::failed) << "a status as text";
   EXPECT_FALSE(l->textToAudio().isSubmitting());
 

@@ -264,10 +264,13 @@ void OralScriptSection::renderCounter() {
   if (!l) return;
   const OralScriptState& s = l->script();
   counter_->setText(QStringLiteral("%1/%2").arg(s.textLength.get()).arg(s.textLimit.max));
-  counter_->setStyleSheet(QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralGreyText).name(), oralFont(24)));
-  clearText_->setStyleSheet(QStringLiteral("color: %1; %2")
-                                .arg(s.textLength.get() > 0 ? kPrimaryColor.name() : pickThemeColor(kOralGreyText).name(),
-                                     oralFont(24)));
+  // Style sheets cost a restyle: set only when they change, not on every keystroke.
+  const QString counterStyle = QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralGreyText).name(), oralFont(24));
+  if (counter_->styleSheet() != counterStyle) counter_->setStyleSheet(counterStyle);
+  const QString clearStyle =
+      QStringLiteral("color: %1; %2")
+          .arg(s.textLength.get() > 0 ? kPrimaryColor.name() : pickThemeColor(kOralGreyText).name(), oralFont(24));
+  if (clearText_->styleSheet() != clearStyle) clearText_->setStyleSheet(clearStyle);
 }
 
 void OralScriptSection::renderChips() {

@@ -109,13 +109,14 @@ Task<> OralRemakePage::startClone() {
   std::shared_ptr<OralRemakeLogic> logic = remake_;
   std::weak_ptr<OralRemakeLogic> weak = logic;
   const MinMaxLimit limit = logic->state.durationLimit;
-  const std::optional<QList<SampleText>> samples =
-      co_await showCloneTipsSheet(limit.min, limit.max, [weak]() -> Task<std::optional<QList<SampleText>>> {
-        auto l = weak.lock();
-        if (!l) co_return std::nullopt;
-        const std::optional<QList<SampleText>> texts = co_await l->checkAllowCloneVoice();
-        co_return texts;
-      });
+  // A named callback: GCC 12 destroys a lambda temporary of a co_await expression twice.
+  CloneTipsSheet::Check check = [weak]() -> Task<std::optional<QList<SampleText>>> {
+    auto l = weak.lock();
+    if (!l) co_return std::nullopt;
+    const std::optional<QList<SampleText>> texts = co_await l->checkAllowCloneVoice();
+    co_return texts;
+  };
+  const std::optional<QList<SampleText>> samples = co_await showCloneTipsSheet(limit.min, limit.max, std::move(check));
   log("OralRemake 复刻提示 : ", samples ? QString::number(samples->size()) : QStringLiteral("null"));
   if (!self || !samples) co_return;
   const std::optional<DubbingAudio> recorded = co_await recordSamples(*samples);

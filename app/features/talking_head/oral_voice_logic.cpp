@@ -14,6 +14,7 @@
 #include "app/media/local_file.h"
 #include "app/media/media_source.h"
 #include "app/media/upload.h"
+#include "app/widgets/url_cache_key.h"
 
 namespace {
 
@@ -28,6 +29,14 @@ OralMember oralRemakeMember() {
 OralMember oralSystemMember() {
   return {QStringLiteral("OralSystem"), DubbingType::system, QStringLiteral("/tweetLipsVideo/systemDubbing"),
           QStringLiteral("system"), QStringLiteral("aivideo_oral_system")};
+}
+
+// A voice for the log: its addresses without their queries (which may carry signatures).
+QString voiceLogText(const VoiceInfo& voice) {
+  VoiceInfo v = voice;
+  v.audio_url = urlWithoutQuery(v.audio_url);
+  v.voice_avatar = urlWithoutQuery(v.voice_avatar);
+  return json::compactText(v.toJson());
 }
 
 QString oralErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -305,7 +314,7 @@ Task<bool> OralVoiceLogic::confirmDubbingAudio(std::shared_ptr<DubbingAudio> aud
 OralSystemLogic::OralSystemLogic() : OralVoiceLogic(oralSystemMember(), state, nullptr) {}
 
 void OralSystemLogic::speakerSelect(const VoiceInfo& voice) {
-  log("OralSystem logic speakerSelect ", json::compactText(voice.toJson()));
+  log("OralSystem logic speakerSelect ", voiceLogText(voice));
   state.selectedVoice = voice;
   if (const std::optional<double> speed = readSpeed(voice.voice_speed)) state.speed = *speed;
   state.postData.voice_id = voice.voice_id;
