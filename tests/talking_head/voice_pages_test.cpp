@@ -16,6 +16,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSlider>
 
@@ -30,6 +31,8 @@
 #include "app/features/talking_head/oral_voice_logic.h"
 #include "app/features/talking_head/record_sheet.h"
 #include "app/features/talking_head/sheet_parts.h"
+#include "app/widgets/bottom_sheet.h"
+#include "app/widgets/prompt_sheet.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
 #include "tests/talking_head/voice_fixture.h"
@@ -360,6 +363,44 @@ TEST_F(VoicePagesTest, StockScriptFieldRulesAndVoicePicks) {
   ASSERT_TRUE(until([&] { return backend.requestCount("/tweetLipsVideo/submitTextToAudio") == 1; }));
 
   ASSERT_TRUE(until([&] { return progressSheet() != nullptr; }));
+}
+
+
+TEST_F(VoicePagesTest, AiWritingExamplesAndTheEmptyCloneList) {
+  backend.on("/tweetLipsVideo/getVoiceList", [](const Request&) { return Reply::ok(QJsonObject{{"voice", QJsonArray{}}}); });
+  auto* page = open<OralRemakePage>("/aiVideoOralRemake");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->voiceSection()->isVisible());
+  EXPECT_TRUE(page->emptyView()->isVisible()) << "no cloned voice yet";
+  EXPECT_FALSE(page->cloneLink()->isVisible());
+  OralScriptSection* script = page->scriptSection();
+
+  // An example chip puts its text in a moment after the tap.
+  ASSERT_EQ(script->chips().size(), 3);
+  tap(script->chips().at(1));
+  ASSERT_TRUE(until([&] { return !script->field()->toPlainText().isEmpty(); }));
+  EXPECT_TRUE(script->field()->toPlainText().startsWith("这款保温杯"));
+
+  // AI writing asks for the modules first when the list is empty, then takes the sheet's text.
+  page->logic()->state.moduleList.clear();
+  backend.clearRequests();
+  auto modules = std::make_shared<int>(-1);
+  setPromptSwitchPageFactory([modules](const QList<ModuleInfo>& list) -> QWidget* {
+    *modules = int(list.size());
+    auto* b = new QPushButton("take");
+    b->setObjectName("fake_switch_page");
+    QObject::connect(b, &QPushButton::clicked, b, [b] { MiSheet::close(b, QVariantMap{{"ai_prompt", "AI写好的口播稿"}}); });
+    return b;
+  });
+  tap(script->aiLink());
+  ASSERT_TRUE(until([&] { return find("fake_switch_page") != nullptr; }));
+  EXPECT_EQ(backend.requestCount("/tweet/toolModule"), 1u);
+  EXPECT_EQ(*modules, 2) << "the talking-head writing modules";
+  step(400);
+  static_cast<QPushButton*>(find("fake_switch_page"))->click();
+  ASSERT_TRUE(until([&] { return script->field()->toPlainText() == "AI写好的口播稿"; }));
+  EXPECT_EQ(loadLastOralScript("lips_video", DubbingType::clone), "AI写好的口播稿");
+  EXPECT_EQ(script->counter()->text(), "8/500");
 }
 
 }  // namespace
