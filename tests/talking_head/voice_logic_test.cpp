@@ -160,7 +160,7 @@ TEST_F(VoiceLogicTest, ConfigurationAnswersIncludingBadOnes) {
     EXPECT_EQ(l->state.textLimit, row.limit);
     EXPECT_EQ(l->state.placeholder, row.placeholder.isEmpty() ? QStringLiteral("请输入您需要配音的文案，至少 #MIN# 个字。") : row.placeholder);
     EXPECT_EQ(l->state.examples.size(), row.examples);
-    if (row.logged) EXPECT_TRUE(logs.contains(row.logged));
+    if (row.logged) { EXPECT_TRUE(logs.contains(row.logged)); }
   }
   // The recording and clone sources take the duration too.
   backend.on("/tweetLipsVideo/cloneDubbing", [](const Request&) {
@@ -216,7 +216,7 @@ TEST_F(VoiceLogicTest, VoiceListsKeepTheChoiceOrTakeTheFirst) {
     EXPECT_EQ(stock->state.hasVoices, row.hasVoices);
     EXPECT_EQ(stock->state.selectedVoice.get(), VoiceInfo()) << "nothing selected";
     EXPECT_TRUE(stock->state.postData.voice_id.isEmpty());
-    if (row.logged) EXPECT_TRUE(logs.contains(row.logged));
+    if (row.logged) { EXPECT_TRUE(logs.contains(row.logged)); }
     toasts.clear();
     EXPECT_FALSE(stock->checkCanSubmit(true));
     EXPECT_EQ(toasts, QStringList{"请选择AI音色"});
@@ -371,7 +371,7 @@ TEST_F(VoiceLogicTest, CloneJobOutcomes) {
       last = wait(l->checkCloneVoice());
       EXPECT_EQ(last.status.value, expected);
     }
-    if (!std::string(row.name).starts_with("a dropped")) EXPECT_EQ(last.message.value_or(QString()), row.message);
+    if (!std::string(row.name).starts_with("a dropped")) { EXPECT_EQ(last.message.value_or(QString()), row.message); }
     const QJsonObject body = backend.lastRequest("/tweetLipsVideo/submitCloneVoice")->bodyObject();
     EXPECT_EQ(body.value("audio_name").toString(), take->audio_name);
   }

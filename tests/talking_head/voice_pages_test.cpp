@@ -403,4 +403,38 @@ TEST_F(VoicePagesTest, AiWritingExamplesAndTheEmptyCloneList) {
   EXPECT_EQ(script->counter()->text(), "8/500");
 }
 
+
+TEST_F(VoicePagesTest, TipsAskOnceAndShowTheIndicatorOnlyAfterHalfASecond) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/tweetLipsVideo/checkAllowCloneVoice", [gate](const Request&) {
+    Reply r = Reply::ok(QJsonObject{{"allow", 1}, {"text", QJsonArray{"甲", "乙", "丙"}}});
+    r.gate = gate;
+    return r;
+  });
+  auto* page = open<OralRemakePage>("/aiVideoOralRemake");
+  ASSERT_NE(page, nullptr);
+  tap(page->cloneLink());
+  ASSERT_TRUE(until([&] { return shown<CloneTipsSheet>() != nullptr; }));
+  step(400);
+  CloneTipsSheet* tips = shown<CloneTipsSheet>();
+  const int before = loadingShown;
+  tips->continueButton()->click();
+  tips->continueButton()->click();
+  ASSERT_TRUE(until([&] { return backend.requestCount("/tweetLipsVideo/checkAllowCloneVoice") == 1; }));
+  step(CloneTipsSheet::kLoadingDelayMs - 100);
+  EXPECT_EQ(loadingShown, before) << "no indicator for a quick answer";
+  step(200);
+  EXPECT_EQ(loadingShown, before + 1);
+  gate->open();
+  ASSERT_TRUE(until([&] { return recordSheet() != nullptr; }));
+  EXPECT_TRUE(until([&] { return loadingGone == loadingShown; }));
+  EXPECT_EQ(backend.requestCount("/tweetLipsVideo/checkAllowCloneVoice"), 1u) << "a second tap while asking sends nothing";
+  // Closing the recording sheet without a take sends no clone and still reloads the voices.
+  const size_t lists = backend.requestCount("/tweetLipsVideo/getVoiceList");
+  step(400);
+  tap(recordSheet()->closeButton());
+  ASSERT_TRUE(until([&] { return backend.requestCount("/tweetLipsVideo/getVoiceList") == lists + 1; }));
+  EXPECT_EQ(backend.requestCount("/tweetLipsVideo/submitCloneVoice"), 0u);
+}
+
 }  // namespace
