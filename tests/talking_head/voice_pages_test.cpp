@@ -305,6 +305,8 @@ TEST_F(VoicePagesTest, SynthesisEndingsOnTheSheet) {
     backend.clearRequests();
     page->logic()->setScriptText(fifteen() + row.mark);
     Task<> tapped = page->onSynthesize();
+    // The answer is in before fake time reaches the end of the 600 ms wait.
+    ASSERT_TRUE(testsupport::waitAnswered(backend, "/tweetLipsVideo/submitTextToAudio", 1));
     if (!row.sheet) {
       ASSERT_TRUE(until([&] { return tapped.isDone(); }));
       EXPECT_EQ(progressSheet(), nullptr);
@@ -420,7 +422,8 @@ TEST_F(VoicePagesTest, TipsAskOnceAndShowTheIndicatorOnlyAfterHalfASecond) {
   const int before = loadingShown;
   tips->continueButton()->click();
   tips->continueButton()->click();
-  ASSERT_TRUE(until([&] { return backend.requestCount("/tweetLipsVideo/checkAllowCloneVoice") == 1; }));
+  // Fake time stands while the question travels, so the delay is measured from the tap.
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/tweetLipsVideo/checkAllowCloneVoice") == 1; }));
   step(CloneTipsSheet::kLoadingDelayMs - 100);
   EXPECT_EQ(loadingShown, before) << "no indicator for a quick answer";
   step(200);
