@@ -259,6 +259,8 @@ TEST_F(VoicePagesTest, ClonePageSpeedsFollowSliderAndPickedVoice) {
   ASSERT_TRUE(until([&] { return !player->named("resume").isEmpty(); }));
   EXPECT_EQ(player->named("setSourceUrl").last().args.value("url").toString(), "https://cdn.example/a.wav?sign=secret");
   EXPECT_EQ(lastRate(), 1.2);
+  EXPECT_EQ(l.state.postData.voice_speed, "1.2") << "a play tap picks the voice with its own speed";
+  EXPECT_EQ(page->speedCard()->valueLabel()->text(), "1.2x");
   EXPECT_TRUE(logs.contains("OralRemake page setUrl start https://cdn.example//a.wav"));
   EXPECT_FALSE(logs.contains("secret")) << "logs without the query";
 }

@@ -232,6 +232,8 @@ Task<bool> OralReadingPage::setSampleVoice(VoiceInfo voice) {
     log(logName_, " page voice speed is no number ", voice.voice_speed);
     co_return false;
   }
+  // A picked voice brings its own speed to the slider, the player and the submission.
+  logic_->setDubbingSpeed(*speed);
   co_await applySpeed(*speed);
   if (!self) co_return false;
   sampleVoiceId_ = voice.voice_id;
