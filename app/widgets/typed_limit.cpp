@@ -23,3 +23,11 @@ TypedLimit limitTyped(const QString& before, const QString& after, qsizetype max
   }
   return {after.left(prefix) + inserted + after.right(suffix), prefix + inserted.size()};
 }
+
+QString withoutLineBreaks(QString text) {
+  text.remove(QLatin1Char('\n'));
+  text.remove(QLatin1Char('\r'));
+  text.remove(QChar::ParagraphSeparator);
+  text.remove(QChar::LineSeparator);
+  return text;
+}

@@ -12,3 +12,7 @@ struct TypedLimit {
 };
 
 TypedLimit limitTyped(const QString& before, const QString& after, qsizetype maxLength);
+
+// The text without line breaks (\n, \r, paragraph and line separators): what a one-paragraph
+// input keeps of a typed line break.
+QString withoutLineBreaks(QString text);

@@ -36,6 +36,8 @@
 #include "tests/backend/tools_studio.h"
 #include "tests/backend/xingtu_studio.h"
 #include "tests/backend/works_studio.h"
+// Talking-head voice sources.
+#include "tests/backend/voice_studio.h"
 
 namespace localbackend {
 namespace {
@@ -311,6 +313,7 @@ struct LocalBackend::Impl {
   UploadMode uploadMode = UploadMode::Accept;
   WorksStudio worksStudio;  // every kind of work (its own lock)
   StoryboardShotsStudio shotsStudio;  // a storyboard's shots (its own lock)
+  VoiceStudio voiceStudio;  // the talking-head voice sources (its own lock)
   std::mutex logMutex;
 
   int64_t nowMs() const {
@@ -446,6 +449,7 @@ struct LocalBackend::Impl {
         SoraStudio::isSoraPath(path) || StoryboardShotsStudio::isShotsPath(path) ||
         XingtuStudio::isXingtuPath(path))
       return true;
+    if (VoiceStudio::isVoicePath(path)) return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
   }
@@ -459,6 +463,7 @@ struct LocalBackend::Impl {
       data = canned.data(r.path);
     }
     if (handler) return handler(r);
+    if (auto voice = voiceStudio.answer(r, baseUrl())) return voice;
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
     if (auto xingtu = XingtuStudio::answer(r, baseUrl())) return xingtu;
@@ -922,6 +927,10 @@ bool LocalBackend::start(int port) {
                  : fallback;
     };
     res.set_content(DrawStudio::drawPng(req.matches[1], side("w", 768), side("h", 1024)), "image/png");
+    d.log("GET " + req.path + " 200");
+  });
+  server->Get(R"(/voice/sample/([A-Za-z0-9_-]{1,64})\.wav)", [&d](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(VoiceStudio::sampleWav(req.matches[1]), "audio/wav");
     d.log("GET " + req.path + " 200");
   });
   server->Get(R"(/cos/.+)", [&d](const httplib::Request& req, httplib::Response& res) {

@@ -158,6 +158,11 @@ std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::strin
   }
   if (r.path == kSbImageConfigPath) return Reply::ok(imageToVideoConfig(base));
   if (r.path == kSbCutPath) return textCut(r);
+  // The talking-head voice pages' writing modules.
+  if (r.path == kSbModulePath && (type == QLatin1String("lips_image") || type == QLatin1String("lips_video")))
+    return Reply::ok(QJsonObject{
+        {"list", QJsonArray{QJsonObject{{"type", "writing"}, {"title", "口播文案"}, {"from", type}},
+                            QJsonObject{{"type", "text_cut"}, {"title", "文案提取"}, {"from", type}}}}});
   if (r.path == kSbModulePath) {
     QJsonArray list{QJsonObject{{"type", "writing"}, {"title", "AI写作"}, {"from", "aiVideoTextCreate"}},
                     QJsonObject{{"type", "text_cut"}, {"title", "文案提取"}, {"from", "aiVideoTextCreate"}}};
