@@ -24,8 +24,26 @@ QRegularExpression flaggedWordsPattern(const QStringList& words) {
   return QRegularExpression(QLatin1Char('(') + sorted.join(QLatin1Char('|')) + QLatin1Char(')'));
 }
 
+namespace {
+
+// The editor splits every text by the same words: the last pattern is kept, compiled.
+const QRegularExpression& cachedFlaggedWordsPattern(const QStringList& words) {
+  static QStringList lastWords;
+  static QRegularExpression last = flaggedWordsPattern({});
+  static bool made = false;
+  if (!made || words != lastWords) {
+    lastWords = words;
+    last = flaggedWordsPattern(words);
+    last.optimize();
+    made = true;
+  }
+  return last;
+}
+
+}  // namespace
+
 QList<TextSplitPart> textSplite(const QString& text, const QStringList& words, const QString& logLabel) {
-  const QRegularExpression pattern = flaggedWordsPattern(words);
+  const QRegularExpression& pattern = cachedFlaggedWordsPattern(words);
   log(logLabel, pattern.isValid() ? pattern.pattern() : QString());
   QList<TextSplitPart> parts;
   if (!pattern.isValid()) {

@@ -7,7 +7,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <algorithm>
-#include <initializer_list>
 #include <optional>
 
 namespace localbackend {
@@ -88,9 +87,10 @@ Reply textCut(const Request& r) {
 std::optional<Reply> refusedSubmission(const Request& r) {
   const QJsonObject body = r.bodyObject();
   const bool mix = r.path == kSbMixSubmitPath;
-  for (const char* key : mix ? std::initializer_list<const char*>{"style_id"}
-                             : std::initializer_list<const char*>{"material_id", "bgt_params"})
-    if (body.contains(QLatin1String(key))) return Reply::failure(10003, std::string("参数错误: ") + key);
+  static const QStringList kMixOnly{QStringLiteral("material_id"), QStringLiteral("bgt_params")};
+  static const QStringList kText2VideoOnly{QStringLiteral("style_id")};
+  for (const QString& key : mix ? kText2VideoOnly : kMixOnly)
+    if (body.contains(key)) return Reply::failure(10003, "参数错误: " + key.toStdString());
   const std::optional<QJsonObject> cut = cutSentBack(body.value("text").toString());
   if (!cut || !cutSignHolds(*cut)) return Reply::failure(10003, "参数错误: text");
   return std::nullopt;
