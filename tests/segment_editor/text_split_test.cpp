@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
+#include <ostream>
 
 #include "app/core/overlay_host.h"
 #include "app/core/units.h"
@@ -13,6 +14,11 @@
 #include "app/widgets/replace_check_dialog.h"
 #include "app/widgets/text_split.h"
 #include "tests/support/pump.h"
+
+// Failures name the pieces: [A] <x> [B].
+void PrintTo(const TextSplitPart& p, std::ostream* os) {
+  *os << (p.flagged ? "<" : "[") << p.text.toStdString() << (p.flagged ? ">" : "]");
+}
 
 namespace {
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -151,7 +154,7 @@ TEST_F(SegmentEditorE2e, FlaggedWordReplacedThenSubmittedToTheDetailPage) {
                                    [&](const QImage& s) { return redPixels(s, inWindow(line)) > 30; });
   EXPECT_GT(redPixels(dialog, inWindow(line)), 30) << "the count and 需要修改 in the accent";
   clickNamed(check, QStringLiteral("replace_check_confirm"));
-  ASSERT_TRUE(waitUntil([&] { return !openContent(QStringLiteral("replace_check")); }));
+  ASSERT_TRUE(waitUntil([&] { return overlayHost()->shownCount() == 0; })) << "the dialog has faded out";
 
   CutTextBox* box = page->segmentBox(0);
   ASSERT_TRUE(box);
@@ -182,12 +185,26 @@ TEST_F(SegmentEditorE2e, FlaggedWordReplacedThenSubmittedToTheDetailPage) {
                                  [&](const QImage& s) { return bluePixels(s, inWindow(resultLine)) > 10; });
   EXPECT_GT(bluePixels(done, inWindow(resultLine)), 10) << "the count in blue";
   clickNamed(result, QStringLiteral("replace_result_confirm"));
-  ASSERT_TRUE(waitUntil([&] { return !openContent(QStringLiteral("text_replace_result")); }));
+  ASSERT_TRUE(waitUntil([&] { return overlayHost()->shownCount() == 0; }));
   EXPECT_EQ(page->logic()->state.segments->text[0].text, QStringLiteral("这是很美的一天。我们去看很美的花。"));
   const QImage clean = screenshot(QStringLiteral("cut_05_fixed"), [&](const QImage& s) {
     return redPixels(s, inWindow(box)) == 0 && inked(s, inWindow(box)) > 100;
   });
   EXPECT_EQ(redPixels(clean, inWindow(box)), 0) << "no mark left";
+
+  // Edited in place: the field over the text, the counter following.
+  click(box);
+  ASSERT_TRUE(waitUntil([&] { return box->editing() && box->field() && box->field()->hasFocus(); }));
+  type(QStringLiteral("真好"));
+  ASSERT_TRUE(waitUntil([&] { return page->logic()->state.segments->text[0].text.endsWith(QStringLiteral("真好")); }));
+  EXPECT_EQ(page->segmentCounter(0)->text(), "19/150");
+  const QImage editing = screenshot(QStringLiteral("cut_06_editing"), [&](const QImage& s) {
+    return inked(s, inWindow(box->field())) > 100 && inked(s, inWindow(page->segmentCounter(0))) > 10;
+  });
+  EXPECT_GT(inked(editing, inWindow(box->field())), 100) << "the field shows the text";
+  QTest::keyClick(box->field(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !box->editing(); })) << "Enter is done";
+  EXPECT_FALSE(page->logic()->state.segments->text[0].text.contains(QLatin1Char('\n')));
 
   // Next: the re-cut flags nothing, the work is submitted and its detail page opens.
   clickNamed(page, QStringLiteral("cut_next"));
@@ -199,7 +216,7 @@ TEST_F(SegmentEditorE2e, FlaggedWordReplacedThenSubmittedToTheDetailPage) {
   EXPECT_EQ(router()->stackNames().first(), QStringLiteral("/nav"));
   EXPECT_FALSE(router()->stackNames().contains(QStringLiteral("/aiVideoCut")));
   EXPECT_FALSE(router()->stackNames().contains(QStringLiteral("/aiVideoTextCreate")));
-  const QImage shown = screenshot(QStringLiteral("cut_06_detail"), [&](const QImage& s) { return inked(s, inWindow(detail)) > 500; });
+  const QImage shown = screenshot(QStringLiteral("cut_07_detail"), [&](const QImage& s) { return inked(s, inWindow(detail)) > 500; });
   EXPECT_GT(inked(shown, inWindow(detail)), 500);
 }
 

@@ -153,9 +153,9 @@ int CutTextBox::linesFor(int width, const QString& text) const {
 }
 
 int CutTextBox::heightForWidth(int width) const {
-  int lines = linesFor(width - (editing() ? 8 : 0), text_);
+  int lines = linesFor(width, text_);
   if (editing()) lines = std::clamp(lines, 1, kCutMaxFieldLines);
-  return int(std::ceil(lines * lineAdvance())) + (editing() ? 8 : 0);
+  return int(std::ceil(lines * lineAdvance()));
 }
 
 QSize CutTextBox::sizeHint() const {
@@ -191,7 +191,8 @@ void CutTextBox::paintEvent(QPaintEvent*) {
   double y = 0;
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width());
-    line.setPosition(QPointF(0, y + (advance - line.height()) / 2));
+    // At the top of its advance, as the field's fixed line height places it.
+    line.setPosition(QPointF(0, y));
     y += advance;
   }
   layout.endLayout();
@@ -210,7 +211,8 @@ void CutTextBox::startEditing() {
     field_->setAcceptRichText(false);
     field_->setFrameShape(QFrame::NoFrame);
     field_->setFont(textFont());
-    field_->document()->setDocumentMargin(4);
+    field_->document()->setDocumentMargin(0);
+    field_->setContentsMargins(0, 0, 0, 0);
     field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     field_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; }")
