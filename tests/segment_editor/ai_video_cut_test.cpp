@@ -18,6 +18,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
 
+#include "app/backend/api_result.h"
+#include "app/backend/dio_api.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
@@ -26,6 +28,7 @@
 #include "app/features/storyboard/ai_video_cut_logic.h"
 #include "app/features/storyboard/ai_video_cut_page.h"
 #include "app/features/storyboard/ai_video_cut_replace.h"
+#include "app/shell/keyboard_hook.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/widgets/replace_check_dialog.h"
@@ -342,7 +345,8 @@ TEST_F(AiVideoCutTest, EditingOneTextAtATimeDropsLineBreaksAndStopsAtTheLimit) {
   QTextEdit* field = page->segmentBox(1)->field();
   ASSERT_TRUE(field);
   field->moveCursor(QTextCursor::End);
-  field->insertPlainText(QStringLiteral("\n好\n"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("\n好\r\n"));
+  field->paste();
   EXPECT_EQ(page->logic()->state.segments->text[1].text, QStringLiteral("第二段好"));
   EXPECT_EQ(page->segmentCounter(1)->text(), "4/6");
   field->insertPlainText(QStringLiteral("一二三四"));
@@ -352,6 +356,12 @@ TEST_F(AiVideoCutTest, EditingOneTextAtATimeDropsLineBreaksAndStopsAtTheLimit) {
   EXPECT_EQ(page->logic()->state.segments->text[1].text, QStringLiteral("第二段好一二")) << "past the limit adds nothing";
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_FALSE(page->segmentBox(1)->editing()) << "Enter is done";
+  // A tap beside the texts ends editing and takes the focus.
+  QTest::mouseClick(page->segmentBox(0), Qt::LeftButton);
+  ASSERT_TRUE(page->segmentBox(0)->editing());
+  QTest::mouseClick(page->body()->widget(), Qt::LeftButton, {}, QPoint(5, page->body()->widget()->height() - 5));
+  EXPECT_FALSE(page->segmentBox(0)->editing());
+  EXPECT_FALSE(page->segmentBox(0)->field()->hasFocus());
   // The title edit goes under "title"; the cut's own title stays inside "text".
   QTest::mouseClick(page->titleBox(), Qt::LeftButton);
   page->titleBox()->field()->moveCursor(QTextCursor::End);
@@ -360,6 +370,64 @@ TEST_F(AiVideoCutTest, EditingOneTextAtATimeDropsLineBreaksAndStopsAtTheLimit) {
   EXPECT_EQ(body.value("title").toString(), QStringLiteral("标题新"));
   EXPECT_EQ(QJsonDocument::fromJson(body.value("text").toString().toUtf8()).object().value("title").toString(),
             QStringLiteral("标题"));
+}
+
+TEST_F(AiVideoCutTest, CardsAreBuiltAsTheyScrollInAndKeepTheirEdits) {
+  auto cut = std::make_shared<CutSegments>();
+  for (int i = 0; i < 60; ++i) cut->text.append({QStringLiteral("第%1段的文字，写得长一点好让卡片有高度。").arg(i), 20, 150});
+  AiVideoCutPage* page = openEditor(cut);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return page->builtCardCount() > 0; }));
+  EXPECT_LT(page->builtCardCount(), 60) << "only the cards near the view are built";
+  QTest::mouseClick(page->segmentBox(0), Qt::LeftButton);
+  page->segmentBox(0)->field()->insertPlainText(QStringLiteral("改"));
+  const SegmentEditor* first = page->logic()->state.segmentEditors.at(0).get();
+  QScrollBar* bar = page->body()->verticalScrollBar();
+  // Scrolled through page by page, every card is built on the way.
+  ASSERT_TRUE(pumpUntil([&] {
+    bar->setValue(bar->value() + bar->pageStep());
+    return page->builtCardCount() == 60;
+  }));
+  bar->setValue(0);
+  EXPECT_EQ(page->logic()->state.segmentEditors.at(0).get(), first) << "an editor is made once";
+  EXPECT_TRUE(page->logic()->state.segments->text[0].text.startsWith(QStringLiteral("改")) ||
+              page->logic()->state.segments->text[0].text.endsWith(QStringLiteral("改")));
+  EXPECT_EQ(page->segmentBox(0)->field()->toPlainText(), page->logic()->state.segments->text[0].text);
+}
+
+TEST_F(AiVideoCutTest, KeyboardInsetLengthensTheEndAndItsClosingEndsEditing) {
+  AiVideoCutPage* page = openEditor(serverCut(QString(), QStringLiteral("一段。")));
+  ASSERT_TRUE(page);
+  setKeyboardInset(300);
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(Clock::kFrameMs);
+    return page->keyboardInsetSeen() == 300;
+  }));
+  QTest::mouseClick(page->segmentBox(0), Qt::LeftButton);
+  ASSERT_TRUE(page->segmentBox(0)->editing());
+  setKeyboardInset(0);
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(Clock::kFrameMs);
+    return page->keyboardInsetSeen() == 0;
+  }));
+  EXPECT_FALSE(page->segmentBox(0)->editing());
+}
+
+TEST_F(AiVideoCutTest, ARecutWithMoreSegmentsAddsCards) {
+  backend.on(kRecut.toStdString(), [](const Request&) {
+    QJsonArray pieces;
+    for (const char* t : {"第一段最好。", "第二段。", "第三段。"})
+      pieces.append(QJsonObject{{"text", t}, {"cur_length", 4}, {"max_length", 150}});
+    return Reply::ok(QJsonObject{{"segments", QJsonObject{{"words", QJsonArray{"最好"}}, {"text", pieces}, {"title", ""}, {"sign", "s"}}}});
+  });
+  AiVideoCutPage* page = openEditor(serverCut(QString(), QStringLiteral("一段。")));
+  ASSERT_TRUE(page);
+  tapNext(page);
+  ASSERT_TRUE(pumpUntil([&] { return page->segmentCardCount() == 3 && page->builtCardCount() == 3; }));
+  ASSERT_TRUE(settled(page));
+  EXPECT_EQ(flaggedCount(page->segmentBox(0)->parts()), 1) << "the new words are marked";
+  EXPECT_EQ(openOf("replace_check"), 1);
+  EXPECT_EQ(backend.requestCount(kSubmitT2v.toStdString()), 0u);
 }
 
 TEST_F(AiVideoCutTest, NextWithWordsLeftShowsTheDialogAndSubmitsNothing) {
@@ -388,6 +456,7 @@ TEST_F(AiVideoCutTest, CleanCutSubmitsOnceAndOpensTheDetail) {
     backend.clearRequests();
     opened.clear();
     router->toNamed(QStringLiteral("/toolHistory"));
+    router->toNamed(QStringLiteral("/toolGenerate"));
     router->toNamed(QStringLiteral("/aiVideoTextCreate"));
     AiVideoCutPage* page = openEditor(serverCut(QStringLiteral("标题"), QStringLiteral("春天来了，花开满城。")), r.type);
     ASSERT_TRUE(page) << r.type;
@@ -406,7 +475,7 @@ TEST_F(AiVideoCutTest, CleanCutSubmitsOnceAndOpensTheDetail) {
     EXPECT_EQ(recut.value("text").toString(), cutText) << r.type;
     EXPECT_TRUE(body.value("text").toString().startsWith(QStringLiteral("{\"words\":[],\"text\":[{\"text\":"))) << r.type;
     EXPECT_EQ(body.value("xiaoshuo_id").toString(), "x9");
-    EXPECT_EQ(router->stackNames(), (QStringList{"/nav", "/toolHistory", "/aiVideoDetail"})) << r.type;
+    EXPECT_EQ(router->stackNames(), (QStringList{"/nav", "/toolHistory", "/toolGenerate", "/aiVideoDetail"})) << r.type;
     EXPECT_TRUE(logs.contains(QStringLiteral("跳转到我的页面 0")));
     const RouteArgs& a = opened.last().second;
     const VideoWorksInfo work = a.value("artinfo").value<VideoWorksInfo>();
@@ -501,6 +570,84 @@ TEST_F(AiVideoCutTest, FailedAnswersToastAndLeaveThePage) {
   ASSERT_TRUE(pumpUntil([&] { return toasts.contains(QStringLiteral("提交失败")); }));
   ASSERT_TRUE(settled(page));
   EXPECT_EQ(router->currentRouteName(), "/aiVideoCut");
+}
+
+}  // namespace
+
+namespace {
+
+// The local back end's side of the flow: what the re-cut checks and what a submission makes.
+class CutBackendTest : public AiVideoCutTest {
+ protected:
+  ApiResult post(const QString& path, const QJsonObject& body) {
+    return waitFor(DioApi::instance()->request(path, body));
+  }
+};
+
+TEST_F(CutBackendTest, RecutNeedsTheSignAndFlagsTheJoinedTexts) {
+  CutSegmentsPtr cut = serverCut(QStringLiteral("标题"), QStringLiteral("平常的一段。"));
+  cut->text[0].text = QStringLiteral("改成最好的一段。");
+  ApiResult r = post(kRecut, {{"title", "新标题"}, {"text", cut->toText()}, {"type", "text2video"}});
+  ASSERT_TRUE(r.success) << r.message.toStdString();
+  const CutSegments again = CutSegments::fromJson(r.data.toObject().value("segments").toObject());
+  EXPECT_EQ(again.words, QStringList{QStringLiteral("最好")});
+  EXPECT_EQ(again.text[0].text, QStringLiteral("改成最好的一段。"));
+  EXPECT_EQ(again.title, QStringLiteral("新标题"));
+  cut->sign = QStringLiteral("forged");
+  r = post(kRecut, {{"title", "标题"}, {"text", cut->toText()}, {"type", "text2video"}});
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.code, 10003);
+}
+
+TEST_F(CutBackendTest, SubmissionsCheckTheirKeysAndMakeAModifiableWork) {
+  const QString signedCut = serverCut(QStringLiteral("标题"), QStringLiteral("一段。"))->toText();
+  QJsonObject t2v = cutPostData("text2video")->toJson();
+  t2v.insert("text", signedCut);
+  t2v.remove("material_id");
+  t2v.remove("bgt_params");
+  QJsonObject mix = cutPostData("videomix")->toJson();
+  mix.insert("text", signedCut);
+  mix.remove("style_id");
+  struct Row {
+    const char* name;
+    QString path;
+    QJsonObject body;
+    bool ok;
+  };
+  QJsonObject t2vWithMixKeys = t2v;
+  t2vWithMixKeys.insert("bgt_params", "{}");
+  QJsonObject mixWithStyle = mix;
+  mixWithStyle.insert("style_id", "st1");
+  QJsonObject plainText = t2v;
+  plainText.insert("text", "一段。");
+  const Row rows[] = {
+      {"text to video", kSubmitT2v, t2v, true},
+      {"video mix", kSubmitMix, mix, true},
+      {"text to video with a mix key", kSubmitT2v, t2vWithMixKeys, false},
+      {"video mix with a style", kSubmitMix, mixWithStyle, false},
+      {"plain text under text", kSubmitT2v, plainText, false},
+  };
+  for (const Row& r : rows) {
+    const ApiResult a = post(r.path, r.body);
+    EXPECT_EQ(a.success, r.ok) << r.name;
+    if (!r.ok) {
+      EXPECT_EQ(a.code, 10003) << r.name;
+      continue;
+    }
+    const QString id = a.data.toObject().value("works_id").toString();
+    ASSERT_FALSE(id.isEmpty()) << r.name;
+    const ApiResult list = post(QStringLiteral("/tweet/works"), {{"page", 1}});
+    ASSERT_TRUE(list.success) << r.name;
+    EXPECT_EQ(list.data.toObject().value("list").toArray().first().toObject().value("works_id").toString(), id) << r.name;
+    QString status;
+    for (int poll = 0; poll < 3; ++poll) {
+      const ApiResult info = post(QStringLiteral("/tweet/worksInfo"), {{"works_id", id}});
+      ASSERT_TRUE(info.success) << r.name;
+      EXPECT_EQ(info.data.toObject().value("allow_modify").toInt(), 1) << r.name;
+      status = info.data.toObject().value("info").toObject().value("status").toString();
+    }
+    EXPECT_EQ(status, "2") << r.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 #include <ostream>
 
@@ -138,6 +139,20 @@ TEST_F(CheckDialogTest, LineReadsTheCountWithAccentInBothThemes) {
     closeReplaceCheckDialog();
     EXPECT_TRUE(overlayHost()->openOverlays().isEmpty());
   }
+}
+
+TEST_F(CheckDialogTest, EscAndABackdropTapCloseIt) {
+  showReplaceCheckDialog(1);
+  ASSERT_FALSE(overlayHost()->openOverlays().isEmpty());
+  EXPECT_TRUE(overlayHost()->openOverlays().first().isOpen());
+  EXPECT_TRUE(overlayHost()->handleBackRequest());
+  EXPECT_TRUE(overlayHost()->openOverlays().isEmpty()) << "Esc closes it";
+  pumpUntil([&] { return overlayHost()->shownCount() == 0; });
+  showReplaceCheckDialog(1);
+  ASSERT_TRUE(pumpUntil([&] { return window->childAt(3, 3) != nullptr; }));
+  QWidget* mask = window->childAt(3, 3);
+  QTest::mouseClick(mask, Qt::LeftButton, {}, mask->mapFrom(window.get(), QPoint(3, 3)));
+  EXPECT_TRUE(overlayHost()->openOverlays().isEmpty()) << "a tap on the backdrop closes it";
 }
 
 }  // namespace

@@ -112,10 +112,15 @@ int AiVideoCutLogic::replaceText(const QString& src, const QString& dst) {
     log("AiVideoCutLogic replaceText ", src, " ", dst, " ", count, " ");
   }
   state.segments->text = changed;
-  for (const auto& [index, editor] : state.segmentEditors)
-    if (editor && index >= 0 && index < changed.size()) editor->text.set(changed[index].text);
+  syncEditors();
   update();
   return count;
+}
+
+void AiVideoCutLogic::syncEditors() {
+  const QList<CutSegment>& texts = state.segments->text;
+  for (const auto& [index, editor] : state.segmentEditors)
+    if (editor && index >= 0 && index < texts.size()) editor->text.set(texts[index].text);
 }
 
 Task<> AiVideoCutLogic::checkData() {
@@ -159,6 +164,7 @@ void AiVideoCutLogic::onRecutReply(const ApiResult& r) {
   }
   if (!segments.isObject()) throw JsonTypeError(QStringLiteral("segments"), "Map<String, dynamic>", segments);
   state.segments = std::make_shared<CutSegments>(CutSegments::fromJson(segments.toObject()));
+  syncEditors();
   if (checkForbiddenWords()) {
     update();
     hideLoading();

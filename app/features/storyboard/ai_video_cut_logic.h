@@ -55,5 +55,7 @@ class AiVideoCutLogic : public Logic {
   void onReady() override;
 
  private:
+  // The editors' texts after the cut changed under them (a replace, a re-cut).
+  void syncEditors();
   bool busy_ = false;
 };

@@ -112,28 +112,31 @@ double CutTextBox::lineAdvance() const { return sp(kCutTextUnits) * kCutLineHeig
 
 bool CutTextBox::editing() const { return editor_.editing.get(); }
 
-void CutTextBox::setModel(const QString& text, const QStringList& words,
-                          std::function<QList<TextSplitPart>(const QString&)> split) {
-  const bool changed = text != text_ || parts_.isEmpty();
+void CutTextBox::setModel(const QString& text, const std::function<QList<TextSplitPart>(const QString&)>& split) {
   text_ = text;
-  if (changed || words.size() >= 0) parts_ = split(text_);
-  if (field_ && field_->toPlainText() != text_) {
-    settingField_ = true;
-    QTextCursor keep = field_->textCursor();
-    const int pos = keep.position();
-    field_->setPlainText(text_);
-    QTextBlockFormat f;
-    f.setLineHeight(lineAdvance(), QTextBlockFormat::FixedHeight);
-    QTextCursor all(field_->document());
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(f);
-    QTextCursor at(field_->document());
-    at.setPosition(std::min(pos, int(text_.size())));
-    field_->setTextCursor(at);
-    settingField_ = false;
-  }
+  parts_ = split(text_);
+  syncField();
   updateGeometry();
   update();
+}
+
+void CutTextBox::setFieldText(const QString& text, int cursor) {
+  settingField_ = true;
+  field_->setPlainText(text);
+  // The field's lines stand where the marked text draws them.
+  QTextBlockFormat f;
+  f.setLineHeight(lineAdvance(), QTextBlockFormat::FixedHeight);
+  QTextCursor all(field_->document());
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(f);
+  QTextCursor at(field_->document());
+  at.setPosition(std::clamp(cursor, 0, int(text.size())));
+  field_->setTextCursor(at);
+  settingField_ = false;
+}
+
+void CutTextBox::syncField() {
+  if (field_ && field_->toPlainText() != text_) setFieldText(text_, field_->textCursor().position());
 }
 
 int CutTextBox::linesFor(int width, const QString& text) const {
@@ -221,9 +224,7 @@ void CutTextBox::startEditing() {
     QObject::connect(field_, &QTextEdit::textChanged, this, [this] { fieldChanged(); });
     field_->setGeometry(rect());
     field_->hide();
-    const QString keep = text_;
-    text_.clear();
-    setModel(keep, {}, [this](const QString&) { return parts_; });
+    setFieldText(text_, int(text_.size()));
   }
   editor_.editing.set(true);
   field_->setFocus(Qt::MouseFocusReason);
@@ -247,20 +248,7 @@ void CutTextBox::fieldChanged() {
   if (settingField_ || !field_) return;
   const QString typed = field_->toPlainText();
   const QString clean = cutCleanTyped(typed, maxLength_);
-  if (clean != typed) {
-    const int pos = field_->textCursor().position() - int(typed.size() - clean.size());
-    settingField_ = true;
-    field_->setPlainText(clean);
-    QTextBlockFormat f;
-    f.setLineHeight(lineAdvance(), QTextBlockFormat::FixedHeight);
-    QTextCursor all(field_->document());
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(f);
-    QTextCursor at(field_->document());
-    at.setPosition(std::clamp(pos, 0, int(clean.size())));
-    field_->setTextCursor(at);
-    settingField_ = false;
-  }
+  if (clean != typed) setFieldText(clean, field_->textCursor().position() - int(typed.size() - clean.size()));
   if (clean == text_) return;
   text_ = clean;
   updateGeometry();
@@ -468,14 +456,14 @@ void AiVideoCutPage::render() {
     auto l = weak.lock();
     return l ? l->textSplite(text) : QList<TextSplitPart>{{text, false}};
   };
-  if (!s.segments->title.isEmpty()) titleBox_->setModel(s.titleSegment.text, s.segments->words, split);
+  if (!s.segments->title.isEmpty()) titleBox_->setModel(s.titleSegment.text, split);
   titleCounter_->setText(counterText(int(s.titleSegment.text.size()), s.titleSegment.max_length));
   syncCards();
   for (int i = 0; i < cards_.size(); ++i) {
     const Card& c = *cards_[i];
     if (!c.built) continue;
     const CutSegment& seg = s.segments->text[i];
-    c.box->setModel(seg.text, s.segments->words, split);
+    c.box->setModel(seg.text, split);
     c.counter->setText(counterText(int(seg.text.size()), seg.max_length));
   }
   buildVisibleCards();
@@ -558,7 +546,7 @@ void AiVideoCutPage::buildCard(int index) {
   editor.text.observe(counter, [this, counter, &editor, max] {
     counter->setText(counterText(int(editor.text.get().size()), max));
   });
-  box->setModel(seg.text, logic.state.segments->words, [weak](const QString& text) {
+  box->setModel(seg.text, [weak](const QString& text) {
     auto l = weak.lock();
     return l ? l->textSplite(text) : QList<TextSplitPart>{{text, false}};
   });

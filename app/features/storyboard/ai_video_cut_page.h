@@ -10,6 +10,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/core/page.h"
@@ -28,7 +29,8 @@ class CutTextBox : public QWidget {
   CutTextBox(SegmentEditor& editor, qint64 maxLength, QWidget* parent = nullptr);
   ~CutTextBox() override;
 
-  void setModel(const QString& text, const QStringList& words, std::function<QList<TextSplitPart>(const QString&)> split);
+  // The model's text, marked by `split`; the field (when made) takes it too.
+  void setModel(const QString& text, const std::function<QList<TextSplitPart>(const QString&)>& split);
   const QString& text() const { return text_; }
   const QList<TextSplitPart>& parts() const { return parts_; }
   bool editing() const;
@@ -56,6 +58,8 @@ class CutTextBox : public QWidget {
  private:
   void modeChanged();
   void fieldChanged();
+  void syncField();
+  void setFieldText(const QString& text, int cursor);
   int linesFor(int width, const QString& text) const;
   double lineAdvance() const;
   QFont textFont() const;
