@@ -138,9 +138,8 @@ std::function<void()> MDTextReplace::show(Callback callback) {
   options.closeOnMaskTap = true;
   options.back = BackBehavior::Close;
   options.fadeMs = 200;
-  QWidget* area = buildReplaceArea(windowWidth);
-  slot.close = openDialog(area, options).closer();
-  if (auto* src = area->findChild<QLineEdit*>(QStringLiteral("text_replace_src"))) src->setFocus(Qt::OtherFocusReason);
+  // No field takes the focus at once: a centred field hides its hint while focused.
+  slot.close = openDialog(buildReplaceArea(windowWidth), options).closer();
   return slot.close;
 }
 
