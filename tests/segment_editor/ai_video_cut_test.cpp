@@ -487,7 +487,7 @@ TEST_F(AiVideoCutTest, CleanCutSubmitsOnceAndOpensTheDetail) {
     EXPECT_EQ(work.img_width, "1080");
     EXPECT_EQ(a.value("from").toString(), "create");
     EXPECT_EQ(a.value("module_info").value<ModuleInfo>().type, QLatin1String(r.type));
-    EXPECT_EQ(loadingShown, loadingGone);
+    EXPECT_TRUE(pumpUntil([&] { return loadingShown == loadingGone; })) << r.type << ": the loading overlay went";
     while (router->depth() > 1) router->back();
     pumpUntil([&] { return router->depth() == 1; });
   }
@@ -498,7 +498,8 @@ TEST_F(AiVideoCutTest, WithoutModuleInfoNextOnlyLogs) {
   ASSERT_TRUE(page);
   LogCapture logs;
   tapNext(page);
-  pumpFor(50);
+  // request() is called at once when it is called at all.
+  EXPECT_EQ(DioApi::requestsUnderWay(kRecut), 0);
   EXPECT_EQ(backend.requestCount(kRecut.toStdString()), 0u);
   EXPECT_TRUE(logs.contains("AiVideoCutLogic _checkData without module_info"));
   EXPECT_FALSE(page->logic()->isBusy());
@@ -542,8 +543,8 @@ TEST_F(AiVideoCutTest, AnswersOfTheWrongKind) {
     LogCapture logs;
     tapNext(page);
     ASSERT_TRUE(pumpUntil([&] { return backend.requestCount(path) >= 1; })) << r.name;
+    ASSERT_TRUE(pumpUntil([&] { return DioApi::requestsUnderWay(r.path) == 0; })) << r.name;
     ASSERT_TRUE(settled(page)) << r.name;
-    pumpFor(20);
     EXPECT_FALSE(page->logic()->isBusy()) << r.name;
     EXPECT_EQ(loadingShown, loadingGone) << r.name;
     EXPECT_EQ(logs.contains("AiVideoCutLogic submitData error "), r.logged) << r.name;
