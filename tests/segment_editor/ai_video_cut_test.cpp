@@ -354,6 +354,14 @@ TEST_F(AiVideoCutTest, EditingOneTextAtATimeDropsLineBreaksAndStopsAtTheLimit) {
   EXPECT_EQ(page->segmentCounter(1)->text(), "6/6");
   field->insertPlainText(QStringLiteral("多"));
   EXPECT_EQ(page->logic()->state.segments->text[1].text, QStringLiteral("第二段好一二")) << "past the limit adds nothing";
+  // One unit of room left: a character of two units does not fit, and is not cut in half.
+  QTextCursor end = field->textCursor();
+  end.movePosition(QTextCursor::End);
+  end.deletePreviousChar();
+  field->setTextCursor(end);
+  ASSERT_EQ(page->logic()->state.segments->text[1].text, QStringLiteral("第二段好一"));
+  field->insertPlainText(QStringLiteral("😀"));
+  EXPECT_EQ(page->logic()->state.segments->text[1].text, QStringLiteral("第二段好一"));
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_FALSE(page->segmentBox(1)->editing()) << "Enter is done";
   // A tap beside the texts ends editing and takes the focus.

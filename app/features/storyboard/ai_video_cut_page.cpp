@@ -405,10 +405,8 @@ void AiVideoCutPage::resizeEvent(QResizeEvent* event) {
 
 bool AiVideoCutPage::eventFilter(QObject* watched, QEvent* event) {
   // A tap beside the texts ends editing and takes the focus away.
-  if (event->type() == QEvent::MouseButtonPress && watched != titleBox_ && !qobject_cast<QTextEdit*>(watched) &&
-      (watched == content_ || watched->objectName() == QLatin1String("cut_card") ||
-       watched->objectName() == QLatin1String("cut_title_card")))
-    unfocusInputs();
+  // (Only the content and the cards are watched; the texts take their own presses.)
+  if (event->type() == QEvent::MouseButtonPress) unfocusInputs();
   return Page::eventFilter(watched, event);
 }
 
@@ -528,7 +526,7 @@ void AiVideoCutPage::buildCard(int index) {
   auto* inner = new QVBoxLayout(card);
   inner->setContentsMargins(suRounded(24), suRounded(20), suRounded(24), suRounded(20));
   inner->setSpacing(suRounded(12));
-  QLabel* label = cutLabel(QStringLiteral("视频片段") + QString::number(index + 1), 26, kCutGreyColor, true, "cut_card_label");
+  QLabel* label = cutLabel(tr_("aivideo_cut_segment_label") + QString::number(index + 1), 26, kCutGreyColor, true, "cut_card_label");
   inner->addWidget(label);
   c.box = new CutTextBox(editor, seg.max_length, card);
   inner->addWidget(c.box);
