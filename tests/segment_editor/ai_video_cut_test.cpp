@@ -373,9 +373,11 @@ TEST_F(AiVideoCutTest, EditingOneTextAtATimeDropsLineBreaksAndStopsAtTheLimit) {
   // The title edit goes under "title"; the cut's own title stays inside "text".
   QTest::mouseClick(page->titleBox(), Qt::LeftButton);
   page->titleBox()->field()->moveCursor(QTextCursor::End);
-  page->titleBox()->field()->insertPlainText(QStringLiteral("新"));
+  page->titleBox()->field()->insertPlainText(QStringLiteral("新第一"));
+  QTest::keyClick(page->titleBox()->field(), Qt::Key_Return);
+  EXPECT_EQ(flaggedCount(page->titleBox()->parts()), 1) << "a flagged word typed is marked once editing ends";
   const QJsonObject body = page->logic()->buildSubmitBody();
-  EXPECT_EQ(body.value("title").toString(), QStringLiteral("标题新"));
+  EXPECT_EQ(body.value("title").toString(), QStringLiteral("标题新第一"));
   EXPECT_EQ(QJsonDocument::fromJson(body.value("text").toString().toUtf8()).object().value("title").toString(),
             QStringLiteral("标题"));
 }

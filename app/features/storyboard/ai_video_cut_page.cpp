@@ -113,8 +113,9 @@ double CutTextBox::lineAdvance() const { return sp(kCutTextUnits) * kCutLineHeig
 bool CutTextBox::editing() const { return editor_.editing.get(); }
 
 void CutTextBox::setModel(const QString& text, const std::function<QList<TextSplitPart>(const QString&)>& split) {
+  split_ = split;
   text_ = text;
-  parts_ = split(text_);
+  parts_ = split_(text_);
   syncField();
   updateGeometry();
   update();
@@ -251,6 +252,8 @@ void CutTextBox::fieldChanged() {
   if (clean != typed) setFieldText(clean, field_->textCursor().position() - int(typed.size() - clean.size()));
   if (clean == text_) return;
   text_ = clean;
+  // The marks follow the typing, ready for when editing ends.
+  parts_ = split_ ? split_(text_) : QList<TextSplitPart>{{text_, false}};
   updateGeometry();
   if (onEdited) onEdited(clean);
 }

@@ -68,6 +68,7 @@ class CutTextBox : public QWidget {
   qint64 maxLength_;
   QString text_;
   QList<TextSplitPart> parts_;
+  std::function<QList<TextSplitPart>(const QString&)> split_;
   QTextEdit* field_ = nullptr;
   bool settingField_ = false;
 };
