@@ -121,6 +121,7 @@ constexpr TranslationEntry kEntries[] = {
 
     {"aivideo_cut_appbar_title", "片段处理"},
     {"aivideo_cut_btn_replace", "文本替换"},
+    {"aivideo_cut_segment_label", "视频片段"},
     {"aivideo_cut_title_content", "正文"},
     {"aivideo_cut_title_title", "标题/关键词"},
 

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace localbackend {
 
@@ -17,6 +18,8 @@ const std::string kSbModulePath = "/tweet/toolModule";
 const std::string kSbExamplePath = "/tweet/exampleWorksPopup";
 const std::string kSbImageConfigPath = "/tweetImage2Video/config";
 const std::string kSbCutPath = "/tweetText2Video/textCutting";
+const std::string kSbMixSubmitPath = "/tweetText2Video/submitVideoMix";
+const std::string kSbText2VideoSubmitPath = "/tweetText2Video/submitText2Video";
 
 // Words the cut flags wherever title or text holds them.
 const QStringList kSbFlaggedWords{QStringLiteral("最好"), QStringLiteral("第一"), QStringLiteral("国家级")};
@@ -42,18 +45,55 @@ QJsonArray cutPieces(const QString& text) {
   return out;
 }
 
+// The sign covers what an editor never changes: the cut's title and its pieces' limits.
+QString cutSignOf(const QString& title, const QJsonArray& pieces) {
+  QJsonArray limits;
+  for (const QJsonValue& p : pieces) limits.append(p.toObject().value("max_length"));
+  const QByteArray signed_ =
+      QJsonDocument(QJsonObject{{"salt", "tavrin-cut"}, {"t", title}, {"l", limits}}).toJson(QJsonDocument::Compact);
+  return QString::fromLatin1(QCryptographicHash::hash(signed_, QCryptographicHash::Sha256).toHex());
+}
+
+// A cut's JSON text as the editor sends it back; nullopt for a plain text.
+std::optional<QJsonObject> cutSentBack(const QString& text) {
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  if (!doc.isObject() || !doc.object().contains("sign") || !doc.object().value("text").isArray()) return std::nullopt;
+  return doc.object();
+}
+
+bool cutSignHolds(const QJsonObject& cut) {
+  return cut.value("sign").toString() == cutSignOf(cut.value("title").toString(), cut.value("text").toArray());
+}
+
 Reply textCut(const Request& r) {
   const QString title = r.bodyObject().value("title").toString();
-  const QString text = r.bodyObject().value("text").toString();
+  QString text = r.bodyObject().value("text").toString();
+  // The re-cut: the editor's pieces, joined and cut again.
+  if (const std::optional<QJsonObject> sent = cutSentBack(text)) {
+    if (!cutSignHolds(*sent)) return Reply::failure(10003, "参数错误: sign");
+    text.clear();
+    for (const QJsonValue& p : sent->value("text").toArray()) text += p.toObject().value("text").toString();
+  }
   if (text.contains(QStringLiteral("[refuse]"))) return Reply::failure(10010, "文案含有不支持的内容");
   QJsonArray words;
   for (const QString& w : kSbFlaggedWords)
     if (title.contains(w) || text.contains(w)) words.append(w);
   const QJsonArray pieces = cutPieces(text);
-  const QByteArray signed_ = QJsonDocument(QJsonObject{{"t", title}, {"p", pieces}}).toJson(QJsonDocument::Compact);
-  const QString sign = QString::fromLatin1(QCryptographicHash::hash(signed_, QCryptographicHash::Sha256).toHex());
   return Reply::ok(QJsonObject{
-      {"segments", QJsonObject{{"words", words}, {"text", pieces}, {"title", title}, {"sign", sign}}}});
+      {"segments", QJsonObject{{"words", words}, {"text", pieces}, {"title", title}, {"sign", cutSignOf(title, pieces)}}}});
+}
+
+// A storyboard submission carries the signed cut under "text" and only its own type's keys.
+std::optional<Reply> refusedSubmission(const Request& r) {
+  const QJsonObject body = r.bodyObject();
+  const bool mix = r.path == kSbMixSubmitPath;
+  static const QStringList kMixOnly{QStringLiteral("material_id"), QStringLiteral("bgt_params")};
+  static const QStringList kText2VideoOnly{QStringLiteral("style_id")};
+  for (const QString& key : mix ? kText2VideoOnly : kMixOnly)
+    if (body.contains(key)) return Reply::failure(10003, "参数错误: " + key.toStdString());
+  const std::optional<QJsonObject> cut = cutSentBack(body.value("text").toString());
+  if (!cut || !cutSignHolds(*cut)) return Reply::failure(10003, "参数错误: text");
+  return std::nullopt;
 }
 
 // Music of the slideshow videos: the song scripts/make-guide-media --music made, and one row
@@ -144,6 +184,8 @@ bool StoryboardStudio::isStoryboardPath(const std::string& path) {
 }
 
 std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::string& baseUrl) {
+  // Accepted submissions go on to the works, which make the work.
+  if (r.path == kSbMixSubmitPath || r.path == kSbText2VideoSubmitPath) return refusedSubmission(r);
   const QString base = QString::fromStdString(baseUrl);
   QString type = r.bodyObject().value("type").toString();
   if (r.path == kSbConfigPath) {

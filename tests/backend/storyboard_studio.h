@@ -10,7 +10,12 @@
 // answers three musics (one without a sound) and the switch times 3, 5 and 8.
 // "/tweetText2Video/textCutting" {title, text, type} cuts the text into pieces of at most 150
 // characters, flags "最好", "第一" and "国家级" found in title or text and signs the cut; a
-// text holding "[refuse]" is refused (10010) with a message.
+// text holding "[refuse]" is refused (10010) with a message. A text that is a cut's JSON (the
+// segment editor's re-cut) must carry the sign the cut came with, which covers the title and
+// the pieces' limits; its pieces are joined, cut and flagged again under the request's title.
+// "/tweetText2Video/submitText2Video" and "/tweetText2Video/submitVideoMix" refuse (10003) a
+// body with the other type's keys (material_id or bgt_params; style_id) or without a signed
+// cut under "text"; an accepted one makes a video work that may be modified (the works).
 
 #include <optional>
 #include <string>

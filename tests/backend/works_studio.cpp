@@ -36,6 +36,7 @@ struct CreationPath {
   const char* path;
   const WorkKind* kind;
   const char* moduleTitle = nullptr;  // the module a video work names on its card
+  bool modifiable = false;            // its detail offers "/aiVideoModify" (allow_modify 1)
 };
 const CreationPath kCreationPaths[] = {
     {"/draw/text2imageSubmit", &kPaintingWorks},
@@ -48,6 +49,9 @@ const CreationPath kCreationPaths[] = {
     {"/tweetLipsSync/submit", &kVideoWorks, "对口型"},
     {"/tweetText2Video/submitRepaintText2video", &kVideoWorks},
     {"/tweetVideoDance/submitVideoDance", &kVideoWorks, "视频舞蹈秀"},
+    // The segment editor's submissions (checked first in storyboard_studio.cpp).
+    {"/tweetText2Video/submitText2Video", &kVideoWorks, "AI文字成片", true},
+    {"/tweetText2Video/submitVideoMix", &kVideoWorks, "AI图文混剪", true},
 };
 
 // The name a tool's module carries.
@@ -200,8 +204,10 @@ Reply WorksStudio::submit(const Request& r, const WorkKind& kind, const Canned& 
                          {"status", "0"},
                          {"status_desc", ""},
                          {"waiting_time", "8"}};
-  for (const CreationPath& c : kCreationPaths)
+  for (const CreationPath& c : kCreationPaths) {
     if (r.path == c.path && c.moduleTitle) w.listed.insert("module_title", QString::fromUtf8(c.moduleTitle));
+    if (r.path == c.path) w.modifiable = c.modifiable;
+  }
   if (kind.result == WorkResult::Painting) {
     w.listed.insert("width", kDrawnSize[0]);
     w.listed.insert("height", kDrawnSize[1]);
@@ -312,6 +318,7 @@ std::optional<Reply> WorksStudio::answer(const Request& r, const Canned& canned,
           extras = QJsonObject{{"allow_again_submit", 1},
                                {"params", w->params},
                                {"tweet_module", QJsonObject{{"type", type}, {"page", ""}, {"title", kind->title}}}};
+          if (w->modifiable) extras.insert("allow_modify", 1);
         } else {
           extras = byId.value(QString::fromStdString(id)).toObject();
         }

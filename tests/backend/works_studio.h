@@ -46,6 +46,7 @@ class WorksStudio {
     QJsonObject params;  // what the submission sent
     QString ending;      // the status it ends with: "2", or "3"/"4" on demand
     bool submitted = false;
+    bool modifiable = false;  // allow_modify 1 in its info
   };
 
   Reply submit(const Request& r, const WorkKind& kind, const Canned& canned);

@@ -26,6 +26,7 @@ QStringList fixtureKeys() {
 const QStringList kExtraKeys = {
     QStringLiteral("aimusic_create_type_1"),
     QStringLiteral("aimusic_create_type_2"),
+    QStringLiteral("aivideo_cut_segment_label"),
     QStringLiteral("dialog_xingtu_create_text2video"),
     QStringLiteral("dialog_xingtu_create_text2video_desc"),
     QStringLiteral("dialog_xingtu_create_videomix"),
