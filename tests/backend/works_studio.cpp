@@ -48,6 +48,7 @@ const CreationPath kCreationPaths[] = {
     {"/tweetLipsSync/submit", &kVideoWorks, "对口型"},
     {"/tweetText2Video/submitRepaintText2video", &kVideoWorks},
     {"/tweetVideoDance/submitVideoDance", &kVideoWorks, "视频舞蹈秀"},
+    {"/tweetVideoDance/submitVideoDancePro", &kVideoWorks, "视频舞蹈秀"},
 };
 
 // The name a tool's module carries.
