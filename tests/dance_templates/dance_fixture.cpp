@@ -137,10 +137,24 @@ void DanceFixture::TearDown() {
   clock.reset();
 }
 
+namespace {
+
+// The requests whose connect and receive time-outs run on the fake clock: while one is under
+// way the clock holds, so a loaded machine's slow loopback is never taken for a dead server.
+bool danceRequestsUnderWay() {
+  for (const char* path : {"/credits/check", "/tweetVideoDance/config", "/tweetVideoDance/template",
+                           "/tweetVideoDance/submitVideoDance", "/tweetVideoDance/submitVideoDancePro",
+                           "/upload/preSign", "/upload/checkImageSafety"})
+    if (DioApi::requestsUnderWay(QString::fromLatin1(path)) > 0) return true;
+  return false;
+}
+
+}  // namespace
+
 bool DanceFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
   return pumpUntil(
       [&] {
-        if (clock) clock->advance(Clock::kFrameMs);
+        if (clock && !danceRequestsUnderWay()) clock->advance(Clock::kFrameMs);
         flushDanceDeletes();
         return done();
       },
