@@ -2,6 +2,7 @@
 // and examples, a lavfi clip prepared to the configured limits, the picture, removal, and the
 // submission with its answers.
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -363,6 +364,39 @@ TEST_F(CustomDanceTest, FailedAnswersKeepTheTabAndSuccessOpensTheWorkOverTheVide
   EXPECT_EQ(work.status, "0");
   EXPECT_EQ(detail.args.value("from").toString(), "");
   EXPECT_EQ(detail.args.value("module_info").value<ModuleInfo>().type, "video_dance_pro");
+}
+
+TEST_F(CustomDanceTest, ExamplesNamingLocalFilesAreTakenByTheirAddressesOnly) {
+  // Files of the app's own temporary folder that an answer names as an example's local path.
+  const QString ownCrop = appTempDir() + QStringLiteral("/own_crop.jpg");
+  const QString ownClip = appTempDir() + QStringLiteral("/own_clip.mp4");
+  for (const QString& f : {ownCrop, ownClip}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mine");
+  }
+  const QString base = staticUrl("dance/");
+  backend.on("/tweetVideoDance/config", [=](const Request&) {
+    return Reply::ok(QJsonObject{
+        {"config", QJsonObject{{"example", QJsonObject{{"video", QJsonArray{QJsonObject{{"cover", base + "pro_video_0.jpg"},
+                                                                                      {"video", base + "pro_video_0.mp4"},
+                                                                                      {"path", ownClip},
+                                                                                      {"path_cover", ownCrop}}}},
+                                                       {"image", QJsonArray{QJsonObject{{"image", base + "pro_image_0.jpg"},
+                                                                                      {"path", ownCrop}}}}}}}}});
+  });
+  CustomDanceTab* tab = openCustom();
+  ASSERT_NE(tab, nullptr);
+  const CustomDanceState& s = tab->logic()->state;
+  tab->pictureColumn()->exampleButton(0)->click();
+  EXPECT_TRUE(s.image.get().path.isEmpty()) << "the picture is its address";
+  tab->videoColumn()->exampleButton(0)->click();
+  ASSERT_TRUE(settleUntil([&] { return !s.video.get().path.isEmpty() && !loadingUp; }));
+  EXPECT_NE(s.video.get().path, ownClip) << "the clip is downloaded, not the named file";
+  tab->pictureBox()->removeButton()->click();
+  tab->videoBox()->removeButton()->click();
+  EXPECT_TRUE(QFile::exists(ownCrop)) << "nothing the answer named is deleted";
+  EXPECT_TRUE(QFile::exists(ownClip));
 }
 
 TEST(CustomDanceSize, WholePixelsAndZeroForUnknown) {

@@ -34,13 +34,26 @@ void readOwnMediaConfig(const QJsonObject& config, const OwnMediaConfigFields& t
     const QJsonObject example = v.toObject();
     const QJsonValue videos = example.value(QLatin1String("video"));
     const QJsonValue images = example.value(QLatin1String("image"));
+    // An example is addresses only: local paths in the answer are dropped, so the back end
+    // never names a file that is shown, uploaded or deleted.
     for (const QJsonValue& item : videos.toArray()) {
-      if (item.isObject()) to.videoExamples->append(PickedVideo::fromJson(item.toObject()));
-      else log(errorPrefix, "example video is not an object");
+      if (!item.isObject()) {
+        log(errorPrefix, "example video is not an object");
+        continue;
+      }
+      PickedVideo v = PickedVideo::fromJson(item.toObject());
+      v.path.clear();
+      v.path_cover.clear();
+      to.videoExamples->append(v);
     }
     for (const QJsonValue& item : images.toArray()) {
-      if (item.isObject()) to.imageExamples->append(PickedImage::fromJson(item.toObject()));
-      else log(errorPrefix, "example image is not an object");
+      if (!item.isObject()) {
+        log(errorPrefix, "example image is not an object");
+        continue;
+      }
+      PickedImage p = PickedImage::fromJson(item.toObject());
+      p.path.clear();
+      to.imageExamples->append(p);
     }
   });
   readOwnMediaKey(config, "pixel", false, errorPrefix, [&](const QJsonValue& v) {

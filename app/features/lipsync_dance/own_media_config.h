@@ -2,7 +2,8 @@
 // The configuration keys both own-media pages (custom lip sync, custom dance) read from their
 // `config` object: examples, the picture's smallest side, crop ratios, the extensions a
 // prepared video keeps and the video's length, size, frame-rate and bit-rate ranges. A key of
-// the wrong shape is skipped and logged; what was read before it stays.
+// the wrong shape is skipped and logged; what was read before it stays. Examples keep their
+// addresses only: a local path in the answer is dropped.
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
