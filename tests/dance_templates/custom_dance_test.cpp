@@ -25,6 +25,7 @@
 #include "app/widgets/warning_dialog.h"
 #include <cmath>
 #include "tests/dance_templates/dance_fixture.h"
+#include "tests/support/pump.h"
 
 using localbackend::Gate;
 using localbackend::Reply;
@@ -397,6 +398,46 @@ TEST_F(CustomDanceTest, ExamplesNamingLocalFilesAreTakenByTheirAddressesOnly) {
   tab->videoBox()->removeButton()->click();
   EXPECT_TRUE(QFile::exists(ownCrop)) << "nothing the answer named is deleted";
   EXPECT_TRUE(QFile::exists(ownClip));
+}
+
+TEST_F(CustomDanceTest, ALateCostAnswerIsDroppedAndAFailedOneLeavesTheBalanceShown) {
+  CustomDanceTab* tab = openCustom();
+  ASSERT_NE(tab, nullptr);
+  CustomDanceLogic& logic = *tab->logic();
+  ASSERT_EQ(logic.state.credits.credits, 40);
+  auto gate = std::make_shared<Gate>();
+  auto asked = std::make_shared<int>(0);
+  auto price = [](int credits) {
+    return Reply::ok(QJsonObject{
+        {"check", QJsonObject{{"credits", credits}, {"orig_credits", credits}, {"total_credits", "77"}}}, {"credits", "77"}});
+  };
+  backend.on("/credits/check", [=](const Request&) {
+    if (++*asked == 1) {
+      Reply r = price(99);
+      r.gate = gate;
+      return r;
+    }
+    return *asked == 2 ? price(45) : Reply::failure(10500, "服务繁忙");
+  });
+  // Two runs of the first fetch (an example handed over while one waits): the first question's
+  // answer comes last.
+  logic.loadPageData(std::nullopt);
+  advance(450);
+  logic.loadPageData(std::nullopt);
+  // The clock runs on while the first question is held (far from its 20 s time-out).
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(Clock::kFrameMs);
+    return logic.state.credits.credits == 45;
+  }));
+  gate->open();
+  ASSERT_TRUE(pumpUntil([&] { return DioApi::requestsUnderWay(QStringLiteral("/credits/check")) == 0; }));
+  advance(100);
+  EXPECT_EQ(logic.state.credits.credits, 45) << "the earlier question's answer is dropped";
+  logic.loadPageData(std::nullopt);
+  ASSERT_TRUE(settleUntil([&] { return *asked == 3 && DioApi::requestsUnderWay(QStringLiteral("/credits/check")) == 0; }));
+  advance(100);
+  EXPECT_EQ(logic.state.credits.credits, 45) << "a failed check leaves the price shown";
+  EXPECT_TRUE(logic.state.creditsKnown);
 }
 
 TEST(CustomDanceSize, WholePixelsAndZeroForUnknown) {
