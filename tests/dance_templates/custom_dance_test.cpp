@@ -426,7 +426,7 @@ TEST_F(CustomDanceTest, ALateCostAnswerIsDroppedAndAFailedOneLeavesTheBalanceSho
   logic.loadPageData(std::nullopt);
   // The clock runs on while the first question is held (far from its 20 s time-out).
   ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(Clock::kFrameMs);
+    if (DioApi::requestsUnderWay(QStringLiteral("/credits/check")) < 2) clock->advance(Clock::kFrameMs);
     return logic.state.credits.credits == 45;
   }));
   gate->open();

@@ -14,6 +14,7 @@
 #include "app/core/overlay_host.h"
 #include "app/core/page.h"
 #include "app/core/prefs.h"
+#include "app/media/file_cache_manager.h"
 #include "app/media/media_convert.h"
 #include "app/core/units.h"
 #include "app/features/lipsync_dance/ai_video_show_page.h"
@@ -139,9 +140,11 @@ void DanceFixture::TearDown() {
 
 namespace {
 
-// The requests whose connect and receive time-outs run on the fake clock: while one is under
-// way the clock holds, so a loaded machine's slow loopback is never taken for a dead server.
+// The requests and downloads whose time-outs run on the fake clock: while one is under way
+// the clock holds, so a loaded machine's slow loopback is never taken for a dead server.
 bool danceRequestsUnderWay() {
+  const FileCacheManager& cache = FileCacheManager::instance();
+  if (cache.runningDownloads() + cache.waitingDownloads() > 0) return true;
   for (const char* path : {"/credits/check", "/tweetVideoDance/config", "/tweetVideoDance/template",
                            "/tweetVideoDance/submitVideoDance", "/tweetVideoDance/submitVideoDancePro",
                            "/upload/preSign", "/upload/checkImageSafety"})
