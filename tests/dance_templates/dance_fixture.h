@@ -1,7 +1,8 @@
 #pragma once
 // The in-process local back end with the client pointed at it, a FakeClock stepped a frame at
-// a time while replies arrive in real time, a window whose router holds the template tab on a
-// route of its own and the real pager over a stand-in detail page, a file picker that answers
+// a time while replies arrive in real time (held while a request or download is under way), a
+// window whose router holds the template tab on a route of its own, the real entry page and
+// pager over stand-in detail, examples and painting-list pages, a file picker that answers
 // `nextPick`, a fake video player, and the toasts, warnings, loading overlay and works-tab jumps
 // as they happened.
 
