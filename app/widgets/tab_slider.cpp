@@ -32,6 +32,12 @@ void TabSlider::show(int index) {
   place();
 }
 
+void TabSlider::jumpTo(int index) {
+  shown_ = index;
+  slide_->setValue(index);
+  place();
+}
+
 double TabSlider::position() const { return slide_->value(); }
 
 void TabSlider::place() {

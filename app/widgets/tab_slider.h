@@ -24,6 +24,8 @@ class TabSlider {
 
   // Slides to tab `index` (placed at once when it is already there).
   void show(int index);
+  // Puts tab `index` in view at once, stopping a slide.
+  void jumpTo(int index);
   // Where the slide is: the index of the tab in view, fractional while sliding.
   double position() const;
   int shown() const { return shown_; }

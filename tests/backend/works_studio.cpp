@@ -52,6 +52,7 @@ const CreationPath kCreationPaths[] = {
     // The segment editor's submissions (checked first in storyboard_studio.cpp).
     {"/tweetText2Video/submitText2Video", &kVideoWorks, "AI文字成片", true},
     {"/tweetText2Video/submitVideoMix", &kVideoWorks, "AI图文混剪", true},
+    {"/tweetVideoDance/submitVideoDancePro", &kVideoWorks, "视频舞蹈秀"},
 };
 
 // The name a tool's module carries.

@@ -39,7 +39,7 @@ using namespace studio_e2e;
 
 constexpr int kMineTab = 4;
 constexpr int kVideoWorksSubTab = 0;
-// The dance show's route, holding only the template tab until its entry page is built.
+// The dance show's route, holding the template tab alone (the entry page has its own case).
 const QString kTabRoute = QStringLiteral("/aiVideoShow");
 
 ModuleInfo danceE2eModule() {

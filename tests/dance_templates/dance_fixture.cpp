@@ -3,6 +3,9 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QImage>
 
 #include "app/backend/backend_hooks.h"
@@ -10,7 +13,13 @@
 #include "app/core/event_bus.h"
 #include "app/core/overlay_host.h"
 #include "app/core/page.h"
+#include "app/core/prefs.h"
+#include "app/media/file_cache_manager.h"
+#include "app/media/media_convert.h"
 #include "app/core/units.h"
+#include "app/features/lipsync_dance/ai_video_show_page.h"
+#include "app/features/lipsync_dance/custom_dance_logic.h"
+#include "app/features/lipsync_dance/custom_dance_tab.h"
 #include "app/features/lipsync_dance/dance_template_logic.h"
 #include "app/features/lipsync_dance/dance_template_pager_page.h"
 #include "app/features/lipsync_dance/dance_template_tab.h"
@@ -50,6 +59,8 @@ void DanceFixture::SetUp() {
   setAppTempDir(dir.filePath(QStringLiteral("tmp")));
   setAssetsDirForTests(QStringLiteral(TAVRIN_SOURCE_DIR "/assets"));
   video = std::make_unique<FakeVideoPlugin>();
+  // The software encoder from the start: no failed hardware run before it.
+  prefs().setInt(QString::fromLatin1(kHwAccelKey), 2);
   warningMessage().set(QString());
   warningMessage().observe(lifetime, [this] {
     if (!warningMessage().get().isEmpty()) warnings << warningMessage().get();
@@ -91,12 +102,16 @@ void DanceFixture::SetUp() {
             Transition::none);
   table.add("/aiVideoShowCreateTemplate", [](const RouteArgs& a) -> Page* { return new DanceTemplatePagerPage(a); },
             Transition::none);
-  table.add("/aiVideoDetail",
-            [this](const RouteArgs& a) -> Page* {
-              opened.push_back({QStringLiteral("/aiVideoDetail"), a});
-              return new Page(a);
-            },
-            Transition::none);
+  table.add("/aiVideoShow", [](const RouteArgs& a) -> Page* { return new AiVideoShowPage(a); }, Transition::none);
+  for (const char* name : {"/aiVideoDetail", "/inspireList", "/paintList"}) {
+    const QString route = QString::fromLatin1(name);
+    table.add(name,
+              [this, route](const RouteArgs& a) -> Page* {
+                opened.push_back({route, a});
+                return new Page(a);
+              },
+              Transition::none);
+  }
   router = std::make_unique<Router>(window.get(), std::move(table));
   setRouter(router.get());
   router->toNamed(QStringLiteral("/home"));
@@ -114,6 +129,8 @@ void DanceFixture::TearDown() {
   setRouter(nullptr);
   setOverlayLook({});
   video.reset();
+  backend.setUploadMode(localbackend::LocalBackend::UploadMode::Accept);
+  prefs().remove(QString::fromLatin1(kHwAccelKey));
   testsupport::disconnectClient(backend);
   setAppTempDir(QString());
   setAssetsDirForTests(QString());
@@ -121,10 +138,26 @@ void DanceFixture::TearDown() {
   clock.reset();
 }
 
+namespace {
+
+// The requests and downloads whose time-outs run on the fake clock: while one is under way
+// the clock holds, so a loaded machine's slow loopback is never taken for a dead server.
+bool danceRequestsUnderWay() {
+  const FileCacheManager& cache = FileCacheManager::instance();
+  if (cache.runningDownloads() + cache.waitingDownloads() > 0) return true;
+  for (const char* path : {"/credits/check", "/tweetVideoDance/config", "/tweetVideoDance/template",
+                           "/tweetVideoDance/submitVideoDance", "/tweetVideoDance/submitVideoDancePro",
+                           "/upload/preSign", "/upload/checkImageSafety"})
+    if (DioApi::requestsUnderWay(QString::fromLatin1(path)) > 0) return true;
+  return false;
+}
+
+}  // namespace
+
 bool DanceFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
   return pumpUntil(
       [&] {
-        if (clock) clock->advance(Clock::kFrameMs);
+        if (clock && !danceRequestsUnderWay()) clock->advance(Clock::kFrameMs);
         flushDanceDeletes();
         return done();
       },
@@ -205,4 +238,61 @@ QStringList DanceFixture::sentPages() const {
 
 int DanceFixture::livePlayers() const {
   return int(video->named(QStringLiteral("create")).size()) - int(video->named(QStringLiteral("dispose")).size());
+}
+
+ModuleInfo DanceFixture::danceProModule() {
+  ModuleInfo m;
+  m.type = QStringLiteral("video_dance_pro");
+  m.title = QStringLiteral("自定义舞蹈");
+  m.from = QStringLiteral("create");
+  return m;
+}
+
+AiVideoShowPage* DanceFixture::openShow(const RouteArgs& args) {
+  router->toNamed(QStringLiteral("/aiVideoShow"), args);
+  EXPECT_TRUE(settleUntil([&] { return top<AiVideoShowPage>() != nullptr; }));
+  return top<AiVideoShowPage>();
+}
+
+void DanceFixture::waitCustomLoaded(CustomDanceTab* tab, size_t configsBefore, size_t creditsBefore) {
+  EXPECT_TRUE(settleUntil([&] {
+    return backend.requestCount("/tweetVideoDance/config") > configsBefore &&
+           backend.requestCount("/credits/check") > creditsBefore &&
+           DioApi::requestsUnderWay(QStringLiteral("/tweetVideoDance/config")) == 0 &&
+           DioApi::requestsUnderWay(QStringLiteral("/credits/check")) == 0 && tab->logic()->state.configLoaded &&
+           tab->logic()->state.creditsKnown;
+  }));
+}
+
+CustomDanceTab* DanceFixture::openCustom(const QString& renew) {
+  RouteArgs args;
+  args.insert(QStringLiteral("module_info"), QVariant::fromValue(danceProModule()));
+  if (!renew.isNull()) args.insert(QStringLiteral("renew_data"), renew);
+  const size_t configs = backend.requestCount("/tweetVideoDance/config");
+  const size_t credits = backend.requestCount("/credits/check");
+  AiVideoShowPage* page = openShow(args);
+  if (!page || !page->customTab()) return nullptr;
+  CustomDanceTab* tab = page->customTab();
+  tab->logic()->trim = [this](LocalFile, TrimDuration, TrimDuration, TrimDuration)
+      -> Task<std::optional<VideoTrimRange>> {
+    ++trims;
+    VideoTrimRange part;
+    part.end = trimLength;
+    co_return part;
+  };
+  waitCustomLoaded(tab, configs, credits);
+  return tab;
+}
+
+QString DanceFixture::userClip(const QString& name, double seconds, int width, int height, int fps) {
+  const QString path = dir.filePath(name);
+  if (QFileInfo::exists(path)) return path;
+  QProcess p;
+  p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+          {"-v", "error", "-y", "-f", "lavfi", "-i",
+           QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4").arg(width).arg(height).arg(fps).arg(seconds),
+           "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", path});
+  EXPECT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return path;
 }

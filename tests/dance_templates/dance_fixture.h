@@ -1,7 +1,8 @@
 #pragma once
 // The in-process local back end with the client pointed at it, a FakeClock stepped a frame at
-// a time while replies arrive in real time, a window whose router holds the template tab on a
-// route of its own and the real pager over a stand-in detail page, a file picker that answers
+// a time while replies arrive in real time (held while a request or download is under way), a
+// window whose router holds the template tab on a route of its own, the real entry page and
+// pager over stand-in detail, examples and painting-list pages, a file picker that answers
 // `nextPick`, a fake video player, and the toasts, warnings, loading overlay and works-tab jumps
 // as they happened.
 
@@ -10,6 +11,7 @@
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,10 +21,13 @@
 #include "app/core/route_args.h"
 #include "app/core/router.h"
 #include "app/state/works_records.h"
+#include "app/widgets/video_trim_controller.h"
 #include "tests/backend/local_backend.h"
 #include "tests/paint_shared/qt_print.h"
 #include "tests/support/fake_video_plugin.h"
 
+class AiVideoShowPage;
+class CustomDanceTab;
 class DanceTemplateTab;
 class DanceTemplatePagerPage;
 
@@ -58,6 +63,17 @@ class DanceFixture : public ::testing::Test {
   int livePlayers() const;
   void resizeWindow(int w, int h);
 
+  // The dance show's entry with `args`, its opening tab built.
+  AiVideoShowPage* openShow(const RouteArgs& args);
+  // The entry opened on its custom tab (with `renew` as the repeat text when given), once the
+  // tab's cost check and configuration are in; its trim sheet answers `trimLength` at once.
+  CustomDanceTab* openCustom(const QString& renew = QString());
+  void waitCustomLoaded(CustomDanceTab* tab, size_t configsBefore, size_t creditsBefore);
+  // A clip of `seconds` at w x h and `fps`, made once per name in the fixture's folder
+  // (outside the app's temporary folder: the user's own file).
+  QString userClip(const QString& name, double seconds, int width = 160, int height = 120, int fps = 25);
+  static ModuleInfo danceProModule();
+
   std::unique_ptr<FakeClock> clock;
   localbackend::LocalBackend backend;
   std::unique_ptr<QWidget> window;
@@ -72,4 +88,6 @@ class DanceFixture : public ::testing::Test {
   std::vector<int> minePageTabs;
   std::vector<DanceStandIn> opened;
   Lifetime lifetime;
+  int trims = 0;
+  TrimDuration trimLength = std::chrono::seconds(4);
 };

@@ -270,6 +270,10 @@ TEST_F(DanceGridTest, ConfigurationAndCostAnswersOfTheWrongKind) {
        ok(QJsonObject{{"config", QJsonObject{{"image_crop", "1:1"},
                                              {"example", QJsonArray{5, QJsonObject{{"a", 1}}, true, QJsonValue(), "https://x/e.png"}}}}}),
        {}, {"5", "{\"a\":1}", "true", "null", "https://x/e.png"}},
+      {"the custom tab's shape: example lists in a map give no examples",
+       ok(QJsonObject{{"config", QJsonObject{{"image_crop", QJsonArray{"1:1"}},
+                                             {"example", QJsonObject{{"video", QJsonArray{}}, {"image", QJsonArray{"https://x/e.png"}}}}}}}),
+       {"1:1"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/features/lipsync_dance/lipsync_create_logic.h"
+#include "app/features/lipsync_dance/own_media_config.h"
 #include "app/features/works/credits_check.h"
 #include "app/media/download.h"
 #include "app/media/media_cache.h"
@@ -27,25 +28,6 @@ namespace {
 
 const QString kCustomLipSyncLog = QStringLiteral("自定义口型 ");
 const QString kCustomLipSyncError = QStringLiteral("自定义口型 _fetchData error ");
-
-// Reads one configuration key; a value of the wrong shape is skipped and logged, and what was
-// read before it stays.
-template <class Fn>
-void readCustomLipSyncKey(const QJsonObject& config, const char* key, bool wantsList, Fn&& read) {
-  const QJsonValue v = config.value(QLatin1String(key));
-  if (v.isUndefined() || v.isNull()) return;
-  if (wantsList ? !v.isArray() : !v.isObject()) {
-    log(kCustomLipSyncError, key, " is not ", wantsList ? "a list" : "an object");
-    return;
-  }
-  try {
-    read(v);
-  } catch (const std::exception& e) {
-    log(kCustomLipSyncError, key, " ", QString::fromUtf8(e.what()));
-  }
-}
-
-QString customLipSyncText(const QJsonValue& v) { return v.isDouble() ? json::numberText(v.toDouble()) : v.toString(); }
 
 }  // namespace
 
@@ -140,39 +122,19 @@ void CustomLipSyncLogic::onConfig(const ApiResult& answer) {
 
 void CustomLipSyncLogic::readConfig(const QJsonObject& config) {
   CustomLipSyncState& s = state;
-  readCustomLipSyncKey(config, "guide_video", false,
-                       [&](const QJsonValue& v) { s.guideVideo = PickedVideo::fromJson(v.toObject()); });
-  readCustomLipSyncKey(config, "example", false, [&](const QJsonValue& v) {
-    const QJsonObject example = v.toObject();
-    const QJsonValue videos = example.value(QLatin1String("video"));
-    const QJsonValue images = example.value(QLatin1String("image"));
-    for (const QJsonValue& item : videos.toArray()) {
-      if (item.isObject()) s.exampleVideos.append(PickedVideo::fromJson(item.toObject()));
-      else log(kCustomLipSyncError, "example video is not an object");
-    }
-    for (const QJsonValue& item : images.toArray()) {
-      if (item.isObject()) s.exampleImages.append(PickedImage::fromJson(item.toObject()));
-      else log(kCustomLipSyncError, "example image is not an object");
-    }
-  });
-  readCustomLipSyncKey(config, "pixel", false, [&](const QJsonValue& v) {
-    const MinMaxLimit pixel = MinMaxLimit::fromJson(v.toObject());
-    s.minSide = pixel.min;
-    s.pixel = pixel;
-  });
-  s.cropRatios.clear();
-  readCustomLipSyncKey(config, "image_crop", true, [&](const QJsonValue& v) {
-    for (const QJsonValue& ratio : v.toArray()) s.cropRatios.append(customLipSyncText(ratio));
-  });
-  log(kCustomLipSyncLog, s.cropRatios.join(QLatin1Char(',')));
-  s.suffixes.clear();
-  readCustomLipSyncKey(config, "video_extension", true, [&](const QJsonValue& v) {
-    for (const QJsonValue& ext : v.toArray()) s.suffixes.append(u'.' + customLipSyncText(ext).toLower());
-  });
-  readCustomLipSyncKey(config, "video_duration", false,
-                       [&](const QJsonValue& v) { s.duration = MinMaxLimit::fromJson(v.toObject()); });
-  readCustomLipSyncKey(config, "fps", false, [&](const QJsonValue& v) { s.fps = MinMaxLimit::fromJson(v.toObject()); });
-  readCustomLipSyncKey(config, "bit", false, [&](const QJsonValue& v) { s.bit = MinMaxLimit::fromJson(v.toObject()); });
+  readOwnMediaKey(config, "guide_video", false, kCustomLipSyncError,
+                  [&](const QJsonValue& v) { s.guideVideo = PickedVideo::fromJson(v.toObject()); });
+  OwnMediaConfigFields to;
+  to.videoExamples = &s.exampleVideos;
+  to.imageExamples = &s.exampleImages;
+  to.minSide = &s.minSide;
+  to.pixel = &s.pixel;
+  to.cropRatios = &s.cropRatios;
+  to.videoExtensions = &s.suffixes;
+  to.duration = &s.duration;
+  to.fps = &s.fps;
+  to.bit = &s.bit;
+  readOwnMediaConfig(config, to, kCustomLipSyncLog, kCustomLipSyncError);
 }
 
 void CustomLipSyncLogic::applyRenewData() {

@@ -1,6 +1,5 @@
 #include "app/features/lipsync_dance/custom_lipsync_page.h"
 
-#include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
@@ -18,7 +17,6 @@
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
 #include "app/widgets/app_bar.h"
-#include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/image_preview.h"
@@ -39,42 +37,6 @@ constexpr double kCustomDemoBadgeSu = 88;
 constexpr double kCustomSectionGapSu = 40;
 constexpr double kCustomColumnGapSu = 30;
 constexpr double kCustomBottomSpaceSu = 320;
-
-// The demo clip's cover with the play badge in its middle; a tap plays the clip.
-class CustomLipSyncDemo final : public QAbstractButton {
- public:
-  explicit CustomLipSyncDemo(QWidget* parent) : QAbstractButton(parent) {
-    setObjectName(QStringLiteral("custom_lipsync_demo"));
-    setCursor(Qt::PointingHandCursor);
-    PictureViewOptions o;
-    o.fit = BoxFit::cover;
-    o.radius = su(kCustomDemoRadiusSu);
-    cover = new NetImageView(QString(), o, this);
-    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge = new QWidget(this);
-    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge->installEventFilter(this);
-  }
-  NetImageView* cover = nullptr;
-  QWidget* badge = nullptr;
-
- protected:
-  void paintEvent(QPaintEvent*) override {}
-  void resizeEvent(QResizeEvent*) override {
-    cover->setGeometry(rect());
-    const int side = suPx(kCustomDemoBadgeSu);
-    badge->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
-    badge->raise();
-  }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == badge && e->type() == QEvent::Paint) {
-      QPainter p(badge);
-      p.drawPixmap(badge->rect(), builtinPicture(QStringLiteral("upload_box_play"), badge->size()));
-      return true;
-    }
-    return QAbstractButton::eventFilter(o, e);
-  }
-};
 
 }  // namespace
 
@@ -124,9 +86,10 @@ void CustomLipSyncPage::buildUi() {
   demoTitle_ = new ThemedText(tr_("aivideo_lip_sync_custom_pro_demo"), colorBodyText, sp(kCustomDemoTitleSp),
                               QFont::Bold, body_);
   demoTitle_->setAlignment(Qt::AlignLeft);
-  auto* demo = new CustomLipSyncDemo(body_);
+  auto* demo = new UploadDemo(su(kCustomDemoRadiusSu), kCustomDemoBadgeSu, body_);
+  demo->setObjectName(QStringLiteral("custom_lipsync_demo"));
   demo_ = demo;
-  demoCover_ = demo->cover;
+  demoCover_ = demo->cover();
   std::weak_ptr<CustomLipSyncLogic> weak = logic_;
   connect(demo, &QAbstractButton::clicked, this, [weak] {
     if (auto l = weak.lock()) showVideoView(l->state.guideVideo.video);

@@ -1,5 +1,6 @@
 #include "app/features/lipsync_dance/upload_boxes.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QScrollArea>
@@ -24,7 +25,6 @@ constexpr double kUploadLabelGapSu = 28;
 constexpr double kUploadStripGapSu = 14;
 constexpr double kUploadThumbGapSu = 14;
 constexpr double kUploadButtonInsetSu = 12;
-constexpr double kUploadPlusSu = 64;
 constexpr double kUploadThumbRadiusSu = 10;
 
 int uploadPx(const UploadBoxLook& look, double units) { return suPx(units * look.scale); }
@@ -59,6 +59,37 @@ class UploadThumb final : public QAbstractButton {
 
 }  // namespace
 
+UploadDemo::UploadDemo(double radius, double badgeSu, QWidget* parent)
+    : QAbstractButton(parent), badgeSu_(badgeSu) {
+  setCursor(Qt::PointingHandCursor);
+  PictureViewOptions o;
+  o.fit = BoxFit::cover;
+  o.radius = radius;
+  cover_ = new NetImageView(QString(), o, this);
+  cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  badge_ = new QWidget(this);
+  badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  badge_->installEventFilter(this);
+}
+
+void UploadDemo::paintEvent(QPaintEvent*) {}
+
+void UploadDemo::resizeEvent(QResizeEvent*) {
+  cover_->setGeometry(rect());
+  const int side = suPx(badgeSu_);
+  badge_->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
+  badge_->raise();
+}
+
+bool UploadDemo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == badge_ && event->type() == QEvent::Paint) {
+    QPainter p(badge_);
+    p.drawPixmap(badge_->rect(), builtinPicture(QStringLiteral("upload_box_play"), badge_->size()));
+    return true;
+  }
+  return QAbstractButton::eventFilter(watched, event);
+}
+
 UploadAddBox::UploadAddBox(const UploadBoxLook& look, QWidget* parent) : QAbstractButton(parent), look_(look) {
   setObjectName(QStringLiteral("upload_add"));
   setCursor(Qt::PointingHandCursor);
@@ -73,10 +104,10 @@ void UploadAddBox::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
   p.setBrush(pickThemeColor(look_.boxFill));
   QPen pen(pickThemeColor(look_.dash), std::max(1.0, su(3)));
-  pen.setDashPattern({4, 3});
+  if (look_.dashed) pen.setDashPattern({4, 3});
   p.setPen(pen);
   p.drawRoundedRect(box, radius, radius);
-  const double side = std::min({su(kUploadPlusSu * look_.scale), box.width() / 2, box.height() / 2});
+  const double side = std::min({su(look_.plusSide * look_.scale), box.width() / 2, box.height() / 2});
   const QPixmap plus = builtinPicture(QStringLiteral("upload_box_plus"), QSize(qRound(side), qRound(side)),
                                       pickThemeColor(look_.plus));
   p.drawPixmap(QPointF(box.center().x() - side / 2, box.center().y() - side / 2), plus);
@@ -250,7 +281,10 @@ void PictureUploadBox::place() {
   picture_->setGeometry(filled);
   const int inset = suRounded(kUploadButtonInsetSu);
   remove_->move(filled.right() - remove_->width() - inset + 1, filled.top() + inset);
-  preview_->move(filled.right() - preview_->width() - inset + 1, filled.bottom() - preview_->height() - inset + 1);
+  if (look_.previewCentred)
+    preview_->move(filled.center().x() - preview_->width() / 2 + 1, filled.center().y() - preview_->height() / 2 + 1);
+  else
+    preview_->move(filled.right() - preview_->width() - inset + 1, filled.bottom() - preview_->height() - inset + 1);
   remove_->raise();
   preview_->raise();
 }

@@ -23,6 +23,7 @@
 #include "app/media/picked_video.h"
 #include "app/widgets/colors.h"
 
+class NetImageView;
 class OwnVideoRing;
 class PictureView;
 class QScrollArea;
@@ -46,6 +47,32 @@ struct UploadBoxLook {
   ColorPair tips{argb(0xFF86909C), argb(0xFF8A8A90)};
   double titleSp = 30;
   double tipsSp = 24;
+  // The add box: a dashed frame over the fill, or a solid frame in the dash colour.
+  bool dashed = true;
+  double plusSide = 64;
+  // The picture's preview button: at the bottom right corner, or in the middle.
+  bool previewCentred = false;
+};
+
+// A demo picture with a play badge in its middle, as one button (the picture and the badge let
+// taps through); a tap plays the demo clip.
+class UploadDemo final : public QAbstractButton {
+ public:
+  // `radius` in logical pixels, `badgeSu` in design units; the picture is a remote entry (web
+  // or assets/).
+  UploadDemo(double radius, double badgeSu, QWidget* parent = nullptr);
+  NetImageView* cover() const { return cover_; }
+  QWidget* badge() const { return badge_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  NetImageView* cover_ = nullptr;
+  QWidget* badge_ = nullptr;
+  double badgeSu_;
 };
 
 // The dashed box with a plus sign; a tap adds.
