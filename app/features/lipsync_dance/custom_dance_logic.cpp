@@ -12,19 +12,17 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
-#include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/features/lipsync_dance/dance_template_pager_logic.h"
 #include "app/features/lipsync_dance/own_media_config.h"
+#include "app/features/lipsync_dance/submitted_video_work.h"
 #include "app/media/download.h"
 #include "app/media/ffprobe.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
 #include "app/media/picture_decode.h"
 #include "app/shell/app_logic.h"
-#include "app/shell/route_helpers.h"
 #include "app/widgets/own_picture.h"
-#include "app/widgets/warning_dialog.h"
 
 namespace {
 
@@ -347,28 +345,13 @@ Task<> CustomDanceLogic::submit() {
     submitting_ = false;
     hideLoading();
     if (isClosed()) co_return;
-    if (r.success) {
-      log(kCustomDanceLog, "数据提交 resp.data: ", r.data);
-      if (!r.data.isObject() || !r.data.toObject().contains(QStringLiteral("works_id"))) co_return;
-      VideoWorksInfo work;
-      work.works_id = json::text(r.data.toObject(), QStringLiteral("works_id"));  // a non-text id throws
-      work.status = QStringLiteral("0");
-      RouteArgs args;
-      args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-      args.insert(QStringLiteral("module_info"), state.moduleInfo ? QVariant::fromValue(*state.moduleInfo) : QVariant());
-      args.insert(QStringLiteral("from"), QString());
-      closeAllRoutes({QStringLiteral("/paintList")});
-      jumpToMinePage(MineWorksTab::videos);
-      if (Router* router = installedRouter()) {
-        const QString route = QStringLiteral("/aiVideoDetail");
-        const QVariant back = co_await router->toNamed(route, args);
-        log(kCustomDanceLog, "数据提交 back from ", back);
-      }
-    } else if (r.code == kDanceWarningCode) {
-      showWarningDialog(r.message);
-    } else {
-      showToast(r.message);
-    }
+    SubmittedVideoWork how;
+    how.module = state.moduleInfo;
+    how.keepRoutes = {QStringLiteral("/paintList")};
+    how.warningCode = kDanceWarningCode;
+    how.answerLog = kCustomDanceLog + QStringLiteral("数据提交 resp.data: ");
+    how.backLog = kCustomDanceLog + QStringLiteral("数据提交 back from ");
+    co_await openSubmittedVideoWork(r, std::move(how));
   } catch (const std::exception& e) {
     submitting_ = false;
     log(kCustomDanceLog, "提交数据失败 ", QString::fromUtf8(e.what()));

@@ -13,13 +13,12 @@
 #include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
 #include "app/core/router.h"
+#include "app/features/lipsync_dance/submitted_video_work.h"
 #include "app/media/download.h"
 #include "app/media/media_source.h"
 #include "app/media/picture_decode.h"
 #include "app/shell/app_logic.h"
-#include "app/shell/route_helpers.h"
 #include "app/widgets/own_picture.h"
-#include "app/widgets/warning_dialog.h"
 
 namespace {
 
@@ -125,17 +124,6 @@ Task<QString> DanceTemplatePagerLogic::uploadPicture(PickedImage picture) {
   co_return url;
 }
 
-RouteArgs DanceTemplatePagerLogic::submittedWorkArgs(const QJsonObject& data) const {
-  VideoWorksInfo work;
-  work.works_id = json::text(data, QStringLiteral("works_id"));  // a non-text id throws
-  work.status = QStringLiteral("0");
-  RouteArgs args;
-  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-  args.insert(QStringLiteral("module_info"), state.moduleInfo ? QVariant::fromValue(*state.moduleInfo) : QVariant());
-  args.insert(QStringLiteral("from"), QString());
-  return args;
-}
-
 Task<> DanceTemplatePagerLogic::submit() {
   auto self = guard();
   log("舞蹈秀模板 提交数据 ", busy_);
@@ -169,22 +157,12 @@ Task<> DanceTemplatePagerLogic::submit() {
     const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetVideoDance/submitVideoDance"), body);
     busy_ = false;
     hideLoading();
-    if (r.success) {
-      log("AI对口型 数据提交 resp.data: ", r.data);
-      if (!r.data.isObject() || !r.data.toObject().contains(QStringLiteral("works_id"))) co_return;
-      const RouteArgs args = submittedWorkArgs(r.data.toObject());
-      closeAllRoutes();
-      jumpToMinePage(MineWorksTab::videos);
-      if (Router* router = installedRouter()) {
-        const QString route = QStringLiteral("/aiVideoDetail");
-        const QVariant back = co_await router->toNamed(route, args);
-        log("舞蹈秀模板 数据提交 back from ", back);
-      }
-    } else if (r.code == kDanceWarningCode) {
-      showWarningDialog(r.message);
-    } else {
-      showToast(r.message);
-    }
+    SubmittedVideoWork how;
+    how.module = state.moduleInfo;
+    how.warningCode = kDanceWarningCode;
+    how.answerLog = QStringLiteral("AI对口型 数据提交 resp.data: ");
+    how.backLog = QStringLiteral("舞蹈秀模板 数据提交 back from ");
+    co_await openSubmittedVideoWork(r, std::move(how));
   } catch (const std::exception& e) {
     busy_ = false;
     log("舞蹈秀模板 提交数据失败 ", QString::fromUtf8(e.what()));

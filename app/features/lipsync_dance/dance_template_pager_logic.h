@@ -47,8 +47,6 @@ class DanceTemplatePagerLogic : public Logic {
   Task<QString> uploadPicture(PickedImage picture);
 
  private:
-  RouteArgs submittedWorkArgs(const QJsonObject& data) const;
-
   std::shared_ptr<AppLogic> app_;
   bool busy_ = false;
 };

@@ -10,11 +10,9 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
-#include "app/core/router.h"
+#include "app/features/lipsync_dance/submitted_video_work.h"
 #include "app/features/works/credits_check.h"
-#include "app/widgets/warning_dialog.h"
 #include "app/shell/app_logic.h"
-#include "app/shell/route_helpers.h"
 #include "app/widgets/own_picture.h"
 
 QJsonObject lipSyncFromBody(const std::optional<ModuleInfo>& module) {
@@ -106,17 +104,6 @@ void LipSyncCreateLogic::fillPostData() {
   state.postData.template_id = state.demo ? state.demo->template_id : QString();
 }
 
-RouteArgs LipSyncCreateLogic::submittedWorkArgs(const QJsonObject& data) const {
-  VideoWorksInfo work;
-  work.works_id = json::text(data, QStringLiteral("works_id"));  // a non-text id throws
-  work.status = QStringLiteral("0");
-  RouteArgs args;
-  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-  args.insert(QStringLiteral("module_info"), state.moduleInfo ? QVariant::fromValue(*state.moduleInfo) : QVariant());
-  args.insert(QStringLiteral("from"), QString());
-  return args;
-}
-
 Task<QString> LipSyncCreateLogic::uploadPicture(PickedImage picture) {
   OwnPictureSettings settings = ownPictureSettings(OwnPictureMember::lipSyncTemplate);
   const QString url = co_await ownpicture::uploadPicture(std::move(settings), std::move(picture));
@@ -146,22 +133,12 @@ Task<> LipSyncCreateLogic::submit() {
     const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsSync/submit"), body);
     submitting_ = false;
     hideLoading();
-    if (r.success) {
-      log("AI对口型 数据提交 resp.data: ", r.data);
-      if (!r.data.isObject() || !r.data.toObject().contains(QStringLiteral("works_id"))) co_return;
-      const RouteArgs args = submittedWorkArgs(r.data.toObject());
-      closeAllRoutes();
-      jumpToMinePage(MineWorksTab::videos);
-      if (Router* router = installedRouter()) {
-        const QString route = QStringLiteral("/aiVideoDetail");
-        const QVariant back = co_await router->toNamed(route, args);
-        log("AIVSPC 数据提交 back from ", back);
-      }
-    } else if (r.code == kLipSyncWarningCode) {
-      showWarningDialog(r.message);
-    } else {
-      showToast(r.message);
-    }
+    SubmittedVideoWork how;
+    how.module = state.moduleInfo;
+    how.warningCode = kLipSyncWarningCode;
+    how.answerLog = QStringLiteral("AI对口型 数据提交 resp.data: ");
+    how.backLog = QStringLiteral("AIVSPC 数据提交 back from ");
+    co_await openSubmittedVideoWork(r, std::move(how));
   } catch (const std::exception& e) {
     submitting_ = false;
     log("AI对口型 提交数据失败 ", QString::fromUtf8(e.what()));

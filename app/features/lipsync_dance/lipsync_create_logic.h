@@ -48,8 +48,6 @@ class LipSyncCreateLogic : public Logic {
   Task<> fetchConfig();
   Task<> fetchCredits();
   void fillPostData();
-  // The detail page's arguments for a submission's answer.
-  RouteArgs submittedWorkArgs(const QJsonObject& data) const;
 
   std::shared_ptr<AppLogic> app_;
   bool submitting_ = false;
