@@ -16,62 +16,17 @@
 #include "app/core/prefs.h"
 #include "app/core/router.h"
 #include "app/features/storyboard/avtc_logic.h"
+#include "app/features/storyboard/storyboard_config_read.h"
 #include "app/features/works/credits_check.h"
 #include "app/shell/route_helpers.h"
 
 namespace {
 
-CaptionStyle avmCaption(const QString& text) {
-  const std::optional<QJsonValue> v = json::parse(text.toUtf8());
-  if (!v || !v->isObject()) throw JsonTypeError(QStringLiteral("caption style is no JSON map: ") + text);
-  return CaptionStyle::fromJson(v->toObject());
-}
-
-void avmApplyEdit(CaptionStyle& s, const CaptionEdit& e) {
-  if (e.font_id) s.font_id = *e.font_id;
-  if (e.font_name) s.font_name = *e.font_name;
-  if (e.font_size) s.font_size = *e.font_size;
-  if (e.font_style_id) s.font_style_id = *e.font_style_id;
-  if (e.color) s.color = *e.color;
-  if (e.stcolor) s.stcolor = *e.stcolor;
-  if (e.shcolor) s.shcolor = *e.shcolor;
-  if (e.x) s.x = *e.x;
-  if (e.y) s.y = *e.y;
-}
-
-// A decimal text read back; empty or malformed is the step's failure.
-double avmNumber(const QString& text) {
-  bool ok = false;
-  const double v = text.toDouble(&ok);
-  if (!ok) throw JsonTypeError(QStringLiteral("no number: \"") + text + QLatin1Char('"'));
-  return v;
-}
-
-// The options of a list part in order and the last that matches; nullopt (flag off) when the
-// part is absent or no list.
-template <class T>
-std::optional<QList<std::shared_ptr<T>>> avmOptions(const std::optional<QJsonValue>& v, bool& flag,
-                                                    const std::function<bool(const T&)>& match,
-                                                    std::shared_ptr<T>& matched) {
-  flag = false;
-  if (!v || !v->isArray()) return std::nullopt;
-  flag = true;
-  QList<std::shared_ptr<T>> items;
-  for (const QJsonValue& item : v->toArray()) {
-    if (!item.isObject()) throw JsonTypeError(QStringLiteral("list item is no map"));
-    auto built = std::make_shared<T>(T::fromJson(item.toObject()));
-    if (match && match(*built)) matched = built;
-    items.append(built);
-  }
-  return items;
-}
-
-template <class T>
-std::shared_ptr<T> avmFirstDefault(const QList<std::shared_ptr<T>>& items) {
-  for (const auto& i : items)
-    if (i->is_default == QLatin1String("1")) return i;
-  return nullptr;
-}
+using storyboard_config::applyEdit;
+using storyboard_config::captionFromText;
+using storyboard_config::firstDefault;
+using storyboard_config::presetNumber;
+using storyboard_config::readOptions;
 
 CaptionEdit avmFontEdit(const FontOption& f) {
   CaptionEdit e;
@@ -85,10 +40,10 @@ CaptionEdit avmPresetEdit(const FontStylePreset& p, bool title) {
   e.color = p.color;
   e.stcolor = p.stcolor;
   e.shcolor = p.shcolor;
-  e.font_size = avmNumber(title ? p.title_size : p.subtitle_size);
+  e.font_size = presetNumber(title ? p.title_size : p.subtitle_size);
   e.font_style_id = p.font_style_id;
-  e.x = avmNumber(title ? p.title_x : p.subtitle_x);
-  e.y = avmNumber(title ? p.title_y : p.subtitle_y);
+  e.x = presetNumber(title ? p.title_x : p.subtitle_x);
+  e.y = presetNumber(title ? p.title_y : p.subtitle_y);
   return e;
 }
 
@@ -139,7 +94,7 @@ void AiVideoModifyLogic::updatePostData(const QJsonValue& works) {
       const QString& params = title ? state.postData.title_params : state.postData.subtitle_params;
       if (params.isEmpty()) continue;
       try {
-        (title ? state.titleStyle : state.subtitleStyle).set(avmCaption(params));
+        (title ? state.titleStyle : state.subtitleStyle).set(captionFromText(params));
       } catch (const std::exception& e) {
         log("AiVideoModify logic _updatePostData error ", e.what());
       }
@@ -241,7 +196,7 @@ void AiVideoModifyLogic::updateDisplayBgm(const std::optional<QJsonValue>& v) {
   try {
     BgmOptionPtr matched;
     const QString id = state.workPostData.bgm_id;
-    auto items = avmOptions<BgmOption>(v, state.showBgm, [&](const BgmOption& o) { return o.bgm_id == id; }, matched);
+    auto items = readOptions<BgmOption>(v, state.showBgm, [&](const BgmOption& o) { return o.bgm_id == id; }, matched, nullptr);
     if (!items) return;
     state.bgms = *items;
     if (!matched) return;  // nothing chosen: the post data keeps the work's music
@@ -266,7 +221,7 @@ void AiVideoModifyLogic::updateDisplaySizes(const std::optional<QJsonValue>& v) 
     VideoSizeOptionPtr matched;
     const QString id = state.workPostData.size_id;
     auto items =
-        avmOptions<VideoSizeOption>(v, state.showSize, [&](const VideoSizeOption& o) { return o.size_id == id; }, matched);
+        readOptions<VideoSizeOption>(v, state.showSize, [&](const VideoSizeOption& o) { return o.size_id == id; }, matched, nullptr);
     if (!items) return;
     state.sizes = *items;
     if (!matched && state.sizes.isEmpty()) throw std::out_of_range("the size list is empty");
@@ -281,13 +236,13 @@ void AiVideoModifyLogic::updateFont(const std::optional<QJsonValue>& v) {
     FontOptionPtr titleMatch;
     const QString titleId = state.titleStyle.get().font_id;
     auto items =
-        avmOptions<FontOption>(v, state.showStyle, [&](const FontOption& o) { return o.font_id == titleId; }, titleMatch);
+        readOptions<FontOption>(v, state.showStyle, [&](const FontOption& o) { return o.font_id == titleId; }, titleMatch, nullptr);
     if (!items) return;
     state.fonts = *items;
     FontOptionPtr subMatch;
     for (const auto& f : state.fonts)
       if (f->font_id == state.subtitleStyle.get().font_id) subMatch = f;
-    const FontOptionPtr def = avmFirstDefault(state.fonts);
+    const FontOptionPtr def = firstDefault(state.fonts);
     if (const FontOptionPtr t = titleMatch ? titleMatch : def) titleFontSelect(avmFontEdit(*t));
     if (const FontOptionPtr s = subMatch ? subMatch : def) subFontSelect(avmFontEdit(*s));
   } catch (const std::exception& e) {
@@ -301,9 +256,9 @@ void AiVideoModifyLogic::updateFontStyle(const std::optional<QJsonValue>& v) {
     const CaptionStyle title = state.titleStyle.get();
     const CaptionStyle sub = state.subtitleStyle.get();
     FontStylePresetPtr titleMatch;
-    auto items = avmOptions<FontStylePreset>(
+    auto items = readOptions<FontStylePreset>(
         v, state.showStyle, [&](const FontStylePreset& o) { return o.font_style_id == title.font_style_id; },
-        titleMatch);
+        titleMatch, nullptr);
     if (!items) return;
     state.fontStyles = *items;
     FontStylePresetPtr subMatch;
@@ -320,7 +275,7 @@ void AiVideoModifyLogic::updateFontStyle(const std::optional<QJsonValue>& v) {
       subMatch->subtitle_x = json::decimalText(sub.x);
       subMatch->subtitle_y = json::decimalText(sub.y);
     }
-    const FontStylePresetPtr def = avmFirstDefault(state.fontStyles);
+    const FontStylePresetPtr def = firstDefault(state.fontStyles);
     if (const FontStylePresetPtr p = titleMatch ? titleMatch : def) titleFontSelect(avmPresetEdit(*p, true));
     if (const FontStylePresetPtr p = subMatch ? subMatch : def) subFontSelect(avmPresetEdit(*p, false));
   } catch (const std::exception& e) {
@@ -389,7 +344,7 @@ void AiVideoModifyLogic::applySizeStyles(const QString& sizeId) {
       const QString& params = title ? state.workPostData.title_params : state.workPostData.subtitle_params;
       if (params.isEmpty()) continue;
       try {
-        const CaptionStyle s = avmCaption(params);
+        const CaptionStyle s = captionFromText(params);
         (title ? state.titleStyle : state.subtitleStyle).set(s);
         title ? applyTitleStyle(s) : applySubtitleStyle(s);
       } catch (const std::exception& e) {
@@ -412,13 +367,13 @@ void AiVideoModifyLogic::applySizeStyles(const QString& sizeId) {
     const QJsonValue entry = store.value((title ? QStringLiteral("title_") : QStringLiteral("subtitles_")) + sizeId);
     try {
       if (entry.isString()) {
-        const CaptionStyle s = avmCaption(entry.toString());
+        const CaptionStyle s = captionFromText(entry.toString());
         (title ? state.titleStyle : state.subtitleStyle).set(s);
         select(CaptionEdit::of(s));
         continue;
       }
-      if (const FontOptionPtr f = avmFirstDefault(state.fonts)) select(avmFontEdit(*f));
-      if (const FontStylePresetPtr p = avmFirstDefault(state.fontStyles)) select(avmPresetEdit(*p, title));
+      if (const FontOptionPtr f = firstDefault(state.fonts)) select(avmFontEdit(*f));
+      if (const FontStylePresetPtr p = firstDefault(state.fontStyles)) select(avmPresetEdit(*p, title));
     } catch (const std::exception& e) {
       log("AiVideoModify logic sizeSelect error ", e.what());
     }
@@ -426,7 +381,7 @@ void AiVideoModifyLogic::applySizeStyles(const QString& sizeId) {
 }
 
 void AiVideoModifyLogic::titleFontSelect(const CaptionEdit& edit, bool forSize) {
-  state.titleStyle.mutate([&](CaptionStyle& s) { avmApplyEdit(s, edit); });
+  state.titleStyle.mutate([&](CaptionStyle& s) { applyEdit(s, edit); });
   state.postData.title_params = state.titleStyle.get().toText();
   checkCanSubmit();
   if (forSize) saveSizeStyle(QStringLiteral("title_") + state.postData.size_id, state.titleStyle.get());
@@ -434,7 +389,7 @@ void AiVideoModifyLogic::titleFontSelect(const CaptionEdit& edit, bool forSize) 
 }
 
 void AiVideoModifyLogic::subFontSelect(const CaptionEdit& edit, bool forSize) {
-  state.subtitleStyle.mutate([&](CaptionStyle& s) { avmApplyEdit(s, edit); });
+  state.subtitleStyle.mutate([&](CaptionStyle& s) { applyEdit(s, edit); });
   state.postData.subtitle_params = state.subtitleStyle.get().toText();
   checkCanSubmit();
   if (forSize) saveSizeStyle(QStringLiteral("subtitles_") + state.postData.size_id, state.subtitleStyle.get());

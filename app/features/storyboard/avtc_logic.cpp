@@ -20,10 +20,17 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/prefs.h"
+#include "app/features/storyboard/storyboard_config_read.h"
 #include "app/features/works/credits_check.h"
 #include "app/widgets/hex_color.h"
 
 namespace {
+
+using storyboard_config::applyEdit;
+using storyboard_config::captionFromText;
+using storyboard_config::firstDefault;
+using storyboard_config::presetNumber;
+using storyboard_config::readOptions;
 
 const QString kAvtcTemplateKey = QStringLiteral("AI_VIDEO_TEMPLATE");
 
@@ -40,6 +47,24 @@ std::optional<QJsonObject> storedMap(const QString& key) {
   }
   return v->toObject();
 }
+
+template <class T>
+std::shared_ptr<T> firstOrThrow(const QList<std::shared_ptr<T>>& items) {
+  if (items.isEmpty()) throw std::out_of_range("no first item of an empty list");
+  return items.first();
+}
+
+QJsonObject typeBody(const std::optional<ModuleInfo>& m) {
+  return {{QStringLiteral("type"), m ? m->type : QString()}};
+}
+
+QJsonObject fromTypeBody(const ModuleInfo& m) {
+  return {{QStringLiteral("from"), m.from}, {QStringLiteral("type"), m.type}};
+}
+
+}  // namespace
+
+namespace storyboard_config {
 
 CaptionStyle captionFromText(const QString& text) {
   const std::optional<QJsonValue> v = json::parse(text.toUtf8());
@@ -66,51 +91,7 @@ double presetNumber(const QString& text) {
   return v;
 }
 
-// The items of a list part, built in order; `match` marks the one to keep (the last that
-// matches). nullopt when the value is missing (flag off) or not a list (flag off, logged).
-template <class T>
-std::optional<QList<std::shared_ptr<T>>> readOptions(const std::optional<QJsonValue>& v, bool& flag,
-                                                     const std::function<bool(const T&)>& match,
-                                                     std::shared_ptr<T>& matched, const char* label) {
-  flag = false;
-  if (!v) return std::nullopt;
-  if (!v->isArray()) {
-    log(label, "error not a list: ", *v);
-    return std::nullopt;
-  }
-  flag = true;
-  QList<std::shared_ptr<T>> items;
-  for (const QJsonValue& item : v->toArray()) {
-    if (!item.isObject()) throw JsonTypeError(QStringLiteral("list item is no map"));
-    auto built = std::make_shared<T>(T::fromJson(item.toObject()));
-    if (match && match(*built)) matched = built;
-    items.append(built);
-  }
-  return items;
-}
-
-template <class T>
-std::shared_ptr<T> firstDefault(const QList<std::shared_ptr<T>>& items) {
-  for (const auto& i : items)
-    if (i->is_default == QLatin1String("1")) return i;
-  return nullptr;
-}
-
-template <class T>
-std::shared_ptr<T> firstOrThrow(const QList<std::shared_ptr<T>>& items) {
-  if (items.isEmpty()) throw std::out_of_range("no first item of an empty list");
-  return items.first();
-}
-
-QJsonObject typeBody(const std::optional<ModuleInfo>& m) {
-  return {{QStringLiteral("type"), m ? m->type : QString()}};
-}
-
-QJsonObject fromTypeBody(const ModuleInfo& m) {
-  return {{QStringLiteral("from"), m.from}, {QStringLiteral("type"), m.type}};
-}
-
-}  // namespace
+}  // namespace storyboard_config
 
 QColor randomHsbColor(const QString& hsb, const UnitRandom& random) {
   const QStringList parts = hsb.split(QLatin1Char(','));
