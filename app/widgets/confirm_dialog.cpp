@@ -186,3 +186,13 @@ ConfirmDialog showConfirmDialog(const QString& message, ConfirmDialogOptions opt
   }
   return ConfirmDialog(overlay);
 }
+
+ConfirmDialog showDeleteWorkConfirm(std::function<void()> onDelete) {
+  ConfirmDialogOptions options;
+  options.title = tr_("paint_detail_appbar_action");
+  options.type = QStringLiteral("confirm");
+  options.confirmText = tr_("paint_detail_toast_del_ok");
+  options.cancelText = tr_("paint_detail_toast_del_no");
+  options.onConfirm = std::move(onDelete);
+  return showConfirmDialog(tr_("paint_detail_toast_del_desc"), std::move(options));
+}

@@ -68,3 +68,6 @@ class ConfirmDialog {
 };
 
 ConfirmDialog showConfirmDialog(const QString& message, ConfirmDialogOptions options = {});
+
+// The works' detail pages' deletion question: "确定" runs `onDelete`.
+ConfirmDialog showDeleteWorkConfirm(std::function<void()> onDelete);

@@ -250,16 +250,10 @@ void AiPaintDetailPage::openWithModule(bool hd) {
 }
 
 void AiPaintDetailPage::confirmDelete() {
-  ConfirmDialogOptions options;
-  options.title = tr_("paint_detail_appbar_action");
-  options.type = QStringLiteral("confirm");
-  options.confirmText = tr_("paint_detail_toast_del_ok");
-  options.cancelText = tr_("paint_detail_toast_del_no");
   std::weak_ptr<AiPaintDetailLogic> weak = logic_;
-  options.onConfirm = [weak] {
+  showDeleteWorkConfirm([weak] {
     if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->deleteWork();
-  };
-  showConfirmDialog(tr_("paint_detail_toast_del_desc"), options);
+  });
 }
 
 void installPaintDetailPage() {

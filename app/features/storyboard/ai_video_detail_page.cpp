@@ -746,16 +746,10 @@ void AiVideoDetailPage::renew() {
 }
 
 void AiVideoDetailPage::confirmDelete() {
-  ConfirmDialogOptions options;
-  options.title = tr_("paint_detail_appbar_action");
-  options.type = QStringLiteral("confirm");
-  options.confirmText = tr_("paint_detail_toast_del_ok");
-  options.cancelText = tr_("paint_detail_toast_del_no");
   std::weak_ptr<AiVideoDetailLogic> weak = logic_;
-  options.onConfirm = [weak] {
+  showDeleteWorkConfirm([weak] {
     if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->deleteWork();
-  };
-  showConfirmDialog(tr_("paint_detail_toast_del_desc"), options);
+  });
 }
 
 void AiVideoDetailPage::resizeEvent(QResizeEvent* event) {
