@@ -245,7 +245,11 @@ TEST_F(LipSyncE2e, CustomFromTheHomeEntryToTheWork) {
   startStudio();
   LipSyncHomePage* home = openLipSyncHome();
   ASSERT_NE(home, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return home->customEntry() && home->customEntry()->isVisible(); }));
+  // Laid out too: shown before the header has its place, the entry has no region to click.
+  ASSERT_TRUE(waitUntil([&] {
+    return home->customEntry() && home->customEntry()->isVisible() &&
+           !home->customEntry()->visibleRegion().isEmpty();
+  }));
   waitForRoutesAtRest();
   click(home->customEntry());
   CustomLipSyncPage* page = nullptr;

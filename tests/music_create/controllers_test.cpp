@@ -88,7 +88,10 @@ TEST_F(MusicControllerTest, LyricsStartWaitsThenAsksCostThenFillsThenLoadsTheCat
   EXPECT_EQ(DioApi::requestsUnderWay("/credits/check"), 1);
   EXPECT_EQ(DioApi::requestsUnderWay("/music/style"), 1);
   EXPECT_EQ(askedWhenFilled, (std::pair<int, int>{1, 0})) << "cost asked before the fields, catalogue after";
-  ASSERT_TRUE(settleUntil([&] { return !logic->state.genderOptions.isEmpty(); }));
+  // The cost check may still be on its way to the back end when the catalogue's answer is in.
+  ASSERT_TRUE(settleUntil([&] {
+    return !logic->state.genderOptions.isEmpty() && backend.lastRequest("/credits/check").has_value();
+  }));
   const auto cost = backend.lastRequest("/credits/check");
   ASSERT_TRUE(cost);
   EXPECT_EQ(cost->bodyObject().value("credits_type").toString(), "music_credits");
