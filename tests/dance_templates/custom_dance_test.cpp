@@ -9,6 +9,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <atomic>
 
 #include "app/backend/dio_api.h"
 #include "app/core/log.h"
@@ -406,7 +407,7 @@ TEST_F(CustomDanceTest, ALateCostAnswerIsDroppedAndAFailedOneLeavesTheBalanceSho
   CustomDanceLogic& logic = *tab->logic();
   ASSERT_EQ(logic.state.credits.credits, 40);
   auto gate = std::make_shared<Gate>();
-  auto asked = std::make_shared<int>(0);
+  auto asked = std::make_shared<std::atomic<int>>(0);
   auto price = [](int credits) {
     return Reply::ok(QJsonObject{
         {"check", QJsonObject{{"credits", credits}, {"orig_credits", credits}, {"total_credits", "77"}}}, {"credits", "77"}});
@@ -423,6 +424,8 @@ TEST_F(CustomDanceTest, ALateCostAnswerIsDroppedAndAFailedOneLeavesTheBalanceSho
   // answer comes last.
   logic.loadPageData(std::nullopt);
   advance(450);
+  // The first question is at the back end before the second is asked: it is the one held.
+  ASSERT_TRUE(pumpUntil([&] { return *asked == 1; }));
   logic.loadPageData(std::nullopt);
   // The clock runs on while the first question is held (far from its 20 s time-out).
   ASSERT_TRUE(pumpUntil([&] {
