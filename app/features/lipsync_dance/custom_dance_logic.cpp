@@ -14,7 +14,7 @@
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/features/lipsync_dance/dance_template_pager_logic.h"
-#include "app/features/lipsync_dance/own_media_config.h"
+#include "app/features/lipsync_dance/own_media_picks.h"
 #include "app/features/lipsync_dance/submitted_video_work.h"
 #include "app/media/download.h"
 #include "app/media/ffprobe.h"
@@ -95,18 +95,7 @@ void CustomDanceLogic::onConfig(const ApiResult& answer) {
   }
   const QJsonValue config = answer.data.toObject().value(QLatin1String("config"));
   if (config.isObject()) {
-    CustomDanceState& s = state;
-    OwnMediaConfigFields to;
-    to.videoExamples = &s.videoExamples;
-    to.imageExamples = &s.imageExamples;
-    to.minSide = &s.imageMinSide;
-    to.pixel = &s.pixel;
-    to.cropRatios = &s.imageCrop;
-    to.videoExtensions = &s.videoExtensions;
-    to.duration = &s.videoDuration;
-    to.fps = &s.fps;
-    to.bit = &s.bit;
-    readOwnMediaConfig(config.toObject(), to, kCustomDanceLog, kCustomDanceError);
+    readOwnMediaConfig(config.toObject(), ownMediaConfigFields(), kCustomDanceLog, kCustomDanceError);
   } else if (!config.isUndefined() && !config.isNull()) {
     log(kCustomDanceError, "config is not a map");
   }
@@ -196,95 +185,68 @@ Task<> CustomDanceLogic::downloadVideo(PickedVideo picked) {
   update();
 }
 
+OwnMediaPicks CustomDanceLogic::picks() {
+  CustomDanceState& s = state;
+  OwnMediaPicks p;
+  p.config = ownMediaConfigFields();
+  p.video = &s.video;
+  p.image = &s.image;
+  p.submitActive = &s.submitActive;
+  p.uploading = &s.videoUploading;
+  p.progress = &s.videoProgress;
+  p.videoPrepared = &s.videoPrepared;
+  return p;
+}
+
+OwnMediaConfigFields CustomDanceLogic::ownMediaConfigFields() {
+  CustomDanceState& s = state;
+  OwnMediaConfigFields to;
+  to.videoExamples = &s.videoExamples;
+  to.imageExamples = &s.imageExamples;
+  to.minSide = &s.imageMinSide;
+  to.pixel = &s.pixel;
+  to.cropRatios = &s.imageCrop;
+  to.videoExtensions = &s.videoExtensions;
+  to.duration = &s.videoDuration;
+  to.fps = &s.fps;
+  to.bit = &s.bit;
+  return to;
+}
+
 bool CustomDanceLogic::checkSubmitActive() {
-  log(kCustomDanceLog, "_checkSubmitAcitve postData: ", state.postData.toJson());
-  log(kCustomDanceLog, "_checkSubmitAcitve video: ", state.video.get().toJson());
-  log(kCustomDanceLog, "_checkSubmitAcitve image: ", state.image.get().toJson());
-  const PickedImage& picture = state.image.get();
-  const bool active = !state.video.get().path.isEmpty() && (!picture.path.isEmpty() || !picture.image.isEmpty());
-  state.submitActive.set(active);
-  return active;
+  return checkOwnMediaSubmit(picks(), kCustomDanceLog, state.postData.toJson());
 }
 
 void CustomDanceLogic::removePicture() {
-  // deleteFileByPath keeps to the temporary folder: only the stored crop goes.
-  const QString path = state.image.get().path;
-  if (!path.isEmpty()) deleteFileByPath(path);
-  state.image.set(PickedImage());
+  removeOwnMediaPicture(picks());
   state.postData.image_size.clear();
   state.postData.image_url.clear();
   checkSubmitActive();
 }
 
 void CustomDanceLogic::removeVideo() {
-  if (state.videoUploading.get()) return;
-  const PickedVideo video = state.video.get();
-  // Only what the video sequence wrote; a downloaded example or repeat stays in the cache.
-  if (state.videoPrepared && video.cover.isEmpty()) {
-    if (!video.path.isEmpty()) deleteFileByPath(video.path);
-    if (!video.path_cover.isEmpty()) deleteFileByPath(video.path_cover);
-  }
-  state.videoPrepared = false;
-  state.video.set(PickedVideo());
+  if (!removeOwnMediaVideo(picks())) return;
   state.postData.video_size.clear();
   state.postData.video_url.clear();
   checkSubmitActive();
 }
 
 void CustomDanceLogic::chooseExampleVideo(int index) {
-  if (index < 0 || index >= state.videoExamples.size()) return;
-  if (state.videoUploading.get()) {
-    showToast(tr_("aivideo_oral_create_video_change_limit"));
-    return;
-  }
-  setVideo(state.videoExamples.at(index));
+  if (std::optional<PickedVideo> video = ownMediaExampleVideo(picks(), index)) setVideo(std::move(*video));
 }
 
 void CustomDanceLogic::chooseExampleImage(int index) {
-  if (index < 0 || index >= state.imageExamples.size()) return;
-  setImage(state.imageExamples.at(index));
+  if (std::optional<PickedImage> image = ownMediaExampleImage(picks(), index)) setImage(std::move(*image));
 }
 
 OwnPictureSettings CustomDanceLogic::pictureSettings() {
-  OwnPictureSettings s = ownPictureSettings(OwnPictureMember::customDance);
-  s.minSide = state.imageMinSide;
-  s.cropRatios = state.imageCrop;
-  std::weak_ptr<CustomDanceLogic> weak = std::static_pointer_cast<CustomDanceLogic>(guard());
-  s.handOn = [weak](PickedImage picture) -> Task<> {
-    if (auto me = weak.lock(); me && !me->isClosed()) me->setImage(std::move(picture));
-    co_return;
-  };
-  s.picked = [weak]() {
-    auto me = weak.lock();
-    return me ? me->state.image.get() : PickedImage();
-  };
-  return s;
+  return ownMediaPictureSettings(OwnPictureMember::customDance, picks(), guard(),
+                                 [this](PickedImage picture) { setImage(std::move(picture)); });
 }
 
 OwnVideoSettings CustomDanceLogic::videoSettings() {
-  OwnVideoSettings s = ownVideoSettings(OwnVideoMember::customDance);
-  s.duration = state.videoDuration;
-  s.pixel = state.pixel;
-  s.fps = state.fps;
-  s.bit = state.bit;
-  s.suffixes = state.videoExtensions;
-  s.trim = trim;
-  std::weak_ptr<CustomDanceLogic> weak = std::static_pointer_cast<CustomDanceLogic>(guard());
-  s.setProgress = [weak](double progress, bool uploading) {
-    auto me = weak.lock();
-    if (!me) return;
-    me->state.videoProgress.set(progress);
-    me->state.videoUploading.set(uploading);
-  };
-  s.handOn = [weak](PickedVideo video) -> Task<> {
-    if (auto me = weak.lock(); me && !me->isClosed()) me->acceptPreparedVideo(std::move(video));
-    co_return;
-  };
-  s.picked = [weak]() {
-    auto me = weak.lock();
-    return me ? me->state.video.get() : PickedVideo();
-  };
-  return s;
+  return ownMediaVideoSettings(OwnVideoMember::customDance, picks(), trim, guard(),
+                               [this](PickedVideo video) { acceptPreparedVideo(std::move(video)); });
 }
 
 void CustomDanceLogic::acceptPreparedVideo(PickedVideo video) {

@@ -23,6 +23,8 @@
 
 class AppLogic;
 struct ApiResult;
+struct OwnMediaConfigFields;
+struct OwnMediaPicks;
 struct OwnPictureSettings;
 
 inline constexpr int kCustomDanceLoadDelayMs = 200;
@@ -66,6 +68,8 @@ class CustomDanceLogic : public Logic {
   OwnPictureSettings pictureSettings();
   OwnVideoSettings videoSettings();
   void acceptPreparedVideo(PickedVideo video);
+  OwnMediaPicks picks();
+  OwnMediaConfigFields ownMediaConfigFields();
 
   std::shared_ptr<AppLogic> app_;
   LatestOnly creditsAsked_;

@@ -13,7 +13,7 @@
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/features/lipsync_dance/lipsync_create_logic.h"
-#include "app/features/lipsync_dance/own_media_config.h"
+#include "app/features/lipsync_dance/own_media_picks.h"
 #include "app/features/lipsync_dance/submitted_video_work.h"
 #include "app/features/works/credits_check.h"
 #include "app/media/download.h"
@@ -122,17 +122,7 @@ void CustomLipSyncLogic::readConfig(const QJsonObject& config) {
   CustomLipSyncState& s = state;
   readOwnMediaKey(config, "guide_video", false, kCustomLipSyncError,
                   [&](const QJsonValue& v) { s.guideVideo = PickedVideo::fromJson(v.toObject()); });
-  OwnMediaConfigFields to;
-  to.videoExamples = &s.exampleVideos;
-  to.imageExamples = &s.exampleImages;
-  to.minSide = &s.minSide;
-  to.pixel = &s.pixel;
-  to.cropRatios = &s.cropRatios;
-  to.videoExtensions = &s.suffixes;
-  to.duration = &s.duration;
-  to.fps = &s.fps;
-  to.bit = &s.bit;
-  readOwnMediaConfig(config, to, kCustomLipSyncLog, kCustomLipSyncError);
+  readOwnMediaConfig(config, ownMediaConfigFields(), kCustomLipSyncLog, kCustomLipSyncError);
 }
 
 void CustomLipSyncLogic::applyRenewData() {
@@ -195,92 +185,66 @@ Task<> CustomLipSyncLogic::downloadVideo(QString address) {
   update();
 }
 
+OwnMediaPicks CustomLipSyncLogic::picks() {
+  CustomLipSyncState& s = state;
+  OwnMediaPicks p;
+  p.config = ownMediaConfigFields();
+  p.video = &s.pickedVideo;
+  p.image = &s.pickedImage;
+  p.submitActive = &s.canSubmit;
+  p.uploading = &s.uploading;
+  p.progress = &s.progress;
+  p.videoPrepared = &s.videoPrepared;
+  return p;
+}
+
+OwnMediaConfigFields CustomLipSyncLogic::ownMediaConfigFields() {
+  CustomLipSyncState& s = state;
+  OwnMediaConfigFields to;
+  to.videoExamples = &s.exampleVideos;
+  to.imageExamples = &s.exampleImages;
+  to.minSide = &s.minSide;
+  to.pixel = &s.pixel;
+  to.cropRatios = &s.cropRatios;
+  to.videoExtensions = &s.suffixes;
+  to.duration = &s.duration;
+  to.fps = &s.fps;
+  to.bit = &s.bit;
+  return to;
+}
+
 bool CustomLipSyncLogic::checkSubmitActive() {
-  log(kCustomLipSyncLog, "_checkSubmitAcitve postData: ", state.postData.toJson());
-  log(kCustomLipSyncLog, "_checkSubmitAcitve video: ", state.pickedVideo.get().toJson());
-  log(kCustomLipSyncLog, "_checkSubmitAcitve image: ", state.pickedImage.get().toJson());
-  const PickedImage& picture = state.pickedImage.get();
-  const bool active = !state.pickedVideo.get().path.isEmpty() && (!picture.path.isEmpty() || !picture.image.isEmpty());
-  state.canSubmit.set(active);
-  return active;
+  return checkOwnMediaSubmit(picks(), kCustomLipSyncLog, state.postData.toJson());
 }
 
 void CustomLipSyncLogic::removePicture() {
-  // deleteFileByPath keeps to the temporary folder: only the stored crop goes.
-  const QString path = state.pickedImage.get().path;
-  if (!path.isEmpty()) deleteFileByPath(path);
-  state.pickedImage.set(PickedImage());
+  removeOwnMediaPicture(picks());
   state.postData.image_url.clear();
   checkSubmitActive();
 }
 
 void CustomLipSyncLogic::removeVideo() {
-  if (state.uploading.get()) return;
-  const PickedVideo video = state.pickedVideo.get();
-  if (state.videoPrepared && video.cover.isEmpty()) {
-    if (!video.path.isEmpty()) deleteFileByPath(video.path);
-    if (!video.path_cover.isEmpty()) deleteFileByPath(video.path_cover);
-  }
-  state.videoPrepared = false;
-  state.pickedVideo.set(PickedVideo());
+  if (!removeOwnMediaVideo(picks())) return;
   state.postData.video_url.clear();
   checkSubmitActive();
 }
 
 void CustomLipSyncLogic::chooseExampleVideo(int index) {
-  if (index < 0 || index >= state.exampleVideos.size()) return;
-  if (state.uploading.get()) {
-    showToast(tr_("aivideo_oral_create_video_change_limit"));
-    return;
-  }
-  setVideo(state.exampleVideos.at(index));
+  if (std::optional<PickedVideo> video = ownMediaExampleVideo(picks(), index)) setVideo(std::move(*video));
 }
 
 void CustomLipSyncLogic::chooseExampleImage(int index) {
-  if (index < 0 || index >= state.exampleImages.size()) return;
-  setImage(state.exampleImages.at(index));
+  if (std::optional<PickedImage> image = ownMediaExampleImage(picks(), index)) setImage(std::move(*image));
 }
 
 OwnPictureSettings CustomLipSyncLogic::pictureSettings() {
-  OwnPictureSettings s = ownPictureSettings(OwnPictureMember::customLipSync);
-  s.minSide = state.minSide;
-  s.cropRatios = state.cropRatios;
-  std::weak_ptr<CustomLipSyncLogic> weak = std::static_pointer_cast<CustomLipSyncLogic>(guard());
-  s.handOn = [weak](PickedImage picture) -> Task<> {
-    if (auto me = weak.lock(); me && !me->isClosed()) me->setImage(std::move(picture));
-    co_return;
-  };
-  s.picked = [weak]() {
-    auto me = weak.lock();
-    return me ? me->state.pickedImage.get() : PickedImage();
-  };
-  return s;
+  return ownMediaPictureSettings(OwnPictureMember::customLipSync, picks(), guard(),
+                                 [this](PickedImage picture) { setImage(std::move(picture)); });
 }
 
 OwnVideoSettings CustomLipSyncLogic::videoSettings() {
-  OwnVideoSettings s = ownVideoSettings(OwnVideoMember::customLipSync);
-  s.duration = state.duration;
-  s.pixel = state.pixel;
-  s.fps = state.fps;
-  s.bit = state.bit;
-  s.suffixes = state.suffixes;
-  s.trim = trim;
-  std::weak_ptr<CustomLipSyncLogic> weak = std::static_pointer_cast<CustomLipSyncLogic>(guard());
-  s.setProgress = [weak](double progress, bool uploading) {
-    auto me = weak.lock();
-    if (!me) return;
-    me->state.progress.set(progress);
-    me->state.uploading.set(uploading);
-  };
-  s.handOn = [weak](PickedVideo video) -> Task<> {
-    if (auto me = weak.lock(); me && !me->isClosed()) me->acceptPreparedVideo(std::move(video));
-    co_return;
-  };
-  s.picked = [weak]() {
-    auto me = weak.lock();
-    return me ? me->state.pickedVideo.get() : PickedVideo();
-  };
-  return s;
+  return ownMediaVideoSettings(OwnVideoMember::customLipSync, picks(), trim, guard(),
+                               [this](PickedVideo video) { acceptPreparedVideo(std::move(video)); });
 }
 
 void CustomLipSyncLogic::acceptPreparedVideo(PickedVideo video) {

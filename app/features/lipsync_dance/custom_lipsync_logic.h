@@ -21,6 +21,8 @@
 class AppLogic;
 struct ApiResult;
 struct CreditsCheck;
+struct OwnMediaConfigFields;
+struct OwnMediaPicks;
 struct OwnPictureSettings;
 
 inline constexpr int kCustomLipSyncLoadDelayMs = 200;
@@ -67,6 +69,8 @@ class CustomLipSyncLogic : public Logic {
   OwnPictureSettings pictureSettings();
   OwnVideoSettings videoSettings();
   void readConfig(const QJsonObject& config);
+  OwnMediaPicks picks();
+  OwnMediaConfigFields ownMediaConfigFields();
   void acceptPreparedVideo(PickedVideo video);
 
   std::shared_ptr<AppLogic> app_;
