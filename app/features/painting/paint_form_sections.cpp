@@ -2,7 +2,6 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -61,84 +60,6 @@ void clearRow(QLayout* row) {
 }
 
 // ---- tiles
-
-class HotCaseCard : public QAbstractButton {
- public:
-  HotCaseCard(const ExploreItem& item, QWidget* parent) : QAbstractButton(parent), item_(item) {
-    item_.title = shownText(item.title);
-    setCursor(Qt::PointingHandCursor);
-    cover_ = new NetImageView(item.image_url, {.fit = BoxFit::cover}, this);
-    cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(suRounded(170 * kScale), suRounded(226 * kScale));
-  }
-  static constexpr double kScale = 1.2;
-
- protected:
-  void resizeEvent(QResizeEvent*) override { cover_->setGeometry(rect()); }
-  // The cover paints itself; the overlay draws the band and the title over it.
-  void paintEvent(QPaintEvent*) override {}
-
- public:
-  NetImageView* cover_ = nullptr;
-  ExploreItem item_;
-};
-
-// Drawn over the cover: the rounded clip edge, the video badge and the title band.
-class HotCaseOverlay : public QWidget {
- public:
-  explicit HotCaseOverlay(HotCaseCard* card) : QWidget(card), card_(card) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double k = HotCaseCard::kScale;
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = su(24 * k);
-    // Corners outside the rounded card take the page colour.
-    QPainterPath outside;
-    outside.addRect(rect());
-    QPainterPath inside;
-    inside.addRoundedRect(r, radius, radius);
-    p.fillPath(outside.subtracted(inside), pickThemeColor(kPaintPageColour));
-    const ExploreItem& item = card_->item_;
-    if (item.media == QLatin1String("video")) {
-      const double d = su(44);
-      const QRectF badge(r.center().x() - d / 2, r.center().y() - d / 2, d, d);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, 64));
-      p.drawEllipse(badge);
-      QPainterPath tri;
-      tri.moveTo(badge.left() + d * 0.4, badge.top() + d * 0.3);
-      tri.lineTo(badge.left() + d * 0.72, badge.center().y());
-      tri.lineTo(badge.left() + d * 0.4, badge.bottom() - d * 0.3);
-      tri.closeSubpath();
-      p.fillPath(tri, QColor(255, 255, 255, 204));
-    }
-    const double band = su(64 * k);
-    QRectF bandRect(r.left(), r.bottom() - band, r.width(), band);
-    QLinearGradient g(bandRect.topLeft(), bandRect.bottomLeft());
-    g.setColorAt(0, QColor(0, 0, 0, 0));
-    g.setColorAt(1, QColor(0, 0, 0, 102));
-    QPainterPath bandPath;
-    bandPath.addRect(bandRect);
-    p.fillPath(bandPath.intersected(inside), g);
-    p.setPen(Qt::white);
-    p.setFont(pixelFont(sp(24)));
-    const QRectF textBox = bandRect.adjusted(su(10), 0, -su(10), -su(6));
-    const QString text = QFontMetrics(p.font()).elidedText(item.title, Qt::ElideRight,
-                                                           int(textBox.width() * 2 - su(20)));
-    p.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, text);
-    p.setPen(QPen(pickThemeColor(kNeutralBorder), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r, radius, radius);
-  }
-
- private:
-  HotCaseCard* card_;
-};
 
 // A checkable tile in a rounded frame: accent border and light blue fill when checked.
 class ChoiceTile : public QAbstractButton {
@@ -366,52 +287,6 @@ void PaintChoicePicker::checkTiles(const std::function<bool(QAbstractButton*)>& 
     tile->setChecked(selected(tile));
     tile->update();
   }
-}
-
-// ---- hot-case strip
-
-PaintHotCaseStrip::PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind headers,
-                                     std::function<void(int)> onTap, QWidget* parent)
-    : PaintSection(parent), state_(state), onTap_(std::move(onTap)) {
-  desc_ = new QLabel(tr_("aivideo_image_ai_video_hot_desc"));
-  desc_->setFont(pixelFont(su(26)));
-  desc_->setContentsMargins(suRounded(15), 0, 0, 0);
-  setHeader(headers, tr_("aivideo_image_ai_video_hot"), desc_);
-  QVBoxLayout* col = body();
-  col->addWidget(paintSpacer(10));
-  auto* content = new QWidget;
-  row_ = new QHBoxLayout(content);
-  row_->setContentsMargins(suRounded(40), 0, 0, 0);
-  row_->setSpacing(suRounded(15));
-  row_->addStretch(1);
-  QScrollArea* strip = horizontalStrip(content, this);
-  strip->setFixedHeight(suRounded(226 * HotCaseCard::kScale));
-  col->addWidget(strip);
-  render();
-}
-
-QWidget* PaintHotCaseStrip::card(int i) const { return tiles_.value(i); }
-
-void PaintHotCaseStrip::render() {
-  setGreyText(desc_);
-  setVisible(!state_.hotCases.isEmpty());
-  const int shown = shownEntries(state_.hotCases.size(), kMaxCards, "PaintHotCaseStrip");
-  QStringList ids;
-  for (const ExploreItem& item : state_.hotCases.first(shown))
-    ids.append(item.explore_id + item.image_url);
-  if (ids == shownIds_) return;
-  shownIds_ = ids;
-  clearTiles(row_);
-  for (int i = 0; i < shown; ++i) {
-    auto* card = new HotCaseCard(state_.hotCases.at(i), nullptr);
-    auto* overlay = new HotCaseOverlay(card);
-    overlay->setGeometry(card->rect());
-    overlay->raise();
-    addTile(row_, card, [this, i] {
-      if (onTap_) onTap_(i);
-    });
-  }
-  row_->addStretch(1);
 }
 
 // ---- prompt section
