@@ -170,6 +170,7 @@ void HotCaseStrip::render() {
       if (onTap_) onTap_(i);
     });
     row_->addWidget(card);
+    card->show();  // not on the layout's deferred show: a card is tappable once it is listed
     cards_.append(card);
   }
   row_->addStretch(1);

@@ -6,6 +6,7 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -622,7 +623,10 @@ void SoraPromptSection::fitBoxHeight() {
   const int usable = std::max(1, box_->viewport()->width() - 8);
   if (box_->width() > 0)
     lines = std::max(1, int(std::ceil(double(fm.horizontalAdvance(box_->toPlainText())) / usable)));
-  const int h = std::min(lines, 6) * line + 12;
+  // Room for the lines and the document's own margins; a scroll bar only past six lines.
+  const int margins = int(std::ceil(box_->document()->documentMargin() * 2)) + box_->frameWidth() * 2 + 2;
+  const int h = std::min(lines, 6) * line + margins;
+  box_->setVerticalScrollBarPolicy(lines > 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   if (box_->height() != h) box_->setFixedHeight(h);
 }
 
@@ -659,6 +663,7 @@ void SoraPromptSection::render() {
     auto* chip = new SoraChip(shownExamples_.at(i).title, chipContent_);
     QObject::connect(chip, &QAbstractButton::clicked, this, [this, i] { tapChip(i); });
     row->addWidget(chip);
+    chip->show();
     chips_.append(chip);
   }
   static_cast<QHBoxLayout*>(row)->addStretch(1);
@@ -722,6 +727,7 @@ void SoraModelPicker::render() {
         logic_.selectModel(model);
       });
       column_->addWidget(row);
+      row->show();
       rows_.append(row);
     }
   }
