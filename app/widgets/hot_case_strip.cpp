@@ -16,6 +16,7 @@
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/section_header.h"
+#include "app/widgets/sideways_strip.h"
 
 namespace {
 
@@ -124,16 +125,7 @@ HotCaseStrip::HotCaseStrip(Source items, Header header, ColorPair pageColour,
   row_->setContentsMargins(suRounded(40), 0, 0, 0);
   row_->setSpacing(suRounded(15));
   row_->addStretch(1);
-  auto* strip = new QScrollArea(this);
-  strip->setFrameShape(QFrame::NoFrame);
-  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->setWidgetResizable(true);
-  strip->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  strip->viewport()->setAutoFillBackground(false);
-  strip->setWidget(content);
-  content->setAutoFillBackground(false);  // setWidget turns it on
-  strip->setFixedHeight(suRounded(kCardHeight * kCardScale));
+  QScrollArea* strip = buildSidewaysStrip(content, suRounded(kCardHeight * kCardScale), this);
   col->addWidget(strip);
   auto* end = new QWidget;
   end->setFixedHeight(suRounded(40));

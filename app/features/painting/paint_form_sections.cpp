@@ -26,6 +26,7 @@
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/section_header.h"
+#include "app/widgets/sideways_strip.h"
 
 namespace {
 
@@ -33,24 +34,9 @@ constexpr ColorPair kNeutralFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
 constexpr ColorPair kNeutralBorder{argb(0xFFEEEEEE), argb(0xFF333333)};
 constexpr ColorPair kSelectedFill{argb(0xFFE8F1FE), argb(0xFF1973F9)};
 constexpr ColorPair kSelectedInk{argb(0xFF1973F9), argb(0xFFFFFFFF)};
-constexpr ColorPair kChipFill{argb(0xFFF0F1F3), argb(0xFF2C2C2C)};
 
 
 QColor titleColour() { return pickThemeColor(colorBodyText); }
-
-// A horizontal strip that scrolls sideways with the wheel and shows no scroll bars.
-QScrollArea* horizontalStrip(QWidget* content, QWidget* parent) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setWidgetResizable(true);
-  area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  area->viewport()->setAutoFillBackground(false);
-  area->setWidget(content);
-  content->setAutoFillBackground(false);  // setWidget turns it on
-  return area;
-}
 
 void clearRow(QLayout* row) {
   while (QLayoutItem* item = row->takeAt(0)) {
@@ -140,28 +126,6 @@ class ModelTile : public ChoiceTile {
   struct {
     QString name, desc;
   } shown_;
-};
-
-class TextChip : public QAbstractButton {
- public:
-  TextChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(shownText(text));
-    setCursor(Qt::PointingHandCursor);
-    const QFontMetrics fm(pixelFont(su(24)));
-    setFixedSize(fm.horizontalAdvance(this->text()) + suRounded(40), suRounded(56));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(pickThemeColor(kChipFill));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setPen(titleColour());
-    p.setFont(pixelFont(su(24)));
-    p.drawText(rect(), Qt::AlignCenter, text());
-  }
 };
 
 class ClearButton : public QAbstractButton {
@@ -342,7 +306,7 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   chipRow_->setContentsMargins(suRounded(30), 0, 0, 0);
   chipRow_->setSpacing(suRounded(10));
   chipRow_->addStretch(1);
-  QScrollArea* strip = horizontalStrip(chipContent, chipStrip_);
+  QScrollArea* strip = buildSidewaysStrip(chipContent, 0, chipStrip_);
   strip->setFixedHeight(suRounded(56));
   chipCol->addWidget(strip);
   col->addWidget(chipStrip_);
@@ -451,7 +415,7 @@ void PaintPromptSection::render() {
   clearTiles(chipRow_);
   for (const PaintPromptExample& example : shownExamples_) {
     const QString prompt = example.prompt;
-    addTile(chipRow_, new TextChip(example.show_prompt, nullptr), [this, prompt] {
+    addTile(chipRow_, buildTextChip(example.show_prompt, 56), [this, prompt] {
       unfocus();
       // The keyboard goes first; the text follows a moment later.
       appClock().after(10, this, [this, prompt] { logic_.setPromptText(prompt); });
@@ -471,7 +435,7 @@ PaintSizePicker::PaintSizePicker(PaintFormLogic& logic, PaintFormState& state,
   row_->setContentsMargins(suRounded(30), 0, 0, 0);
   row_->setSpacing(suRounded(20));
   row_->addStretch(1);
-  strip_ = horizontalStrip(content, this);
+  strip_ = buildSidewaysStrip(content, 0, this);
   strip_->setFixedHeight(suRounded(118));
   body()->addWidget(strip_);
   state_.selectedSize.observe(this, [this] { render(); });

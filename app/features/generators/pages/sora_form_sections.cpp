@@ -33,6 +33,7 @@
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/prompt_sheet.h"
 #include "app/widgets/section_header.h"
+#include "app/widgets/sideways_strip.h"
 #include "app/widgets/text_magnifier.h"
 
 namespace {
@@ -41,7 +42,6 @@ constexpr ColorPair kSoraFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
 constexpr ColorPair kSoraBorder{argb(0xFFEEEEEE), argb(0xFF333333)};
 constexpr ColorPair kSoraSelectedFill{argb(0xFFE8F1FE), argb(0xFF16315A)};
 constexpr ColorPair kSoraGrey{argb(0xFF999999), argb(0xFF888888)};
-constexpr ColorPair kSoraChipFill{argb(0xFFF0F1F3), argb(0xFF2C2C2C)};
 const QColor kSoraWarning(0xFF, 0x4D, 0x2E);
 const QColor kSoraTagOrange(0xFF, 0x8A, 0x3D);
 
@@ -51,19 +51,6 @@ QString soraGreyStyle() { return QStringLiteral("color:%1;").arg(pickThemeColor(
 
 void soraSetStyle(QWidget* w, const QString& style) {
   if (w->styleSheet() != style) w->setStyleSheet(style);
-}
-
-QScrollArea* soraSidewaysStrip(QWidget* content, QWidget* parent) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setWidgetResizable(true);
-  area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  area->viewport()->setAutoFillBackground(false);
-  area->setWidget(content);
-  content->setAutoFillBackground(false);
-  return area;
 }
 
 void soraClearLayout(QLayout* row) {
@@ -125,28 +112,6 @@ class SoraTextButton : public QAbstractButton {
 
  private:
   QFont font_;
-};
-
-class SoraChip : public QAbstractButton {
- public:
-  SoraChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(shownText(text));
-    setCursor(Qt::PointingHandCursor);
-    const QFontMetrics fm(pixelFont(sp(24)));
-    setFixedSize(fm.horizontalAdvance(this->text()) + suRounded(40), suRounded(64));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(pickThemeColor(kSoraChipFill));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setPen(soraInk());
-    p.setFont(pixelFont(sp(24)));
-    p.drawText(rect(), Qt::AlignCenter, text());
-  }
 };
 
 class SoraModelRow : public QAbstractButton {
@@ -544,8 +509,7 @@ SoraPromptSection::SoraPromptSection(SoraGeneratorLogic& logic, QString titleKey
   auto* chipRow = new QHBoxLayout(chipContent_);
   chipRow->setContentsMargins(0, 0, 0, 0);
   chipRow->setSpacing(suRounded(14));
-  QScrollArea* strip = soraSidewaysStrip(chipContent_, chipStrip_);
-  strip->setFixedHeight(suRounded(64));
+  QScrollArea* strip = buildSidewaysStrip(chipContent_, suRounded(64), chipStrip_);
   chipCol->addWidget(strip);
   col->addWidget(chipStrip_);
   col->addWidget(soraSpacer(40));
@@ -660,7 +624,7 @@ void SoraPromptSection::render() {
   soraClearLayout(row);
   chips_.clear();
   for (int i = 0; i < shownExamples_.size(); ++i) {
-    auto* chip = new SoraChip(shownExamples_.at(i).title, chipContent_);
+    QAbstractButton* chip = buildTextChip(shownExamples_.at(i).title, 64, chipContent_);
     QObject::connect(chip, &QAbstractButton::clicked, this, [this, i] { tapChip(i); });
     row->addWidget(chip);
     chip->show();
