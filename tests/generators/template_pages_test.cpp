@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
@@ -123,6 +124,12 @@ class TemplatePageTest : public GeneratorFixture {
   }
   void answerConfig(QJsonObject config) {
     backend.on("/tweetSora/commonConfig", [config](const Request&) { return Reply::ok(config); });
+  }
+  template <class S>
+  S* openSheetNow() const {
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (auto* s = dynamic_cast<S*>(w)) return s;
+    return nullptr;
   }
   template <class S>
   S* openSheet() {
@@ -486,6 +493,75 @@ TEST_F(TemplatePageTest, HotExamplesFillTheForm) {
   ASSERT_TRUE(settleUntil([&] { return page->prompt()->box()->toPlainText().startsWith("示例3"); }));
   EXPECT_EQ(s.selectedModel.get().model_id, "m2");
   EXPECT_EQ(s.postData->duration.value_or(""), "5");
+}
+
+TEST_F(TemplatePageTest, TheExamplesPageAndAHotCaseWithoutReusableSettings) {
+  auto* page = openPage<AiVideoImageAiDaihuoPage>("sora_daihuo");
+  ASSERT_TRUE(loaded(page));
+  SoraGeneratorState& s = page->formLogic()->form();
+  // The examples action pushes "/inspireList" with the module; its renew_data text fills the
+  // form, a result without one changes nothing.
+  struct Case {
+    const char* name;
+    QVariant result;
+    QString prompt;
+  } cases[] = {
+      {"no renew_data", QVariantMap{{"other", 1}}, ""},
+      {"renew_data that is no JSON map", QVariantMap{{"renew_data", "[1,2]"}}, ""},
+      {"an example", QVariantMap{{"renew_data", R"({"prompt":"示例返回的描述","model_id":"m1","duration":"10"})"}},
+       "示例返回的描述"},
+  };
+  for (const Case& c : cases) {
+    opened.clear();
+    LogCapture logs;
+    page->openExamples();
+    ASSERT_TRUE(settleUntil([&] { return router->currentRouteName() == QLatin1String("/inspireList") && !router->isTransitioning(); }))
+        << c.name;
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().args.value("module_info").value<ModuleInfo>().type, "sora_daihuo");
+    router->back(c.result);
+    ASSERT_TRUE(settleUntil([&] { return router->currentRouteName() == QLatin1String("/home"); })) << c.name;
+    // Handled once it is logged; a filled form once its prompt is in the box.
+    ASSERT_TRUE(settleUntil([&] {
+      return logs.contains(QStringLiteral("示例返回: ")) && page->prompt()->box()->toPlainText() == c.prompt;
+    })) << c.name;
+  }
+  EXPECT_EQ(s.postData->duration.value_or(""), "10");
+
+  // A hot case whose params are no JSON object: the sheet gives nothing back, the form stays.
+  s.hotCases.first().params = QStringLiteral("[\"not\", \"an object\"]");
+  page->openHotCase(0);
+  auto* sheet = openSheet<HotCaseSheet>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_FALSE(sheet->settings().has_value());
+  sheet->makeSame();
+  ASSERT_TRUE(settleUntil([&] { return !router->isTransitioning() && !openSheetNow<HotCaseSheet>(); }));
+  EXPECT_EQ(page->prompt()->box()->toPlainText(), "示例返回的描述");
+}
+
+TEST_F(TemplatePageTest, ThePictureSlotsThreeLooks) {
+  auto* page = openPage<AiVideoImageAiDaihuoPage>("sora_daihuo");
+  ASSERT_TRUE(loaded(page));
+  SoraGeneratorState& s = page->formLogic()->form();
+  SoraPictureBox* slot = page->pictureSlot();
+  EXPECT_EQ(slot->look(), SoraPictureBox::Look::empty);
+  EXPECT_TRUE(slot->removeButton()->isHidden());
+  EXPECT_EQ(slot->height(), suRounded(432));
+  EXPECT_EQ(slot->width(), page->list()->viewport()->width() - 2 * suRounded(45));
+  s.imageDownloading.set(true);
+  EXPECT_EQ(slot->look(), SoraPictureBox::Look::loading);
+  s.imageDownloading.set(false);
+  PickedImage picture;
+  picture.path = ownPicture(600, 800);
+  picture.image_width = 600;
+  picture.image_height = 800;
+  page->formLogic()->acceptPickedImage(picture);
+  EXPECT_EQ(slot->look(), SoraPictureBox::Look::picture);
+  ASSERT_FALSE(slot->removeButton()->isHidden());
+  slot->removeButton()->click();
+  EXPECT_EQ(slot->look(), SoraPictureBox::Look::empty);
+  EXPECT_FALSE(QFileInfo::exists(picture.path)) << "the page's own file is deleted";
+  EXPECT_TRUE(s.postData->image_url.isEmpty());
 }
 
 TEST_F(TemplatePageTest, TimeFromThePushToAUsableForm) {
