@@ -39,7 +39,6 @@
 namespace {
 
 constexpr ColorPair kSoraFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
-constexpr ColorPair kSoraBorder{argb(0xFFEEEEEE), argb(0xFF333333)};
 constexpr ColorPair kSoraSelectedFill{argb(0xFFE8F1FE), argb(0xFF16315A)};
 constexpr ColorPair kSoraGrey{argb(0xFF999999), argb(0xFF888888)};
 const QColor kSoraWarning(0xFF, 0x4D, 0x2E);
@@ -729,8 +728,7 @@ void SoraArgsPanel::render(double width) {
     panel_->hide();
     gap_->setVisible(shownOnce_);
     cells_.clear();
-    qDeleteAll(buttons_);
-    buttons_.clear();
+    dropButtons();
     laidWidth_ = -1;
     return;
   }
@@ -750,8 +748,7 @@ void SoraArgsPanel::render(double width) {
   cells_ = cells;
   laidWidth_ = area;
   laidWide_ = wide;
-  qDeleteAll(buttons_);
-  buttons_.clear();
+  dropButtons();
   const int n = soraArgCellsPerRow(wide);
   const double cellW = soraArgCellWidth(area, wide);
   const double gap = su(20), cellH = su(90);
@@ -765,6 +762,15 @@ void SoraArgsPanel::render(double width) {
   const int rows = (int(cells_.size()) + n - 1) / n;
   // At least room for two rows.
   area_->setFixedHeight(int(std::lround(std::max(su(200), rows * cellH + std::max(0, rows - 1) * gap))));
+}
+
+void SoraArgsPanel::dropButtons() {
+  // Later: a rebuild may come while a cell's own tap is on the stack.
+  for (QAbstractButton* b : buttons_) {
+    b->hide();
+    b->deleteLater();
+  }
+  buttons_.clear();
 }
 
 void SoraArgsPanel::tapCell(int i) {

@@ -178,6 +178,8 @@ class SoraArgsPanel : public QWidget {
   void tapCell(int i);
 
  private:
+  void dropButtons();
+
   SoraGeneratorLogic& logic_;
   SoraGeneratorState& state_;
   std::function<void()> unfocus_;
