@@ -147,7 +147,11 @@ TEST_F(GeneratorsE2e, PromotionVideoFromTheCreateTabToItsDetailPage) {
   ASSERT_TRUE(waitUntil([&] { return s.submitEnabled.get(); }));
   ASSERT_EQ(page->models()->rows().size(), 2);
   bringIntoView(page->models()->rows().at(0));
+  const size_t asked = answered("/credits/check").size();
   click(page->models()->rows().at(0));
+  // The choice's cost answer rebuilds the page: the cells are taken after it.
+  ASSERT_TRUE(waitUntil([&] { return answered("/credits/check").size() > asked; }));
+  waitForRoutesAtRest();
   ASSERT_TRUE(waitUntil([&] { return page->argsPanel()->cellButtons().size() == 4; }));
   const qint64 before = s.credits.credits;
   QAbstractButton* duration = page->argsPanel()->cellButtons().at(1);
