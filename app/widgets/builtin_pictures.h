@@ -17,6 +17,13 @@ inline constexpr char warningIllustration[] = "warning_illustration";  // 88 x 8
 inline constexpr char brokenPicture[] = "broken_picture";              // a picture that failed
 inline constexpr char upload[] = "upload";                             // single colour, tint it
 inline constexpr char close[] = "close";                               // single colour, tint it
+// The generator forms: an argument cell's drop-down mark, the random-example and AI-writing
+// actions of the prompt box, a downloading picture slot (turned) and the swap of two slots.
+inline constexpr char dropDown[] = "sora_arrow_down";       // single colour, tint it
+inline constexpr char promptRefresh[] = "sora_prompt_refresh";  // single colour, tint it
+inline constexpr char aiWriting[] = "sora_ai_writing";
+inline constexpr char slotLoading[] = "sora_loading";
+inline constexpr char swapPictures[] = "sora_swap";           // single colour, tint it
 }  // namespace picture
 
 // `purpose` drawn to cover `size` logical pixels (its own size when `size` is empty), centred

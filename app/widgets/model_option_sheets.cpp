@@ -121,7 +121,9 @@ ModelRatioSheet::ModelRatioSheet(QStringList ratios, QString current, QWidget* p
 QSizeF ModelRatioSheet::shapeSize(const QString& ratio) {
   const QStringList split = ratio.split(u':');
   bool okW = false, okH = false;
-  const int w = split.first().toInt(&okW), h = split.last().toInt(&okH);
+  // Only two parts are a ratio: "16:9:1" is not 16:1.
+  const int w = split.size() == 2 ? split.first().toInt(&okW) : 0;
+  const int h = split.size() == 2 ? split.last().toInt(&okH) : 0;
   double b = 100;
   if (w == 3 || h == 3) b = 80;
   else if (w == 9 || h == 9) b = 64;

@@ -23,7 +23,8 @@ namespace {
 
 void flushGeneratorDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-const char* const kGeneratorRoutes[] = {"/aiVideoDetail", "/aiVideoDuanju", "/aiVideoImageAiDaihuo", "/gen"};
+const char* const kGeneratorRoutes[] = {"/aiVideoDetail", "/aiVideoDuanju", "/aiVideoImageAiDaihuo", "/gen",
+                                        "/inspireList"};
 
 }  // namespace
 
@@ -86,6 +87,8 @@ void GeneratorFixture::SetUp() {
     table.add(name,
               [this, route](const RouteArgs& a) -> Page* {
                 opened.push_back({route, a});
+                if (realPages)
+                  if (Page* p = realPages(route, a)) return p;
                 return new Page(a);
               },
               Transition::none);
@@ -98,6 +101,7 @@ void GeneratorFixture::SetUp() {
 }
 
 void GeneratorFixture::TearDown() {
+  realPages = {};
   tavrin::ChannelRegistry::instance().setMethodHandler("file_selector", {});
   router.reset();
   flushGeneratorDeletes();

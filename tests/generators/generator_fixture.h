@@ -21,6 +21,8 @@
 #include "tests/backend/local_backend.h"
 #include "tests/paint_shared/qt_print.h"
 
+class Page;
+
 struct OpenedRoute {
   QString route;
   RouteArgs args;
@@ -64,6 +66,8 @@ class GeneratorFixture : public ::testing::Test {
   QStringList warnings;
   std::vector<int> minePageTabs;
   std::vector<OpenedRoute> opened;
+  // A route's real page instead of the recording one (nullptr: the recording one).
+  std::function<Page*(const QString& route, const RouteArgs& args)> realPages;
   Lifetime lifetime;
 };
 

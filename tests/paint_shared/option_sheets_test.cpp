@@ -52,7 +52,11 @@ TEST_F(OptionSheetTest, RatioShapes) {
     const char* ratio;
     QSizeF size;
   } cases[] = {{"16:9", {136.53, 76.8}}, {"9:16", {76.8, 136.53}}, {"4:3", {128, 96}},
-               {"3:4", {96, 128}},       {"1:1", {120, 120}},      {"21:9", {179.2, 76.8}}};
+               {"3:4", {96, 128}},       {"1:1", {120, 120}},      {"21:9", {179.2, 76.8}},
+               // Texts that are not two whole numbers draw the base square; a third part
+               // once made "16:9:1" read as 16:1, far wider than its cell.
+               {"16:9:1", {120, 120}},   {"", {120, 120}},         {":", {120, 120}},
+               {"1080P", {120, 120}}};
   for (const Case& c : cases) {
     const QSizeF s = ModelRatioSheet::shapeSize(c.ratio);
     EXPECT_NEAR(s.width(), c.size.width(), 0.01) << c.ratio;

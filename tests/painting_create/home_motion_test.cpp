@@ -22,6 +22,7 @@
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
 #include "app/state/events.h"
+#include "app/widgets/code_pager.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/tab_page_view.h"
 #include "app/widgets/type_tab_bar.h"
@@ -68,12 +69,12 @@ TEST_F(PaintHomeMotionTest, ATabSwitchSlidesOverTheEasedCurve) {
   const double mid = page->tabPosition();
   EXPECT_GT(mid, 0.05);
   EXPECT_LT(mid, 0.95);
-  EXPECT_NEAR(mid, curve(128.0 / kPaintTabSlideMs), 0.1);
+  EXPECT_NEAR(mid, curve(128.0 / kCodePagerSlideMs), 0.1);
   const int w = page->imageTab()->width();
   EXPECT_NEAR(page->imageTab()->x(), (1 - mid) * w, 2);
   EXPECT_NEAR(page->textTab()->x(), -mid * w, 2);
   std::printf("sliding: %s\n", grabTo(page, "paint_home_sliding.png").toStdString().c_str());
-  settle(kPaintTabSlideMs);
+  settle(kCodePagerSlideMs);
   EXPECT_EQ(page->tabPosition(), 1);
   EXPECT_EQ(page->imageTab()->x(), 0);
   EXPECT_FALSE(page->textTab()->isVisibleTo(page)) << "at rest only the chosen tab shows";
@@ -81,7 +82,7 @@ TEST_F(PaintHomeMotionTest, ATabSwitchSlidesOverTheEasedCurve) {
 
   // Back again, and a switch to the tab already shown stays put.
   page->tabBar()->tapTab(0);
-  settle(kPaintTabSlideMs + 32);
+  settle(kCodePagerSlideMs + 32);
   EXPECT_EQ(page->tabPosition(), 0);
   EXPECT_FALSE(page->imageTab()->isVisibleTo(page));
   page->tabBar()->switchTo(0);

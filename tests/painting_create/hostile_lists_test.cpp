@@ -13,6 +13,8 @@
 #include "app/features/painting/paint_form_sections.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
+#include "app/core/units.h"
+#include "app/widgets/hot_case_strip.h"
 #include "app/state/works_records.h"
 #include "app/widgets/image_provider.h"
 #include "tests/painting_create/paint_fixture.h"
@@ -47,10 +49,13 @@ TEST_F(HostileListsTest, AHundredThousandHotCasesOpenTheStripWithinBounds) {
   ASSERT_TRUE(waitAnswered("/tweet/hotCase", 1, 60000));
   auto* page = dynamic_cast<AiPaintCreatePage*>(router->top().widget);
   ASSERT_TRUE(page && page->textTab());
-  PaintHotCaseStrip* strip = page->textTab()->hotCases();
+  HotCaseStrip* strip = page->textTab()->hotCases();
   ASSERT_TRUE(pumpUntil([&] { return strip->cardCount() > 0; }, 60000));
   EXPECT_EQ(page->textTab()->logic()->state.hotCases.size(), kHostileCount);
-  EXPECT_EQ(strip->cardCount(), PaintHotCaseStrip::kMaxCards);
+  EXPECT_EQ(strip->cardCount(), HotCaseStrip::kMaxCards);
+  // The strip the video generators use too: the same card size.
+  EXPECT_EQ(strip->card(0)->size(), QSize(suRounded(HotCaseStrip::kCardWidth * HotCaseStrip::kCardScale),
+                                          suRounded(HotCaseStrip::kCardHeight * HotCaseStrip::kCardScale)));
 
   const std::optional<qint64> clickMs = msToAnswerAClick(probe);
   ASSERT_TRUE(clickMs) << "the window never answered the click";

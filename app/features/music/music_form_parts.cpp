@@ -19,6 +19,7 @@
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/text_magnifier.h"
+#include "app/widgets/sideways_strip.h"
 
 namespace {
 
@@ -92,17 +93,7 @@ QWidget* musicSpacer(double units, QWidget* parent) {
 }
 
 QWidget* musicHorizontalStrip(QWidget* content, int height, QWidget* parent) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setWidgetResizable(true);
-  area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  area->viewport()->setAutoFillBackground(false);
-  area->setWidget(content);
-  content->setAutoFillBackground(false);
-  area->setFixedHeight(height);
-  return area;
+  return buildSidewaysStrip(content, height, parent);
 }
 
 // ---- title field

@@ -28,7 +28,7 @@
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
 #include "app/widgets/app_bar.h"
-#include "app/widgets/tab_slider.h"
+#include "app/widgets/code_pager.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/example_button.h"
 #include "app/widgets/type_tab_bar.h"
@@ -86,14 +86,6 @@ AiPaintCreatePage::AiPaintCreatePage(const RouteArgs& args, QWidget* parent) : P
   s.pageController = std::make_shared<PageController>(initialTab_);
   log("AiPaintCreate initState ", s.renewData ? QJsonValue(*s.renewData) : QJsonValue(QJsonValue::Null));
   buildUi();
-  slider_ = std::make_unique<TabSlider>(pages_, 2, kPaintTabSlideMs, initialTab_, [this](int i) -> QWidget* {
-    return i == 0 ? static_cast<QWidget*>(textTab_) : static_cast<QWidget*>(imageTab_);
-  });
-  std::weak_ptr<PageController> pages = s.pageController;
-  s.pageController->page.observe(this, [this, pages] {
-    if (auto p = pages.lock()) showTab(p->page.get());
-  });
-  showTab(initialTab_);
 }
 
 AiPaintCreatePage::~AiPaintCreatePage() { dispose(); }
@@ -128,33 +120,25 @@ void AiPaintCreatePage::buildUi() {
                            {{0, tr_("paint_create_type_text")}, {1, tr_("paint_create_type_image")}});
   headerCol->addWidget(tabBar_);
 
-  pages_ = new QWidget(this);
+  pages_ = new CodePager(logic_->state.pageController, 2, [this](int i) { return buildTab(i); }, this);
   layoutBody();
 }
 
-void AiPaintCreatePage::showTab(int index) {
-  index = index == 0 ? 0 : 1;
-  // Each tab is built the first time it is shown; only the first one gets the renew data.
-  if (index == 0 && !textTab_) {
-    std::optional<QJsonObject> renew;
-    if (initialTab_ == 0) renew = logic_->state.renewData;
+QWidget* AiPaintCreatePage::buildTab(int index) {
+  // Only the tab shown first gets the renew data.
+  std::optional<QJsonObject> renew;
+  if (initialTab_ == index) renew = logic_->state.renewData;
+  if (index == 0) {
     textTab_ = new AiPaintText2ImagePage(moduleForTab(0), renew, pages_);
     watchScrolling(textTab_->list());
+    return textTab_;
   }
-  if (index == 1 && !imageTab_) {
-    std::optional<QJsonObject> renew;
-    if (initialTab_ == 1) renew = logic_->state.renewData;
-    imageTab_ = new AiPaintImage2ImagePage(moduleForTab(1), renew, pages_);
-    watchScrolling(imageTab_->list());
-  }
-  slider_->show(index);
+  imageTab_ = new AiPaintImage2ImagePage(moduleForTab(1), renew, pages_);
+  watchScrolling(imageTab_->list());
+  return imageTab_;
 }
 
-double AiPaintCreatePage::tabPosition() const { return slider_->position(); }
-
-void AiPaintCreatePage::placeTabs() {
-  if (slider_) slider_->place();
-}
+double AiPaintCreatePage::tabPosition() const { return pages_ ? pages_->position() : initialTab_; }
 
 double AiPaintCreatePage::headerHeight() const { return double(std::lround(su(kHeaderUnits))); }
 
@@ -258,7 +242,6 @@ void AiPaintCreatePage::layoutBody() {
   const int side = int(std::lround(su(kTabSideUnits)));
   pages_->setGeometry(side, barH + shown, std::max(0, width() - 2 * side),
                       std::max(0, height() - barH - shown));
-  placeTabs();
 }
 
 void AiPaintCreatePage::resizeEvent(QResizeEvent* event) {

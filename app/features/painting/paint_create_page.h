@@ -14,7 +14,7 @@ class AiPaintCreateLogic;
 class AiPaintImage2ImagePage;
 class AiPaintText2ImagePage;
 class AppBar;
-class TabSlider;
+class CodePager;
 class QScrollArea;
 class TypeTabBar;
 
@@ -58,9 +58,8 @@ class AiPaintCreatePage : public Page {
 
  private:
   void buildUi();
-  void showTab(int index);
+  QWidget* buildTab(int index);
   void layoutBody();
-  void placeTabs();
   void watchScrolling(QScrollArea* list);
 
   std::shared_ptr<AiPaintCreateLogic> logic_;
@@ -69,15 +68,12 @@ class AiPaintCreatePage : public Page {
   QWidget* headerClip_ = nullptr;
   QWidget* header_ = nullptr;
   TypeTabBar* tabBar_ = nullptr;
-  QWidget* pages_ = nullptr;
-  std::unique_ptr<TabSlider> slider_;
+  CodePager* pages_ = nullptr;
   double collapse_ = 0;
   AiPaintText2ImagePage* textTab_ = nullptr;
   AiPaintImage2ImagePage* imageTab_ = nullptr;
 };
 
-// The tab switch: 260 ms along this curve.
-inline constexpr int kPaintTabSlideMs = 260;
 
 // Gives "/paintCreate" its page in the route table.
 void installPaintCreatePage();

@@ -11,6 +11,7 @@
 #include "app/state/events.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/hot_case_sheet.h"
+#include "app/widgets/hot_case_strip.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ void PaintFormPage::buildForm(std::shared_ptr<PaintFormLogic> logic, PaintHeader
   col->setSpacing(0);
   auto unfocus = [this] { unfocusPrompt(); };
   col->addWidget(paintSpacer(30));
-  hotCases_ = new PaintHotCaseStrip(s, headers, [this](int i) { openHotCase(i); });
+  hotCases_ = new HotCaseStrip([&s]() -> const QList<ExploreItem>& { return s.hotCases; },
+                               headers == PaintHeaderKind::simple ? HotCaseStrip::Header::simple
+                                                                  : HotCaseStrip::Header::full,
+                               kPaintPageColour, [this](int i) { openHotCase(i); });
   col->addWidget(hotCases_);
   if (beforePrompt) col->addWidget(beforePrompt);
   prompt_ = new PaintPromptSection(l, s, headers);

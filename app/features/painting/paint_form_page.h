@@ -10,7 +10,7 @@
 
 class CreateButton;
 class PaintFormLogic;
-class PaintHotCaseStrip;
+class HotCaseStrip;
 class PaintModelPicker;
 class PaintPromptSection;
 class PaintSizePicker;
@@ -22,7 +22,7 @@ class PaintFormPage : public Page {
  public:
   ~PaintFormPage() override;
 
-  PaintHotCaseStrip* hotCases() const { return hotCases_; }
+  HotCaseStrip* hotCases() const { return hotCases_; }
   PaintPromptSection* prompt() const { return prompt_; }
   PaintSizePicker* sizes() const { return sizes_; }
   PaintModelPicker* models() const { return models_; }
@@ -54,7 +54,7 @@ class PaintFormPage : public Page {
 
   std::shared_ptr<PaintFormLogic> form_;
   QScrollArea* list_ = nullptr;
-  PaintHotCaseStrip* hotCases_ = nullptr;
+  HotCaseStrip* hotCases_ = nullptr;
   PaintPromptSection* prompt_ = nullptr;
   PaintSizePicker* sizes_ = nullptr;
   PaintModelPicker* models_ = nullptr;

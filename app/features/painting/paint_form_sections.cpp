@@ -2,7 +2,6 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -27,6 +26,7 @@
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/section_header.h"
+#include "app/widgets/sideways_strip.h"
 
 namespace {
 
@@ -34,24 +34,9 @@ constexpr ColorPair kNeutralFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
 constexpr ColorPair kNeutralBorder{argb(0xFFEEEEEE), argb(0xFF333333)};
 constexpr ColorPair kSelectedFill{argb(0xFFE8F1FE), argb(0xFF1973F9)};
 constexpr ColorPair kSelectedInk{argb(0xFF1973F9), argb(0xFFFFFFFF)};
-constexpr ColorPair kChipFill{argb(0xFFF0F1F3), argb(0xFF2C2C2C)};
 
 
 QColor titleColour() { return pickThemeColor(colorBodyText); }
-
-// A horizontal strip that scrolls sideways with the wheel and shows no scroll bars.
-QScrollArea* horizontalStrip(QWidget* content, QWidget* parent) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setWidgetResizable(true);
-  area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  area->viewport()->setAutoFillBackground(false);
-  area->setWidget(content);
-  content->setAutoFillBackground(false);  // setWidget turns it on
-  return area;
-}
 
 void clearRow(QLayout* row) {
   while (QLayoutItem* item = row->takeAt(0)) {
@@ -61,84 +46,6 @@ void clearRow(QLayout* row) {
 }
 
 // ---- tiles
-
-class HotCaseCard : public QAbstractButton {
- public:
-  HotCaseCard(const ExploreItem& item, QWidget* parent) : QAbstractButton(parent), item_(item) {
-    item_.title = shownText(item.title);
-    setCursor(Qt::PointingHandCursor);
-    cover_ = new NetImageView(item.image_url, {.fit = BoxFit::cover}, this);
-    cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(suRounded(170 * kScale), suRounded(226 * kScale));
-  }
-  static constexpr double kScale = 1.2;
-
- protected:
-  void resizeEvent(QResizeEvent*) override { cover_->setGeometry(rect()); }
-  // The cover paints itself; the overlay draws the band and the title over it.
-  void paintEvent(QPaintEvent*) override {}
-
- public:
-  NetImageView* cover_ = nullptr;
-  ExploreItem item_;
-};
-
-// Drawn over the cover: the rounded clip edge, the video badge and the title band.
-class HotCaseOverlay : public QWidget {
- public:
-  explicit HotCaseOverlay(HotCaseCard* card) : QWidget(card), card_(card) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double k = HotCaseCard::kScale;
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = su(24 * k);
-    // Corners outside the rounded card take the page colour.
-    QPainterPath outside;
-    outside.addRect(rect());
-    QPainterPath inside;
-    inside.addRoundedRect(r, radius, radius);
-    p.fillPath(outside.subtracted(inside), pickThemeColor(kPaintPageColour));
-    const ExploreItem& item = card_->item_;
-    if (item.media == QLatin1String("video")) {
-      const double d = su(44);
-      const QRectF badge(r.center().x() - d / 2, r.center().y() - d / 2, d, d);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, 64));
-      p.drawEllipse(badge);
-      QPainterPath tri;
-      tri.moveTo(badge.left() + d * 0.4, badge.top() + d * 0.3);
-      tri.lineTo(badge.left() + d * 0.72, badge.center().y());
-      tri.lineTo(badge.left() + d * 0.4, badge.bottom() - d * 0.3);
-      tri.closeSubpath();
-      p.fillPath(tri, QColor(255, 255, 255, 204));
-    }
-    const double band = su(64 * k);
-    QRectF bandRect(r.left(), r.bottom() - band, r.width(), band);
-    QLinearGradient g(bandRect.topLeft(), bandRect.bottomLeft());
-    g.setColorAt(0, QColor(0, 0, 0, 0));
-    g.setColorAt(1, QColor(0, 0, 0, 102));
-    QPainterPath bandPath;
-    bandPath.addRect(bandRect);
-    p.fillPath(bandPath.intersected(inside), g);
-    p.setPen(Qt::white);
-    p.setFont(pixelFont(sp(24)));
-    const QRectF textBox = bandRect.adjusted(su(10), 0, -su(10), -su(6));
-    const QString text = QFontMetrics(p.font()).elidedText(item.title, Qt::ElideRight,
-                                                           int(textBox.width() * 2 - su(20)));
-    p.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, text);
-    p.setPen(QPen(pickThemeColor(kNeutralBorder), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r, radius, radius);
-  }
-
- private:
-  HotCaseCard* card_;
-};
 
 // A checkable tile in a rounded frame: accent border and light blue fill when checked.
 class ChoiceTile : public QAbstractButton {
@@ -219,28 +126,6 @@ class ModelTile : public ChoiceTile {
   struct {
     QString name, desc;
   } shown_;
-};
-
-class TextChip : public QAbstractButton {
- public:
-  TextChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(shownText(text));
-    setCursor(Qt::PointingHandCursor);
-    const QFontMetrics fm(pixelFont(su(24)));
-    setFixedSize(fm.horizontalAdvance(this->text()) + suRounded(40), suRounded(56));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(pickThemeColor(kChipFill));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setPen(titleColour());
-    p.setFont(pixelFont(su(24)));
-    p.drawText(rect(), Qt::AlignCenter, text());
-  }
 };
 
 class ClearButton : public QAbstractButton {
@@ -368,52 +253,6 @@ void PaintChoicePicker::checkTiles(const std::function<bool(QAbstractButton*)>& 
   }
 }
 
-// ---- hot-case strip
-
-PaintHotCaseStrip::PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind headers,
-                                     std::function<void(int)> onTap, QWidget* parent)
-    : PaintSection(parent), state_(state), onTap_(std::move(onTap)) {
-  desc_ = new QLabel(tr_("aivideo_image_ai_video_hot_desc"));
-  desc_->setFont(pixelFont(su(26)));
-  desc_->setContentsMargins(suRounded(15), 0, 0, 0);
-  setHeader(headers, tr_("aivideo_image_ai_video_hot"), desc_);
-  QVBoxLayout* col = body();
-  col->addWidget(paintSpacer(10));
-  auto* content = new QWidget;
-  row_ = new QHBoxLayout(content);
-  row_->setContentsMargins(suRounded(40), 0, 0, 0);
-  row_->setSpacing(suRounded(15));
-  row_->addStretch(1);
-  QScrollArea* strip = horizontalStrip(content, this);
-  strip->setFixedHeight(suRounded(226 * HotCaseCard::kScale));
-  col->addWidget(strip);
-  render();
-}
-
-QWidget* PaintHotCaseStrip::card(int i) const { return tiles_.value(i); }
-
-void PaintHotCaseStrip::render() {
-  setGreyText(desc_);
-  setVisible(!state_.hotCases.isEmpty());
-  const int shown = shownEntries(state_.hotCases.size(), kMaxCards, "PaintHotCaseStrip");
-  QStringList ids;
-  for (const ExploreItem& item : state_.hotCases.first(shown))
-    ids.append(item.explore_id + item.image_url);
-  if (ids == shownIds_) return;
-  shownIds_ = ids;
-  clearTiles(row_);
-  for (int i = 0; i < shown; ++i) {
-    auto* card = new HotCaseCard(state_.hotCases.at(i), nullptr);
-    auto* overlay = new HotCaseOverlay(card);
-    overlay->setGeometry(card->rect());
-    overlay->raise();
-    addTile(row_, card, [this, i] {
-      if (onTap_) onTap_(i);
-    });
-  }
-  row_->addStretch(1);
-}
-
 // ---- prompt section
 
 PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& state,
@@ -467,7 +306,7 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   chipRow_->setContentsMargins(suRounded(30), 0, 0, 0);
   chipRow_->setSpacing(suRounded(10));
   chipRow_->addStretch(1);
-  QScrollArea* strip = horizontalStrip(chipContent, chipStrip_);
+  QScrollArea* strip = buildSidewaysStrip(chipContent, 0, chipStrip_);
   strip->setFixedHeight(suRounded(56));
   chipCol->addWidget(strip);
   col->addWidget(chipStrip_);
@@ -576,7 +415,7 @@ void PaintPromptSection::render() {
   clearTiles(chipRow_);
   for (const PaintPromptExample& example : shownExamples_) {
     const QString prompt = example.prompt;
-    addTile(chipRow_, new TextChip(example.show_prompt, nullptr), [this, prompt] {
+    addTile(chipRow_, buildTextChip(example.show_prompt, 56), [this, prompt] {
       unfocus();
       // The keyboard goes first; the text follows a moment later.
       appClock().after(10, this, [this, prompt] { logic_.setPromptText(prompt); });
@@ -596,7 +435,7 @@ PaintSizePicker::PaintSizePicker(PaintFormLogic& logic, PaintFormState& state,
   row_->setContentsMargins(suRounded(30), 0, 0, 0);
   row_->setSpacing(suRounded(20));
   row_->addStretch(1);
-  strip_ = horizontalStrip(content, this);
+  strip_ = buildSidewaysStrip(content, 0, this);
   strip_->setFixedHeight(suRounded(118));
   body()->addWidget(strip_);
   state_.selectedSize.observe(this, [this] { render(); });

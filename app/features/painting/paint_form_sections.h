@@ -1,6 +1,6 @@
 #pragma once
-// The sections both painting tabs are built from: the hot-case strip, the prompt section
-// (box and ready-prompt chips), the size picker and the model picker. Each reads the tab's
+// The sections both painting tabs are built from (with the shared HotCaseStrip): the prompt
+// section (box and ready-prompt chips), the size picker and the model picker. Each reads the tab's
 // form state, calls its controller, and copies the state again on render().
 
 #include <QtCore/QList>
@@ -76,27 +76,6 @@ class PaintChoicePicker : public PaintSection {
 
  private:
   std::function<void()> unfocus_;
-};
-
-// Horizontal list of hot examples; hidden when there are none.
-class PaintHotCaseStrip : public PaintSection {
- public:
-  // The examples the strip shows at most: a page of them is ten or twenty, nobody scrolls a
-  // sideways strip through hundreds, and each card downloads and decodes its cover.
-  static constexpr int kMaxCards = 50;
-
-  PaintHotCaseStrip(PaintFormState& state, PaintHeaderKind headers,
-                    std::function<void(int index)> onTap, QWidget* parent = nullptr);
-  void render();
-  int cardCount() const { return tiles_.size(); }
-  QWidget* card(int i) const;
-
- private:
-  PaintFormState& state_;
-  std::function<void(int)> onTap_;
-  QLabel* desc_ = nullptr;
-  QHBoxLayout* row_ = nullptr;
-  QStringList shownIds_;
 };
 
 // The prompt box with its counter and clear button, and the ready-prompt chips.
