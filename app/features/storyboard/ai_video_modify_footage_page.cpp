@@ -197,6 +197,7 @@ class AmfTile : public QWidget {
   }
   const AmfTileLook& look() const { return look_; }
   NetImageView* picture() const { return picture_; }
+  QWidget* bar = nullptr;  // the label bar, made at the first look that has one
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -270,12 +271,15 @@ class AmfBar : public QWidget {
 };
 
 void amfPlaceBar(AmfTile* tile, const AmfTileLook& look) {
-  auto* bar = tile->findChild<AmfBar*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* bar = static_cast<AmfBar*>(tile->bar);
   if (!look.bar) {
     if (bar) bar->hide();
     return;
   }
-  if (!bar) bar = new AmfBar(tile);
+  if (!bar) {
+    bar = new AmfBar(tile);
+    tile->bar = bar;
+  }
   bar->setObjectName(QStringLiteral("tile_bar"));
   const double inset = (look.boxW - look.pic) / 2;
   const double h = su(kAmfLabelBar);
@@ -496,6 +500,13 @@ void AiVideoModifyFootagePage::buildVisibleTiles() {
   const double right = left + std::max(1, strip_->viewport()->width() > 1 ? strip_->viewport()->width() : width());
   const int first = std::max(0, int(std::floor((left - s.stripPaddingLeft) / step)));
   const int last = std::min(int(shots.size()) - 1, int(std::floor((right - s.stripPaddingLeft) / step)));
+  // Tiles well out of view go, so a long strip holds about one view of them.
+  for (int i = 0; i < int(tiles_.size()); ++i) {
+    if (!tiles_[i] || (i >= first - 1 && i <= last + 1)) continue;
+    tiles_[i]->hide();
+    tiles_[i]->deleteLater();
+    tiles_[i] = nullptr;
+  }
   std::weak_ptr<AiVideoModifyFootageLogic> weak = logic_;
   for (int i = first; i <= last; ++i) {
     if (tiles_[i]) continue;

@@ -1,5 +1,6 @@
 #include "app/features/storyboard/sheet_input.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -152,3 +153,6 @@ void SheetInput::submit() {
 void SheetInput::render() {
   counter_->setText(QString::number(textValue().size()) + QLatin1Char('/') + QString::number(segment_.max_length));
 }
+
+// The header's moc output, compiled with this file rather than in a file of its own.
+#include "moc_sheet_input.cpp"

@@ -25,6 +25,8 @@ class QLabel;
 struct SegmentEditor;
 
 class SheetInput : public QWidget {
+  Q_OBJECT
+
  public:
   static constexpr int kDefaultMaxLength = 150;
   using CloseFn = std::function<void()>;
