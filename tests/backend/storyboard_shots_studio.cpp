@@ -183,7 +183,10 @@ std::optional<Reply> StoryboardShotsStudio::answer(const Request& r, const Canne
       shot.insert("paint_list", e.candidates);
       for (const QJsonValue& c : e.candidates)
         if (c.toObject().value("is_select").toString() == QLatin1String("1")) shot.insert("paint_selected", c);
-      if (e.paintingUrl) shot.insert("painting_url", *e.paintingUrl);
+      if (e.paintingUrl) {
+        shot.insert("painting_url", *e.paintingUrl);
+        shot.insert("is_modify", "1");
+      }
       if (e.text) {
         shot.insert("text", *e.text);
         shot.insert("is_modify", "1");

@@ -31,6 +31,7 @@
 #include "app/widgets/looping_animations.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/themed_parts.h"
+#include "app/widgets/url_cache_key.h"
 
 namespace {
 
@@ -421,9 +422,7 @@ void AiVideoModifyFootagePage::buildUi() {
   col->addWidget(amfHeader(tr_("aivideo_footage_image_title"), rerun));
   pictures_ = new QWidget;
   pictures_->setObjectName(QStringLiteral("footage_pictures"));
-  picturesLayout_ = new QVBoxLayout(pictures_);
-  picturesLayout_->setContentsMargins(suRounded(kAmfSide), 0, suRounded(kAmfSide), 0);
-  picturesLayout_->setSpacing(suRounded(20));
+  buildPictures();
   col->addWidget(pictures_);
   bottomGap_ = new QWidget;
   bottomGap_->setFixedHeight(suRounded(10));
@@ -528,41 +527,103 @@ void AiVideoModifyFootagePage::animateStrip() {
   stripAnimation_->forward(0.0);
 }
 
-void AiVideoModifyFootagePage::renderPictures() {
-  // The old pictures may hold the tile being tapped: they go after this turn.
-  if (picturesNow_) {
-    picturesNow_->hide();
-    picturesNow_->deleteLater();
-  }
-  picturesNow_ = new QWidget;
-  picturesNow_->setObjectName(QStringLiteral("footage_pictures_now"));
-  auto* nowLayout = new QVBoxLayout(picturesNow_);
-  nowLayout->setContentsMargins(0, 0, 0, 0);
-  nowLayout->setSpacing(suRounded(20));
-  picturesLayout_->addWidget(picturesNow_);
-  const AiVideoModifyFootageState& s = logic_->state;
-  const FootagePtr shot = s.footageById.value(s.current->detail_id);
-  if (!shot) return;
-  const std::optional<FootageRepaint> preview = logic_->currentPreview();
-  std::weak_ptr<AiVideoModifyFootageLogic> weak = logic_;
-  auto inPreview = [&preview](const FootageRepaint& c) {
-    return preview && !c.repaint_id.isEmpty() && preview->repaint_id == c.repaint_id;
-  };
-
+void AiVideoModifyFootagePage::buildPictures() {
+  auto* col = new QVBoxLayout(pictures_);
+  col->setContentsMargins(suRounded(kAmfSide), 0, suRounded(kAmfSide), 0);
+  col->setSpacing(suRounded(20));
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("footage_picture_row"));
   auto* rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(0, 0, 0, 0);
   rowLayout->setSpacing(suRounded(20));
-  // The current tile.
   auto* currentCol = new QVBoxLayout;
   currentCol->setSpacing(suRounded(12));
   currentCol->addWidget(amfLabel(tr_("aivideo_footage_image_current"), 24, kAmfText, false, "current_title"));
-  const FootageRepaint chosen = shot->paint_selected.value_or(FootageRepaint());
-  auto* current = new AmfTile(chosen.repaint_id.isEmpty() ? std::function<void()>() : [weak, chosen] {
-    if (auto l = weak.lock()) l->previewCandidate(chosen);
+  std::weak_ptr<AiVideoModifyFootageLogic> weak = logic_;
+  auto* current = new AmfTile([weak] {
+    auto l = weak.lock();
+    if (!l) return;
+    const FootagePtr shot = l->state.footageById.value(l->state.current->detail_id);
+    if (shot && shot->paint_selected && !shot->paint_selected->repaint_id.isEmpty())
+      l->previewCandidate(*shot->paint_selected);
   }, row);
   current->setObjectName(QStringLiteral("current_tile"));
+  currentTile_ = current;
+  currentCol->addWidget(current);
+  currentCol->addStretch(1);
+  rowLayout->addLayout(currentCol);
+  divider_ = new QWidget;
+  divider_->setFixedWidth(std::max(1, suRounded(2)));
+  amfFill(divider_, subtleFillColor);
+  rowLayout->addWidget(divider_);
+  candidates_ = new QWidget;
+  auto* candCol = new QVBoxLayout(candidates_);
+  candCol->setContentsMargins(0, 0, 0, 0);
+  candCol->setSpacing(suRounded(12));
+  candCol->addWidget(amfLabel(tr_("aivideo_footage_image_candidate"), 24, kAmfText, false, "candidate_title"));
+  auto* list = new QScrollArea;
+  list->setObjectName(QStringLiteral("candidate_list"));
+  list->setFrameShape(QFrame::NoFrame);
+  list->setFixedHeight(suRounded(kAmfCandidate));
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setWidgetResizable(true);
+  candidateTiles_ = new QWidget;
+  amfFill(candidateTiles_);
+  auto* tl = new QHBoxLayout(candidateTiles_);
+  tl->setContentsMargins(0, 0, 0, 0);
+  tl->setSpacing(suRounded(16));
+  tl->addStretch(1);
+  list->setWidget(candidateTiles_);
+  candCol->addWidget(list);
+  rowLayout->addWidget(candidates_, 1);
+  rowStretch_ = new QWidget;
+  rowStretch_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  rowLayout->addWidget(rowStretch_, 1);
+  col->addWidget(row);
+
+  previewBox_ = new QWidget;
+  previewBox_->setObjectName(QStringLiteral("footage_preview_box"));
+  auto* boxCol = new QVBoxLayout(previewBox_);
+  boxCol->setContentsMargins(0, 0, 0, 0);
+  boxCol->setSpacing(suRounded(12));
+  boxCol->addWidget(amfLabel(tr_("aivideo_footage_image_preview"), 24, kAmfText, false, "preview_title"));
+  auto* line = new QHBoxLayout;
+  line->setSpacing(suRounded(24));
+  previewPicture_ = new NetImageView(QString(), {.fit = BoxFit::cover, .radius = su(12),
+                                                 .errorView = [] { return newBrokenPictureMark(64); }});
+  previewPicture_->setObjectName(QStringLiteral("footage_preview"));
+  line->addWidget(previewPicture_, 0, Qt::AlignTop);
+  usePanel_ = new RoundedPanel(ColorPair{kPrimaryColor, kPrimaryColor}, su(12));
+  usePanel_->setObjectName(QStringLiteral("footage_use_panel"));
+  auto* use = new FlatTextButton(tr_("aivideo_footage_image_use"), colorWhite, sp(26), QFont::DemiBold, usePanel_);
+  use->setObjectName(QStringLiteral("footage_image_use"));
+  use_ = use;
+  auto* pl = new QHBoxLayout(usePanel_);
+  pl->setContentsMargins(suRounded(24), suRounded(12), suRounded(24), suRounded(12));
+  pl->addWidget(use);
+  connect(use, &QAbstractButton::clicked, this, [weak] {
+    auto l = weak.lock();
+    if (!l) return;
+    if (const std::optional<FootageRepaint> c = l->currentPreview()) l->useCandidate(*c);
+  });
+  line->addWidget(usePanel_, 0, Qt::AlignTop);
+  line->addStretch(1);
+  boxCol->addLayout(line);
+  col->addWidget(previewBox_);
+}
+
+void AiVideoModifyFootagePage::renderPictures() {
+  const AiVideoModifyFootageState& s = logic_->state;
+  const FootagePtr shot = s.footageById.value(s.current->detail_id);
+  pictures_->setVisible(bool(shot));
+  if (!shot) return;
+  const std::optional<FootageRepaint> preview = logic_->currentPreview();
+  auto inPreview = [&preview](const FootageRepaint& c) {
+    return preview && !c.repaint_id.isEmpty() && preview->repaint_id == c.repaint_id;
+  };
+
+  const FootageRepaint chosen = shot->paint_selected.value_or(FootageRepaint());
   AmfTileLook look;
   look.boxW = look.boxH = su(kAmfCandidate);
   look.pic = su(kAmfCandidatePic);
@@ -571,83 +632,71 @@ void AiVideoModifyFootagePage::renderPictures() {
   look.bar = !chosen.repaint_name.isEmpty();
   look.barColor = QColor(0, 0, 0, 77);
   look.barText = chosen.repaint_name;
+  auto* current = static_cast<AmfTile*>(currentTile_);
   current->setLook(look, chosen.painting_url);
   amfPlaceBar(current, look);
-  currentCol->addWidget(current);
-  rowLayout->addLayout(currentCol);
-  if (shot->paint_list.size() >= 2) {
-    auto* divider = new QWidget;
-    divider->setFixedWidth(std::max(1, suRounded(2)));
-    amfFill(divider, subtleFillColor);
-    rowLayout->addWidget(divider);
-    auto* candCol = new QVBoxLayout;
-    candCol->setSpacing(suRounded(12));
-    candCol->addWidget(amfLabel(tr_("aivideo_footage_image_candidate"), 24, kAmfText, false, "candidate_title"));
-    auto* list = new QScrollArea;
-    list->setObjectName(QStringLiteral("candidate_list"));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setFixedHeight(suRounded(kAmfCandidate));
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* tiles = new QWidget;
-    amfFill(tiles);
-    auto* tl = new QHBoxLayout(tiles);
-    tl->setContentsMargins(0, 0, 0, 0);
-    tl->setSpacing(suRounded(16));
-    for (const FootageRepaint& c : shot->paint_list) {
-      if (c.is_select == QLatin1String("1")) continue;
-      bool tappable = false;
-      const AmfTileLook cl = amfCandidateLook(c, inPreview(c), &tappable);
-      auto* tile = new AmfTile(tappable ? std::function<void()>([weak, c] {
-        if (auto l = weak.lock()) l->previewCandidate(c);
-      }) : std::function<void()>(), tiles);
-      tile->setObjectName(QStringLiteral("candidate_tile"));
-      tile->setLook(cl, c.painting_status == QLatin1String("2") ? c.painting_url : QString());
-      amfPlaceBar(tile, cl);
-      tl->addWidget(tile);
-    }
-    tl->addStretch(1);
-    list->setWidget(tiles);
-    list->setWidgetResizable(true);
-    candCol->addWidget(list);
-    rowLayout->addLayout(candCol, 1);
-  } else {
-    rowLayout->addStretch(1);
-  }
-  nowLayout->addWidget(row);
+  current->setCursor(chosen.repaint_id.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
 
-  if (!preview) return;
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("footage_preview_box"));
-  auto* boxCol = new QVBoxLayout(box);
-  boxCol->setContentsMargins(0, 0, 0, 0);
-  boxCol->setSpacing(suRounded(12));
-  boxCol->addWidget(amfLabel(tr_("aivideo_footage_image_preview"), 24, kAmfText, false, "preview_title"));
-  auto* line = new QHBoxLayout;
-  line->setSpacing(suRounded(24));
-  const double side = 410 * std::min(wideScreenScale(double(width())), 2.0);
-  auto* picture = new NetImageView(preview->painting_url,
-                                   {.fit = BoxFit::cover, .radius = su(12), .errorView = [] { return newBrokenPictureMark(64); }});
-  picture->setObjectName(QStringLiteral("footage_preview"));
-  picture->setFixedSize(int(std::lround(side)), int(std::lround(side)));
-  line->addWidget(picture, 0, Qt::AlignTop);
-  if (preview->painting_url != shot->painting_url) {
-    auto* panel = new RoundedPanel(ColorPair{kPrimaryColor, kPrimaryColor}, su(12));
-    panel->setObjectName(QStringLiteral("footage_use_panel"));
-    auto* use = new FlatTextButton(tr_("aivideo_footage_image_use"), colorWhite, sp(26), QFont::DemiBold, panel);
-    use->setObjectName(QStringLiteral("footage_image_use"));
-    auto* pl = new QHBoxLayout(panel);
-    pl->setContentsMargins(suRounded(24), suRounded(12), suRounded(24), suRounded(12));
-    pl->addWidget(use);
-    const FootageRepaint candidate = *preview;
-    connect(use, &QAbstractButton::clicked, this, [weak, candidate] {
-      if (auto l = weak.lock()) l->useCandidate(candidate);
-    });
-    line->addWidget(panel, 0, Qt::AlignTop);
+  const bool many = shot->paint_list.size() >= 2;
+  divider_->setVisible(many);
+  candidates_->setVisible(many);
+  rowStretch_->setVisible(!many);
+  QStringList ids;
+  QList<FootageRepaint> shown;
+  if (many)
+    for (const FootageRepaint& c : shot->paint_list)
+      if (c.is_select != QLatin1String("1")) {
+        ids << c.repaint_id;
+        shown << c;
+      }
+  auto* tl = static_cast<QHBoxLayout*>(candidateTiles_->layout());
+  if (ids != shownCandidates_ || shot.get() != candidatesOf_) {
+    // A tapped tile may be the one going: it goes after this turn.
+    while (tl->count() > 1) {
+      QLayoutItem* item = tl->takeAt(0);
+      if (QWidget* w = item->widget()) {
+        w->hide();
+        w->setObjectName(QString());
+        w->deleteLater();
+      }
+      delete item;
+    }
+    std::weak_ptr<AiVideoModifyFootageLogic> weak = logic_;
+    int at = 0;
+    for (const FootageRepaint& c : shown) {
+      const QString rid = c.repaint_id;
+      const QString detailId = shot->detail_id;
+      auto* tile = new AmfTile([weak, rid, detailId] {
+        auto l = weak.lock();
+        if (!l) return;
+        const FootagePtr f = l->state.footageById.value(detailId);
+        if (!f) return;
+        for (const FootageRepaint& r : f->paint_list)
+          if (r.repaint_id == rid && r.painting_status == QLatin1String("2") && !r.painting_url.isEmpty())
+            l->previewCandidate(r);
+      }, candidateTiles_);
+      tile->setObjectName(QStringLiteral("candidate_tile"));
+      tl->insertWidget(at++, tile);
+    }
+    shownCandidates_ = ids;
+    candidatesOf_ = shot.get();
   }
-  line->addStretch(1);
-  boxCol->addLayout(line);
-  nowLayout->addWidget(box);
+  for (int i = 0; i < shown.size(); ++i) {
+    auto* tile = static_cast<AmfTile*>(tl->itemAt(i)->widget());
+    bool tappable = false;
+    const AmfTileLook cl = amfCandidateLook(shown[i], inPreview(shown[i]), &tappable);
+    tile->setLook(cl, shown[i].painting_status == QLatin1String("2") ? shown[i].painting_url : QString());
+    amfPlaceBar(tile, cl);
+    tile->setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  }
+
+  previewBox_->setVisible(bool(preview));
+  if (!preview) return;
+  const int side = int(std::lround(410 * std::min(wideScreenScale(double(width())), 2.0)));
+  previewPicture_->setFixedSize(side, side);
+  if (previewPicture_->url() != preview->painting_url) previewPicture_->setUrl(preview->painting_url);
+  // A signed address of the picture in use is still that picture.
+  usePanel_->setVisible(urlWithoutQuery(preview->painting_url) != urlWithoutQuery(shot->painting_url));
 }
 
 Task<> AiVideoModifyFootagePage::startRepaint() {
@@ -724,23 +773,24 @@ QWidget* AiVideoModifyFootagePage::shotTile(int index) const {
   return index >= 0 && index < tiles_.size() ? tiles_[index] : nullptr;
 }
 
-QWidget* AiVideoModifyFootagePage::currentTile() const { return picturesNow_->findChild<QWidget*>(QStringLiteral("current_tile")); }
+QWidget* AiVideoModifyFootagePage::currentTile() const { return pictures_->isVisible() ? currentTile_ : nullptr; }
 
 QWidget* AiVideoModifyFootagePage::candidateTile(int index) const {
-  const QList<QWidget*> all = picturesNow_->findChildren<QWidget*>(QStringLiteral("candidate_tile"));
-  QList<QWidget*> live = all;
-  std::sort(live.begin(), live.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
-  return index >= 0 && index < live.size() ? live[index] : nullptr;
+  if (!candidates_->isVisible()) return nullptr;
+  QLayout* tl = candidateTiles_->layout();
+  return index >= 0 && index < tl->count() - 1 ? tl->itemAt(index)->widget() : nullptr;
 }
 
 int AiVideoModifyFootagePage::candidateTileCount() const {
-  return int(picturesNow_->findChildren<QWidget*>(QStringLiteral("candidate_tile")).size());
+  return candidates_->isVisible() ? candidateTiles_->layout()->count() - 1 : 0;
 }
 
-QWidget* AiVideoModifyFootagePage::preview() const { return picturesNow_->findChild<QWidget*>(QStringLiteral("footage_preview")); }
+QWidget* AiVideoModifyFootagePage::preview() const {
+  return pictures_->isVisible() && previewBox_->isVisibleTo(pictures_) ? previewPicture_ : nullptr;
+}
 
 QWidget* AiVideoModifyFootagePage::useButton() const {
-  return picturesNow_->findChild<QWidget*>(QStringLiteral("footage_image_use"));
+  return preview() && usePanel_->isVisibleTo(pictures_) ? use_ : nullptr;
 }
 
 void installAiVideoModifyFootagePage() {

@@ -8,6 +8,7 @@
 // as fast as a short one.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <memory>
 
 #include "app/core/page.h"
@@ -16,6 +17,7 @@
 
 class AiVideoModifyFootageLogic;
 class AnimationController;
+class NetImageView;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -61,6 +63,7 @@ class AiVideoModifyFootagePage : public Page {
   void render();
   void renderStrip();
   void buildVisibleTiles();
+  void buildPictures();
   void renderPictures();
   void animateStrip();
   void place();
@@ -79,8 +82,17 @@ class AiVideoModifyFootagePage : public Page {
   QLabel* text_ = nullptr;
   QWidget* rerun_ = nullptr;
   QWidget* pictures_ = nullptr;
-  QVBoxLayout* picturesLayout_ = nullptr;
-  QWidget* picturesNow_ = nullptr;
+  QWidget* currentTile_ = nullptr;
+  QWidget* divider_ = nullptr;
+  QWidget* candidates_ = nullptr;
+  QWidget* candidateTiles_ = nullptr;
+  QWidget* rowStretch_ = nullptr;
+  QWidget* previewBox_ = nullptr;
+  NetImageView* previewPicture_ = nullptr;
+  QWidget* usePanel_ = nullptr;
+  QWidget* use_ = nullptr;
+  QStringList shownCandidates_;
+  const void* candidatesOf_ = nullptr;
   QWidget* bottomGap_ = nullptr;
   std::unique_ptr<AnimationController> stripAnimation_;
   double stripFrom_ = 0;
