@@ -338,6 +338,36 @@ TEST_F(ShotEditTest, UseChangesTheSharedShotAndTheStoryboardShowsItAfterBack) {
       << modify->logic()->state.footages->at(0)->painting_url.toStdString();
 }
 
+TEST_F(ShotEditTest, AnEmptyStoryboardADeletedShotAndARefusedUse) {
+  // No shots: the empty view, and the picture section shows only its header.
+  router->toNamed(QStringLiteral("/aiVideoModifyFootage"), {{"footage_list", QVariant::fromValue(manyShots(0))}});
+  AiVideoModifyFootagePage* empty = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(16);
+    empty = dynamic_cast<AiVideoModifyFootagePage*>(router->top().widget);
+    return empty && empty->isReady();
+  }));
+  EXPECT_FALSE(empty->strip()->isVisibleTo(empty));
+  EXPECT_FALSE(empty->currentTile());
+  EXPECT_FALSE(empty->preview());
+  EXPECT_TRUE(empty->rerunButton()->isVisibleTo(empty));
+  router->back();
+  pumpFor(20);
+
+  const FootageList list = cannedShots();
+  list->at(0)->is_delete = "1";
+  AiVideoModifyFootagePage* page = openShot(list, 0);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->deleteTips()->isVisibleTo(page));
+  backend.on("/tweetText2Video/useRepaintDetail", [](const Request&) { return Reply::failure(10010, "画面不可用"); });
+  const QString before = list->at(0)->painting_url;
+  EXPECT_FALSE(waitFor(page->logic()->useCandidate(list->at(0)->paint_list[1])));
+  EXPECT_TRUE(toasts.contains("画面不可用"));
+  EXPECT_EQ(list->at(0)->painting_url, before);
+  EXPECT_EQ(list->at(0)->paint_selected->repaint_id, "r11");
+  EXPECT_FALSE(busy) << "the overlay is hidden with the answer";
+}
+
 // ---- repaint and text
 
 TEST_F(ShotEditTest, RepaintPromptLengthAndTheCostWrittenQuietly) {

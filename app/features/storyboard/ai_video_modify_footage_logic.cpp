@@ -43,6 +43,18 @@ QStringList shotRefusedWords(const QJsonValue& data) {
   return words;
 }
 
+// A repaint's or a text edit's answer: done, refused for its words, or a toast.
+FootageEditResult shotEditAnswer(const ApiResult& r, bool closed) {
+  FootageEditResult out;
+  if (r.success)
+    out.success = true;
+  else if (r.code == kShotWordsRefused)
+    out.words = shotRefusedWords(r.data);
+  else if (!closed)
+    shotToastMessage(r);
+  return out;
+}
+
 }  // namespace
 
 FootageRepaint AiVideoModifyFootageLogic::placeholderCandidate(const Footage& footage) {
@@ -243,14 +255,8 @@ Task<FootageEditResult> AiVideoModifyFootageLogic::submitRepaint(FootageRepaint 
                            {QStringLiteral("type"), QStringLiteral("repaint_painting")}};
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetText2Video/submitRepaintDetail"), body);
     busyIndicatorTimer().finish();
-    if (r.success) {
-      setFootageStatus(candidate.detail_id, QStringLiteral("1"));
-      out.success = true;
-    } else if (r.code == kShotWordsRefused) {
-      out.words = shotRefusedWords(r.data);
-    } else if (!isClosed()) {
-      shotToastMessage(r);
-    }
+    out = shotEditAnswer(r, isClosed());
+    if (out.success) setFootageStatus(candidate.detail_id, QStringLiteral("1"));
   } catch (const std::exception& e) {
     busyIndicatorTimer().finish();
     log("AiVideoModifyFootage repaint error ", e.what());
@@ -267,14 +273,10 @@ Task<FootageEditResult> AiVideoModifyFootageLogic::modifyText(FootagePtr footage
     const QJsonObject body{{QStringLiteral("detail_id"), footage->detail_id}, {QStringLiteral("text"), text}};
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetText2Video/modifyDetail"), body);
     busyIndicatorTimer().finish();
-    if (r.success) {
+    out = shotEditAnswer(r, isClosed());
+    if (out.success) {
       footage->text = text;
       if (!isClosed()) update();
-      out.success = true;
-    } else if (r.code == kShotWordsRefused) {
-      out.words = shotRefusedWords(r.data);
-    } else if (!isClosed()) {
-      shotToastMessage(r);
     }
   } catch (const std::exception& e) {
     busyIndicatorTimer().finish();
