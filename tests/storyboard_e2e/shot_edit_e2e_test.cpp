@@ -152,6 +152,28 @@ TEST_F(ShotEditE2e, RepaintAShotUseItAndSubmit) {
   EXPECT_GT(shotColoured(used, currentTile), currentTile.width() * currentTile.height() / 3) << "the used picture is current";
   EXPECT_GT(shotColoured(used, stripTile), stripTile.width() * stripTile.height() / 3) << "and the shot's own";
 
+  click(page->textModifyButton());
+  SheetInput* textSheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    textSheet = nullptr;
+    for (SheetInput* w : widgetsOf<SheetInput>(window.get()))
+      if (w->isVisible() && w->segment().max_length == SheetInput::kDefaultMaxLength) textSheet = w;
+    return textSheet != nullptr;
+  }, 15000));
+  waitForRoutesAtRest();
+  click(textSheet->textBox());
+  ASSERT_TRUE(waitUntil([&] { return textSheet->editing(); }));
+  type(QStringLiteral("雨"));
+  ASSERT_TRUE(waitUntil([&] { return textSheet->textValue().endsWith(QStringLiteral("雨")); }));
+  const QImage textShot = screenshot(QStringLiteral("amf_05_text_sheet"), [&](const QImage& s) {
+    return inked(s, inWindow(textSheet)) > 800;
+  });
+  EXPECT_GT(inked(textShot, inWindow(textSheet)), 800) << "the shot's text, its counter and the save button";
+  const QString edited = textSheet->textValue();
+  click(textSheet->actionButton()->findChild<QPushButton*>());
+  ASSERT_TRUE(waitUntil([&] { return d1->text == edited && page->shotText()->text() == edited; }, 15000));
+  waitForRoutesAtRest();
+
   router()->back();
   ASSERT_TRUE(waitUntil([&] {
     return topPage<AiVideoModifyPage>() == modify && modify->logic()->state.footages->at(0) != d1 &&
@@ -159,7 +181,7 @@ TEST_F(ShotEditE2e, RepaintAShotUseItAndSubmit) {
   }, 15000));
   waitForRoutesAtRest();
   EXPECT_TRUE(modify->logic()->state.submitActive.get()) << "a shot changed";
-  const QImage back = screenshot(QStringLiteral("amf_05_back"), [&](const QImage& s) {
+  const QImage back = screenshot(QStringLiteral("amf_06_back"), [&](const QImage& s) {
     return colourCount(s, inWindow(modify->shotBlock(0))) > 20;
   });
   EXPECT_GT(colourCount(back, inWindow(modify->shotBlock(0))), 20);
@@ -171,7 +193,7 @@ TEST_F(ShotEditE2e, RepaintAShotUseItAndSubmit) {
     return created && created->logic()->state.work.works_id != QLatin1String("v206");
   }, 15000));
   waitForRoutesAtRest();
-  const QImage landed = screenshot(QStringLiteral("amf_06_new_work"), [&](const QImage& s) {
+  const QImage landed = screenshot(QStringLiteral("amf_07_new_work"), [&](const QImage& s) {
     return inked(s, inWindow(created)) > 500;
   });
   EXPECT_GT(inked(landed, inWindow(created)), 500);
@@ -186,7 +208,7 @@ TEST_F(ShotEditE2e, InterceptMakesThePreviewAndShowsAFailure) {
     return page && page->logic()->state.previewStatus == MusicCardStatus::ready;
   }, 15000));
   waitForRoutesAtRest();
-  const QImage making = screenshot(QStringLiteral("amf_07_intercept"), [&](const QImage& s) {
+  const QImage making = screenshot(QStringLiteral("amf_08_intercept"), [&](const QImage& s) {
     return inked(s, inWindow(page->creatingView())) > 300;
   });
   EXPECT_TRUE(page->creatingView()->isVisible()) << "the work in preparation stays";
@@ -201,7 +223,7 @@ TEST_F(ShotEditE2e, InterceptMakesThePreviewAndShowsAFailure) {
     return page && page->failedView()->isVisible();
   }, 15000));
   waitForRoutesAtRest();
-  const QImage failed = screenshot(QStringLiteral("amf_08_intercept_failed"), [&](const QImage& s) {
+  const QImage failed = screenshot(QStringLiteral("amf_09_intercept_failed"), [&](const QImage& s) {
     return shotBluePixels(s, inWindow(page->retryButton())) > 100;
   });
   EXPECT_GT(shotBluePixels(failed, inWindow(page->retryButton())), 100) << "the retry button";
