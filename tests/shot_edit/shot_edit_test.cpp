@@ -393,6 +393,13 @@ TEST_F(ShotEditTest, RepaintPromptLengthAndTheCostWrittenQuietly) {
   ASSERT_FALSE(checks.empty());
   EXPECT_EQ(checks.back().bodyObject().value("credits_type").toString(), "repaint_painting_credits");
   EXPECT_EQ(checks.back().bodyObject().value("type").toString(), "text2video");
+
+  // A failed check is no price and no balance: the sheet gets a zero cost, the account keeps its own.
+  backend.on("/credits/check", [](const Request&) { return Reply::failure(10010, "busy"); });
+  const FootagePromptResult c = waitFor(l.fetchRepaintPrompt(d1));
+  EXPECT_TRUE(c.success);
+  EXPECT_EQ(c.credits, CreditsConfig());
+  EXPECT_EQ(app->state.accountInfo.get().credits, "150");
 }
 
 TEST_F(ShotEditTest, RepaintSheetMarksRefusedWordsThenSubmitsAndPolls) {
