@@ -102,6 +102,14 @@ void SwipeDeleteRow::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (open_) open_->close();
+  // A tap on a button inside the row (a play control) presses that button, not the row.
+  for (QWidget* w = content_->childAt(content_->mapFrom(this, event->position().toPoint())); w && w != content_;
+       w = w->parentWidget()) {
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isEnabled()) {
+      button->click();
+      return;
+    }
+  }
   if (onTap_) onTap_();
 }
 
