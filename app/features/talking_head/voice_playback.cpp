@@ -32,10 +32,12 @@ Task<> VoicePlayback::playAudio(DubbingAudio audio) {
   if (player->source().isEmpty() || player->source() != audio.audio_url) {
     // Loading before the new address, stopped once it is set: the tile spins meanwhile.
     status_ = VoicePlayStatus::loading;
+    settingSource_ = true;
     if (onChange_) onChange_();
     log("OralSystem page setUrl start ", urlWithoutQuery(audio.audio_url));
     co_await player->setSourceUrl(audio.audio_url);
     if (!*open) co_return;
+    settingSource_ = false;
     status_ = VoicePlayStatus::stopped;
     if (onChange_) onChange_();
   }
@@ -50,6 +52,8 @@ Task<> VoicePlayback::playAudio(DubbingAudio audio) {
 void VoicePlayback::updatePlayState(const QString& from) {
   if (closed_) return;
   log("OralSystem page play updatePlayState from: ", from);
+  // The old source's stop while the new one loads keeps the spinner.
+  if (settingSource_) return;
   status_ = player_->state().get() == PlayerState::playing ? VoicePlayStatus::playing : VoicePlayStatus::stopped;
   if (onChange_) onChange_();
 }

@@ -42,6 +42,7 @@ class VoicePlayback {
   QString loadedId_;
   VoicePlayStatus status_ = VoicePlayStatus::stopped;
   bool closed_ = false;
+  bool settingSource_ = false;
   std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
   Lifetime lifetime_;
 };
