@@ -53,6 +53,10 @@ SwipeDeleteRow::~SwipeDeleteRow() = default;
 
 QSize SwipeDeleteRow::sizeHint() const { return content_->sizeHint(); }
 
+bool SwipeDeleteRow::hasHeightForWidth() const { return content_->hasHeightForWidth(); }
+
+int SwipeDeleteRow::heightForWidth(int width) const { return content_->heightForWidth(width); }
+
 int SwipeDeleteRow::actionWidth() const { return std::max(1, int(width() * fraction_)); }
 
 void SwipeDeleteRow::setOffset(int offset) {

@@ -22,6 +22,9 @@ class SwipeDeleteRow : public QWidget {
   QWidget* content() const { return content_; }
   static void closeOpenRow();
   QSize sizeHint() const override;
+  // As tall as the content at the row's width (wrapped texts).
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

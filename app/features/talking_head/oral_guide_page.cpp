@@ -63,8 +63,7 @@ void OralGuidePage::build(std::shared_ptr<OralGuideLogic> logic) {
   o.cover = logic_->kind().cover;
   o.autoplay = true;
   o.looping = false;
-  o.width = su(kGuideWidth);
-  o.height = su(kGuideHeight);
+  // The frame is the view's own size, set by place().
   preview_ = new VideoPreview(o, this);
   preview_->setObjectName(QStringLiteral("oral_guide_video"));
   button_ = new OralBarButton(tr_("aivideo_oral_guid_btn"));
