@@ -12,6 +12,7 @@
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/features/talking_head/oral_page_parts.h"
 #include "app/features/talking_head/sheet_parts.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/date_format.h"
@@ -70,23 +71,6 @@ void paintKindPicture(QPainter& p, const QRectF& box, const QString& type, const
   p.setFont(pixelFont(box.height() * 0.5, QFont::Bold));
   p.drawText(box, Qt::AlignCenter, QStringLiteral("AI"));
 }
-
-class TileTexts : public QWidget {
- public:
-  explicit TileTexts(std::function<void()> onTap) : onTap_(std::move(onTap)) {
-    setObjectName(QStringLiteral("dubbing_tile_texts"));
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 
 class TileChangeChip : public QAbstractButton {
  public:
@@ -225,9 +209,10 @@ DubbingAudioTile::DubbingAudioTile(DubbingAudio audio, bool showChange, Callback
   });
   row->addWidget(cover_, 0, Qt::AlignTop);
 
-  texts_ = new TileTexts([this] {
+  texts_ = new OralTap([this] {
     if (callbacks_.onChoose) callbacks_.onChoose(audio_);
   });
+  texts_->setObjectName(QStringLiteral("dubbing_tile_texts"));
   auto* col = new QVBoxLayout(texts_);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(suRounded(10));
