@@ -280,6 +280,17 @@ TEST_F(HistoryTest, RefusedDeleteToastsAndADoneOneStaysGone) {
   EXPECT_EQ(tileIds(page), (QStringList{"h1", "h3", "h4", "h5"}));
 }
 
+TEST_F(HistoryTest, AudioDataOfAnotherTypeChoosesNothing) {
+  RouteArgs args;
+  args.insert(QStringLiteral("audio_data"), QStringLiteral("h3"));
+  [](HistoryTest* f, RouteArgs a) -> Task<> { co_await f->router->toNamed(QStringLiteral("/aiVideoOralHistory"), a); }(this, args);
+  OralHistoryPage* page = nullptr;
+  ASSERT_TRUE(until([&] { return (page = shown<OralHistoryPage>()) && page->logic()->answersHandled() == 1; }));
+  EXPECT_FALSE(page->logic()->state.selected);
+  EXPECT_FALSE(page->selectedCard());
+  EXPECT_EQ(tileIds(page).first(), "h1");
+}
+
 TEST_F(HistoryTest, ChoosingClosesWithTheAudio) {
   OralHistoryPage* page = openHistory();
   ASSERT_TRUE(page);

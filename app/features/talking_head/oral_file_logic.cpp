@@ -24,6 +24,7 @@
 #include "app/media/upload.h"
 #include "app/widgets/audio_player_client.h"
 #include "app/widgets/trim_sheet.h"
+#include "app/widgets/url_cache_key.h"
 
 namespace {
 
@@ -35,6 +36,13 @@ qint64 oralFileProbeSeconds(const std::optional<ProbeStream>& stream) {
   const double s = text.toDouble(&ok);
   if (!ok || !std::isfinite(s) || s <= 0) return 0;
   return qint64(std::trunc(s * 1000)) / 1000;
+}
+
+// An audio for the log: its addresses without their queries (which may carry signatures).
+QString oralFileLogText(DubbingAudio audio) {
+  audio.audio_url = urlWithoutQuery(audio.audio_url);
+  audio.voice_avatar = urlWithoutQuery(audio.voice_avatar);
+  return json::compactText(audio.toJson());
 }
 
 qint64 oralFileWholeSeconds(TrimDuration d) {
@@ -159,7 +167,7 @@ Task<std::optional<DubbingAudio>> OralFileLogic::extractAudio() {
   audio->audio_name = QFileInfo(*cutFile_).completeBaseName();
   audio->audio_duration = QString::number(lengthS);
   audio->audio_path = *cutFile_;
-  log("OralFile 编辑保存 ", json::compactText(audio->toJson()));
+  log("OralFile 编辑保存 ", oralFileLogText(*audio));
   const bool saved = co_await showEditSheet(audio);
   deleteFileByPath(audio->audio_path);
   log("OralFile 上传录音 6 ", saved);
@@ -187,12 +195,12 @@ Task<bool> OralFileLogic::showEditSheet(std::shared_ptr<DubbingAudio> audio) {
                                    [weak](std::shared_ptr<DubbingAudio> a) -> Task<bool> {
                                      auto logic = std::static_pointer_cast<OralFileLogic>(weak.lock());
                                      if (!logic) co_return false;
-                                     log("OralFile 上传录音: ", a->voice_avatar);
+                                     log("OralFile 上传录音: ", urlWithoutQuery(a->voice_avatar));
                                      const bool ok = co_await logic->uploadAndRegister(std::move(a), true);
                                      co_return ok;
                                    });
   const std::optional<DubbingAudio> saved = co_await showAudioEditSheet(sheet, tr_("aivideo_oral_extract_sheet_edit"));
-  log("OralRemake 确认试听: ", saved ? json::compactText(saved->toJson()) : QStringLiteral("null"));
+  log("OralRemake 确认试听: ", saved ? oralFileLogText(*saved) : QStringLiteral("null"));
   co_return saved.has_value();
 }
 

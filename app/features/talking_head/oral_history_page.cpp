@@ -192,8 +192,14 @@ void OralHistoryPage::render() {
     }
     auto* row = new SwipeDeleteRow(
         card, kDeleteFraction, [this, audio] { choose(audio); },
-        [weak, audio] {
-          if (auto l = weak.lock()) l->deleteAudio(audio);
+        [this, weak, audio] {
+          // After the click: the removal rebuilds the list, this row too.
+          QMetaObject::invokeMethod(
+              this,
+              [weak, audio] {
+                if (auto l = weak.lock()) l->deleteAudio(audio);
+              },
+              Qt::QueuedConnection);
         });
     row->setObjectName(QStringLiteral("oral_history_row"));
     rowsBox_->addWidget(row);

@@ -35,11 +35,12 @@ Task<> VoicePlayback::playAudio(DubbingAudio audio) {
     settingSource_ = true;
     if (onChange_) onChange_();
     log("OralSystem page setUrl start ", urlWithoutQuery(audio.audio_url));
-    co_await player->setSourceUrl(audio.audio_url);
+    const bool loaded = co_await player->setSourceUrl(audio.audio_url);
     if (!*open) co_return;
     settingSource_ = false;
     status_ = VoicePlayStatus::stopped;
     if (onChange_) onChange_();
+    if (!loaded) co_return;  // nothing to play: the tile shows its play mark again
   }
   if (status_ == VoicePlayStatus::playing)
     co_await player->pause();
