@@ -15,6 +15,7 @@
 
 #include "app/core/event_bus.h"
 #include "app/core/registry.h"
+#include "app/widgets/colors.h"
 #include "app/features/generators/controllers/ai_video_text_ai_video_logic.h"
 #include "app/features/generators/pages/ai_video_duanju_pages.h"
 #include "app/features/generators/pages/ai_video_text_ai_video_page.h"
@@ -404,4 +405,22 @@ TEST_F(DramaTextTest, DramaPagerMovesOnlyWithTheSwitchAndTabsKeepTheirOwnForms) 
   EXPECT_EQ(live->state.selectedModel.get().model_id, "m2");
   EXPECT_NE(live->state.credits.credits, anime->state.credits.credits);
   EXPECT_EQ(registry().tryFind<AiVideoDuanjuLiveLogic>(), live);
+}
+
+TEST_F(DramaTextTest, DramaThemeChangeRepaintsTheSwitchInTheNewColours) {
+  setDarkTheme(false);
+  auto* page = openDrama(QStringLiteral("sora_zhenrenduanju"));
+  TypeTabBar* bar = page->typeTabBar();
+  // The selected (left) half's middle, and the page body under the gradient.
+  const QPoint probe(bar->width() / 4, bar->height() - 4);
+  const QColor light = bar->grab().toImage().pixelColor(probe);
+  setDarkTheme(true);
+  appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+  const QColor dark = bar->grab().toImage().pixelColor(probe);
+  EXPECT_GT(light.lightness(), 200);
+  EXPECT_LT(dark.lightness(), 100);
+  const QImage body = page->grab().toImage();
+  EXPECT_LT(body.pixelColor(page->width() / 2, page->height() - 2).lightness(), 100) << "the dark page colour";
+  setDarkTheme(false);
+  appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
 }
