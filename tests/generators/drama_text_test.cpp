@@ -12,6 +12,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include "app/core/event_bus.h"
 #include "app/core/registry.h"
@@ -393,6 +395,19 @@ TEST_F(DramaTextTest, DramaPagerMovesOnlyWithTheSwitchAndTabsKeepTheirOwnForms) 
   EXPECT_NEAR(page->pager()->position(), 1.0, 0.001);
   settleUntil([&] { return page->pager()->position() == 1.0; }, 2000);
   EXPECT_EQ(page->pager()->shown(), 1);
+
+  // Scrolling the shown tab collapses the switch's header by as much, up to its height.
+  page->resize(1200, 500);
+  QScrollBar* scroll = page->animeTab()->list()->verticalScrollBar();
+  ASSERT_TRUE(settleUntil([&] { return scroll->maximum() > 40; }));
+  const int headerTop = page->header()->y();
+  scroll->setValue(30);
+  EXPECT_EQ(page->collapsed(), 30);
+  EXPECT_EQ(page->header()->y(), headerTop - 30);
+  scroll->setValue(scroll->maximum());
+  EXPECT_LE(page->collapsed(), page->header()->height());
+  scroll->setValue(0);
+  EXPECT_EQ(page->collapsed(), 0);
 
   auto live = page->liveTab()->logic();
   auto anime = page->animeTab()->logic();
