@@ -269,6 +269,25 @@ TEST_F(DramaTextTest, TextExamplesReturned) {
   EXPECT_TRUE(settleUntil([&] { return l->state.selectedModel.get().model_id == QLatin1String("t2"); }));
   EXPECT_EQ(l->state.postData->prompt, "新的");
   EXPECT_TRUE(l->state.postData->image_url.isEmpty());
+
+  // The hot-case sheet's map goes through the family's reader: its picture is neither kept
+  // nor fetched.
+  backend.clearRequests();
+  finish(l->setRenewData(SoraCommonPostData::fromJson(
+      QJsonObject{{"prompt", "热门"}, {"model_id", "t1"}, {"image_url", "http://127.0.0.1:1/x.png"}})));
+  EXPECT_EQ(l->state.postData->prompt, "热门");
+  EXPECT_TRUE(l->state.postData->image_url.isEmpty());
+  EXPECT_FALSE(l->state.imageDownloading.get());
+  EXPECT_TRUE(l->state.pickedImage.get().path.isEmpty());
+  EXPECT_EQ(l->state.selectedModel.get().model_id, "t1");
+}
+
+TEST_F(DramaTextTest, TextRouteRenewDataFillsThePage) {
+  auto* page = openText(QJsonObject{{"prompt", "雪夜"}, {"model_id", "t2"}, {"duration", "5"}});
+  ASSERT_TRUE(settleUntil([&] { return page->logic()->state.selectedModel.get().model_id == QLatin1String("t2"); }));
+  EXPECT_EQ(page->prompt()->box()->toPlainText(), "雪夜");
+  EXPECT_TRUE(page->createButton()->isTapEnabled());
+  EXPECT_EQ(page->argsPanel()->cellButtons().size(), 1) << "t2 offers the duration only";
 }
 
 TEST_F(DramaTextTest, TextPagePickerCounterAndRandom) {
