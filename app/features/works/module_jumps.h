@@ -15,6 +15,7 @@
 struct ModuleInfo;
 struct SoraCommonPostData;
 struct SoraFramesPostData;
+struct SoraTextPostData;
 struct SoraImagePostData;
 
 // The tool page of `key` (the module's page, else its type); nullopt when no tool has it.
@@ -33,6 +34,7 @@ void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn = {}
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraCommonPostData& renewData);
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraImagePostData& renewData);
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraFramesPostData& renewData);
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraTextPostData& renewData);
 // Opens the tool or picture-to-video page of the module pre-filled with one picture; any
 // other module does nothing.
 void openWithImage(const ModuleInfo& module, const QString& imageUrl);
