@@ -35,7 +35,7 @@ constexpr int kMaxTextBlocks = 300;
 constexpr qsizetype kMaxRestChars = 20000;
 // That plain text is shown in labels of about this many characters, so that a streamed answer
 // lays out only its last one again.
-constexpr qsizetype kRestChunkChars = 1000;
+constexpr qsizetype kRestChunkChars = 400;
 constexpr double kBlockGap = 6;         // screen units above and below every block
 constexpr double kParagraphSize = kChatTextUnits;
 constexpr int kHeadingSizes[] = {24, 20, 16, 12, 12, 12};  // logical pixels
