@@ -68,13 +68,14 @@ back_on_create_home() {
   grab_root && convert "xwd:$work/root.xwd" -strip "$work/now.ppm" || return 1
   [ "$(colour now "$page_x" 600)" = "$(colour tools-create-home "$page_x" 600)" ]
 }
-open_tool 768 318 '高清修复 跳转' hires "20 25 32"
-open_tool 491 318 'AI抠图 跳转' cutout "255 255 255"
-open_tool 1048 318 '老照片修复 跳转' oldphoto "248 236 214"
+# The AI tools rows, six wheel notches down the create home (under the generator cards).
+open_tool 768 402 '高清修复 跳转' hires "20 25 32"
+open_tool 491 402 'AI抠图 跳转' cutout "255 255 255"
+open_tool 1048 402 '老照片修复 跳转' oldphoto "248 236 214"
 logged '"type":"play_photo_enhance"' && pass "the hires-fix card carried its module"
 # The second row: outpaint and style 1.
-probe="the create button, faded without a picture|770|750|117 171 251" open_tool 211 401 'AI扩图 跳转' outpaint "255 255 255" /playSpecial/outpaintConfig
-probe="the template card's sky|480|150|192 128 236" open_tool 490 401 '通用样式1 跳转' style1 "255 255 255"
+probe="the create button, faded without a picture|770|750|117 171 251" open_tool 211 486 'AI扩图 跳转' outpaint "255 255 255" /playSpecial/outpaintConfig
+probe="the template card's sky|480|150|192 128 236" open_tool 490 486 '通用样式1 跳转' style1 "255 255 255"
 logged '"type":"play_common_1"' && pass "the style-1 card carried its module"
 
 echo "screenshots in $shots"

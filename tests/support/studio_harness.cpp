@@ -27,6 +27,7 @@
 #include "app/shell/splash_logic.h"
 #include "app/shell/startup_popups.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/refresh_list.h"
 #include "tavrin/channels.h"
 #include "tests/support/pump.h"
 
@@ -173,6 +174,16 @@ void StudioHarness::bringIntoView(QWidget* w) {
     if (auto* area = qobject_cast<QScrollArea*>(p)) {
       // Clear of the create bar that lies over the bottom of the creation forms.
       if (area->widget() && area->widget()->isAncestorOf(w)) area->ensureWidgetVisible(w, 0, 160);
+    } else if (auto* list = dynamic_cast<RefreshList*>(p)) {
+      // The create home and the works lists scroll by offset, not through a scroll area.
+      QWidget* content = list->content();
+      if (list->direction() != Qt::Vertical || !content || !content->isAncestorOf(w)) continue;
+      const double top = w->mapTo(content, QPoint(0, 0)).y();
+      const double bottom = top + w->height() + 160;
+      double offset = list->scrollOffset();
+      if (top < offset) offset = top;
+      else if (bottom > offset + list->height()) offset = bottom - list->height();
+      list->jumpTo(offset);
     }
   pause(50);
 }

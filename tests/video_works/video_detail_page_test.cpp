@@ -478,7 +478,9 @@ TEST_F(VideoDetailPageTest, TheViewerScalesInOverAClearBarrier) {
   const RouteInfo top = router->top();
   ASSERT_TRUE(top.modal);
   auto* viewer = qobject_cast<QWidget*>(top.widget);
-  auto* dialog = viewer ? findWidget<VideoViewDialog>(viewer) : nullptr;
+  // The modal's widget is the dialog itself (or holds it).
+  auto* dialog = dynamic_cast<VideoViewDialog*>(viewer);
+  if (!dialog && viewer) dialog = findWidget<VideoViewDialog>(viewer);
   ASSERT_TRUE(dialog);
   EXPECT_LT(dialog->width(), window->width()) << "half way it is smaller";
   EXPECT_GT(dialog->width(), 0);
