@@ -338,21 +338,23 @@ Task<> AiVideoImageAiEffectLogic::pickSlotPicture(SoraSlot slot, int index) {
 
 Task<> AiVideoImageAiEffectLogic::onPicturePicked(SoraSlot slot, int index, std::optional<LocalFile> file) {
   auto self = effectSelf(this);
-  co_await ownpicture::onPicturePicked(effectPictureSettings(self, slot, index), std::move(file));
+  OwnPictureSettings settings = effectPictureSettings(self, slot, index);
+  co_await ownpicture::onPicturePicked(std::move(settings), std::move(file));
   hideLoading();
 }
 
 Task<bool> AiVideoImageAiEffectLogic::onPictureCropped(SoraSlot slot, int index, QString ratio,
                                                        std::optional<QByteArray> jpeg) {
   auto self = effectSelf(this);
-  const bool close = co_await ownpicture::onCropped(effectPictureSettings(self, slot, index), std::move(ratio),
-                                                    std::move(jpeg));
+  OwnPictureSettings settings = effectPictureSettings(self, slot, index);
+  const bool close = co_await ownpicture::onCropped(std::move(settings), std::move(ratio), std::move(jpeg));
   co_return close;
 }
 
 Task<> AiVideoImageAiEffectLogic::storeSlotPicture(SoraSlot slot, QByteArray jpeg, int index) {
   auto self = effectSelf(this);
-  co_await ownpicture::acceptPicture(effectPictureSettings(self, slot, index), std::move(jpeg));
+  OwnPictureSettings settings = effectPictureSettings(self, slot, index);
+  co_await ownpicture::acceptPicture(std::move(settings), std::move(jpeg));
 }
 
 void AiVideoImageAiEffectLogic::clearSlotPicture(SoraSlot slot, int index) {
