@@ -26,6 +26,7 @@
 #include "app/widgets/image_crop_editor.h"
 #include "app/widgets/image_crop_sheet.h"
 #include "app/widgets/toggle_switch.h"
+#include "app/core/units.h"
 #include "tests/support/studio_harness.h"
 
 namespace effects_e2e {
@@ -102,16 +103,30 @@ TEST_F(EffectsE2e, TwoPictureEffectFromTheCreateTabToItsDetailPage) {
   // A two-picture effect (e2): the switch ends on "拼图" and the pager on the pair.
   QAbstractButton* card = page->effectCards().at(1);
   bringIntoView(card);
+  // The loading overlay of a slow load goes after the cards are built.
+  ASSERT_TRUE(waitUntil([&] {
+    QWidget* at = window->childAt(card->mapTo(window.get(), card->rect().center()));
+    return at == card || card->isAncestorOf(at);
+  })) << "the card is uncovered";
   click(card);
   ASSERT_TRUE(waitUntil([&] {
     return s.imageCount.isTwo() && page->countSwitch()->index() == 1 && page->pictures()->pager()->position() == 1.0;
   }));
   waitForRoutesAtRest();
-  const QPoint border = card->mapTo(window.get(), QPoint(card->width() / 2, 1));
+  // The bluest pixel across the border's width at the card's top centre.
+  auto borderPixel = [&](const QImage& img) {
+    QColor best;
+    const int depth = std::max(2, int(su(3 * 1.2)) + 1);
+    for (int y = 0; y < depth; ++y) {
+      const QColor c = img.pixelColor(card->mapTo(window.get(), QPoint(card->width() / 2, y)));
+      if (!best.isValid() || c.blue() - c.red() > best.blue() - best.red()) best = c;
+    }
+    return best;
+  };
   const QImage chosen = screenshot(QStringLiteral("eff_01_chosen"), [&](const QImage& img) {
-    return colourCount(img, inWindow(card)) > 5 && img.pixelColor(border).blue() > 200;
+    return colourCount(img, inWindow(card)) > 5 && borderPixel(img).blue() > 200;
   });
-  const QColor edge = chosen.pixelColor(border);
+  const QColor edge = borderPixel(chosen);
   EXPECT_NEAR(edge.red(), 0x19, 30) << "the selected card is bordered #1973F9";
   EXPECT_NEAR(edge.green(), 0x73, 30);
   EXPECT_NEAR(edge.blue(), 0xF9, 30);
