@@ -478,8 +478,9 @@ TEST_F(EffectsTest, PageDrawsStripAndFollowsTheSwitch) {
   EXPECT_EQ(page->pictures()->pager()->shown(), 1) << "renew data with a pair opens on the pair";
   auto l = page->logic();
   ASSERT_TRUE(settleUntil([&] { return page->effectCards().size() == 20; }));
+  // The renew data is applied once all four loads have ended.
+  ASSERT_TRUE(settleUntil([&] { return l->state.selectedEffect.get().effect_id == "e11"; }));
   step(400);
-  EXPECT_EQ(l->state.selectedEffect.get().effect_id, "e11");
   EXPECT_EQ(page->countSwitch()->index(), 1);
   EXPECT_TRUE(page->countSwitch()->isVisible());
   // The strip scrolled towards column 6 (index 10 of 20), within its extent.

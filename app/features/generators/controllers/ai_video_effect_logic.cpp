@@ -29,8 +29,6 @@ namespace {
 
 QString effectWhat(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-bool effectAbsent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
-
 QString effectRatioText(const QJsonValue& v) {
   if (v.isString()) return v.toString();
   if (v.isDouble()) return json::numberText(v.toDouble());
@@ -108,24 +106,8 @@ Task<> AiVideoImageAiEffectLogic::fetchCredits() {
 
 Task<> AiVideoImageAiEffectLogic::fetchHotCases() {
   auto self = guard();
-  try {
-    const QString type = moduleType();
-    const QJsonObject body{{QStringLiteral("type"), type}, {QStringLiteral("page"), QStringLiteral("1")}};
-    ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweet/hotCase"), body);
-    const QJsonValue list = r.data.toObject().value(QStringLiteral("case"));
-    if (effectAbsent(list)) co_return;
-    if (!list.isArray()) throw JsonTypeError(QStringLiteral("case"), "list", list);
-    QList<ExploreItem> cases;
-    for (const QJsonValue& v : list.toArray()) {
-      if (!v.isObject()) throw JsonTypeError(QStringLiteral("case"), "object", v);
-      ExploreItem item = ExploreItem::fromJson(v.toObject());
-      item.heroTag = QStringLiteral("inspire-case-image-") + type + QLatin1Char('-') + item.explore_id;
-      cases.append(item);
-    }
-    state.hotCases = cases;
-  } catch (const std::exception& e) {
-    log("获取热门示例 error ", effectWhat(e));
-  }
+  std::optional<QList<ExploreItem>> cases = co_await fetchSoraHotCases(moduleType());
+  if (cases) state.hotCases = *cases;
 }
 
 Task<> AiVideoImageAiEffectLogic::fetchEffects() {
