@@ -396,10 +396,11 @@ Task<> AiVideoImageAiEffectLogic::applyRenewData() {
 
 Task<> AiVideoImageAiEffectLogic::downloadSlotPicture(QString url, SoraSlot slot) {
   auto self = guard();
-  co_await soraslots::download(state.pictures, slot, std::move(url), text("logic download "), [this] {
+  std::function<void()> taken = [this] {
     checkSubmitActive();
     update();
-  });
+  };
+  co_await soraslots::download(state.pictures, slot, std::move(url), text("logic download "), std::move(taken));
 }
 
 Task<> AiVideoImageAiEffectLogic::onExamplesReturned(QVariant result) {
