@@ -386,6 +386,21 @@ TEST_F(EffectsTest, RenewCountOnlyTwoMeansAPair) {
   }
 }
 
+TEST_F(EffectsTest, ExampleResultThatCannotBeReadChangesNothing) {
+  auto l = loaded();
+  const SoraEffectPostData before = *l->state.postData;
+  for (const QVariant& result : {QVariant(QVariantMap{{"renew_data", "{not json"}}), QVariant(QVariantMap{}), QVariant()}) {
+    LogCapture logs;
+    finish(l->onExamplesReturned(result));
+    settle();
+    EXPECT_FALSE(l->state.renewData);
+    EXPECT_EQ(*l->state.postData, before);
+  }
+  LogCapture logs;
+  finish(l->onExamplesReturned(QVariantMap{{"renew_data", "[1]"}}));
+  EXPECT_TRUE(logs.contains("示例返回 创作同款 error "));
+}
+
 TEST_F(EffectsTest, RenewPicturesAreUploadedAgainAndTheUsersPickWins) {
   auto l = loaded();
   SoraEffectPostData renew;
@@ -471,7 +486,10 @@ TEST_F(EffectsTest, PageDrawsStripAndFollowsTheSwitch) {
   RouteArgs args;
   args.insert("module_info", QVariant::fromValue(m));
   args.insert("renew_data", QVariantMap{{"image_num", "2"}, {"effect_id", "e11"}});
+  LogCapture logs;
   auto page = std::make_unique<AiVideoImageAiEffectPage>(args);
+  EXPECT_TRUE(logs.contains("AiVideoImageAiEffect logic module {")) << "the start hook sees the module";
+  EXPECT_TRUE(logs.contains("AiVideoImageAiEffect initState {"));
   page->resize(1200, 800);
   page->show();
   EXPECT_EQ(page->initialSwitchIndex(), 1);
