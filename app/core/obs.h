@@ -70,6 +70,12 @@ class Obs {
     fn(value_);
     listeners_.notify();
   }
+  // Changes the value in place and tells nobody: for a value whose readers pick it up at
+  // their next rebuild anyway.
+  template <typename F>
+  void mutateQuietly(F&& fn) {
+    fn(value_);
+  }
   // Calls `fn` after every change for as long as `owner` lives.
   void observe(Context owner, std::function<void()> fn) { listeners_.add(owner, std::move(fn)); }
   int listenerCount() const { return listeners_.size(); }

@@ -17,6 +17,8 @@
 #include "app/state/sora_post_data.h"
 #include "app/state/works_records.h"
 
+struct PageController;
+
 // The prompt box's text and where the cursor stands; `focused` mirrors its focus.
 struct SoraPromptBox {
   QString text;
@@ -53,6 +55,9 @@ struct AiVideoDuanjuAnimeState : SoraGeneratorState {};
 struct AiVideoDuanjuLiveState : SoraGeneratorState {};
 struct AiVideoImageAiDaihuoState : SoraGeneratorState {};
 struct AiVideoImageAiMendianState : SoraGeneratorState {};
+// Text to video: the family's form without picture, tools or crop; its post data crosses
+// the wire as SoraTextPostData.
+struct AiVideoTextAiVideoState : SoraGeneratorState {};
 
 // The short-drama container: the route's module and renew data, and the tab shown
 // (0 live action, 1 anime).
@@ -60,4 +65,6 @@ struct AiVideoDuanjuState {
   std::optional<ModuleInfo> moduleInfo;
   std::optional<QJsonObject> renewData;
   Obs<int> tabIndex{0};
+  // The tab pages' pager, made by the page's start on the start tab.
+  std::shared_ptr<PageController> pageController;
 };

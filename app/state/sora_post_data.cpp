@@ -215,3 +215,43 @@ const QStringList& SoraImagePostData::keys() {
                              "sound",     "duration",   "resolution", "aspect_ratio"};
   return k;
 }
+
+SoraTextPostData SoraTextPostData::fromJson(const QJsonObject& o) {
+  SoraTextPostData r;
+  r.prompt = json::text(o, QStringLiteral("prompt"));
+  r.model_id = json::text(o, QStringLiteral("model_id"));
+  r.sound = readArgument(o, QStringLiteral("sound"));
+  r.duration = readArgument(o, QStringLiteral("duration"));
+  r.resolution = readArgument(o, QStringLiteral("resolution"));
+  r.aspect_ratio = readArgument(o, QStringLiteral("aspect_ratio"));
+  return r;
+}
+
+QJsonObject SoraTextPostData::toJson() const {
+  QJsonObject o{{QStringLiteral("prompt"), prompt}, {QStringLiteral("model_id"), model_id}};
+  if (sound) o.insert(QStringLiteral("sound"), *sound);
+  if (duration) o.insert(QStringLiteral("duration"), *duration);
+  if (resolution) o.insert(QStringLiteral("resolution"), *resolution);
+  if (aspect_ratio) o.insert(QStringLiteral("aspect_ratio"), *aspect_ratio);
+  return o;
+}
+
+const QStringList& SoraTextPostData::keys() {
+  static const QStringList k{"prompt", "model_id", "sound", "duration", "resolution", "aspect_ratio"};
+  return k;
+}
+
+SoraTextPostData SoraTextPostData::fromCommon(const SoraCommonPostData& c) {
+  return SoraTextPostData{c.prompt, c.model_id, c.sound, c.duration, c.resolution, c.aspect_ratio};
+}
+
+SoraCommonPostData SoraTextPostData::toCommon() const {
+  SoraCommonPostData c;
+  c.prompt = prompt;
+  c.model_id = model_id;
+  c.sound = sound;
+  c.duration = duration;
+  c.resolution = resolution;
+  c.aspect_ratio = aspect_ratio;
+  return c;
+}

@@ -126,3 +126,25 @@ struct SoraImagePostData {
   static const QStringList& keys();
   bool operator==(const SoraImagePostData&) const = default;
 };
+
+// The body of "/tweetSora/text2videoSubmit" and the renew data of the text-to-video page:
+// no picture. The page's form keeps it in the family's record (type and picture fields
+// unused); fromCommon/toCommon cross between the two without loss.
+struct SoraTextPostData {
+  QString prompt;
+  QString model_id;
+  std::optional<QString> sound;
+  std::optional<QString> duration;
+  std::optional<QString> resolution;
+  std::optional<QString> aspect_ratio;
+
+  // prompt and model_id "" when missing; the arguments unset when missing or null, texts
+  // when present (JsonTypeError otherwise).
+  static SoraTextPostData fromJson(const QJsonObject& o);
+  // prompt and model_id always, the arguments only when set (an empty text is written).
+  QJsonObject toJson() const;
+  static const QStringList& keys();
+  static SoraTextPostData fromCommon(const SoraCommonPostData& c);
+  SoraCommonPostData toCommon() const;
+  bool operator==(const SoraTextPostData&) const = default;
+};

@@ -57,7 +57,9 @@ void AudioPlayerScope::setDurationMs(qint64 durationMs) {
 }
 
 void AudioPlayerScope::refreshBars() {
-  for (AudioProgressBar* bar : findChildren<AudioProgressBar*>()) bar->refresh();
+  // The bar has no meta-object: findChildren<AudioProgressBar*> would hand back every widget.
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* bar = dynamic_cast<AudioProgressBar*>(w)) bar->refresh();
 }
 
 QSize AudioPlayerScope::sizeHint() const { return child_ ? child_->sizeHint() : QSize(); }

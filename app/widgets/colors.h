@@ -41,5 +41,7 @@ inline constexpr const char* kFontFallback[] = {"PingFang SC", "Heiti SC"};
 inline constexpr ColorPair colorPageBackground{argb(0xFFFFFFFF), argb(0xFF121212)};
 inline constexpr ColorPair colorBodyText{argb(0xFF222222), argb(0xFFEEEEEE)};
 inline constexpr ColorPair colorWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
+// The light grey fills of boxes on a page (text boxes, empty picture places).
+inline constexpr ColorPair subtleFillColor{argb(0xFFEEEEEE), argb(0xFF3D3D3D)};
 // Cards and dialogs raised over the page.
 inline constexpr ColorPair colorCard{argb(0xFFFFFFFF), argb(0xFF2C2C2C)};

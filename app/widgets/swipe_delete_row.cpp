@@ -53,6 +53,10 @@ SwipeDeleteRow::~SwipeDeleteRow() = default;
 
 QSize SwipeDeleteRow::sizeHint() const { return content_->sizeHint(); }
 
+bool SwipeDeleteRow::hasHeightForWidth() const { return content_->hasHeightForWidth(); }
+
+int SwipeDeleteRow::heightForWidth(int width) const { return content_->heightForWidth(width); }
+
 int SwipeDeleteRow::actionWidth() const { return std::max(1, int(width() * fraction_)); }
 
 void SwipeDeleteRow::setOffset(int offset) {
@@ -102,6 +106,14 @@ void SwipeDeleteRow::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (open_) open_->close();
+  // A tap on a button inside the row (a play control) presses that button, not the row.
+  for (QWidget* w = content_->childAt(content_->mapFrom(this, event->position().toPoint())); w && w != content_;
+       w = w->parentWidget()) {
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isEnabled()) {
+      button->click();
+      return;
+    }
+  }
   if (onTap_) onTap_();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A list row that a drag from right to left (by mouse) slides open to show a red delete action
 // at its end, `actionFraction` of the row wide. One row is open at a time; closeOpenRow() (a
-// scroll of the list) closes it. A press that does not drag is a tap on the row.
+// scroll of the list) closes it. A press that does not drag is a tap on the row, or on the
+// button of the row's content under it.
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -21,6 +22,9 @@ class SwipeDeleteRow : public QWidget {
   QWidget* content() const { return content_; }
   static void closeOpenRow();
   QSize sizeHint() const override;
+  // As tall as the content at the row's width (wrapped texts).
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -232,6 +232,12 @@ void VideoPreview::pause() {
   syncPlaying();
 }
 
+void VideoPreview::pauseAsUser() {
+  if (!initialised_ || !playing_ || disposed_) return;
+  userPaused_ = true;
+  pause();
+}
+
 void VideoPreview::setHeld(bool held) {
   if (held_ == held) return;
   held_ = held;

@@ -65,6 +65,8 @@ class VideoPreview : public QWidget {
 
   // Pages pause and resume the view (before they leave, when tabs switch).
   void pause();
+  // Paused as a tap pauses it: it stays paused when it shows again, until a tap.
+  void pauseAsUser();
   void play();
   void syncPlaying();
   // Held: paused whatever its visibility (a carousel page not on show); released, it plays

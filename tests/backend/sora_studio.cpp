@@ -104,13 +104,82 @@ std::optional<Reply> soraCredits(const QJsonObject& body) {
       {"credits", "150"}});
 }
 
+// Text to video ("sora_text2video"): its own configuration layout, examples without a
+// picture, a cost of 8 plus 2 a second.
+const std::string kTextToVideoConfigPath = "/tweetSora/text2videoConfig";
+const char kTextToVideoType[] = "sora_text2video";
+
+QJsonObject textToVideoCase(const QString& base, int i) {
+  const QString id = QStringLiteral("sora_text2video-%1").arg(i);
+  QJsonObject params{{"prompt", QStringLiteral("示例%1：海边日落，一只白鸟掠过金色的浪花").arg(i)},
+                     {"model_id", i == 2 ? "t2" : "t1"},
+                     {"duration", "5"},
+                     {"aspect_ratio", "16:9"}};
+  return QJsonObject{{"explore_id", QStringLiteral("%1").arg(900 + i)},
+                     {"type", kTextToVideoType},
+                     {"page", ""},
+                     {"title", QStringLiteral("文生视频示例%1").arg(i)},
+                     {"label", "AI文生视频"},
+                     {"label2", ""},
+                     {"media", "video"},
+                     {"image_url", base + QStringLiteral("drawn/%1.png?w=960&h=540").arg(id)},
+                     {"image_size", "[960, 540]"},
+                     {"video_url", base + QStringLiteral("made/work.mp4")},
+                     {"avg_color", "#4A6A99"},
+                     {"viewed", "1.2k"},
+                     {"params", QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact))},
+                     {"use_params", "1"},
+                     {"is_collect", "0"},
+                     {"unable", "0"},
+                     {"activity", "0"},
+                     {"desc", ""}};
+}
+
+std::optional<Reply> textToVideoCredits(const QJsonObject& body) {
+  if (!body.value("credits_type").toString().startsWith(QLatin1String(kTextToVideoType))) return std::nullopt;
+  const int price = 8 + 2 * body.value("args").toObject().value("duration").toString().toInt();
+  return Reply::ok(QJsonObject{
+      {"check", QJsonObject{{"credits", price}, {"orig_credits", price}, {"total_credits", "150"}, {"credits_free", QJsonValue()}}},
+      {"credits", "150"}});
+}
+
 }  // namespace
 
-bool SoraStudio::isSoraPath(const std::string& path) { return path == kSoraConfigPath; }
+QJsonObject SoraStudio::textToVideoConfig(int models) {
+  const QJsonObject full{{"aspect_ratio", QJsonArray{"16:9", "9:16"}},
+                         {"duration", QJsonArray{5, 10}},
+                         {"resolution", QJsonArray{"720p"}},
+                         {"sound", QJsonArray{0, 1}}};
+  QJsonObject c{{"config", QJsonObject{{"placeholder", "描述你想看到的画面"}, {"text_length", QJsonObject{{"min", 5}, {"max", 500}}}}},
+                {"prompt", QJsonArray{QJsonObject{{"title", "海边日落"}, {"prompt", "海边日落，一只白鸟掠过金色的浪花"}},
+                                      QJsonObject{{"title", "雪夜小镇"}, {"prompt", "雪夜的小镇，窗口透出暖黄的灯光"}}}}};
+  QJsonArray list;
+  if (models >= 1)
+    list.append(QJsonObject{{"model_id", "t1"}, {"name", "灵动 文生"}, {"desc", "画面细腻"}, {"tag", "推荐"},
+                            {"credits_type", "sora_text2video_t1_credits"}, {"args", full}});
+  if (models >= 2)
+    list.append(QJsonObject{{"model_id", "t2"}, {"name", "灵动 极速"}, {"desc", "生成更快"}, {"tag", ""},
+                            {"credits_type", "sora_text2video_t2_credits"},
+                            {"args", QJsonObject{{"duration", QJsonArray{5}}}}});
+  if (models > 0) c.insert("gen_models", list);
+  return c;
+}
+
+bool SoraStudio::isSoraPath(const std::string& path) {
+  return path == kSoraConfigPath || path == kTextToVideoConfigPath;
+}
 
 std::optional<Reply> SoraStudio::answer(const Request& r, const std::string& baseUrl) {
   const QJsonObject body = r.bodyObject();
-  if (r.path == kSoraCreditsPath) return soraCredits(body);
+  if (r.path == kSoraCreditsPath) {
+    if (auto text = textToVideoCredits(body)) return text;
+    return soraCredits(body);
+  }
+  if (r.path == kTextToVideoConfigPath) return Reply::ok(textToVideoConfig(2));
+  if (r.path == kSoraCasePath && body.value("type").toString() == QLatin1String(kTextToVideoType)) {
+    const QString base = QString::fromStdString(baseUrl);
+    return Reply::ok(QJsonObject{{"case", QJsonArray{textToVideoCase(base, 1), textToVideoCase(base, 2)}}});
+  }
   const SoraType* t = soraTypeOf(body.value("type").toString());
   if (r.path == kSoraConfigPath) {
     if (!t) return Reply::failure(10003, "参数错误: type");

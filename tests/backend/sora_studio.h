@@ -10,6 +10,7 @@
 // begins with one of these types (the fallback "sora_zhenrenduanju_credits" included): 10, plus 2 a second of "duration", plus 10 for resolution "1080p", plus 5 with sound
 // "1". "/tweetSora/commonSubmit" is a creation path of the video works.
 
+#include <QtCore/QJsonObject>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,8 @@ class SoraStudio {
   static bool isSoraPath(const std::string& path);
   // The answer for a generator type; nullopt for any other path or type.
   static std::optional<Reply> answer(const Request& r, const std::string& baseUrl);
+  // The text-to-video configuration with 0 ("gen_models" absent), 1 or 2 models.
+  static QJsonObject textToVideoConfig(int models);
 };
 
 }  // namespace localbackend

@@ -6,6 +6,17 @@
 // "/tweetText2Video/deleteDetail" {detail_id, is_delete} marks a shot deleted ("1") or
 // restored ("0") for later answers; the answer for d2 is held 400 ms. The submit of a new
 // render is a creation path of WorksStudio.
+//
+// One shot's editing: "/tweetText2Video/getRepaintDetail" {detail_id} answers the shot's
+// candidates (getRepaintDetail.json `by_detail`, else the shot's own paint_list); a candidate
+// being painted ("0", "1", "4") is done ("2", with a drawn picture) after `polls_to_paint`
+// further answers. "/tweetText2Video/useRepaintDetail" selects one, and later getDetail
+// answers carry its picture. "/tweetText2Video/getDetailPrompt" answers getDetailPrompt.json
+// (d1 with max_length, the others without). "/tweetText2Video/submitRepaintDetail" adds a
+// candidate being painted and "/tweetText2Video/modifyDetail" changes the shot's text; both
+// answer 11005 with the `words` of a text holding 最好, 第一 or 国家级.
+// "/tweetText2Video/submitPreview" answers an audio_url; a title holding "[silent]" an empty
+// one and "[fail]" a failure.
 
 #include <QtCore/QJsonValue>
 #include <functional>
@@ -25,8 +36,18 @@ class StoryboardShotsStudio {
   std::optional<Reply> answer(const Request& r, const Canned& canned);
 
  private:
+  struct ShotEdit {
+    QJsonArray candidates;
+    std::map<QString, int> pollsLeft;  // repaint_id -> answers until painted
+    std::optional<QString> paintingUrl, text;
+  };
+  ShotEdit& editOf(const QString& detailId, const Canned& canned);  // under mutex_
+  std::optional<Reply> answerEdit(const Request& r, const Canned& canned);
+
   std::mutex mutex_;
   std::map<QString, QString> deleted_;  // detail_id -> is_delete
+  std::map<QString, ShotEdit> edits_;
+  int nextRepaint_ = 1;
 };
 
 }  // namespace localbackend

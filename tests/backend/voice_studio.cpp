@@ -56,13 +56,54 @@ void appendLe(std::string& b, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
+
+// One history audio: its sample is a tone served here, its avatar a drawn picture (or none).
+QJsonObject historyAudio(const QString& base, const QString& id, const QString& type, const QString& name,
+                         const QString& seconds, const QString& created, bool avatar) {
+  return QJsonObject{{"audio_id", id},
+                     {"type", type},
+                     {"status", 2},
+                     {"audio_name", name},
+                     {"audio_url", base + "voice/sample/" + id + ".wav"},
+                     {"audio_path", ""},
+                     {"voice_avatar", avatar ? base + "drawn/voice_" + id + ".png?w=160&h=160" : QString()},
+                     {"audio_duration", seconds},
+                     {"create_time", created},
+                     {"error", ""}};
+}
+
+// Three pages of the dubbing history; page 1 also carries an audio without an id and one
+// whose length is a number (unreadable).
+QJsonArray historyPage(const QString& base, int page) {
+  QJsonArray a;
+  if (page == 1) {
+    a.append(historyAudio(base, "h1", "extract", "提取音频_202405011020", "12.6", "2024-05-01 10:20:30", false));
+    a.append(historyAudio(base, "h2", "clone", "我的声音1·门店开业", "30", "2024-05-02 09:15:00", true));
+    a.append(QJsonObject{{"audio_id", "hx"}, {"type", "system"}, {"audio_name", "时长不是文字"}, {"audio_duration", 15}});
+    a.append(historyAudio(base, "h3", "recording", "录音配音·课程介绍", "0.4", "2024-05-03 18:05:00", false));
+    a.append(historyAudio(base, "", "system", "没有编号的配音", "8", "2024-05-03 19:00:00", true));
+    a.append(historyAudio(base, "h4", "system", "AI 配音·好物推荐", "", "昨天", true));
+    a.append(historyAudio(base, "h5", "recording", "正在使用的录音", "21", "2024-05-04 08:03:00", false));
+  } else if (page == 2) {
+    a.append(historyAudio(base, "h6", "system", "AI 配音·新闻播报", "45", "2024-04-20 12:00:00", true));
+    a.append(historyAudio(base, "h7", "clone", "我的声音2·旅行日记", "18", "2024-04-18 21:30:00", true));
+    a.append(historyAudio(base, "h8", "recording", "录音配音·开场白", "9", "2024-04-15 07:45:00", false));
+    a.append(historyAudio(base, "h9", "extract", "提取音频_202404101200", "60", "2024-04-10 12:00:00", false));
+  } else if (page == 3) {
+    a.append(historyAudio(base, "h10", "extract", "提取音频_202403011111", "33", "2024-03-01 11:11:00", false));
+    a.append(historyAudio(base, "h11", "system", "AI 配音·晚安故事", "120", "2024-02-14 22:00:00", true));
+    a.append(historyAudio(base, "h12", "clone", "我的声音1·生日祝福", "15", "2024-01-01 00:00:00", true));
+  }
+  return a;
+}
+
 }  // namespace
 
 bool VoiceStudio::isVoicePath(const std::string& path) {
   static const char* const kPaths[] = {"recordingDubbing", "cloneDubbing", "systemDubbing", "getVoiceList",
                                        "checkAllowCloneVoice", "submitCloneVoice", "submitCloneVoiceQuery",
                                        "submitTextToAudio", "submitTextToAudioQuery", "confirmAudio",
-                                       "submitCustomAudio"};
+                                       "submitCustomAudio", "getAudioList", "deleteAudio"};
   for (const char* p : kPaths)
     if (path == kVoicePrefix + p) return true;
   return false;
@@ -100,7 +141,7 @@ std::optional<Reply> VoiceStudio::answer(const Request& r, const std::string& ba
   std::lock_guard lock(mutex_);
 
   if (action == "recordingDubbing")
-    return Reply::ok(QJsonObject{{"config", voiceConfig(true, 180, "请输入您需要录制的文案内容，方便稍后对照文案进行录音")},
+    return Reply::ok(QJsonObject{{"config", voiceConfig(true, 60, "请输入您需要录制的文案内容，方便稍后对照文案进行录音")},
                                  {"example", voiceExamples()}});
   if (action == "cloneDubbing")
     return Reply::ok(QJsonObject{{"config", voiceConfig(true, 30, "请输入您需要配音的文案，至少 #MIN# 个字，最多 #MAX# 个字。")},
@@ -236,6 +277,27 @@ std::optional<Reply> VoiceStudio::answer(const Request& r, const std::string& ba
                                             {"create_time", "2026-12-17 12:00"},
                                             {"error", ""}};
     return Reply::ok(QJsonObject{{"audio_id", id}});
+  }
+  if (action == "getAudioList") {
+    const int page = body.value("page").toString().toInt();
+    // The second page fails once, so asking it again shows it.
+    if (page == 2 && !historyPageFailed_) {
+      historyPageFailed_ = true;
+      return Reply::failure(10500, "服务繁忙，请稍后再试");
+    }
+    QJsonArray list;
+    for (const QJsonValue& v : historyPage(base, page))
+      if (!historyDeleted_.count(v.toObject().value("audio_id").toString().toStdString())) list.append(v);
+    return Reply::ok(QJsonObject{
+        {"tips", QJsonObject{{"content", "配音记录保留#value#，请及时使用"}, {"value", "30天"}, {"value_color", "#FF5A36"}}},
+        {"list", list}});
+  }
+  if (action == "deleteAudio") {
+    const std::string id = body.value("audio_id").toString().toStdString();
+    if (id == "h5") return Reply::failure(10010, "该配音正在使用中，无法删除");
+    if (id.empty()) return Reply::failure(10010, "缺少参数 audio_id");
+    historyDeleted_.insert(id);
+    return Reply::ok(QJsonObject());
   }
   return std::nullopt;
 }

@@ -2,7 +2,7 @@
 // The voice-source paths of the local back end (the talking-head recording, clone and stock
 // pages), all under "/tweetLipsVideo/":
 // - "recordingDubbing", "cloneDubbing", "systemDubbing": the dubbing configuration
-//   (`text_length` 15..500, `placeholder`, `duration` 10..180 or 10..30) and three examples.
+//   (`text_length` 15..500, `placeholder`, `duration` 10..60 or 10..30) and three examples.
 // - "getVoiceList" {type "clone" | "system"}: four stock voices; the clone list starts with
 //   two voices and gains one per finished clone. Avatars are drawn pictures, samples short
 //   tones made here (GET /voice/sample/<id>.wav).
@@ -16,10 +16,14 @@
 // - "getAudioInfo" {audio_id}: the audios made here (else the canned one); "confirmAudio"
 //   {audio_id, audio_name} renames one; "submitCustomAudio" checks every field (an http(s)
 //   `audio_url`, a name, whole seconds, type "recording" or "extract") and registers the take.
+// - "getAudioList" {page}: the dubbing history, three pages of the four kinds (tones served
+//   here, drawn avatars), a tip with "#value#", on page 1 an id-less and an unreadable item;
+//   page 2 fails on its first ask. "deleteAudio" {audio_id} removes one; "h5" is refused.
 
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <QtCore/QJsonObject>
@@ -48,6 +52,8 @@ class VoiceStudio {
   std::map<std::string, QJsonObject> audios_;
   std::vector<QJsonObject> cloned_;
   int next_ = 1;
+  bool historyPageFailed_ = false;
+  std::set<std::string> historyDeleted_;
 };
 
 }  // namespace localbackend

@@ -47,6 +47,7 @@ const CreationPath kCreationPaths[] = {
     {"/tweetImage2Video/submit", &kVideoWorks},
     {"/tweetSora/commonSubmit", &kVideoWorks},
     {"/tweetSora/image2effectSubmit", &kVideoWorks},
+    {"/tweetSora/text2videoSubmit", &kVideoWorks},
     {"/tweetLipsSync/submit", &kVideoWorks, "对口型"},
     {"/tweetText2Video/submitRepaintText2video", &kVideoWorks},
     {"/tweetVideoDance/submitVideoDance", &kVideoWorks, "视频舞蹈秀"},

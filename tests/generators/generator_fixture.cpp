@@ -23,7 +23,7 @@ namespace {
 
 void flushGeneratorDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-const char* const kGeneratorRoutes[] = {"/aiVideoDetail", "/aiVideoDuanju", "/aiVideoImageAiDaihuo", "/gen",
+const char* const kGeneratorRoutes[] = {"/aiVideoDetail", "/aiVideoDuanju", "/aiVideoImageAiDaihuo", "/aiVideoTextAiVideo", "/gen",
                                         "/inspireList"};
 
 }  // namespace

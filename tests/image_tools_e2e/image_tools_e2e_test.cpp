@@ -29,6 +29,7 @@
 #include "app/widgets/image_chooser.h"
 #include "app/widgets/image_crop_editor.h"
 #include "app/widgets/image_crop_sheet.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/studio_harness.h"
 
 namespace image_tools_e2e {
@@ -157,7 +158,7 @@ TEST_F(ImageToolsE2e, Style1FromTheCreateTabThroughTheCropSheet) {
   ASSERT_NE(page, nullptr) << "the style-1 card opens /aiToolStyle1";
   auto logic = page->logic();
   ASSERT_TRUE(waitUntil([&] { return logic->hasLoaded() && page->carousel(); }));
-  PictureView* card = page->carousel()->item(0)->findChild<PictureView*>();
+  PictureView* card = findWidget<PictureView>(page->carousel()->item(0));
   ASSERT_NE(card, nullptr);
   ASSERT_TRUE(waitUntil([&] { return !card->image().isNull(); })) << "the server's card picture arrives";
   const QRect shown = inWindow(card);

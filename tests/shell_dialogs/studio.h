@@ -20,6 +20,7 @@
 #include "app/shell/route_name_page.h"
 #include "app/shell/webview_page.h"
 #include "app/widgets/colors.h"
+#include "tests/support/find_widget.h"
 
 namespace studio {
 
@@ -90,7 +91,7 @@ class StudioTest : public ::testing::Test {
   }
   template <typename T = QWidget>
   T* find(const QString& name) const {
-    return window_->findChild<T*>(name);
+    return findWidget<T>(window_.get(), name);
   }
 
   FakeClock clock_;

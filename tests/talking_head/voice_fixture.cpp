@@ -62,7 +62,8 @@ void VoiceFixture::SetUp() {
   setOverlayLook(look);
   RouteTable table;
   table.add("/nav", [](const RouteArgs& a) -> Page* { return new Page(a); }, Transition::none);
-  for (const char* name : {"/aiVideoOralRecord", "/aiVideoOralRemake", "/aiVideoOralSystem"})
+  for (const char* name : {"/aiVideoOralRecord", "/aiVideoOralRemake", "/aiVideoOralSystem", "/aiVideoOralHistory",
+                           "/aiVideoOralGuidVideo", "/aiVideoOralGuidImage", "/aiVideoOralCreate"})
     table.add(QString::fromLatin1(name), appRoutes().find(QString::fromLatin1(name))->build, Transition::none);
   router = std::make_unique<Router>(window.get(), std::move(table));
   setRouter(router.get());

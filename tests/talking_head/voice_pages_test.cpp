@@ -95,7 +95,7 @@ TEST_F(VoicePagesTest, RecordingSavesTheTakeAndClosesWithTheStoredAudio) {
   ASSERT_NE(page, nullptr);
   OralScriptSection* script = page->scriptSection();
   EXPECT_TRUE(script->isVisible());
-  EXPECT_TRUE(script->findChild<QLabel*>("oral_script_tip")->text().contains("最低录制 10 秒，最大支持 180 秒"));
+  EXPECT_TRUE(script->findChild<QLabel*>("oral_script_tip")->text().contains("最低录制 10 秒，最大支持 60 秒"));
 
   QGuiApplication::clipboard()->setText(QString(620, QChar(0x5B57)));
   tap(script->pasteButton());
@@ -108,7 +108,7 @@ TEST_F(VoicePagesTest, RecordingSavesTheTakeAndClosesWithTheStoredAudio) {
   tap(page->continueButton());
   ASSERT_TRUE(until([&] { return recordSheet() != nullptr; }));
   EXPECT_EQ(recordSheet()->state().currentSample()->text, "");
-  EXPECT_EQ(recordSheet()->state().args().maxSeconds, 180);
+  EXPECT_EQ(recordSheet()->state().args().maxSeconds, 60);
 
   struct Row {
     const char* name;

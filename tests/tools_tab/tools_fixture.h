@@ -27,6 +27,7 @@
 #include "app/shell/dex_logic.h"
 #include "app/shell/nav_page.h"
 #include "app/shell/restart_scope.h"
+#include "tests/support/find_widget.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/support/local_client.h"
@@ -131,7 +132,7 @@ class ToolsFixture : public ::testing::Test {
   ToolsListPage* page() const {
     auto* nav = router_ ? dynamic_cast<NavPage*>(router_->top().widget) : nullptr;
     if (!nav) {
-      for (NavPage* n : window_->findChildren<NavPage*>()) nav = n;
+      for (NavPage* n : findWidgets<NavPage>(window_.get())) nav = n;
     }
     return nav ? dynamic_cast<ToolsListPage*>(nav->tabBody(kToolsTab)) : nullptr;
   }

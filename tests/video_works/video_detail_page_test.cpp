@@ -28,6 +28,7 @@
 #include "app/widgets/video_view_dialog.h"
 #include "app/widgets/xingtu_task_card.h"
 #include "tavrin/channels.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/recording_routes.h"
 #include "tests/video_works/video_fixture.h"
 
@@ -477,7 +478,7 @@ TEST_F(VideoDetailPageTest, TheViewerScalesInOverAClearBarrier) {
   const RouteInfo top = router->top();
   ASSERT_TRUE(top.modal);
   auto* viewer = qobject_cast<QWidget*>(top.widget);
-  auto* dialog = viewer ? viewer->findChild<VideoViewDialog*>() : nullptr;
+  auto* dialog = viewer ? findWidget<VideoViewDialog>(viewer) : nullptr;
   ASSERT_TRUE(dialog);
   EXPECT_LT(dialog->width(), window->width()) << "half way it is smaller";
   EXPECT_GT(dialog->width(), 0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 #include <memory>
 
@@ -129,6 +131,26 @@ TEST(AudioProgressBar, ARebuildReadsThePlayersPosition) {
   s.scope->setPlayer(std::make_shared<AudioPlayer>());
   ASSERT_TRUE(pumpUntil([&] { return s.bar->positionText() == "00:30"; }));
   EXPECT_DOUBLE_EQ(s.bar->percentage(), 25);
+}
+
+// The scope's content holds other widgets beside its bar (a card's cover, its texts): a new
+// player refreshes the bar alone and leaves them as they are.
+TEST(AudioProgressBar, TheScopeRefreshesOnlyItsBars) {
+  FakeClock clock;
+  FakeAudioPlugin plugin;
+  plugin.position = 30000;
+  auto* card = new QWidget();
+  auto* column = new QVBoxLayout(card);
+  auto* title = new QLabel(QStringLiteral("a song"));
+  auto* bar = new AudioProgressBar();
+  column->addWidget(title);
+  column->addWidget(new QWidget());
+  column->addWidget(bar);
+  AudioPlayerScope scope(card);
+  scope.setDurationMs(120000);
+  scope.setPlayer(std::make_shared<AudioPlayer>());
+  ASSERT_TRUE(pumpUntil([&] { return bar->positionText() == "00:30"; }));
+  EXPECT_EQ(title->text(), QStringLiteral("a song"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
 #include "app/widgets/visibility_detector.h"
+#include "tests/support/find_widget.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST(MasonryScrollSpeed, ThousandPictureCardsScrollWithinTheFrameBudget) {
   ::testing::Test::RecordProperty("p95_ms", QString::number(p95, 'f', 2).toStdString());
   EXPECT_LT(median, 8.0);
   EXPECT_LT(p95, 16.0);
-  EXPECT_LT(grid->findChildren<PictureCard*>().size(), 120) << "cards are recycled";
+  EXPECT_LT(findWidgets<PictureCard>(grid).size(), 120) << "cards are recycled";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/core/lifetime.h"
 #include "app/core/obs.h"
 #include "app/core/task.h"
+#include "app/state/music_card_status.h"
 #include "app/state/works_records.h"
 
 class AnimatedPanel;
@@ -21,9 +22,6 @@ class AudioPlayerScope;
 class AudioProgressBar;
 class QLabel;
 class ThemedText;
-
-// The display status of a work; compared by value.
-enum class MusicCardStatus { generating = 0, ready = 2, unavailable = 3 };
 
 struct MusicPlayerCardSizes {
   QSizeF coverArea;  // the cover with the disc beside it

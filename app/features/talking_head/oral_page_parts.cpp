@@ -64,23 +64,6 @@ QLabel* oralPlainLabel(const QString& text, const QString& name) {
   return l;
 }
 
-// A widget that runs `onTap` on a click inside it.
-class OralTap : public QWidget {
- public:
-  explicit OralTap(std::function<void()> onTap, QWidget* parent = nullptr) : QWidget(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
-
 // The AI-writing link: a spark and the text, both in the blue gradient.
 class OralAiLink : public OralTap {
  public:
@@ -134,6 +117,16 @@ QWidget* oralToolButton(const QString& text, const QString& name, std::function<
 }
 
 }  // namespace
+
+OralTap::OralTap(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void OralTap::mousePressEvent(QMouseEvent* e) { e->accept(); }
+
+void OralTap::mouseReleaseEvent(QMouseEvent* e) {
+  if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
 
 QString oralPlaceholderText(const QString& placeholder, int min, int max) {
   QString t = placeholder;

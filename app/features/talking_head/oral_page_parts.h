@@ -24,6 +24,19 @@ class QPlainTextEdit;
 class QSlider;
 class QHBoxLayout;
 
+// A widget that runs `onTap` on a click inside it.
+class OralTap : public QWidget {
+ public:
+  explicit OralTap(std::function<void()> onTap, QWidget* parent = nullptr);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  std::function<void()> onTap_;
+};
+
 // "#MIN#" and "#MAX#" of a placeholder replaced by the limits.
 QString oralPlaceholderText(const QString& placeholder, int min, int max);
 

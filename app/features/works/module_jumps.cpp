@@ -124,6 +124,10 @@ void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, con
   openVideoPage(module, std::move(onReturn), std::optional<QJsonObject>(renewData.toJson()));
 }
 
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraTextPostData& renewData) {
+  openVideoPage(module, std::move(onReturn), std::optional<QJsonObject>(renewData.toJson()));
+}
+
 void openWithImage(const ModuleInfo& module, const QString& imageUrl) {
   const QString key = toolKey(module);
   if (toolRouteFor(key)) {

@@ -16,6 +16,7 @@ struct ModuleInfo;
 struct SoraCommonPostData;
 struct SoraFramesPostData;
 struct SoraEffectPostData;
+struct SoraTextPostData;
 struct SoraImagePostData;
 
 // The tool page of `key` (the module's page, else its type); nullopt when no tool has it.
@@ -35,6 +36,7 @@ void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, con
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraImagePostData& renewData);
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraFramesPostData& renewData);
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraEffectPostData& renewData);
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraTextPostData& renewData);
 // Opens the tool or picture-to-video page of the module pre-filled with one picture; any
 // other module does nothing.
 void openWithImage(const ModuleInfo& module, const QString& imageUrl);

@@ -33,6 +33,9 @@ constexpr int kMaxBlockDepth = 16;
 // length that a label lays out quickly.
 constexpr int kMaxTextBlocks = 300;
 constexpr qsizetype kMaxRestChars = 20000;
+// That plain text is shown in labels of about this many characters, so that a streamed answer
+// lays out only its last one again.
+constexpr qsizetype kRestChunkChars = 400;
 constexpr double kBlockGap = 6;         // screen units above and below every block
 constexpr double kParagraphSize = kChatTextUnits;
 constexpr int kHeadingSizes[] = {24, 20, 16, 12, 12, 12};  // logical pixels
@@ -146,6 +149,42 @@ QString flatText(cmark_node* parent) {
   return out;
 }
 
+// A label that remembers its heights for the last few widths: a layout asks every label
+// again whenever one block of the answer changes, and each asking lays the whole text out.
+class MarkdownTextLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int heightForWidth(int width) const override {
+    for (const auto& [w, h] : heights_) {
+      if (w == width) return h;
+    }
+    const int h = QLabel::heightForWidth(width);
+    heights_[next_] = {width, h};
+    next_ = (next_ + 1) % int(std::size(heights_));
+    return h;
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::ContentsRectChange:
+      case QEvent::PolishRequest:
+      case QEvent::Polish: forget(); break;
+      default: break;
+    }
+    return QLabel::event(e);
+  }
+
+ private:
+  void forget() {
+    for (auto& entry : heights_) entry = {-1, -1};
+  }
+  mutable std::pair<int, int> heights_[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+  mutable int next_ = 0;
+};
+
 class CodeBlockView : public QWidget {
  public:
   explicit CodeBlockView(QWidget* content, QWidget* parent = nullptr) : QWidget(parent) {
@@ -214,6 +253,17 @@ QStringList chatCodeFamilies() {
 }
 
 struct MarkdownView::Impl {
+  // One top-level block as built, kept while its source stays the same, so a streamed answer
+  // rebuilds only its growing end.
+  struct Built {
+    QByteArray key;
+    QWidget* widget = nullptr;
+    QStringList html;
+    QList<QScrollArea*> tables;
+    QList<CodeBlockWrapper*> codes;
+    int made = 0;
+    QList<std::pair<QString, QLabel*>> chunks;  // the plain labels of the rest
+  };
   MarkdownView* view;
   QColor color;
   QVBoxLayout* outer = nullptr;
@@ -234,7 +284,7 @@ struct MarkdownView::Impl {
 
   QLabel* textLabel(const QString& html, const QFont& font, const QColor& textColor, int lineHeight,
                     QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new MarkdownTextLabel(parent);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setFont(font);
@@ -275,7 +325,7 @@ struct MarkdownView::Impl {
   void blocks(cmark_node* parent, QWidget* host, QVBoxLayout* into, const QColor& textColor, int depth) {
     for (cmark_node* node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
       if (made >= kMaxTextBlocks) {
-        into->addWidget(rest(node, host, textColor));
+        into->addWidget(restInOne(node, host, textColor));
         return;
       }
       if (QWidget* w = block(node, host, textColor, depth)) into->addWidget(w);
@@ -329,26 +379,23 @@ struct MarkdownView::Impl {
     }
   }
 
-  // `from` and the blocks after it as one plain text.
-  QLabel* rest(cmark_node* from, QWidget* host, const QColor& textColor) {
+  // The plain text of one block: its texts, a line break after each block in it.
+  static QString plainText(cmark_node* node) {
     QString text;
-    for (cmark_node* node = from; node; node = cmark_node_next(node)) {
-      cmark_iter* it = cmark_iter_new(node);
-      cmark_event_type ev;
-      while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
-        cmark_node* n = cmark_iter_get_node(it);
-        const char* literal = cmark_node_get_literal(n);
-        if (ev == CMARK_EVENT_ENTER && literal && !cmark_node_first_child(n)) text += QString::fromUtf8(literal);
-        else if (ev == CMARK_EVENT_EXIT && (cmark_node_get_type(n) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK) text += QLatin1Char('\n');
-      }
-      cmark_iter_free(it);
-      if (text.size() > kMaxRestChars) {
-        text.truncate(kMaxRestChars);
-        text += QChar(0x2026);
-        break;
-      }
+    cmark_iter* it = cmark_iter_new(node);
+    cmark_event_type ev;
+    while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
+      cmark_node* n = cmark_iter_get_node(it);
+      const char* literal = cmark_node_get_literal(n);
+      if (ev == CMARK_EVENT_ENTER && literal && !cmark_node_first_child(n)) text += QString::fromUtf8(literal);
+      else if (ev == CMARK_EVENT_EXIT && (cmark_node_get_type(n) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK) text += QLatin1Char('\n');
     }
-    auto* label = new QLabel(host);
+    cmark_iter_free(it);
+    return text;
+  }
+
+  QLabel* restLabel(const QString& text, QWidget* host, const QColor& textColor) {
+    auto* label = new MarkdownTextLabel(host);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(textFont(sp(kParagraphSize)));
@@ -359,6 +406,70 @@ struct MarkdownView::Impl {
     label->setText(text);
     own(label);
     return label;
+  }
+
+  // `from` and the blocks after it as one plain text, cut to kMaxRestChars.
+  QLabel* restInOne(cmark_node* from, QWidget* host, const QColor& textColor) {
+    QString text;
+    for (cmark_node* node = from; node; node = cmark_node_next(node)) {
+      text += plainText(node);
+      if (text.size() > kMaxRestChars) {
+        text.truncate(kMaxRestChars);
+        text += QChar(0x2026);
+        break;
+      }
+    }
+    return restLabel(text, host, textColor);
+  }
+
+  // `from` and the blocks after it as one plain text, cut to kMaxRestChars, in labels of
+  // whole blocks; the labels of `old` whose text stays the same are kept.
+  void rest(cmark_node* from, Built& into, Built* old, const QColor& textColor) {
+    QStringList texts;
+    QString current;
+    qsizetype total = 0;
+    for (cmark_node* node = from; node; node = cmark_node_next(node)) {
+      const QString text = plainText(node);
+      current += text;
+      total += text.size();
+      const bool cut = total > kMaxRestChars;
+      if (cut) {
+        current.chop(total - kMaxRestChars);
+        current += QChar(0x2026);
+      }
+      if (current.size() >= kRestChunkChars || cut) texts << std::exchange(current, QString());
+      if (cut) break;
+    }
+    if (!current.isEmpty()) texts << current;
+    // The break between two labels stands for the line break that ends the first one.
+    for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+      if (texts[i].endsWith(QLatin1Char('\n'))) texts[i].chop(1);
+    }
+    if (old && old->widget && old->key == into.key) {
+      into.widget = std::exchange(old->widget, nullptr);
+      into.chunks = std::move(old->chunks);
+    } else {
+      into.widget = new QWidget(content);
+      auto* box = new QVBoxLayout(into.widget);
+      box->setContentsMargins(0, 0, 0, 0);
+      box->setSpacing(0);
+      own(into.widget);
+    }
+    auto* box = static_cast<QVBoxLayout*>(into.widget->layout());
+    qsizetype kept = 0;
+    while (kept < into.chunks.size() && kept < texts.size() && into.chunks[kept].first == texts[kept]) ++kept;
+    for (qsizetype i = kept; i < into.chunks.size(); ++i) {
+      QLabel* label = into.chunks[i].second;
+      box->removeWidget(label);
+      label->hide();
+      label->deleteLater();
+    }
+    into.chunks.resize(kept);
+    for (qsizetype i = kept; i < texts.size(); ++i) {
+      QLabel* label = restLabel(texts[i], into.widget, textColor);
+      box->addWidget(label);
+      into.chunks.append({texts[i], label});
+    }
   }
 
   QWidget* list(cmark_node* node, QWidget* host, const QColor& textColor, int depth) {
@@ -452,16 +563,6 @@ struct MarkdownView::Impl {
     return area;
   }
 
-  // One top-level block as built, kept while its source stays the same, so a streamed answer
-  // rebuilds only its growing end.
-  struct Built {
-    QByteArray key;
-    QWidget* widget = nullptr;
-    QStringList html;
-    QList<QScrollArea*> tables;
-    QList<CodeBlockWrapper*> codes;
-    int made = 0;
-  };
   QList<Built> built;
   QVBoxLayout* contentBox = nullptr;
 
@@ -474,6 +575,17 @@ struct MarkdownView::Impl {
       key += lines[i - 1];
       key += '\n';
     }
+    // What a later line can change without touching these ones: a link's reference defined
+    // further down, a footnote reference whose note arrives later.
+    cmark_iter* it = cmark_iter_new(node);
+    cmark_event_type ev;
+    while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
+      if (ev != CMARK_EVENT_ENTER) continue;
+      cmark_node* n = cmark_iter_get_node(it);
+      key += char('A' + (cmark_node_get_type(n) & 0x3F));
+      if (const char* url = cmark_node_get_url(n)) key += QByteArray(url) + '\0';
+    }
+    cmark_iter_free(it);
     return key;
   }
 
@@ -514,9 +626,10 @@ struct MarkdownView::Impl {
     for (cmark_node* node = parsed.doc ? cmark_node_first_child(parsed.doc) : nullptr; node;
          node = cmark_node_next(node), ++index) {
       if (made >= kMaxTextBlocks) {
-        Built rest{"rest"};
-        rest.widget = this->rest(node, content, color);
-        next << rest;
+        Built restBlock;
+        restBlock.key = dark ? "rest:d" : "rest:l";
+        rest(node, restBlock, reusing && index < built.size() ? &built[index] : nullptr, color);
+        next << std::move(restBlock);
         break;
       }
       const QByteArray key = sourceKey(node, lines, language, dark);
@@ -530,7 +643,8 @@ struct MarkdownView::Impl {
       tables.clear();
       codes.clear();
       const int before = made;
-      Built b{key};
+      Built b;
+      b.key = key;
       b.widget = block(node, content, color, 0);
       b.html = blockHtml;
       b.tables = tables;

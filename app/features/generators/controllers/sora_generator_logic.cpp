@@ -69,6 +69,16 @@ VideoWorksInfo soraSubmittedWork(const QString& worksId, const QList<int>& image
   return work;
 }
 
+void openSoraSubmittedWork(const VideoWorksInfo& work, const std::optional<ModuleInfo>& module) {
+  closeAllRoutes();
+  jumpToMinePage(MineWorksTab::videos);
+  RouteArgs args;
+  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
+  args.insert(QStringLiteral("module_info"), module ? QVariant::fromValue(*module) : QVariant());
+  args.insert(QStringLiteral("from"), QString());
+  if (Router* router = installedRouter()) router->toNamed(QStringLiteral("/aiVideoDetail"), args);
+}
+
 std::optional<SoraCommonPostData> readReturnedExample(const QVariant& result, const QString& errorLog) {
   const QVariantMap map = result.toMap();
   if (!map.contains(QStringLiteral("renew_data"))) return std::nullopt;
@@ -263,7 +273,7 @@ Task<> SoraGeneratorLogic::applyModels(QJsonValue value) {
       co_await selectModel(models.first());
     } else {
       s.hasModels = false;
-      co_await credits_.check(QString::fromLatin1(kSoraFallbackCreditsType), moduleType(), std::nullopt);
+      co_await credits_.check(fallbackCreditsType_, moduleType(), std::nullopt);
     }
   } catch (const std::exception& e) {
     log(text("_updateDisplaySizes "), whatOf(e));
@@ -414,14 +424,7 @@ Task<> SoraGeneratorLogic::submit() {
       if (!r.data.isObject() || !r.data.toObject().contains(QStringLiteral("works_id"))) co_return;
       const VideoWorksInfo work =
           soraSubmittedWork(json::text(r.data.toObject(), QStringLiteral("works_id")), post->image_size);
-      closeAllRoutes();
-      jumpToMinePage(MineWorksTab::videos);
-      RouteArgs args;
-      args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-      args.insert(QStringLiteral("module_info"),
-                  s.moduleInfo ? QVariant::fromValue(*s.moduleInfo) : QVariant());
-      args.insert(QStringLiteral("from"), QString());
-      if (Router* router = installedRouter()) router->toNamed(QStringLiteral("/aiVideoDetail"), args);
+      openSoraSubmittedWork(work, s.moduleInfo);
     } else if (r.code == 11002) {
       co_await fetchCredits();
     } else if (r.code == 11005) {

@@ -56,6 +56,9 @@ Task<QString> uploadSoraImageTitled(PickedImage picture, QString title = {});
 // The work the detail page opens after a submit: status "0"; with an image size, its first
 // element as video and picture width and its last as their height.
 VideoWorksInfo soraSubmittedWork(const QString& worksId, const QList<int>& imageSize);
+// After a creation: the creation routes closed, the mine page's works tab, then
+// "/aiVideoDetail" with {artinfo, module_info, from: ""}.
+void openSoraSubmittedWork(const VideoWorksInfo& work, const std::optional<ModuleInfo>& module);
 // An examples list's result ({renew_data: the post data as JSON text}) read as a record;
 // nullopt, logged with `logPrefix`, when there is none or it is no JSON map.
 std::optional<SoraCommonPostData> readReturnedExample(const QVariant& result, const QString& logPrefix);
@@ -104,11 +107,11 @@ class SoraGeneratorLogic : public Logic {
   // has no argument options.
   std::optional<CreditsArgs> creditsArgs();
 
-  bool checkSubmitActive();
+  virtual bool checkSubmitActive();
   void setPrompt(const QString& text);
   void onPromptChanged(const QString& text);
 
-  Task<> submit();
+  virtual Task<> submit();
   bool isSubmitting() const { return submitting_; }
   void clearUnsupportedModelArgs();
   Task<QString> uploadSoraImage(PickedImage picture);
@@ -120,13 +123,16 @@ class SoraGeneratorLogic : public Logic {
   void removePicture();
 
   Task<> setRenewData(SoraCommonPostData renew);
-  Task<> applyRenewData();
+  virtual Task<> applyRenewData();
   Task<> downloadRenewImage(QString url);
   // The examples list's result: make the same with its renew data.
-  Task<> onExamplesReturned(QVariant result);
+  virtual Task<> onExamplesReturned(QVariant result);
 
  protected:
   CreditsChecker& credits() { return credits_; }
+  void setSubmitting(bool on) { submitting_ = on; }
+  // The cost type asked when the configuration offers no models.
+  void setFallbackCreditsType(QString type) { fallbackCreditsType_ = std::move(type); }
   // A refused submit whose code is neither 11002 (the cost is asked again) nor 11005 (the
   // warning dialog): a toast with the reply's message unless a member says otherwise.
   virtual void onOtherSubmitCode(const ApiResult& reply);
@@ -140,5 +146,6 @@ class SoraGeneratorLogic : public Logic {
   std::shared_ptr<AppLogic> appLogic_;
   std::unique_ptr<ClockTimer> loadingTimer_;
   bool submitting_ = false;
+  QString fallbackCreditsType_ = QString::fromLatin1(kSoraFallbackCreditsType);
   CreditsChecker credits_;
 };

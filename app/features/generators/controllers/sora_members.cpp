@@ -38,6 +38,13 @@ void AiVideoDuanjuLogic::takeRouteArgs(const RouteArgs& args) {
   state.tabIndex.set(anime ? 1 : 0);
 }
 
+ModuleInfo AiVideoDuanjuLogic::moduleInfoForTab(std::optional<int> tab) const {
+  const int t = tab.value_or(state.tabIndex.get());
+  ModuleInfo m = state.moduleInfo ? state.moduleInfo->copy() : ModuleInfo::fromJson({});
+  m.type = QString::fromLatin1(t == 0 ? kLiveActionType : kAnimeType);
+  return m;
+}
+
 Task<> AiVideoDuanjuLogic::onExamplesReturned(QVariant result, ModuleInfo shown) {
   auto self = guard();
   log("Ai短剧 示例返回: ", result);

@@ -4,6 +4,7 @@
 
 #include <QtCore/QVariant>
 #include <memory>
+#include <optional>
 
 #include "app/features/generators/controllers/sora_generator_logic.h"
 #include "app/state/sora_generator_state.h"
@@ -48,6 +49,10 @@ class AiVideoDuanjuLogic : public Logic {
 
   // The anime tab for "sora_dongmanduanju", else live action.
   void takeRouteArgs(const RouteArgs& args);
+  // The module a tab works with: the route's copied with the tab's type (0 live action,
+  // anything else anime); a bare module (empty texts, tool_id "0") without one. Without a
+  // tab, the one shown.
+  ModuleInfo moduleInfoForTab(std::optional<int> tab = std::nullopt) const;
   // `shown`: the module of the tab shown when the examples list opened.
   Task<> onExamplesReturned(QVariant result, ModuleInfo shown);
 

@@ -151,7 +151,7 @@ void SoraFormPage::buildForm(std::shared_ptr<SoraGeneratorLogic> logic, const Ge
   layoutPage();
 
   if (row_.promptVisibility) watchKeyboard();
-  Task<> loaded = startGeneratorPage(*form_, row_, inputs);
+  Task<> loaded = options_.start ? options_.start(inputs) : startGeneratorPage(*form_, row_, inputs);
   if (row_.promptVisibility) {
     // After the first load, the frame after it and 100 ms more: the prompt's bottom.
     QPointer<SoraFormPage> page(this);

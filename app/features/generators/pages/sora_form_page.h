@@ -16,6 +16,7 @@
 // or `afterPrompt`, or leave out the picture slot (`pictureSlot = false`) and give their own.
 
 #include <QtCore/QString>
+#include <functional>
 #include <memory>
 
 #include "app/core/page.h"
@@ -39,6 +40,9 @@ struct SoraFormOptions {
   bool pictureSlot = true;
   QWidget* beforePrompt = nullptr;
   QWidget* afterPrompt = nullptr;
+  // A page whose controller starts otherwise than the family's start routine (its own
+  // renew record, its own first load); empty: startGeneratorPage.
+  std::function<Task<>(const GeneratorInputs&)> start;
 };
 
 class SoraFormPage : public Page {

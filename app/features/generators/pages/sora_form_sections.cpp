@@ -770,6 +770,12 @@ void SoraArgsPanel::render(double width) {
   area_->setFixedHeight(int(std::lround(std::max(su(200), rows * cellH + std::max(0, rows - 1) * gap))));
 }
 
+void SoraArgsPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The list's scroll bar coming or going narrows the panel without resizing the page.
+  if (laidWidth_ > 0 && width() > 0) render(width());
+}
+
 void SoraArgsPanel::dropButtons() {
   // Later: a rebuild may come while a cell's own tap is on the stack.
   for (QAbstractButton* b : buttons_) {

@@ -183,6 +183,9 @@ class SoraArgsPanel : public QWidget {
   // A tap on cell i: unfocus, haptic, the sheet, then its answer.
   void tapCell(int i);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void dropButtons();
 

@@ -1,0 +1,82 @@
+#include "app/features/storyboard/ai_video_intercept_logic.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <exception>
+
+#include "app/backend/api_result.h"
+#include "app/backend/dio_api.h"
+#include "app/core/json.h"
+#include "app/core/log.h"
+#include "app/state/sora_post_data.h"
+#include "app/widgets/audio_player_client.h"
+
+QString interceptHeroTag(const QString& worksId) { return QStringLiteral("#super-video-i:") + worksId; }
+
+AiVideoInterceptLogic::AiVideoInterceptLogic() : player_(std::make_unique<AudioPlayer>()) {}
+
+AiVideoInterceptLogic::~AiVideoInterceptLogic() = default;
+
+void AiVideoInterceptLogic::startPreview() {
+  try {
+    if (!routeArgs().isEmpty()) {
+      if (auto post = routeArg<QVariantMap>(QStringLiteral("postData"))) state.postData = *post;
+      state.moduleInfo = routeArg<ModuleInfo>(QStringLiteral("module_info"));
+      log("AVIL onInit: ", QString::fromUtf8(json::compact(QJsonObject::fromVariantMap(state.postData))));
+    }
+  } catch (const std::exception& e) {
+    log("AVIL onInit error ", e.what());
+  }
+  submitPreview();
+}
+
+Task<> AiVideoInterceptLogic::submitPreview() {
+  auto self = guard();
+  try {
+    const QJsonObject body = QJsonObject::fromVariantMap(state.postData);
+    ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetText2Video/submitPreview"), body);
+    if (isClosed()) co_return;
+    onPreviewReply(r);
+  } catch (const std::exception& e) {
+    onPreviewError(QString::fromUtf8(e.what()));
+  }
+}
+
+void AiVideoInterceptLogic::onPreviewReply(const ApiResult& r) {
+  if (r.success) {
+    const QJsonValue audio = r.data.isObject() ? r.data.toObject().value(QStringLiteral("audio_url")) : QJsonValue();
+    if (!r.data.isObject()) log("AiVideoIntercept preview answer not a map ", QString::fromUtf8(json::compact(r.data)));
+    if (!isNonEmptyString(audio)) return;
+    markPreviewDone();
+    state.audioUrl = audio.toString();
+    return;
+  }
+  log("提交预制作 失败: ", r.message);
+  markPreviewFailed(r.message);
+}
+
+void AiVideoInterceptLogic::onPreviewError(const QString& error) { log("AiVideoCutLogic submitData error ", error); }
+
+void AiVideoInterceptLogic::markPreviewDone() {
+  state.work.status = QStringLiteral("2");
+  state.previewStatus = MusicCardStatus::ready;
+}
+
+void AiVideoInterceptLogic::markPreviewFailed(const QString& message) {
+  state.work.status = QStringLiteral("3");
+  state.previewStatus = MusicCardStatus::unavailable;
+  state.errorText.forceSet(message);
+  update();
+}
+
+void AiVideoInterceptLogic::retryPreview() {
+  state.work.status = QStringLiteral("0");
+  state.previewStatus = MusicCardStatus::generating;
+  state.errorText.set(QString());
+  update();
+  submitPreview();
+}
+
+void AiVideoInterceptLogic::onClose() {
+  player_.reset();
+}

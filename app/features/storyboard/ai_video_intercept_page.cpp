@@ -1,0 +1,160 @@
+#include "app/features/storyboard/ai_video_intercept_page.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/json.h"
+#include "app/core/log.h"
+#include "app/core/translations.h"
+#include "app/core/units.h"
+#include "app/features/storyboard/ai_video_intercept_logic.h"
+#include "app/shell/app_routes.h"
+#include "app/widgets/app_bar.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/creating_animation.h"
+#include "app/widgets/themed_parts.h"
+
+namespace {
+
+constexpr ColorPair kAvipText{argb(0xFF222222), argb(0xFFEDEDED)};
+constexpr ColorPair kAvipGrey{argb(0xFF999999), argb(0xFF8E8E93)};
+constexpr ColorPair kAvipFailed{argb(0xFFFF5E3E), argb(0xFFFF5E3E)};
+
+QLabel* avipLabel(const QString& text, double units, ColorPair color, bool bold, const char* name) {
+  auto* l = new QLabel(text);
+  l->setObjectName(QString::fromLatin1(name));
+  QFont f = l->font();
+  f.setPixelSize(std::max(1, int(std::lround(sp(units)))));
+  f.setBold(bold);
+  l->setFont(f);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, pickThemeColor(color));
+  l->setPalette(pal);
+  l->setAlignment(Qt::AlignCenter);
+  l->setWordWrap(true);
+  return l;
+}
+
+// Our failed mark: a red ring with an exclamation mark.
+class AvipFailedMark : public QWidget {
+ public:
+  explicit AvipFailedMark(int side) { setFixedSize(side, side); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = pickThemeColor(kAvipFailed);
+    const double w = std::max(2.0, width() / 14.0);
+    p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap));
+    p.drawEllipse(QRectF(rect()).adjusted(w, w, -w, -w));
+    const double cx = width() / 2.0;
+    p.drawLine(QPointF(cx, height() * 0.28), QPointF(cx, height() * 0.58));
+    p.drawPoint(QPointF(cx, height() * 0.72));
+  }
+};
+
+}  // namespace
+
+AiVideoInterceptPage::AiVideoInterceptPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, pickThemeColor(colorPageBackground));
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  std::optional<VideoWorksInfo> work;
+  try {
+    work = routeArg<VideoWorksInfo>(QStringLiteral("local_artInfo"));
+  } catch (const std::exception& e) {
+    log("AiVideoIntercept page artInfo error ", e.what());
+  }
+  if (work) log("AiVideoIntercept page artInfo: ", json::compactText(work->toJson()));
+  tag_ = interceptHeroTag(work ? work->works_id : QString());
+  logic_ = putLogic(std::make_shared<AiVideoInterceptLogic>(), tag_);
+  if (work) {
+    work->status = QStringLiteral("0");
+    logic_->state.work = *work;
+  }
+
+  AppBarOptions bar;
+  bar.title = tr_("aivideo_intercept_appbar");
+  appBar_ = buildAppBar(bar);
+  appBar_->setParent(this);
+
+  creating_ = new QWidget(this);
+  creating_->setObjectName(QStringLiteral("intercept_creating"));
+  auto* cc = new QVBoxLayout(creating_);
+  cc->setSpacing(suRounded(24));
+  cc->addStretch(1);
+  QWidget* anim = buildCreatingAnimation(su(200));
+  cc->addWidget(anim, 0, Qt::AlignHCenter);
+  status_ = avipLabel(tr_("aivideo_intercept_creating"), 32, kAvipText, true, "intercept_status");
+  cc->addWidget(status_);
+  cc->addWidget(avipLabel(tr_("aivideo_intercept_creating_desc"), 26, kAvipGrey, false, "intercept_desc"));
+  cc->addStretch(2);
+
+  failed_ = new QWidget(this);
+  failed_->setObjectName(QStringLiteral("intercept_failed"));
+  auto* fc = new QVBoxLayout(failed_);
+  fc->setSpacing(suRounded(24));
+  fc->addStretch(1);
+  fc->addWidget(new AvipFailedMark(suRounded(160)), 0, Qt::AlignHCenter);
+  error_ = avipLabel(QString(), 28, kAvipText, false, "intercept_error");
+  fc->addWidget(error_);
+  auto* panel = new RoundedPanel(ColorPair{kPrimaryColor, kPrimaryColor}, su(20));
+  panel->setObjectName(QStringLiteral("intercept_retry_panel"));
+  auto* retry = new FlatTextButton(tr_("aivideo_intercept_btn_retry"), colorWhite, sp(30), QFont::DemiBold, panel);
+  retry->setObjectName(QStringLiteral("intercept_retry"));
+  auto* pr = new QHBoxLayout(panel);
+  pr->setContentsMargins(suRounded(60), suRounded(20), suRounded(60), suRounded(20));
+  pr->addWidget(retry);
+  std::weak_ptr<AiVideoInterceptLogic> weak = logic_;
+  connect(retry, &QAbstractButton::clicked, this, [weak] {
+    if (auto l = weak.lock()) l->retryPreview();
+  });
+  retry_ = retry;
+  fc->addWidget(panel, 0, Qt::AlignHCenter);
+  fc->addStretch(2);
+
+  logic_->onUpdate(this, [this] { render(); });
+  logic_->state.errorText.observe(subscriptions(), [this] { render(); });
+  render();
+  logic_->startPreview();
+}
+
+AiVideoInterceptPage::~AiVideoInterceptPage() { dispose(); }
+
+void AiVideoInterceptPage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  const int barH = appBar_->sizeHint().height();
+  appBar_->setGeometry(0, 0, width(), barH);
+  const QRect rest(0, barH, width(), std::max(0, height() - barH));
+  creating_->setGeometry(rest);
+  failed_->setGeometry(rest);
+}
+
+void AiVideoInterceptPage::render() {
+  const AiVideoInterceptState& s = logic_->state;
+  const bool failed = s.previewStatus == MusicCardStatus::unavailable;
+  failed_->setVisible(failed);
+  creating_->setVisible(!failed);
+  error_->setText(s.errorText.get());
+}
+
+void installAiVideoInterceptPage() {
+  setRoutePage(QStringLiteral("/aiVideoIntercept"),
+               [](const RouteArgs& args) -> Page* { return new AiVideoInterceptPage(args); });
+}
+
+namespace {
+
+const bool kAvipPageInstalled = [] {
+  installAiVideoInterceptPage();
+  return true;
+}();
+
+}  // namespace

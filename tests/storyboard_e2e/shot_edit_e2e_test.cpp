@@ -1,0 +1,234 @@
+// Editing one shot as a user does, on a real X display against the local back end: from a
+// finished storyboard's detail page to its editing page and a shot, a repaint painted over
+// two polls, the new picture used, back to the storyboard showing it, the new render
+// submitted; and the intercept page by its route name, making its preview and failing.
+// Each step is checked on the screen's own picture (kept in E2E_SHOT_DIR).
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include "app/core/prefs.h"
+#include "app/core/router.h"
+#include "app/core/units.h"
+#include "app/features/storyboard/ai_video_detail_logic.h"
+#include "app/features/storyboard/ai_video_detail_page.h"
+#include "app/features/storyboard/ai_video_intercept_logic.h"
+#include "app/features/storyboard/ai_video_intercept_page.h"
+#include "app/features/storyboard/ai_video_modify_footage_logic.h"
+#include "app/features/storyboard/ai_video_modify_footage_page.h"
+#include "app/features/storyboard/ai_video_modify_logic.h"
+#include "app/features/storyboard/ai_video_modify_page.h"
+#include "app/features/storyboard/sheet_input.h"
+#include "app/features/storyboard/ai_video_cut_page.h"
+#include "app/widgets/create_button.h"
+#include "app/widgets/detail_action_button.h"
+#include "app/widgets/net_image_view.h"
+#include "tests/support/fake_audio_plugin.h"
+#include "tests/support/pump.h"
+#include "tests/support/studio_harness.h"
+
+namespace storyboard_e2e {
+namespace {
+
+using namespace studio_e2e;
+
+class ShotEditE2e : public StudioHarness {
+ protected:
+  void installPages() override {
+    installVideoDetailPage();
+    installAiVideoModifyPage();
+    installAiVideoModifyFootagePage();
+    installAiVideoInterceptPage();
+  }
+  static int shotBluePixels(const QImage& img, const QRect& area) {
+    int n = 0;
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.blue() > 200 && c.red() < 90 && c.green() > 80 && c.green() < 160) ++n;
+      }
+    return n;
+  }
+  // Saturated pixels in `area`: a drawn picture rather than a white or grey box.
+  static int shotColoured(const QImage& img, const QRect& area) {
+    int n = 0;
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (img.pixelColor(x, y).hsvSaturation() > 60) ++n;
+    return n;
+  }
+  FakeAudioPlugin audio;
+};
+
+TEST_F(ShotEditE2e, RepaintAShotUseItAndSubmit) {
+  prefs().setBool(kAiPrivacyAgreedKey, true);
+  startStudio();
+  VideoWorksInfo work;
+  work.works_id = QStringLiteral("v206");
+  work.status = QStringLiteral("2");
+  work.type = QStringLiteral("text2video");
+  router()->toNamed(QStringLiteral("/aiVideoDetail"), {{"artinfo", QVariant::fromValue(work)}, {"from", "list"}});
+  AiVideoDetailPage* detail = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    detail = topPage<AiVideoDetailPage>();
+    return detail && detail->logic()->state.done && detail->modifyButton()->isVisible();
+  }, 15000));
+  waitForRoutesAtRest();
+  click(detail->modifyButton());
+  AiVideoModifyPage* modify = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    modify = topPage<AiVideoModifyPage>();
+    return modify && modify->shotBlockCount() == 4;
+  }, 15000));
+  waitForRoutesAtRest();
+  QWidget* block = modify->shotBlock(0);
+  bringIntoView(block);
+  QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(block->width() * 3 / 4, block->height() * 2 / 3));
+
+  AiVideoModifyFootagePage* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    page = topPage<AiVideoModifyFootagePage>();
+    return page && page->candidateTileCount() == 2 && page->shotTile(0);
+  }, 15000));
+  waitForRoutesAtRest();
+  auto l = page->logic();
+  const FootagePtr d1 = l->state.current;
+  ASSERT_EQ(d1->detail_id, "d1");
+  const QImage opened = screenshot(QStringLiteral("amf_01_shot"), [&](const QImage& s) {
+    return shotBluePixels(s, inWindow(page->shotTile(0))) > 30 && colourCount(s, inWindow(page->preview())) > 20;
+  });
+  EXPECT_GT(shotBluePixels(opened, inWindow(page->shotTile(0))), 30) << "the current shot's border";
+  EXPECT_GT(colourCount(opened, inWindow(page->preview())), 20) << "the preview's picture";
+  EXPECT_FALSE(page->useButton()) << "the picture in use, signed or not, needs no use button";
+
+  click(page->candidateTile(0));  // r12, painted
+  ASSERT_TRUE(waitUntil([&] { return l->currentPreview() && l->currentPreview()->repaint_id == "r12"; }));
+  ASSERT_TRUE(waitUntil([&] { return page->useButton() && page->useButton()->isVisible(); }));
+  click(page->rerunButton());
+  SheetInput* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    sheet = widgetOf<SheetInput>(window.get());
+    return sheet && sheet->isVisible();
+  }, 15000));
+  waitForRoutesAtRest();
+  EXPECT_EQ(sheet->segment().max_length, 200);
+  click(sheet->textBox());
+  ASSERT_TRUE(waitUntil([&] { return sheet->editing(); }));
+  type(QStringLiteral("，雨夜"));
+  ASSERT_TRUE(waitUntil([&] { return sheet->textValue().endsWith(QStringLiteral("雨夜")); }));
+  const QImage sheetShot = screenshot(QStringLiteral("amf_02_repaint_sheet"), [&](const QImage& s) {
+    return inked(s, inWindow(sheet)) > 800;
+  });
+  EXPECT_GT(inked(sheetShot, inWindow(sheet)), 800) << "the prompt, its counter and the button";
+  click(sheet->actionButton()->findChild<QPushButton*>());
+  ASSERT_TRUE(waitUntil([&] { return d1->paint_list.size() == 4 && d1->status == "1"; }, 15000));
+  const FootageRepaint fresh = d1->paint_list.last();
+  EXPECT_EQ(fresh.painting_status, "1");
+  // Painted over two polls of 5 s.
+  ASSERT_TRUE(waitUntil([&] { return d1->status == "2"; }, 30000));
+  waitForRoutesAtRest();
+  const QRect freshTile = inWindow(page->candidateTile(2));
+  const QImage painted = screenshot(QStringLiteral("amf_03_painted"), [&](const QImage& s) {
+    return shotColoured(s, freshTile) > freshTile.width() * freshTile.height() / 3;
+  });
+  EXPECT_GT(shotColoured(painted, freshTile), freshTile.width() * freshTile.height() / 3) << "the new candidate's picture";
+
+  click(page->candidateTile(2));
+  ASSERT_TRUE(waitUntil([&] { return page->useButton() && page->useButton()->isVisible(); }));
+  click(page->useButton());
+  ASSERT_TRUE(waitUntil([&] { return d1->painting_url.endsWith(QStringLiteral(".png")) && d1->paint_selected->repaint_id == d1->paint_list.last().repaint_id; }, 15000));
+  ASSERT_TRUE(waitUntil([&] { return !page->useButton(); }));
+  const QRect currentTile = inWindow(page->currentTile());
+  const QRect stripTile = inWindow(page->shotTile(0));
+  const QImage used = screenshot(QStringLiteral("amf_04_used"), [&](const QImage& s) {
+    return shotColoured(s, currentTile) > currentTile.width() * currentTile.height() / 3 &&
+           shotColoured(s, stripTile) > stripTile.width() * stripTile.height() / 3;
+  });
+  EXPECT_GT(shotColoured(used, currentTile), currentTile.width() * currentTile.height() / 3) << "the used picture is current";
+  EXPECT_GT(shotColoured(used, stripTile), stripTile.width() * stripTile.height() / 3) << "and the shot's own";
+
+  click(page->textModifyButton());
+  SheetInput* textSheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    textSheet = nullptr;
+    for (SheetInput* w : widgetsOf<SheetInput>(window.get()))
+      if (w->isVisible() && w->segment().max_length == SheetInput::kDefaultMaxLength) textSheet = w;
+    return textSheet != nullptr;
+  }, 15000));
+  waitForRoutesAtRest();
+  click(textSheet->textBox());
+  ASSERT_TRUE(waitUntil([&] { return textSheet->editing(); }));
+  type(QStringLiteral("雨"));
+  ASSERT_TRUE(waitUntil([&] { return textSheet->textValue().endsWith(QStringLiteral("雨")); }));
+  const QImage textShot = screenshot(QStringLiteral("amf_05_text_sheet"), [&](const QImage& s) {
+    return inked(s, inWindow(textSheet)) > 800;
+  });
+  EXPECT_GT(inked(textShot, inWindow(textSheet)), 800) << "the shot's text, its counter and the save button";
+  const QString edited = textSheet->textValue();
+  click(textSheet->actionButton()->findChild<QPushButton*>());
+  ASSERT_TRUE(waitUntil([&] { return d1->text == edited && page->shotText()->text() == edited; }, 15000));
+  waitForRoutesAtRest();
+
+  router()->back();
+  ASSERT_TRUE(waitUntil([&] {
+    return topPage<AiVideoModifyPage>() == modify && modify->logic()->state.footages->at(0) != d1 &&
+           modify->logic()->state.footages->at(0)->painting_url.contains(QStringLiteral("repaint_"));
+  }, 15000));
+  waitForRoutesAtRest();
+  EXPECT_TRUE(modify->logic()->state.submitActive.get()) << "a shot changed";
+  const QImage back = screenshot(QStringLiteral("amf_06_back"), [&](const QImage& s) {
+    return colourCount(s, inWindow(modify->shotBlock(0))) > 20;
+  });
+  EXPECT_GT(colourCount(back, inWindow(modify->shotBlock(0))), 20);
+
+  click(modify->submitBar()->findChild<QPushButton*>());
+  AiVideoDetailPage* created = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    created = topPage<AiVideoDetailPage>();
+    return created && created->logic()->state.work.works_id != QLatin1String("v206");
+  }, 15000));
+  waitForRoutesAtRest();
+  const QImage landed = screenshot(QStringLiteral("amf_07_new_work"), [&](const QImage& s) {
+    return inked(s, inWindow(created)) > 500;
+  });
+  EXPECT_GT(inked(landed, inWindow(created)), 500);
+}
+
+TEST_F(ShotEditE2e, InterceptMakesThePreviewAndShowsAFailure) {
+  startStudio();
+  router()->toNamed(QStringLiteral("/aiVideoIntercept"), {{"postData", QVariantMap{{"title", "夜景"}}}});
+  AiVideoInterceptPage* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    page = topPage<AiVideoInterceptPage>();
+    return page && page->logic()->state.previewStatus == MusicCardStatus::ready;
+  }, 15000));
+  waitForRoutesAtRest();
+  const QImage making = screenshot(QStringLiteral("amf_08_intercept"), [&](const QImage& s) {
+    return inked(s, inWindow(page->creatingView())) > 300;
+  });
+  EXPECT_TRUE(page->creatingView()->isVisible()) << "the work in preparation stays";
+  EXPECT_GT(inked(making, inWindow(page->creatingView())), 300);
+  router()->back();
+  ASSERT_TRUE(waitUntil([&] { return !topPage<AiVideoInterceptPage>(); }));
+  waitForRoutesAtRest();
+
+  router()->toNamed(QStringLiteral("/aiVideoIntercept"), {{"postData", QVariantMap{{"title", "[fail]"}}}});
+  ASSERT_TRUE(waitUntil([&] {
+    page = topPage<AiVideoInterceptPage>();
+    return page && page->failedView()->isVisible();
+  }, 15000));
+  waitForRoutesAtRest();
+  const QImage failed = screenshot(QStringLiteral("amf_09_intercept_failed"), [&](const QImage& s) {
+    return shotBluePixels(s, inWindow(page->retryButton())) > 100;
+  });
+  EXPECT_GT(shotBluePixels(failed, inWindow(page->retryButton())), 100) << "the retry button";
+  EXPECT_FALSE(page->errorLabel()->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace storyboard_e2e
