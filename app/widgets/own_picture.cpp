@@ -137,6 +137,7 @@ Task<bool> onCropped(OwnPictureSettings s, QString ratio, std::optional<QByteArr
     log(s.cropLog, ratio, ", cropFile ", jpeg->size());
   else
     log(s.cropLog, ratio, ", cropFile ", "null");
+  if (s.onCropRatio) s.onCropRatio(ratio);
   if (!jpeg) {
     if (!s.closesOverlayAtEnd) hooks::dismissBusyIndicator();
     co_return true;

@@ -66,6 +66,9 @@ struct OwnPictureSettings {
   QString scene;
   bool reusesAddress = false;
 
+  // Told each crop's ratio before its picture is checked (the pair pages fix their ratio).
+  std::function<void(const QString& ratio)> onCropRatio;
+
   // Given each accepted picture; the sequence waits for it.
   std::function<Task<>(PickedImage)> handOn;
   // The page's picked picture as it stands after the hand-on, for the result log line.

@@ -30,6 +30,8 @@
 #include "tests/backend/dance_studio.h"
 #include "tests/backend/lipsync_studio.h"
 #include "tests/backend/sora_studio.h"
+// The video-effects generator.
+#include "tests/backend/sora_effect_studio.h"
 #include "tests/backend/storyboard_shots_studio.h"
 #include "tests/backend/storyboard_studio.h"
 #include "tests/backend/music_studio.h"
@@ -450,6 +452,7 @@ struct LocalBackend::Impl {
         XingtuStudio::isXingtuPath(path))
       return true;
     if (VoiceStudio::isVoicePath(path)) return true;
+    if (SoraEffectStudio::isEffectPath(path)) return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
   }
@@ -468,6 +471,7 @@ struct LocalBackend::Impl {
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
     if (auto xingtu = XingtuStudio::answer(r, baseUrl())) return xingtu;
     if (auto sora = SoraStudio::answer(r, baseUrl())) return sora;
+    if (auto effects = SoraEffectStudio::answer(r, baseUrl())) return effects;
     if (auto storyboard = StoryboardStudio::answer(r, baseUrl())) return storyboard;
     if (auto shots = shotsStudio.answer(r, [this](const std::string& path) {
           std::lock_guard lock(mutex);

@@ -46,6 +46,7 @@ const CreationPath kCreationPaths[] = {
     {"/playSpecial/outpaintSubmit", &kToolWorks},
     {"/tweetImage2Video/submit", &kVideoWorks},
     {"/tweetSora/commonSubmit", &kVideoWorks},
+    {"/tweetSora/image2effectSubmit", &kVideoWorks},
     {"/tweetSora/text2videoSubmit", &kVideoWorks},
     {"/tweetLipsSync/submit", &kVideoWorks, "对口型"},
     {"/tweetText2Video/submitRepaintText2video", &kVideoWorks},

@@ -9,6 +9,7 @@
 #include "app/core/route_args.h"
 #include "app/core/router.h"
 #include "app/features/works/module_jumps.h"
+#include "app/state/sora_effect_records.h"
 #include "app/state/play_records.h"
 #include "app/state/sora_post_data.h"
 #include "app/state/works_records.h"
@@ -216,7 +217,10 @@ TEST_F(JumpRouter, WithImageTable) {
     return QVariant::fromValue(p.toJson());
   };
   auto effect = [](const char* url) {
-    return QVariant::fromValue(QJsonObject{{"image_num", "1"}, {"image_url", url}, {"gen_method", "effect"}});
+    SoraEffectPostData p;
+    p.image_num = "1";
+    p.image_url = url;
+    return QVariant::fromValue(p.toJson());
   };
   struct Row { const char* type; const char* page; const char* route; QVariant renew; };
   const std::vector<Row> rows{

@@ -31,6 +31,7 @@
 #include "app/state/events.h"
 #include "app/state/lipsync_records.h"
 #include "app/state/module_kind.h"
+#include "app/state/sora_effect_records.h"
 #include "app/state/sora_post_data.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/builtin_pictures.h"
@@ -723,8 +724,10 @@ void AiVideoDetailPage::renew() {
       openVideoPage(module, onReturn, SoraFramesPostData::fromJson(params));
     } else if (type == QLatin1String("sora")) {
       openVideoPage(module, onReturn, SoraImagePostData::fromJson(params));
-    } else if (type == QLatin1String("sora_image2effect") || type == QLatin1String("sora_text2video")) {
-      // Their pages take the params map as their renew data.
+    } else if (type == QLatin1String("sora_image2effect")) {
+      openVideoPage(module, onReturn, SoraEffectPostData::fromJson(params));
+    } else if (type == QLatin1String("sora_text2video")) {
+      // Its page takes the params map as its renew data.
       openVideoPage(module, onReturn, params);
     } else if (type == QLatin1String("lips_sync")) {
       const LipSyncSubmit submit = LipSyncSubmit::fromJson(params);

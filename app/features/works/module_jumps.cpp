@@ -9,6 +9,7 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/state/play_records.h"
+#include "app/state/sora_effect_records.h"
 #include "app/state/sora_post_data.h"
 #include "app/state/works_records.h"
 
@@ -119,6 +120,10 @@ void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, con
   openVideoPage(module, std::move(onReturn), std::optional<QJsonObject>(renewData.toJson()));
 }
 
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraEffectPostData& renewData) {
+  openVideoPage(module, std::move(onReturn), std::optional<QJsonObject>(renewData.toJson()));
+}
+
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraTextPostData& renewData) {
   openVideoPage(module, std::move(onReturn), std::optional<QJsonObject>(renewData.toJson()));
 }
@@ -145,15 +150,11 @@ void openWithImage(const ModuleInfo& module, const QString& imageUrl) {
     openVideoPage(module, [] {}, post);
     return;
   }
-  // The effects page's record joins with that page.
-  QJsonObject post;
   if (key == QLatin1String("sora_image2effect")) {
-    post.insert(QStringLiteral("gen_method"), QStringLiteral("effect"));
-    post.insert(QStringLiteral("image_num"), QStringLiteral("1"));
-    post.insert(QStringLiteral("image_url"), imageUrl);
-  } else {
-    return;
+    SoraEffectPostData post;
+    post.image_num = QStringLiteral("1");
+    post.image_url = imageUrl;
+    openVideoPage(module, [] {}, post);
   }
-  openVideoPage(module, [] {}, post);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Jumps from a module descriptor to its creation page. Every jump opens its route with exactly
 // {module_info: the ModuleInfo itself, renew_data: the renew data or null}. A tool page's renew
-// data is a PlayPostData; a video page's is its post-data record's map (the effects and
-// text-to-video pages still take a map as given). A route that is already the current one is
+// data is a PlayPostData; a video page's is its post-data record's map (the text-to-video
+// page still takes a map as given). A route that is already the current one is
 // not opened again.
 
 #include <QtCore/QJsonObject>
@@ -15,6 +15,7 @@
 struct ModuleInfo;
 struct SoraCommonPostData;
 struct SoraFramesPostData;
+struct SoraEffectPostData;
 struct SoraTextPostData;
 struct SoraImagePostData;
 
@@ -34,6 +35,7 @@ void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn = {}
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraCommonPostData& renewData);
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraImagePostData& renewData);
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraFramesPostData& renewData);
+void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraEffectPostData& renewData);
 void openVideoPage(const ModuleInfo& module, std::function<void()> onReturn, const SoraTextPostData& renewData);
 // Opens the tool or picture-to-video page of the module pre-filled with one picture; any
 // other module does nothing.

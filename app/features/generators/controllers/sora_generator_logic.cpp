@@ -191,14 +191,12 @@ Task<> SoraGeneratorLogic::fetchConfig() {
   }
 }
 
-Task<> SoraGeneratorLogic::fetchHotCases() {
-  auto self = guard();
+Task<std::optional<QList<ExploreItem>>> fetchSoraHotCases(QString type) {
   try {
-    const QString type = moduleType();
     const QJsonObject body{{QStringLiteral("type"), type}, {QStringLiteral("page"), QStringLiteral("1")}};
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweet/hotCase"), body);
     const QJsonValue list = r.data.toObject().value(QStringLiteral("case"));
-    if (absentValue(list)) co_return;
+    if (absentValue(list)) co_return std::nullopt;
     if (!list.isArray()) throw JsonTypeError(QStringLiteral("case"), "list", list);
     QList<ExploreItem> cases;
     for (const QJsonValue& v : list.toArray()) {
@@ -207,10 +205,17 @@ Task<> SoraGeneratorLogic::fetchHotCases() {
       item.heroTag = QStringLiteral("inspire-case-image-") + type + QLatin1Char('-') + item.explore_id;
       cases.append(item);
     }
-    form().hotCases = cases;
+    co_return cases;
   } catch (const std::exception& e) {
     log("获取热门示例 error ", whatOf(e));
   }
+  co_return std::nullopt;
+}
+
+Task<> SoraGeneratorLogic::fetchHotCases() {
+  auto self = guard();
+  std::optional<QList<ExploreItem>> cases = co_await fetchSoraHotCases(moduleType());
+  if (cases) form().hotCases = *cases;
 }
 
 Task<> SoraGeneratorLogic::applyConfig(QJsonValue data) {

@@ -63,6 +63,10 @@ void openSoraSubmittedWork(const VideoWorksInfo& work, const std::optional<Modul
 // nullopt, logged with `logPrefix`, when there is none or it is no JSON map.
 std::optional<SoraCommonPostData> readReturnedExample(const QVariant& result, const QString& logPrefix);
 
+// "/tweet/hotCase" {type, page "1"}: the cases with their hero tags; nullopt when the answer
+// has none or fails (logged "获取热门示例 error ").
+Task<std::optional<QList<ExploreItem>>> fetchSoraHotCases(QString type);
+
 class SoraGeneratorLogic : public Logic {
  public:
   explicit SoraGeneratorLogic(SoraFamilyMember member, std::shared_ptr<AppLogic> app = nullptr);

@@ -338,7 +338,13 @@ QWidget* soraSpacer(double units, QWidget* parent) {
 
 SoraPictureBox::SoraPictureBox(SoraGeneratorState& state, QString description, std::function<void()> pick,
                                  std::function<void()> remove, QWidget* parent)
-    : QWidget(parent), state_(state), description_(std::move(description)), pick_(std::move(pick)) {
+    : SoraPictureBox(state.pickedImage, state.imageDownloading, std::move(description), std::move(pick),
+                     std::move(remove), parent) {}
+
+SoraPictureBox::SoraPictureBox(Obs<PickedImage>& picture, Obs<bool>& downloading, QString description,
+                               std::function<void()> pick, std::function<void()> remove, QWidget* parent)
+    : QWidget(parent), picked_(picture), downloading_(downloading), description_(std::move(description)),
+      pick_(std::move(pick)) {
   setFixedHeight(suRounded(432));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   remove_ = new SoraRemoveButton(this);
@@ -350,21 +356,21 @@ SoraPictureBox::SoraPictureBox(SoraGeneratorState& state, QString description, s
   mark->setFixedSize(s, s);
   mark->setPixmap(builtinPicture(picture::slotLoading, QSize(s, s)));
   loading_ = new LoopingAnimation(mark, 2200, Curve::linear(), this);
-  state_.pickedImage.observe(this, [this] { follow(); });
-  state_.imageDownloading.observe(this, [this] { follow(); });
+  picked_.observe(this, [this] { follow(); });
+  downloading_.observe(this, [this] { follow(); });
   follow();
 }
 
 SoraPictureBox::Look SoraPictureBox::look() const {
-  if (!state_.pickedImage.get().path.isEmpty()) return Look::picture;
-  return state_.imageDownloading.get() ? Look::loading : Look::empty;
+  if (!picked_.get().path.isEmpty()) return Look::picture;
+  return downloading_.get() ? Look::loading : Look::empty;
 }
 
 QSize SoraPictureBox::sizeHint() const { return QSize(suRounded(660), suRounded(432)); }
 
 void SoraPictureBox::follow() {
   const Look l = look();
-  const QString path = state_.pickedImage.get().path;
+  const QString path = picked_.get().path;
   if (path != shownPath_) {
     shownPath_ = path;
     picture_ = path.isEmpty() ? QPixmap() : QPixmap(path);
@@ -418,7 +424,7 @@ void SoraPictureBox::mouseReleaseEvent(QMouseEvent*) {
       break;
     case Look::picture:
       haptic();
-      showImagePreview(QStringList{state_.pickedImage.get().path});
+      showImagePreview(QStringList{picked_.get().path});
       break;
     case Look::loading:
       break;

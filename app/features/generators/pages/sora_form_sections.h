@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/obs.h"
+#include "app/media/picked_image.h"
 #include "app/state/sora_post_data.h"
 
 class QAbstractButton;
@@ -66,6 +68,9 @@ class SoraPictureBox : public QWidget {
  public:
   SoraPictureBox(SoraGeneratorState& state, QString description, std::function<void()> pick,
                   std::function<void()> remove, QWidget* parent = nullptr);
+  // A slot of the picture slots (sora_picture_slots.h): its picture and download flag.
+  SoraPictureBox(Obs<PickedImage>& picture, Obs<bool>& downloading, QString description, std::function<void()> pick,
+                 std::function<void()> remove, QWidget* parent = nullptr);
   enum class Look { empty, loading, picture };
   Look look() const;
   QAbstractButton* removeButton() const { return remove_; }
@@ -79,7 +84,8 @@ class SoraPictureBox : public QWidget {
  private:
   void follow();
 
-  SoraGeneratorState& state_;
+  Obs<PickedImage>& picked_;
+  Obs<bool>& downloading_;
   QString description_;
   std::function<void()> pick_;
   QAbstractButton* remove_ = nullptr;
