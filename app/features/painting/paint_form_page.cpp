@@ -10,6 +10,7 @@
 #include "app/features/painting/paint_form_sections.h"
 #include "app/state/events.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/form_list.h"
 #include "app/widgets/hot_case_sheet.h"
 #include "app/widgets/hot_case_strip.h"
 
@@ -33,12 +34,7 @@ void PaintFormPage::buildForm(std::shared_ptr<PaintFormLogic> logic, PaintHeader
   form_ = std::move(logic);
   PaintFormLogic& l = *form_;
   PaintFormState& s = l.form();
-  list_ = new QScrollArea(this);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setWidgetResizable(true);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  list_->viewport()->setAutoFillBackground(false);
+  list_ = buildFormList(this);
   auto* content = new QWidget;
   content->setAutoFillBackground(false);
   auto* col = new QVBoxLayout(content);

@@ -29,6 +29,7 @@
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/dialog_widths.h"
+#include "app/widgets/form_list.h"
 #include "app/widgets/frosted_panel.h"
 #include "app/widgets/image_chooser.h"
 #include "app/widgets/loading_indicator.h"
@@ -314,12 +315,7 @@ void XingtuTaskDetailPage::buildUi() {
   appBar_ = buildAppBar(bar);
   appBar_->setParent(this);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_ = buildFormList(this);
   content_ = new QWidget();
   content_->setAutoFillBackground(false);
   body_ = new QVBoxLayout(content_);

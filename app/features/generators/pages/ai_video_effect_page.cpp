@@ -30,6 +30,7 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/example_button.h"
+#include "app/widgets/form_list.h"
 #include "app/widgets/hot_case_sheet.h"
 #include "app/widgets/hot_case_strip.h"
 #include "app/widgets/image_chooser.h"
@@ -182,12 +183,7 @@ AiVideoImageAiEffectPage::AiVideoImageAiEffectPage(const RouteArgs& args, QWidge
   appBar_ = buildAppBar(bar);
   appBar_->setParent(this);
 
-  list_ = new QScrollArea(this);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setWidgetResizable(true);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  list_->viewport()->setAutoFillBackground(false);
+  list_ = buildFormList(this);
   auto* content = new QWidget;
   auto* col = new QVBoxLayout(content);
   col->setContentsMargins(0, 0, 0, 0);
