@@ -25,27 +25,11 @@ namespace {
 using storyboard_config::applyEdit;
 using storyboard_config::captionFromText;
 using storyboard_config::firstDefault;
-using storyboard_config::presetNumber;
+using storyboard_config::FontStylePick;
+using storyboard_config::fontEdit;
+using storyboard_config::presetEdit;
+using storyboard_config::readFontStyles;
 using storyboard_config::readOptions;
-
-CaptionEdit avmFontEdit(const FontOption& f) {
-  CaptionEdit e;
-  e.font_id = f.font_id;
-  e.font_name = f.name;
-  return e;
-}
-
-CaptionEdit avmPresetEdit(const FontStylePreset& p, bool title) {
-  CaptionEdit e;
-  e.color = p.color;
-  e.stcolor = p.stcolor;
-  e.shcolor = p.shcolor;
-  e.font_size = presetNumber(title ? p.title_size : p.subtitle_size);
-  e.font_style_id = p.font_style_id;
-  e.x = presetNumber(title ? p.title_x : p.subtitle_x);
-  e.y = presetNumber(title ? p.title_y : p.subtitle_y);
-  return e;
-}
 
 }  // namespace
 
@@ -243,8 +227,8 @@ void AiVideoModifyLogic::updateFont(const std::optional<QJsonValue>& v) {
     for (const auto& f : state.fonts)
       if (f->font_id == state.subtitleStyle.get().font_id) subMatch = f;
     const FontOptionPtr def = firstDefault(state.fonts);
-    if (const FontOptionPtr t = titleMatch ? titleMatch : def) titleFontSelect(avmFontEdit(*t));
-    if (const FontOptionPtr s = subMatch ? subMatch : def) subFontSelect(avmFontEdit(*s));
+    if (const FontOptionPtr t = titleMatch ? titleMatch : def) titleFontSelect(fontEdit(*t));
+    if (const FontOptionPtr s = subMatch ? subMatch : def) subFontSelect(fontEdit(*s));
   } catch (const std::exception& e) {
     log("AiVideoModify _updateFont error ", e.what());
   }
@@ -253,31 +237,11 @@ void AiVideoModifyLogic::updateFont(const std::optional<QJsonValue>& v) {
 void AiVideoModifyLogic::updateFontStyle(const std::optional<QJsonValue>& v) {
   if (!state.showStyle) return;
   try {
-    const CaptionStyle title = state.titleStyle.get();
-    const CaptionStyle sub = state.subtitleStyle.get();
-    FontStylePresetPtr titleMatch;
-    auto items = readOptions<FontStylePreset>(
-        v, state.showStyle, [&](const FontStylePreset& o) { return o.font_style_id == title.font_style_id; },
-        titleMatch, nullptr);
-    if (!items) return;
-    state.fontStyles = *items;
-    FontStylePresetPtr subMatch;
-    for (const auto& p : state.fontStyles)
-      if (p->font_style_id == sub.font_style_id) subMatch = p;
-    // A style that matches a preset keeps its own size and place.
-    if (titleMatch) {
-      titleMatch->title_size = json::decimalText(title.font_size);
-      titleMatch->title_x = json::decimalText(title.x);
-      titleMatch->title_y = json::decimalText(title.y);
-    }
-    if (subMatch) {
-      subMatch->subtitle_size = json::decimalText(sub.font_size);
-      subMatch->subtitle_x = json::decimalText(sub.x);
-      subMatch->subtitle_y = json::decimalText(sub.y);
-    }
-    const FontStylePresetPtr def = firstDefault(state.fontStyles);
-    if (const FontStylePresetPtr p = titleMatch ? titleMatch : def) titleFontSelect(avmPresetEdit(*p, true));
-    if (const FontStylePresetPtr p = subMatch ? subMatch : def) subFontSelect(avmPresetEdit(*p, false));
+    const std::optional<FontStylePick> pick = readFontStyles(
+        v, state.showStyle, state.fontStyles, state.titleStyle.get(), state.subtitleStyle.get(), nullptr);
+    if (!pick) return;
+    if (pick->title) titleFontSelect(presetEdit(*pick->title, true));
+    if (pick->subtitle) subFontSelect(presetEdit(*pick->subtitle, false));
   } catch (const std::exception& e) {
     log("AiVideoModify _updateFontStyle ", e.what());
   }
@@ -372,8 +336,8 @@ void AiVideoModifyLogic::applySizeStyles(const QString& sizeId) {
         select(CaptionEdit::of(s));
         continue;
       }
-      if (const FontOptionPtr f = firstDefault(state.fonts)) select(avmFontEdit(*f));
-      if (const FontStylePresetPtr p = firstDefault(state.fontStyles)) select(avmPresetEdit(*p, title));
+      if (const FontOptionPtr f = firstDefault(state.fonts)) select(fontEdit(*f));
+      if (const FontStylePresetPtr p = firstDefault(state.fontStyles)) select(presetEdit(*p, title));
     } catch (const std::exception& e) {
       log("AiVideoModify logic sizeSelect error ", e.what());
     }

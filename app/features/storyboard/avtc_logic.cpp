@@ -29,7 +29,11 @@ namespace {
 using storyboard_config::applyEdit;
 using storyboard_config::captionFromText;
 using storyboard_config::firstDefault;
+using storyboard_config::FontStylePick;
+using storyboard_config::fontEdit;
+using storyboard_config::presetEdit;
 using storyboard_config::presetNumber;
+using storyboard_config::readFontStyles;
 using storyboard_config::readOptions;
 
 const QString kAvtcTemplateKey = QStringLiteral("AI_VIDEO_TEMPLATE");
@@ -89,6 +93,52 @@ double presetNumber(const QString& text) {
   const double v = text.toDouble(&ok);
   if (!ok) throw JsonTypeError(QStringLiteral("preset number is no number: ") + text);
   return v;
+}
+
+CaptionEdit fontEdit(const FontOption& f) {
+  CaptionEdit e;
+  e.font_id = f.font_id;
+  e.font_name = f.name;
+  return e;
+}
+
+CaptionEdit presetEdit(const FontStylePreset& p, bool title) {
+  CaptionEdit e;
+  e.color = p.color;
+  e.stcolor = p.stcolor;
+  e.shcolor = p.shcolor;
+  e.font_size = presetNumber(title ? p.title_size : p.subtitle_size);
+  e.font_style_id = p.font_style_id;
+  e.x = presetNumber(title ? p.title_x : p.subtitle_x);
+  e.y = presetNumber(title ? p.title_y : p.subtitle_y);
+  return e;
+}
+
+std::optional<FontStylePick> readFontStyles(const std::optional<QJsonValue>& v, bool& flag,
+                                            QList<FontStylePresetPtr>& into, const CaptionStyle& title,
+                                            const CaptionStyle& subtitle, const char* label) {
+  FontStylePresetPtr titleMatch;
+  auto items = readOptions<FontStylePreset>(
+      v, flag, [&](const FontStylePreset& o) { return o.font_style_id == title.font_style_id; }, titleMatch,
+      label);
+  if (!items) return std::nullopt;
+  into = *items;
+  FontStylePresetPtr subMatch;
+  for (const auto& p : into)
+    if (p->font_style_id == subtitle.font_style_id) subMatch = p;
+  // A style that matches a preset keeps its own size and place.
+  if (titleMatch) {
+    titleMatch->title_size = json::decimalText(title.font_size);
+    titleMatch->title_x = json::decimalText(title.x);
+    titleMatch->title_y = json::decimalText(title.y);
+  }
+  if (subMatch) {
+    subMatch->subtitle_size = json::decimalText(subtitle.font_size);
+    subMatch->subtitle_x = json::decimalText(subtitle.x);
+    subMatch->subtitle_y = json::decimalText(subtitle.y);
+  }
+  const FontStylePresetPtr def = firstDefault(into);
+  return FontStylePick{titleMatch ? titleMatch : def, subMatch ? subMatch : def};
 }
 
 }  // namespace storyboard_config
@@ -248,23 +298,8 @@ void AVTCLogic::applySizeStyles(const QString& sizeId) {
       continue;
     }
     try {
-      if (auto font = firstDefault(state.fonts)) {
-        CaptionEdit e;
-        e.font_id = font->font_id;
-        e.font_name = font->name;
-        select(e);
-      }
-      if (auto p = firstDefault(state.fontStyles)) {
-        CaptionEdit e;
-        e.color = p->color;
-        e.stcolor = p->stcolor;
-        e.shcolor = p->shcolor;
-        e.font_size = presetNumber(side.title ? p->title_size : p->subtitle_size);
-        e.font_style_id = p->font_style_id;
-        e.x = presetNumber(side.title ? p->title_x : p->subtitle_x);
-        e.y = presetNumber(side.title ? p->title_y : p->subtitle_y);
-        select(e);
-      }
+      if (auto font = firstDefault(state.fonts)) select(fontEdit(*font));
+      if (auto p = firstDefault(state.fontStyles)) select(presetEdit(*p, side.title));
     } catch (const std::exception& e) {
       log(side.error, e.what());
     }
@@ -520,18 +555,8 @@ void AVTCLogic::updateFont(const std::optional<QJsonValue>& v) {
     for (const auto& f : state.fonts)
       if (f->font_id == state.subtitleStyle.get().font_id) subMatch = f;
     const FontOptionPtr def = firstDefault(state.fonts);
-    if (const FontOptionPtr t = titleMatch ? titleMatch : def) {
-      CaptionEdit e;
-      e.font_id = t->font_id;
-      e.font_name = t->name;
-      titleFontSelect(e);
-    }
-    if (const FontOptionPtr s = subMatch ? subMatch : def) {
-      CaptionEdit e;
-      e.font_id = s->font_id;
-      e.font_name = s->name;
-      subFontSelect(e);
-    }
+    if (const FontOptionPtr t = titleMatch ? titleMatch : def) titleFontSelect(fontEdit(*t));
+    if (const FontOptionPtr s = subMatch ? subMatch : def) subFontSelect(fontEdit(*s));
   } catch (const std::exception& e) {
     log(label, e.what());
   }
@@ -541,50 +566,11 @@ void AVTCLogic::updateFontStyle(const std::optional<QJsonValue>& v) {
   if (!state.showFont) return;
   const char* label = "AVTC logic _updateFontStyle ";
   try {
-    FontStylePresetPtr titleMatch;
-    const CaptionStyle title = state.titleStyle.get();
-    const CaptionStyle sub = state.subtitleStyle.get();
-    auto items = readOptions<FontStylePreset>(
-        v, state.showFont, [&](const FontStylePreset& o) { return o.font_style_id == title.font_style_id; },
-        titleMatch, label);
-    if (!items) return;
-    state.fontStyles = *items;
-    FontStylePresetPtr subMatch;
-    for (const auto& p : state.fontStyles)
-      if (p->font_style_id == sub.font_style_id) subMatch = p;
-    if (titleMatch) {
-      titleMatch->title_size = json::decimalText(title.font_size);
-      titleMatch->title_x = json::decimalText(title.x);
-      titleMatch->title_y = json::decimalText(title.y);
-    }
-    if (subMatch) {
-      subMatch->subtitle_size = json::decimalText(sub.font_size);
-      subMatch->subtitle_x = json::decimalText(sub.x);
-      subMatch->subtitle_y = json::decimalText(sub.y);
-    }
-    const FontStylePresetPtr def = firstDefault(state.fontStyles);
-    if (const FontStylePresetPtr p = titleMatch ? titleMatch : def) {
-      CaptionEdit e;
-      e.color = p->color;
-      e.stcolor = p->stcolor;
-      e.shcolor = p->shcolor;
-      e.font_size = presetNumber(p->title_size);
-      e.font_style_id = p->font_style_id;
-      e.x = presetNumber(p->title_x);
-      e.y = presetNumber(p->title_y);
-      titleFontSelect(e);
-    }
-    if (const FontStylePresetPtr p = subMatch ? subMatch : def) {
-      CaptionEdit e;
-      e.color = p->color;
-      e.stcolor = p->stcolor;
-      e.shcolor = p->shcolor;
-      e.font_size = presetNumber(p->subtitle_size);
-      e.font_style_id = p->font_style_id;
-      e.x = presetNumber(p->subtitle_x);
-      e.y = presetNumber(p->subtitle_y);
-      subFontSelect(e);
-    }
+    const std::optional<FontStylePick> pick = readFontStyles(
+        v, state.showFont, state.fontStyles, state.titleStyle.get(), state.subtitleStyle.get(), label);
+    if (!pick) return;
+    if (pick->title) titleFontSelect(presetEdit(*pick->title, true));
+    if (pick->subtitle) subFontSelect(presetEdit(*pick->subtitle, false));
   } catch (const std::exception& e) {
     log(label, "error ", e.what());
   }

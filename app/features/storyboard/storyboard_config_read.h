@@ -23,6 +23,22 @@ CaptionStyle captionFromText(const QString& text);
 void applyEdit(CaptionStyle& s, const CaptionEdit& e);
 // A decimal text; empty or malformed throws JsonTypeError.
 double presetNumber(const QString& text);
+// The caption change a font-style preset makes to the title or the subtitle; its numbers read
+// by presetNumber.
+CaptionEdit presetEdit(const FontStylePreset& p, bool title);
+// The caption change choosing a font.
+CaptionEdit fontEdit(const FontOption& f);
+
+// The presets each caption takes from a configuration's font-style list (read into `into`):
+// the one matching its stored style, which keeps that style's size and place, else the
+// default. nullopt when the list is missing or not one (flag off; logged under `label`).
+struct FontStylePick {
+  FontStylePresetPtr title;
+  FontStylePresetPtr subtitle;
+};
+std::optional<FontStylePick> readFontStyles(const std::optional<QJsonValue>& v, bool& flag,
+                                            QList<FontStylePresetPtr>& into, const CaptionStyle& title,
+                                            const CaptionStyle& subtitle, const char* label);
 
 // The items of a list part, built in order; `match` marks the one to keep (the last that
 // matches). nullopt when the value is missing or not a list (flag off; logged under `label`
