@@ -30,6 +30,7 @@
 #include "app/widgets/image_crop_sheet.h"
 #include "app/widgets/image_preview.h"
 #include "app/widgets/warning_dialog.h"
+#include "tests/support/find_widget.h"
 #include "tests/image_tools/tool_fixture.h"
 
 using localbackend::Gate;
@@ -447,7 +448,7 @@ TEST_F(OutpaintStyle1Test, Style1PagerLooksAsItShould) {
   ASSERT_TRUE(settleUntil([&] { return page->logic()->hasLoaded() && page->carousel(); }));
   auto* card = page->carousel()->item(0);
   ASSERT_TRUE(card);
-  PictureView* picture = card->findChild<PictureView*>();
+  PictureView* picture = findWidget<PictureView>(card);
   ASSERT_TRUE(picture);
   ASSERT_TRUE(settleUntil([&] { return !picture->image().isNull(); }));
   settle(300);

@@ -318,7 +318,9 @@ void AiVideoImageAiEffectPage::render() {
     if (!card) continue;
     const bool on = !selected.isEmpty() && shownEffects_.at(i).effect_id == selected;
     card->setSelected(on);
-    for (QWidget* child : card->findChildren<EffectCardBorder*>()) child->update();
+    // The border has no meta-object: findChildren by its type would hand back every child.
+    for (QWidget* child : card->findChildren<QWidget*>())
+      if (dynamic_cast<EffectCardBorder*>(child)) child->update();
   }
   switch_->setVisible(s.switchVisible.get());
   create_->setCredits(s.credits);
