@@ -50,9 +50,9 @@ QString heroTagOf(const QWidget* widget) {
 HeroFlightLayer* HeroFlightLayer::ensureFor(Router& router) {
   QWidget* host = router.host();
   if (!host) return nullptr;
-  if (auto* existing = host->findChild<HeroFlightLayer*>(QLatin1String(kLayerName),
-                                                         Qt::FindDirectChildrenOnly))
-    return existing;
+  // By name and C++ type: the layer has no meta-object of its own.
+  for (QWidget* w : host->findChildren<QWidget*>(QLatin1String(kLayerName), Qt::FindDirectChildrenOnly))
+    if (auto* existing = dynamic_cast<HeroFlightLayer*>(w)) return existing;
   return new HeroFlightLayer(router);
 }
 

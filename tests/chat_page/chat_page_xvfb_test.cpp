@@ -21,6 +21,7 @@
 #include "app/shell/profile.h"
 #include "app/state/app_state.h"
 #include "app/features/chat/message_parts.h"
+#include "tests/support/find_widget.h"
 #include "tests/chat_page/chat_page_fixture.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST_F(ChatPageXvfb, TheMainChatWithExamplesAndTheBanner) {
   ASSERT_TRUE(settleUntil([&] { return !page->logic()->state.exampleGroups.isEmpty(); }));
   ASSERT_TRUE(settleUntil([&] {
     QWidget* intro = page->list()->itemWidget(0);
-    auto* head = intro ? intro->findChild<ExampleQuestionGroups*>(QStringLiteral("chat_intro")) : nullptr;
+    auto* head = intro ? findWidget<ExampleQuestionGroups>(intro, QStringLiteral("chat_intro")) : nullptr;
     return head && !head->isEmpty();
   }));
   EXPECT_TRUE(page->banner()->isVisible());

@@ -14,6 +14,7 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/replace_check_dialog.h"
 #include "app/widgets/text_split.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/pump.h"
 
 // Failures name the pieces: [A] <x> [B].
@@ -99,7 +100,7 @@ class CheckDialogTest : public ::testing::Test {
     ColouredLine* line = nullptr;
     for (const Overlay& o : overlayHost()->openOverlays())
       if (o.group() == QLatin1String("replace_check") && o.content())
-        line = o.content()->findChild<ColouredLine*>(QStringLiteral("replace_check_line"));
+        line = findWidget<ColouredLine>(o.content(), QStringLiteral("replace_check_line"));
     if (line) pumpUntil([&] { return line->isVisible(); });
     return line;
   }
