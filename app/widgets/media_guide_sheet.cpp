@@ -178,8 +178,10 @@ int MediaGuideSheet::place(int width, bool apply) const {
 }
 
 Task<std::optional<ImageSource>> showMediaGuideSheet(MediaGuideSheet* sheet) {
-  const QString title = tr_(sheet->content().keyPrefix);
-  const QVariant answer = co_await MiSheet::show(sheet, {.title = title});
+  // The options live in the frame: a braced temporary inside co_await is freed twice by GCC 12.
+  MiSheetOptions options;
+  options.title = tr_(sheet->content().keyPrefix);
+  const QVariant answer = co_await MiSheet::show(sheet, options);
   log(QStringLiteral("_showSelectGuid "), answer);
   if (answer.toString() == kMediaGuideGallery) co_return ImageSource::gallery;
   co_return std::nullopt;
