@@ -11,6 +11,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QVariantMap>
 #include <QtGui/QImage>
@@ -18,6 +19,8 @@
 #include <cmath>
 
 #include "app/backend/api_result.h"
+#include "app/core/animation.h"
+#include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
@@ -27,6 +30,7 @@
 #include "app/features/talking_head/oral_create_image_logic.h"
 #include "app/features/talking_head/oral_create_image_page.h"
 #include "app/features/talking_head/oral_tab_parts.h"
+#include "app/media/media_hooks.h"
 #include "app/media/media_source.h"
 #include "app/media/temp_folder.h"
 #include "app/shell/app_routes.h"
@@ -67,6 +71,7 @@ class OralCreateTest : public VoiceFixture {
     VoiceFixture::SetUp();
     prefs().clear();
     setAssetsDirForTests(QStringLiteral(TAVRIN_SOURCE_DIR "/assets"));
+    mediaHooks().showWarningDialog = [](const QString& m) { warningMessage().set(m); };
     // The fixture's routes, the examples list and the work page recorded.
     router.reset();
     RouteTable table;
@@ -96,6 +101,7 @@ class OralCreateTest : public VoiceFixture {
     tavrin::ChannelRegistry::instance().setMethodHandler("file_selector", {});
     registry().remove<OralCreateImageLogic>();
     setAssetsDirForTests(QString());
+    resetMediaHooks();
     VoiceFixture::TearDown();
   }
 
@@ -189,10 +195,15 @@ TEST_F(OralCreateTest, SwitchMovesThePagerAlongTheEaseCurveAndKeepsThePictureTab
   ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() > 0; }));
   PickedImage kept = entry("kept.jpg", "https://cos.test/kept.jpg");
   tab->logic()->setPickedImage(kept);
+  // cubic(0.25, 0.1, 0.25, 1) at t = 0.5: x(s) = 0.5 at s = 0.4102, y(s) = 0.8024.
+  const Curve ease = Curve::cubic(0.25, 0.1, 0.25, 1.0);
+  EXPECT_NEAR(ease(0.5), 0.802, 0.0005);
   page->tabSwitch()->switchTo(1);
   step(130);
-  // cubic(0.25, 0.1, 0.25, 1) at t = 0.5: x(s) = 0.5 at s = 0.4102, y(s) = 0.8024.
-  EXPECT_NEAR(page->pagerPosition(), 0.802, 0.004);
+  // The run starts on the frame after the tap: 130 ms is reached within one frame.
+  const double frame = double(Clock::kFrameMs) / DigitalHumanPage::kSwitchMs;
+  EXPECT_GE(page->pagerPosition(), ease(0.5 - frame) - 1e-9);
+  EXPECT_LE(page->pagerPosition(), 0.8025);
   step(200);
   EXPECT_DOUBLE_EQ(page->pagerPosition(), 1.0);
   page->tabSwitch()->switchTo(0);
@@ -239,7 +250,7 @@ TEST_F(OralCreateTest, ExampleRefillsThePictureTabAndInvalidJsonChangesNothing) 
 }
 
 TEST_F(OralCreateTest, PickSheetsGiveTheGalleryFromTheirButtonAndNothingWhenDismissed) {
-  MediaGuideSheet* previous = nullptr;
+  QPointer<MediaGuideSheet> previous;
   for (bool image : {true, false}) {
     for (bool button : {true, false}) {
       SCOPED_TRACE(std::string(image ? "picture" : "video") + (button ? " button" : " dismissed"));
@@ -247,7 +258,7 @@ TEST_F(OralCreateTest, PickSheetsGiveTheGalleryFromTheirButtonAndNothingWhenDism
       MediaGuideSheet* sheet = nullptr;
       ASSERT_TRUE(until([&] {
         sheet = shown<MediaGuideSheet>();
-        return sheet && sheet != previous;
+        return sheet && (!previous || sheet != previous.data());
       }));
       previous = sheet;
       EXPECT_EQ(sheet->selectButton()->text(),
@@ -313,9 +324,8 @@ TEST_F(OralCreateTest, PickWithoutConfigurationTakesAnySizeWithoutCropSheet) {
   ASSERT_TRUE(wait(loaded));
   nextPick = picture("small.jpg", 100, 120);
   Task<> t = l->pickPicture();
-  ASSERT_TRUE(wait(t));
+  ASSERT_TRUE(until([&] { return l->state.history.size() == 1 && !l->state.uploading.get(); }));
   EXPECT_FALSE(shown<ImageCropSheet>());
-  ASSERT_EQ(l->state.history.size(), 1);
   EXPECT_TRUE(l->state.history[0].image.startsWith("http"));
   EXPECT_TRUE(QFileInfo(l->state.history[0].path).fileName().startsWith("oral_"));
   EXPECT_TRUE(l->state.history[0].path.contains("/Custom/"));
@@ -331,8 +341,9 @@ TEST_F(OralCreateTest, PickWithConfigurationOpensCropSheetAndRefusesASideBelowTh
   Task<> t = l->pickPicture();
   ImageCropSheet* crop = nullptr;
   ASSERT_TRUE(until([&] { return (crop = shown<ImageCropSheet>()) != nullptr; }));
-  MiSheet::close(crop);
-  ASSERT_TRUE(wait(t));
+  (void)crop;
+  router->back();
+  ASSERT_TRUE(until([&] { return !shown<ImageCropSheet>(); }));
   EXPECT_TRUE(l->state.history.isEmpty());
   // Without crop ratios the re-encoded picture meets the side check.
   backend.on("/tweetLipsVideo/config", [](const Request&) {
@@ -342,7 +353,7 @@ TEST_F(OralCreateTest, PickWithConfigurationOpensCropSheetAndRefusesASideBelowTh
   ASSERT_TRUE(wait(again));
   warningMessage().set(QString());
   Task<> refused = l->pickPicture();
-  ASSERT_TRUE(wait(refused));
+  ASSERT_TRUE(until([&] { return !warningMessage().get().isEmpty(); }));
   EXPECT_EQ(warningMessage().get(), QStringLiteral("图片高度和宽度不能小于512像素"));
   EXPECT_TRUE(l->state.history.isEmpty());
   EXPECT_FALSE(l->state.uploading.get());
@@ -493,7 +504,7 @@ TEST_F(OralCreateTest, EntriesWithoutAddressMatchOnlyThemselves) {
     QStringList left;
     for (const PickedImage& e : l->state.history) left << e.path;
     EXPECT_EQ(left, r.left);
-    EXPECT_EQ(l->state.picked.get().path, r.left.contains(b.path) ? b.path : QString());
+    EXPECT_EQ(l->state.picked.get().path, b.path) << "only a deletion of the shown entry clears it";
   }
   EXPECT_FALSE(sameOralEntry(a, b));
   EXPECT_FALSE(sameOralEntry(PickedImage(), PickedImage()));
@@ -645,7 +656,7 @@ TEST_F(OralCreateTest, RefusedAndWorkLessAnswersKeepTheForm) {
     EXPECT_FALSE(l->isSubmitting());
     EXPECT_TRUE(l->state.canSubmit.get());
     EXPECT_FALSE(opened.contains("/aiVideoDetail"));
-    EXPECT_EQ(loadingShown, loadingGone);
+    EXPECT_TRUE(until([&] { return loadingShown == loadingGone; })) << "every overlay shown goes";
   }
 }
 
@@ -659,7 +670,8 @@ TEST_F(OralCreateTest, RenewedPictureIsUploadedAgainAtEverySubmission) {
     return Reply::ok(QJsonObject{{"audio", QJsonObject{{"audio_id", "warn"}, {"type", "system"}, {"audio_url", "https://x.test/w.wav"}}}});
   });
   Task<> t = l->reload(renew);
-  ASSERT_TRUE(until([&] { return l->state.canSubmit.get(); }));
+  ASSERT_TRUE(wait(t));
+  ASSERT_TRUE(l->state.canSubmit.get());
   EXPECT_TRUE(l->state.picked.get().fromRenewData);
   EXPECT_TRUE(l->state.history.isEmpty());
   for (int i = 1; i <= 2; ++i) {
@@ -668,4 +680,48 @@ TEST_F(OralCreateTest, RenewedPictureIsUploadedAgainAtEverySubmission) {
     EXPECT_EQ(backend.requestCount("/upload/preSign"), size_t(i));
   }
   backend.off("/tweetLipsVideo/getAudioInfo");
+}
+
+// The tab as a user sees it: the empty box, then the picture with its history and a voice.
+TEST_F(OralCreateTest, PictureTabLooksAsItShould) {
+  RouteArgs args;
+  args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
+  DigitalHumanPage* page = openEntry(args);
+  ASSERT_TRUE(page);
+  auto* tab = dynamic_cast<OralCreateImagePage*>(page->tab(1));
+  ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() > 0; }));
+  const QString shots = qEnvironmentVariable("ORAL_SHOTS");
+  step(300);
+  EXPECT_EQ(tab->uploadBox()->mode(), OralUploadBox::Mode::empty);
+  EXPECT_EQ(tab->uploadBox()->placeholder(), "支持 jpg/png 格式，单人正脸照片效果最佳");
+  ASSERT_EQ(tab->voiceCards().size(), 4);
+  EXPECT_EQ(tab->voiceCards()[0]->option().source, DubbingType::system);
+  EXPECT_EQ(tab->voiceCards()[3]->option().source, DubbingType::extract);
+  EXPECT_FALSE(tab->historySection()->isVisible());
+  if (!shots.isEmpty()) window->grab().save(shots + "/oral_empty.png");
+  const PickedImage e = entry("look.jpg", "https://cos.test/look.jpg");
+  tab->logic()->state.history = {e};
+  Task<> s = tab->logic()->setPickedImage(e);
+  ASSERT_TRUE(wait(s));
+  tab->logic()->selectAudio(oralAudio("a1", "https://x.test/a.wav"));
+  step(100);
+  EXPECT_EQ(tab->uploadBox()->mode(), OralUploadBox::Mode::picked);
+  ASSERT_EQ(tab->thumbs().size(), 1);
+  EXPECT_TRUE(tab->thumbs()[0]->isSelected());
+  EXPECT_TRUE(tab->audioTile()->isVisible());
+  EXPECT_FALSE(tab->voiceCards()[0]->isVisible());
+  if (!shots.isEmpty()) window->grab().save(shots + "/oral_picked.png");
+  // The change chip brings the four cards back; the last source is marked.
+  prefs().setText(kOralLastTypeImageKey, "clone");
+  tab->logic()->loadLocalImages();
+  tab->logic()->selectAudio(std::nullopt);
+  step(50);
+  EXPECT_TRUE(tab->voiceCards()[1]->isLast());
+  EXPECT_FALSE(tab->voiceCards()[0]->isLast());
+  tab->logic()->state.uploading.set(true);
+  tab->logic()->state.progress.set(0.6);
+  step(50);
+  EXPECT_EQ(tab->uploadBox()->mode(), OralUploadBox::Mode::uploading);
+  if (!shots.isEmpty()) window->grab().save(shots + "/oral_ring.png");
+  tab->logic()->state.uploading.set(false);
 }

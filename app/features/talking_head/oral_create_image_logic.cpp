@@ -339,8 +339,12 @@ Task<> OralCreateImageLogic::applyRenewData() {
   const OralImageSubmit renew = *state.renewData;
   log(QStringLiteral("口播视频-图片 renewData "), renew.toJson());
   state.submission = renew;
-  // Set again below once the picture is here: until then the form has no picture.
+  // Set again below once each is here: until then the form has neither picture nor voice.
   state.submission.image_url.clear();
+  state.submission.audio_id.clear();
+  state.submission.audio_url.clear();
+  state.selectedAudio.reset();
+  checkCanSubmit();
   if (!renew.image_url.isEmpty()) {
     if (!isWebAddress(renew.image_url)) {
       log(QStringLiteral("口播视频-图片 renewData image refused"));
