@@ -3,6 +3,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QVariantMap>
 #include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
 
 #include "app/core/animation.h"
 #include "app/core/event_bus.h"
@@ -47,8 +48,13 @@ DigitalHumanPage::DigitalHumanPage(const RouteArgs& args, QWidget* parent) : Pag
                              su(kDigitalHumanSwitchSu) / 2);
   switch_->setObjectName(QStringLiteral("digital_human_switch"));
   examples_ = new DemoAppBarButton([this] { openExamples(); }, su(kDigitalHumanExamplesSu));
+  // The bar sizes its title by its size hint, which the fixed-size switch alone lacks.
+  auto* title = new QWidget;
+  auto* titleRow = new QHBoxLayout(title);
+  titleRow->setContentsMargins(0, 0, 0, 0);
+  titleRow->addWidget(switch_);
   AppBarOptions bar;
-  bar.titleView = switch_;
+  bar.titleView = title;
   bar.actions = {examples_};
   appBar_ = buildAppBar(bar);
   appBar_->setParent(this);
