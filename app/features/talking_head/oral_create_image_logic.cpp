@@ -226,10 +226,11 @@ Task<> OralCreateImageLogic::processPickedPicture(PickedImage picture) {
     deleteLocalImage(state.history.at(i - 1));
   }
   std::weak_ptr<OralCreateImageLogic> weak = std::static_pointer_cast<OralCreateImageLogic>(guard());
-  const std::optional<QString> url = co_await uploadOralImage(LocalFile::own(picture.path), [weak](qint64 sent, qint64 total) {
+  UploadProgressFn progress = [weak](qint64 sent, qint64 total) {
     auto me = weak.lock();
     if (me && total > 0) me->state.progress.set(double(sent) / double(total) * 0.9);
-  });
+  };
+  const std::optional<QString> url = co_await uploadOralImage(LocalFile::own(picture.path), progress);
   if (isClosed()) co_return;
   if (!url || url->isEmpty()) {
     deleteFileByPath(picture.path);
@@ -360,9 +361,12 @@ Task<> OralCreateImageLogic::applyRenewData() {
         if (renew.image_size.contains(QLatin1Char(',')) && parts.size() >= 2) {
           p.image_width = oralImageWhole(parts[0]);
           p.image_height = oralImageWhole(parts[1]);
-        } else if (std::optional<QImage> img = co_await decodeImageFile(file->path())) {
-          p.image_width = img->width();
-          p.image_height = img->height();
+        } else {
+          const std::optional<QImage> img = co_await decodeImageFile(file->path());
+          if (img) {
+            p.image_width = img->width();
+            p.image_height = img->height();
+          }
         }
         if (isClosed()) co_return;
         log(QStringLiteral("口播视频-图片 imageData "), p.toJson());
