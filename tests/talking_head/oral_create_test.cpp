@@ -7,6 +7,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -330,6 +331,24 @@ TEST_F(OralCreateTest, PickWithoutConfigurationTakesAnySizeWithoutCropSheet) {
   EXPECT_TRUE(QFileInfo(l->state.history[0].path).fileName().startsWith("oral_"));
   EXPECT_TRUE(l->state.history[0].path.contains("/Custom/"));
   EXPECT_EQ(l->state.picked.get().image, l->state.history[0].image);
+  backend.off("/tweetLipsVideo/config");
+}
+
+// A large camera picture: re-encoded, written and uploaded quickly enough to be waited for.
+TEST_F(OralCreateTest, LargePictureHasItsHistoryEntryWithAnAddressSoon) {
+  backend.on("/tweetLipsVideo/config", [](const Request&) { return Reply::ok(QJsonObject{}); });
+  auto l = tabLogic();
+  Task<> loaded = l->reload(std::nullopt);
+  ASSERT_TRUE(wait(loaded));
+  nextPick = picture("large.jpg", 4000, 3000);
+  QElapsedTimer timer;
+  timer.start();
+  Task<> t = l->pickPicture();
+  ASSERT_TRUE(until([&] { return l->state.history.size() == 1 && !l->state.history[0].image.isEmpty(); }));
+  const qint64 ms = timer.elapsed();
+  RecordProperty("large_picture_ms", int(ms));
+  fprintf(stderr, "large picture: history entry with an address after %lld ms\n", static_cast<long long>(ms));
+  EXPECT_LT(ms, 10000) << "generous for a loaded machine; about 1 s expected";
   backend.off("/tweetLipsVideo/config");
 }
 
