@@ -744,3 +744,37 @@ TEST_F(OralCreateTest, PictureTabLooksAsItShould) {
   if (!shots.isEmpty()) window->grab().save(shots + "/oral_ring.png");
   tab->logic()->state.uploading.set(false);
 }
+
+// A voice page's and the history's answers become the chosen audio; the history gets the
+// chosen one as its audio_data.
+TEST_F(OralCreateTest, VoicePagesAndHistoryHandTheirAudioToTheTab) {
+  RouteArgs args;
+  args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
+  DigitalHumanPage* page = openEntry(args);
+  ASSERT_TRUE(page);
+  auto* tab = dynamic_cast<OralCreateImagePage*>(page->tab(1));
+  ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() > 0; }));
+  Task<> voice = tab->openVoiceSource(voiceSourceOptions().first());
+  ASSERT_TRUE(until([&] { return router->currentRouteName() == QLatin1String("/aiVideoOralSystem"); }));
+  EXPECT_EQ(openedArgs.last().value("module_info").value<ModuleInfo>().type, "lips_image");
+  DubbingAudio made = oralAudio("s9", "https://x.test/s9.wav");
+  made.type = "system";
+  router->back(QVariant::fromValue(made));
+  ASSERT_TRUE(wait(voice));
+  ASSERT_TRUE(tab->logic()->state.selectedAudio);
+  EXPECT_EQ(tab->logic()->state.submission.audio_id, "s9");
+
+  Task<> history = tab->openAudioHistory();
+  ASSERT_TRUE(until([&] { return router->currentRouteName() == QLatin1String("/aiVideoOralHistory"); }));
+  EXPECT_EQ(router->stack().back().args.value("audio_data").value<DubbingAudio>().audio_id, "s9");
+  DubbingAudio older = oralAudio("h1", "https://x.test/h1.wav");
+  router->back(QVariant::fromValue(older));
+  ASSERT_TRUE(wait(history));
+  EXPECT_EQ(tab->logic()->state.submission.audio_id, "h1");
+  // Backing out of a voice page leaves no voice.
+  Task<> none = tab->openVoiceSource(voiceSourceOptions().first());
+  ASSERT_TRUE(until([&] { return router->currentRouteName() == QLatin1String("/aiVideoOralSystem"); }));
+  router->back();
+  ASSERT_TRUE(wait(none));
+  EXPECT_FALSE(tab->logic()->state.selectedAudio);
+}
