@@ -40,6 +40,7 @@
 #include "tests/backend/works_studio.h"
 // Talking-head voice sources.
 #include "tests/backend/voice_studio.h"
+#include "tests/backend/oral_create_studio.h"
 
 namespace localbackend {
 namespace {
@@ -453,6 +454,7 @@ struct LocalBackend::Impl {
       return true;
     if (VoiceStudio::isVoicePath(path)) return true;
     if (SoraEffectStudio::isEffectPath(path)) return true;
+    if (OralCreateStudio::isOralCreatePath(path)) return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
   }
@@ -467,6 +469,7 @@ struct LocalBackend::Impl {
     }
     if (handler) return handler(r);
     if (auto voice = voiceStudio.answer(r, baseUrl())) return voice;
+    if (auto oral = OralCreateStudio::answer(r)) return oral;
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
     if (auto xingtu = XingtuStudio::answer(r, baseUrl())) return xingtu;

@@ -23,10 +23,16 @@ class GuideTest : public VoiceFixture {
     }(this, route, args);
   }
   // The top page of the window.
+  // The topmost route page (a tab page inside a route's page does not count).
   Page* top() const {
     Page* last = nullptr;
-    for (QWidget* w : window->findChildren<QWidget*>())
-      if (auto* p = dynamic_cast<Page*>(w); p && !p->isDisposed() && p->isVisible()) last = p;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      auto* p = dynamic_cast<Page*>(w);
+      if (!p || p->isDisposed() || !p->isVisible()) continue;
+      bool nested = false;
+      for (QWidget* up = p->parentWidget(); up && !nested; up = up->parentWidget()) nested = dynamic_cast<Page*>(up);
+      if (!nested) last = p;
+    }
     return last;
   }
   FakeVideoPlugin video;

@@ -33,6 +33,7 @@
 #include "app/features/talking_head/sheet_parts.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/prompt_sheet.h"
+#include "app/widgets/colors.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
 #include "tests/talking_head/voice_fixture.h"

@@ -1,0 +1,53 @@
+#include "tests/backend/oral_create_studio.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <atomic>
+
+namespace localbackend {
+
+namespace {
+
+constexpr const char* kOralConfigPath = "/tweetLipsVideo/config";
+constexpr const char* kOralSubmitImagePath = "/tweetLipsVideo/submitImageTranslation";
+constexpr const char* kOralCreditsPath = "/credits/check";
+
+QJsonObject oralImageConfig() {
+  return QJsonObject{{"placeholder", "支持 #EXT# 格式，单人正脸照片效果最佳"},
+                     {"extension", QJsonArray{"jpg", "png"}},
+                     {"pixel", QJsonObject{{"min", 512}, {"max", 4096}}},
+                     {"crop", QJsonArray{"9:16", "3:4", "1:1"}},
+                     {"size", QJsonObject{{"min", 0}, {"max", 10}}}};
+}
+
+bool oralIsWeb(const QString& s) { return s.startsWith("http://") || s.startsWith("https://"); }
+
+}  // namespace
+
+bool OralCreateStudio::isOralCreatePath(const std::string& path) {
+  return path == kOralConfigPath || path == kOralSubmitImagePath;
+}
+
+std::optional<Reply> OralCreateStudio::answer(const Request& r) {
+  const QJsonObject body = r.bodyObject();
+  if (r.path == kOralCreditsPath && body.value("credits_type").toString() == QLatin1String("lips_image_credits"))
+    return Reply::ok(QJsonObject{
+        {"check", QJsonObject{{"credits", 40}, {"orig_credits", 50}, {"total_credits", "120"}, {"credits_free", QJsonValue()}}},
+        {"credits", "120"}});
+  if (r.path == kOralConfigPath) {
+    const QString from = body.value("from").toString();
+    if (from == QLatin1String("refuse")) return Reply::failure(10010, "配置暂不可用");
+    if (from == QLatin1String("list")) return Reply::ok(QJsonObject{{"image_config", QJsonArray{oralImageConfig()}}});
+    return Reply::ok(QJsonObject{{"image_config", oralImageConfig()}});
+  }
+  if (r.path != kOralSubmitImagePath) return std::nullopt;
+  const QString image = body.value("image_url").toString();
+  const QString audio = body.value("audio_id").toString();
+  if (!oralIsWeb(image) || audio.isEmpty()) return Reply::failure(10003, "参数错误");
+  if (audio == QLatin1String("warn")) return Reply::failure(11005, "今日生成次数已达上限");
+  if (image.contains("noworks")) return Reply::ok(QJsonObject{{"queued", true}});
+  static std::atomic<int> next{1};
+  return Reply::ok(QJsonObject{{"works_id", QStringLiteral("oral-%1").arg(next++)}});
+}
+
+}  // namespace localbackend
