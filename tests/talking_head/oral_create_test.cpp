@@ -26,6 +26,7 @@
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
+#include "app/widgets/colors.h"
 #include "app/features/talking_head/digital_human_logic.h"
 #include "app/features/talking_head/digital_human_page.h"
 #include "app/features/talking_head/oral_create_image_logic.h"
@@ -718,6 +719,15 @@ TEST_F(OralCreateTest, PictureTabLooksAsItShould) {
   EXPECT_EQ(tab->voiceCards()[3]->option().source, DubbingType::extract);
   EXPECT_FALSE(tab->historySection()->isVisible());
   if (!shots.isEmpty()) window->grab().save(shots + "/oral_empty.png");
+  {
+    // The upload box stands out from the page: beside it the page's own colour shows, not a
+    // fill of the scrolled body.
+    const QImage shot = window->grab().toImage();
+    const QRect box(tab->uploadBox()->mapTo(window.get(), QPoint(0, 0)), tab->uploadBox()->size());
+    const QColor page = pickThemeColor(colorPageBackground);
+    EXPECT_EQ(shot.pixelColor(box.left() - 4, box.center().y()).rgb(), page.rgb()) << "beside the box";
+    EXPECT_NE(shot.pixelColor(box.center().x(), box.top() + 10).rgb(), page.rgb()) << "inside the box";
+  }
   const PickedImage e = entry("look.jpg", "https://cos.test/look.jpg");
   tab->logic()->state.history = {e};
   Task<> s = tab->logic()->setPickedImage(e);

@@ -77,8 +77,9 @@ void OralCreateImagePage::buildUi() {
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
   body_ = new QWidget;
-  body_->setAutoFillBackground(false);
   scroll_->setWidget(body_);
+  // setWidget turns the fill on: the tab's own colour shows through instead.
+  body_->setAutoFillBackground(false);
   std::weak_ptr<OralCreateImageLogic> weak = logic_;
   QPointer<OralCreateImagePage> page(this);
 
