@@ -82,9 +82,9 @@ QuickAccess::QuickAccess(QWidget* parent) : QScrollArea(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   viewport()->setAutoFillBackground(false);
   row_ = new QWidget;
-  row_->setAutoFillBackground(false);
   layout_ = new QHBoxLayout(row_);
   setWidget(row_);
+  row_->setAutoFillBackground(false);  // setWidget turned it on
   setModules({});
 }
 

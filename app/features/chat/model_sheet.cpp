@@ -408,7 +408,6 @@ ModelSheetView::ModelSheetView(QWidget* parent)
   chipScroll_->viewport()->setAutoFillBackground(false);
   chipScroll_->setFixedHeight(suRounded(64));
   auto* chipHolder = new QWidget();
-  chipHolder->setAutoFillBackground(false);
   chipRow_ = new QHBoxLayout(chipHolder);
   chipRow_->setContentsMargins(0, 0, 0, 0);
   chipRow_->setSpacing(suRounded(16));
@@ -422,7 +421,6 @@ ModelSheetView::ModelSheetView(QWidget* parent)
   cardScroll_->setWidgetResizable(true);
   cardScroll_->viewport()->setAutoFillBackground(false);
   auto* cardHolder = new QWidget();
-  cardHolder->setAutoFillBackground(false);
   cardColumn_ = new QVBoxLayout(cardHolder);
   cardColumn_->setContentsMargins(0, 0, 0, suRounded(24));
   cardColumn_->setSpacing(suRounded(20));

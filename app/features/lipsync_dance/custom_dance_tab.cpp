@@ -80,8 +80,8 @@ void CustomDanceTab::buildUi() {
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
   body_ = new QWidget;
-  body_->setAutoFillBackground(false);
   scroll_->setWidget(body_);
+  body_->setAutoFillBackground(false);  // setWidget turned it on
 
   demoTitle_ = new ThemedText(tr_("aivideo_videoshow_pro_demo"), colorBodyText, sp(kDanceProTitleSp), QFont::Bold, body_);
   demoTitle_->setAlignment(Qt::AlignLeft);

@@ -80,8 +80,8 @@ void CustomLipSyncPage::buildUi() {
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
   body_ = new QWidget;
-  body_->setAutoFillBackground(false);
   scroll_->setWidget(body_);
+  body_->setAutoFillBackground(false);  // setWidget turned it on
 
   demoTitle_ = new ThemedText(tr_("aivideo_lip_sync_custom_pro_demo"), colorBodyText, sp(kCustomDemoTitleSp),
                               QFont::Bold, body_);

@@ -303,8 +303,8 @@ UploadColumn::UploadColumn(const UploadBoxLook& look, const QString& title, cons
   strip_->setWidgetResizable(false);
   strip_->viewport()->setAutoFillBackground(false);
   row_ = new QWidget;
-  row_->setAutoFillBackground(false);
   strip_->setWidget(row_);
+  row_->setAutoFillBackground(false);  // setWidget turned it on
   label_->hide();
   strip_->hide();
 }

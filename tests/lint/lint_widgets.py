@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Type lookups that match the wrong objects, found in the sources.
+"""Widget pitfalls found in the sources.
 
-findChild<T*>, findChildren<T*> and qobject_cast<T*> go by T's meta-object. A class of ours
-without Q_OBJECT has its nearest base's, so the lookup hands back any widget of that base as
-a T. Look such classes up through findChildren<QWidget*> and dynamic_cast (tests:
-tests/support/find_widget.h), or give the class Q_OBJECT.
+- findChild<T*>, findChildren<T*> and qobject_cast<T*> go by T's meta-object. A class of ours
+  without Q_OBJECT has its nearest base's, so the lookup hands back any widget of that base as
+  a T. Look such classes up through findChildren<QWidget*> and dynamic_cast (tests:
+  tests/support/find_widget.h), or give the class Q_OBJECT.
+- QScrollArea::setWidget turns the widget's autoFillBackground on: switched off just before,
+  the scrolled body paints the palette's grey over the page. Switch it off after setWidget.
 """
 import pathlib
 import re
@@ -39,6 +41,21 @@ for rel, text in texts.items():
         if name in without_meta and name not in with_meta:
             line = text.count("\n", 0, m.start()) + 1
             hits.append(f"{rel}:{line}: {m.group(1)}<{name}*> of a class without Q_OBJECT")
+
+fill_re = re.compile(r"^\s*(\w+)->setAutoFillBackground\(false\);")
+for rel, text in texts.items():
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        m = fill_re.match(line)
+        if not m:
+            continue
+        name = re.escape(m.group(1))
+        later = lines[i + 1: i + 8]
+        for j, other in enumerate(later):
+            if re.search(r"setWidget\(\s*" + name + r"\s*\)", other):
+                if not any(re.search(name + r"->setAutoFillBackground\(false\)", x) for x in later[j + 1: j + 8]):
+                    hits.append(f"{rel}:{i + 1}: {m.group(1)}'s fill switched off before setWidget turns it on")
+                break
 
 if hits:
     print(__doc__.strip().splitlines()[0])
