@@ -788,3 +788,25 @@ TEST_F(OralCreateTest, VoicePagesAndHistoryHandTheirAudioToTheTab) {
   ASSERT_TRUE(wait(none));
   EXPECT_FALSE(tab->logic()->state.selectedAudio);
 }
+
+// "历史配音 >" while the chosen voice plays: the player pauses before the history opens.
+TEST_F(OralCreateTest, TheHistoryLinkPausesThePlayingVoice) {
+  RouteArgs args;
+  args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
+  DigitalHumanPage* page = openEntry(args);
+  ASSERT_TRUE(page);
+  auto* tab = dynamic_cast<OralCreateImagePage*>(page->tab(1));
+  ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() > 0; }));
+  tab->logic()->selectAudio(oralAudio("a1", "https://x.test/a.wav"));
+  step(50);
+  ASSERT_TRUE(tab->audioTile()->isVisible());
+  tab->audioTile()->playControl()->click();
+  ASSERT_TRUE(until([&] { return !player->named("setSourceUrl").isEmpty() && !player->named("resume").isEmpty(); }));
+  EXPECT_TRUE(player->named("pause").isEmpty());
+  Task<> history = tab->openAudioHistory();
+  ASSERT_TRUE(until([&] { return router->currentRouteName() == QLatin1String("/aiVideoOralHistory"); }));
+  EXPECT_GE(player->named("pause").size(), 1) << "the voice kept playing under the history";
+  router->back();
+  ASSERT_TRUE(wait(history));
+  EXPECT_EQ(tab->logic()->state.submission.audio_id, "a1") << "backing out keeps the chosen voice";
+}
