@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -169,7 +170,10 @@ void StudioHarness::pause(int ms) {
   flushDeletes();
 }
 
-void StudioHarness::bringIntoView(QWidget* w) {
+namespace {
+
+// Scrolls every list holding `w` until it shows, clear of the create bar at the bottom.
+void scrollIntoView(QWidget* w) {
   for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
     if (auto* area = qobject_cast<QScrollArea*>(p)) {
       // Clear of the create bar that lies over the bottom of the creation forms.
@@ -185,11 +189,28 @@ void StudioHarness::bringIntoView(QWidget* w) {
       else if (bottom > offset + list->height()) offset = bottom - list->height();
       list->jumpTo(offset);
     }
+}
+
+}  // namespace
+
+void StudioHarness::bringIntoView(QWidget* w) {
+  scrollIntoView(w);
   pause(50);
 }
 
 void StudioHarness::click(QWidget* w) {
   ASSERT_TRUE(w);
+  // A widget just made is shown and laid out a few frames later on a loaded machine.
+  QPointer<QWidget> guard(w);
+  // A list still growing may have clamped an earlier scroll: scroll again while waiting.
+  waitUntil([&] {
+    if (!guard) return true;
+    if (!guard->isVisible()) return false;
+    if (!guard->visibleRegion().isEmpty()) return true;
+    scrollIntoView(guard);
+    return false;
+  }, 5000);
+  ASSERT_TRUE(guard) << "the widget went while waiting to be shown";
   ASSERT_TRUE(w->isVisible()) << "not shown: " << w->metaObject()->className();
   const QRect visible = w->visibleRegion().boundingRect();
   ASSERT_FALSE(visible.isEmpty()) << "covered or out of view: " << w->metaObject()->className();
