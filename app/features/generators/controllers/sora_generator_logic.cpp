@@ -464,6 +464,11 @@ Task<> SoraGeneratorLogic::setRenewData(SoraCommonPostData renew) {
   co_await applyRenewData();
 }
 
+Task<> SoraGeneratorLogic::setRenewMap(QJsonObject map) {
+  auto self = guard();
+  co_await setRenewData(SoraCommonPostData::fromJson(map));
+}
+
 Task<> SoraGeneratorLogic::applyRenewData() {
   auto self = guard();
   SoraGeneratorState& s = form();

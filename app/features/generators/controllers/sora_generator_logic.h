@@ -15,6 +15,7 @@
 // Cost answers go through a CreditsChecker: only the latest question's answer counts and a
 // failed check keeps the balance shown.
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -123,6 +124,8 @@ class SoraGeneratorLogic : public Logic {
   void removePicture();
 
   Task<> setRenewData(SoraCommonPostData renew);
+  // A hot case's settings map: members with a record of their own read it as theirs.
+  virtual Task<> setRenewMap(QJsonObject map);
   virtual Task<> applyRenewData();
   Task<> downloadRenewImage(QString url);
   // The examples list's result: make the same with its renew data.
