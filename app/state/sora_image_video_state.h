@@ -32,7 +32,8 @@ struct SoraPictureFormState : SoraGeneratorState {
   QMap<ImageCountType, QStringList> cropByCount;
   QMap<ImageCountType, QList<PromptExample>> examplesByCount;
   SoraPictureSlots pictures;
-  // The renew record's image_num (the family's record has none).
+  // The renew record's second picture and image_num (the family's record has neither).
+  SoraSecondPicture renewPair;
   QString renewCount;
 
   SoraSlotAddresses addresses() {

@@ -119,7 +119,7 @@ void soraTakeImageRecord(SoraPictureFormState& s, const SoraImagePostData& d) {
   p->resolution = d.resolution;
   p->aspect_ratio = d.aspect_ratio;
   s.renewData = p;
-  s.pair = SoraSecondPicture{d.image_url2, d.image_size2, d.gen_method};
+  s.renewPair = SoraSecondPicture{d.image_url2, d.image_size2, d.gen_method};
   s.renewCount = d.image_num;
 }
 
@@ -456,6 +456,7 @@ Task<> AiVideoFromImageLogic::applyRenewData() {
   const bool two = state.renewCount == QLatin1String("2");
   if (state.switchKey.switchTo) state.switchKey.switchTo(two ? 1 : 0);
   state.postData = state.renewData;
+  state.pair = state.renewPair;
   log(text("logic renewData "), imagePostData().toJson());
   setPrompt(state.postData->prompt);
   if (!two) {
@@ -590,6 +591,7 @@ Task<> AiVideoFromFramesLogic::applyRenewData() {
   auto self = guard();
   if (!state.renewData) co_return;
   state.postData = state.renewData;
+  state.pair = state.renewPair;
   log(text("logic renewData "), framesPostData().toJson());
   setPrompt(state.postData->prompt);
   downloadSlotPicture(state.postData->image_url, SoraSlot::left);
