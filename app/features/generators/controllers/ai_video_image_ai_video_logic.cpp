@@ -124,19 +124,26 @@ void soraTakeImageRecord(SoraPictureFormState& s, const SoraImagePostData& d) {
 }
 
 void soraTakeFramesRecord(SoraPictureFormState& s, const SoraFramesPostData& d) {
-  SoraImagePostData i;
-  i.image_num = d.image_num;
-  i.image_url = d.image_url;
-  i.image_url2 = d.image_url2;
-  i.image_size = d.image_size;
-  i.image_size2 = d.image_size2;
-  i.prompt = d.prompt;
-  i.model_id = d.model_id;
-  i.sound = d.sound;
-  i.duration = d.duration;
-  i.resolution = d.resolution;
-  i.aspect_ratio = d.aspect_ratio;
-  soraTakeImageRecord(s, i);
+  // The same keys but gen_method: the image record carries a frames record whole.
+  soraTakeImageRecord(s, SoraImagePostData::fromJson(d.toJson()));
+}
+
+SoraImagePostData soraPictureRecord(const SoraPictureFormState& s) {
+  const SoraCommonPostData& c = *s.postData;
+  SoraImagePostData d;
+  d.image_num = s.imageCount.value;
+  d.image_url = c.image_url;
+  d.image_url2 = s.pair.image_url2;
+  d.image_size = c.image_size;
+  d.image_size2 = s.pair.image_size2;
+  d.prompt = c.prompt;
+  d.gen_method = s.pair.gen_method;
+  d.model_id = c.model_id;
+  d.sound = c.sound;
+  d.duration = c.duration;
+  d.resolution = c.resolution;
+  d.aspect_ratio = c.aspect_ratio;
+  return d;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -392,23 +399,7 @@ bool AiVideoFromImageLogic::checkSubmitActive() {
   return true;
 }
 
-SoraImagePostData AiVideoFromImageLogic::imagePostData() const {
-  const SoraCommonPostData& c = *state.postData;
-  SoraImagePostData d;
-  d.image_num = state.imageCount.value;
-  d.image_url = c.image_url;
-  d.image_url2 = state.pair.image_url2;
-  d.image_size = c.image_size;
-  d.image_size2 = state.pair.image_size2;
-  d.prompt = c.prompt;
-  d.gen_method = state.pair.gen_method;
-  d.model_id = c.model_id;
-  d.sound = c.sound;
-  d.duration = c.duration;
-  d.resolution = c.resolution;
-  d.aspect_ratio = c.aspect_ratio;
-  return d;
-}
+SoraImagePostData AiVideoFromImageLogic::imagePostData() const { return soraPictureRecord(state); }
 
 Task<> AiVideoFromImageLogic::submit() {
   auto self = guard();
@@ -421,7 +412,8 @@ Task<> AiVideoFromImageLogic::submit() {
   showLoading();
   try {
     if (!state.imageCount.isTwo()) {
-      if (!co_await uploadInto(&state.postData->image_url, state.pictures.single.get(), QString())) co_return;
+      const bool single = co_await uploadInto(&state.postData->image_url, state.pictures.single.get(), QString());
+      if (!single) co_return;
     } else {
       const bool left = co_await uploadInto(&state.postData->image_url, state.pictures.left.get(),
                                             tr_("aivideo_image_ai_video_upload_two_title_1"));
@@ -534,20 +526,7 @@ bool AiVideoFromFramesLogic::checkSubmitActive() {
 }
 
 SoraFramesPostData AiVideoFromFramesLogic::framesPostData() const {
-  const SoraCommonPostData& c = *state.postData;
-  SoraFramesPostData d;
-  d.image_num = state.imageCount.value;
-  d.image_url = c.image_url;
-  d.image_url2 = state.pair.image_url2;
-  d.image_size = c.image_size;
-  d.image_size2 = state.pair.image_size2;
-  d.prompt = c.prompt;
-  d.model_id = c.model_id;
-  d.sound = c.sound;
-  d.duration = c.duration;
-  d.resolution = c.resolution;
-  d.aspect_ratio = c.aspect_ratio;
-  return d;
+  return SoraFramesPostData::fromJson(soraPictureRecord(state).toJson());
 }
 
 Task<> AiVideoFromFramesLogic::submit() {

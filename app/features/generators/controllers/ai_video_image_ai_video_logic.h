@@ -110,6 +110,8 @@ class AiVideoFromFramesLogic : public SoraPictureFormLogic {
 // The renew records in and out of the family's form.
 void soraTakeImageRecord(SoraPictureFormState& s, const SoraImagePostData& d);
 void soraTakeFramesRecord(SoraPictureFormState& s, const SoraFramesPostData& d);
+// The form as the image record (the frames record is the same without gen_method).
+SoraImagePostData soraPictureRecord(const SoraPictureFormState& s);
 
 class AiVideoImageAiVideoLogic : public Logic {
  public:
