@@ -249,6 +249,8 @@ TEST_F(ImageVideoTest, FramesFormTable) {
   }
   f->setPrompt(QString::fromUtf8("😀"));
   EXPECT_EQ(f->state.promptLength.get(), 2);
+  ASSERT_FALSE(f->state.hotCases.isEmpty());
+  EXPECT_TRUE(f->state.hotCases.first().heroTag.startsWith("inspire-case-frames-sora_image2frame-"));
   // The counter at 501 of 500 is red.
   auto* page = openChooser(QStringLiteral("sora_image2frame"));
   ASSERT_TRUE(bothLoaded(page));

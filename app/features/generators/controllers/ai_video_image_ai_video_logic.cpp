@@ -473,7 +473,9 @@ Task<> AiVideoFromImageLogic::setRenewMap(QJsonObject map) {
 
 AiVideoFromFramesLogic::AiVideoFromFramesLogic(std::shared_ptr<AppLogic> app)
     : SoraPictureFormLogic(QStringLiteral("AiVideoFromFrames"), QStringLiteral("/tweetSora/image2frameConfig"),
-                           QString::fromLatin1(kFramesToVideoCreditsType), std::move(app)) {}
+                           QString::fromLatin1(kFramesToVideoCreditsType), std::move(app)) {
+  setHeroTagPrefix(QStringLiteral("inspire-case-frames-"));
+}
 
 Task<> AiVideoFromFramesLogic::applyConfig(QJsonValue data) {
   auto self = guard();
