@@ -32,6 +32,7 @@
 #include "tests/backend/sora_studio.h"
 // The video-effects generator.
 #include "tests/backend/sora_effect_studio.h"
+#include "tests/backend/sora_image_video_studio.h"
 #include "tests/backend/storyboard_shots_studio.h"
 #include "tests/backend/storyboard_studio.h"
 #include "tests/backend/music_studio.h"
@@ -455,6 +456,7 @@ struct LocalBackend::Impl {
     if (VoiceStudio::isVoicePath(path)) return true;
     if (SoraEffectStudio::isEffectPath(path)) return true;
     if (OralCreateStudio::isOralCreatePath(path)) return true;
+    if (SoraImageVideoStudio::isImageVideoPath(path)) return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
   }
@@ -475,6 +477,7 @@ struct LocalBackend::Impl {
     if (auto xingtu = XingtuStudio::answer(r, baseUrl())) return xingtu;
     if (auto sora = SoraStudio::answer(r, baseUrl())) return sora;
     if (auto effects = SoraEffectStudio::answer(r, baseUrl())) return effects;
+    if (auto imageVideo = SoraImageVideoStudio::answer(r, baseUrl())) return imageVideo;
     if (auto storyboard = StoryboardStudio::answer(r, baseUrl())) return storyboard;
     if (auto shots = shotsStudio.answer(r, [this](const std::string& path) {
           std::lock_guard lock(mutex);

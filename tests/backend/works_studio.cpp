@@ -48,6 +48,8 @@ const CreationPath kCreationPaths[] = {
     {"/tweetSora/commonSubmit", &kVideoWorks},
     {"/tweetSora/image2effectSubmit", &kVideoWorks},
     {"/tweetSora/text2videoSubmit", &kVideoWorks},
+    {"/tweetSora/image2videoSubmit", &kVideoWorks},
+    {"/tweetSora/image2frameSubmit", &kVideoWorks},
     {"/tweetLipsSync/submit", &kVideoWorks, "对口型"},
     {"/tweetText2Video/submitRepaintText2video", &kVideoWorks},
     {"/tweetVideoDance/submitVideoDance", &kVideoWorks, "视频舞蹈秀"},

@@ -191,7 +191,7 @@ Task<> SoraGeneratorLogic::fetchConfig() {
   }
 }
 
-Task<std::optional<QList<ExploreItem>>> fetchSoraHotCases(QString type) {
+Task<std::optional<QList<ExploreItem>>> fetchSoraHotCases(QString type, QString heroPrefix) {
   try {
     const QJsonObject body{{QStringLiteral("type"), type}, {QStringLiteral("page"), QStringLiteral("1")}};
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweet/hotCase"), body);
@@ -202,7 +202,7 @@ Task<std::optional<QList<ExploreItem>>> fetchSoraHotCases(QString type) {
     for (const QJsonValue& v : list.toArray()) {
       if (!v.isObject()) throw JsonTypeError(QStringLiteral("case"), "object", v);
       ExploreItem item = ExploreItem::fromJson(v.toObject());
-      item.heroTag = QStringLiteral("inspire-case-image-") + type + QLatin1Char('-') + item.explore_id;
+      item.heroTag = heroPrefix + type + QLatin1Char('-') + item.explore_id;
       cases.append(item);
     }
     co_return cases;
@@ -214,7 +214,7 @@ Task<std::optional<QList<ExploreItem>>> fetchSoraHotCases(QString type) {
 
 Task<> SoraGeneratorLogic::fetchHotCases() {
   auto self = guard();
-  std::optional<QList<ExploreItem>> cases = co_await fetchSoraHotCases(moduleType());
+  std::optional<QList<ExploreItem>> cases = co_await fetchSoraHotCases(moduleType(), heroPrefix_);
   if (cases) form().hotCases = *cases;
 }
 
@@ -462,6 +462,11 @@ Task<> SoraGeneratorLogic::setRenewData(SoraCommonPostData renew) {
   auto self = guard();
   form().renewData = std::make_shared<SoraCommonPostData>(std::move(renew));
   co_await applyRenewData();
+}
+
+Task<> SoraGeneratorLogic::setRenewMap(QJsonObject map) {
+  auto self = guard();
+  co_await setRenewData(SoraCommonPostData::fromJson(map));
 }
 
 Task<> SoraGeneratorLogic::applyRenewData() {

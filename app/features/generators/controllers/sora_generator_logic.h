@@ -15,6 +15,7 @@
 // Cost answers go through a CreditsChecker: only the latest question's answer counts and a
 // failed check keeps the balance shown.
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -65,7 +66,8 @@ std::optional<SoraCommonPostData> readReturnedExample(const QVariant& result, co
 
 // "/tweet/hotCase" {type, page "1"}: the cases with their hero tags; nullopt when the answer
 // has none or fails (logged "获取热门示例 error ").
-Task<std::optional<QList<ExploreItem>>> fetchSoraHotCases(QString type);
+Task<std::optional<QList<ExploreItem>>> fetchSoraHotCases(QString type,
+                                                          QString heroPrefix = QStringLiteral("inspire-case-image-"));
 
 class SoraGeneratorLogic : public Logic {
  public:
@@ -123,6 +125,8 @@ class SoraGeneratorLogic : public Logic {
   void removePicture();
 
   Task<> setRenewData(SoraCommonPostData renew);
+  // A hot case's settings map: members with a record of their own read it as theirs.
+  virtual Task<> setRenewMap(QJsonObject map);
   virtual Task<> applyRenewData();
   Task<> downloadRenewImage(QString url);
   // The examples list's result: make the same with its renew data.
@@ -133,6 +137,8 @@ class SoraGeneratorLogic : public Logic {
   void setSubmitting(bool on) { submitting_ = on; }
   // The cost type asked when the configuration offers no models.
   void setFallbackCreditsType(QString type) { fallbackCreditsType_ = std::move(type); }
+  // The hot cases' hero tags: "<prefix><type>-<explore_id>".
+  void setHeroTagPrefix(QString prefix) { heroPrefix_ = std::move(prefix); }
   // A refused submit whose code is neither 11002 (the cost is asked again) nor 11005 (the
   // warning dialog): a toast with the reply's message unless a member says otherwise.
   virtual void onOtherSubmitCode(const ApiResult& reply);
@@ -147,5 +153,6 @@ class SoraGeneratorLogic : public Logic {
   std::unique_ptr<ClockTimer> loadingTimer_;
   bool submitting_ = false;
   QString fallbackCreditsType_ = QString::fromLatin1(kSoraFallbackCreditsType);
+  QString heroPrefix_ = QStringLiteral("inspire-case-image-");
   CreditsChecker credits_;
 };

@@ -40,7 +40,7 @@ Task<> soraHotCase(std::shared_ptr<SoraGeneratorLogic> logic, ExploreItem item) 
   std::optional<QJsonObject> params = co_await showHotCaseSheet(item);
   if (!params || logic->isClosed()) co_return;
   try {
-    co_await logic->setRenewData(SoraCommonPostData::fromJson(*params));
+    co_await logic->setRenewMap(*params);
   } catch (const std::exception& e) {
     log(logic->logPrefix() + QStringLiteral(" 创作同款 error "), QString::fromUtf8(e.what()));
   }

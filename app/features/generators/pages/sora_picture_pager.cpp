@@ -96,8 +96,8 @@ QWidget* SoraPicturePager::buildPairPage() {
     c->addWidget(slotsNote(tr_(titleKey), Qt::AlignHCenter));
     return std::make_pair(box, c);
   };
-  auto [left, leftColumn] = slotColumn(SoraSlot::left, 1, "aivideo_image_ai_video_upload_two_title_1");
-  auto [right, rightColumn] = slotColumn(SoraSlot::right, 2, "aivideo_image_ai_video_upload_two_title_2");
+  auto [left, leftColumn] = slotColumn(SoraSlot::left, 1, actions_.leftTitleKey);
+  auto [right, rightColumn] = slotColumn(SoraSlot::right, 2, actions_.rightTitleKey);
   left_ = left;
   right_ = right;
   swap_ = new SlotsSwapButton;
@@ -109,7 +109,7 @@ QWidget* SoraPicturePager::buildPairPage() {
   row->addWidget(swap_, 0, Qt::AlignVCenter);
   row->addLayout(rightColumn, 1);
   col->addLayout(row);
-  col->addWidget(slotsNote(tr_("aivideo_image_ai_video_upload_two_instro"), Qt::AlignLeft));
+  if (actions_.pairNote) col->addWidget(slotsNote(tr_("aivideo_image_ai_video_upload_two_instro"), Qt::AlignLeft));
   col->addStretch(1);
   return page;
 }

@@ -19,6 +19,11 @@ struct SoraPicturePagerActions {
   std::function<void(SoraSlot slot, int index)> pick;
   std::function<void(SoraSlot slot, int index)> remove;
   std::function<void()> swap;
+  // The pair's slot titles and whether the joining note shows (the frames tab: its own
+  // titles, no note).
+  const char* leftTitleKey = "aivideo_image_ai_video_upload_two_title_1";
+  const char* rightTitleKey = "aivideo_image_ai_video_upload_two_title_2";
+  bool pairNote = true;
 };
 
 class SoraPicturePager : public QWidget {
