@@ -59,12 +59,14 @@ struct AiVideoImageAiMendianState : SoraGeneratorState {};
 // the wire as SoraTextPostData.
 struct AiVideoTextAiVideoState : SoraGeneratorState {};
 
-// The short-drama container: the route's module and renew data, and the tab shown
-// (0 live action, 1 anime).
-struct AiVideoDuanjuState {
+// A two-tab generator container: the route's module and renew data, and the tab shown.
+struct SoraTabsState {
   std::optional<ModuleInfo> moduleInfo;
   std::optional<QJsonObject> renewData;
   Obs<int> tabIndex{0};
   // The tab pages' pager, made by the page's start on the start tab.
   std::shared_ptr<PageController> pageController;
 };
+
+// The short-drama container (0 live action, 1 anime).
+struct AiVideoDuanjuState : SoraTabsState {};

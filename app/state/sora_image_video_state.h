@@ -51,9 +51,4 @@ struct AiVideoFromFramesState : SoraPictureFormState {
   AiVideoFromFramesState() { imageCount = ImageCountType::two(); }
 };
 
-struct AiVideoImageAiVideoState {
-  std::optional<ModuleInfo> moduleInfo;
-  std::optional<QJsonObject> renewData;
-  Obs<int> tabIndex{0};
-  std::shared_ptr<PageController> pageController = std::make_shared<PageController>(0);
-};
+struct AiVideoImageAiVideoState : SoraTabsState {};

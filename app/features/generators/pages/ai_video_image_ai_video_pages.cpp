@@ -1,40 +1,27 @@
 #include "app/features/generators/pages/ai_video_image_ai_video_pages.h"
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
-#include <algorithm>
 #include <exception>
 
-#include "app/core/event_bus.h"
 #include "app/core/haptic.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
-#include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/generators/controllers/ai_video_image_ai_video_logic.h"
 #include "app/features/generators/pages/sora_form_sections.h"
 #include "app/features/generators/pages/sora_picture_pager.h"
 #include "app/shell/app_routes.h"
-#include "app/state/events.h"
 #include "app/state/module_kind.h"
 #include "app/state/shell_state.h"
 #include "app/widgets/app_bar.h"
-#include "app/widgets/code_pager.h"
-#include "app/widgets/colors.h"
 #include "app/widgets/example_button.h"
 #include "app/widgets/section_header.h"
 #include "app/widgets/toggle_switch.h"
-#include "app/widgets/type_tab_bar.h"
 
 namespace {
 
-constexpr ColorPair kImageVideoPageColour{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
-constexpr double kImageVideoHeaderUnits = 128;
 
 SoraFormOptions imageVideoTabOptions() {
   SoraFormOptions o;
@@ -68,18 +55,6 @@ QWidget* imageVideoSection(QWidget* endBox, QWidget* pager) {
   col->addWidget(buildSectionHeader(tr_("aivideo_image_ai_video_upload"), nullptr, endBox));
   col->addWidget(pager);
   return section;
-}
-
-Task<> imageVideoExamples(std::shared_ptr<AiVideoImageAiVideoLogic> logic) {
-  Router* r = installedRouter();
-  if (!r) co_return;
-  // The tab of the tap decides where the example goes, whatever is shown when it returns.
-  const ModuleInfo module = logic->moduleForTab();
-  RouteArgs args;
-  args.insert(QStringLiteral("module_info"), QVariant::fromValue(module));
-  const QVariant result = co_await r->toNamed(QStringLiteral("/inspireList"), args);
-  if (logic->isClosed() || !result.isValid() || result.isNull()) co_return;
-  co_await logic->onExamplesReturned(result, module);
 }
 
 }  // namespace
@@ -185,17 +160,16 @@ void AiVideoFromFramesPage::renderOwn() {
 
 // ---------------------------------------------------------------------------------------
 
-AiVideoImageAiVideoPage::AiVideoImageAiVideoPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
+AiVideoImageAiVideoPage::AiVideoImageAiVideoPage(const RouteArgs& args, QWidget* parent)
+    : SoraTabContainerPage(args, parent) {
   const GeneratorPageRow& row = *generatorPageRow(QStringLiteral("AiVideoImageAiVideo"));
-  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { recolour(); });
   logic_ = putLogic(std::make_shared<AiVideoImageAiVideoLogic>());
   AiVideoImageAiVideoState& s = logic_->state;
   const GeneratorInputs inputs = generatorRouteInputs(routeArgs(), row);
   s.moduleInfo = inputs.module;
   s.renewData = inputs.renew;
   const GeneratorContainerStart start = startGeneratorContainer(row, inputs);
-  startTab_ = start.startTab;
-  s.tabIndex.set(startTab_);
+  s.tabIndex.set(start.startTab);
   s.pageController = start.pages;
 
   AppBarOptions bar;
@@ -204,86 +178,29 @@ AiVideoImageAiVideoPage::AiVideoImageAiVideoPage(const RouteArgs& args, QWidget*
     haptic();
     openExamples();
   })};
-  appBar_ = buildAppBar(bar);
-  appBar_->setParent(this);
 
   // Both tabs now: an example returned later always finds its tab's controller.
   const GeneratorPageRow& imageRow = *generatorPageRow(QStringLiteral("AiVideoFromImage"));
   const GeneratorPageRow& framesRow = *generatorPageRow(QStringLiteral("AiVideoFromFrames"));
-  image_ = new AiVideoFromImagePage(generatorTabInputs(s.moduleInfo, s.renewData, 0, startTab_, imageRow), this);
-  frames_ = new AiVideoFromFramesPage(generatorTabInputs(s.moduleInfo, s.renewData, 1, startTab_, framesRow), this);
-  image_->hide();
-  frames_->hide();
-  pager_ = new CodePager(s.pageController, 2, [this](int i) -> QWidget* {
-    if (i == 0) return image_;
-    return frames_;
-  }, this);
-
-  header_ = new QWidget(this);
-  header_->setAttribute(Qt::WA_TranslucentBackground);
-  tabBar_ = new TypeTabBar(startTab_, [this](int i) { onTabChanged(i); },
-                           {TypeTabItem{0, tr_("aivideo_image_ai_type_image")},
-                            TypeTabItem{1, tr_("aivideo_image_ai_type_frames")}},
-                           header_);
-  s.tabIndex.observe(this, [this] {
-    const int i = logic_->state.tabIndex.get();
-    if (tabBar_->index() != i) tabBar_->switchTo(i);
-    logic_->state.pageController->jumpToPage(i);
-    followScroll();
-  });
-  for (SoraFormPage* tab : {static_cast<SoraFormPage*>(image_), static_cast<SoraFormPage*>(frames_)})
-    connect(tab->list()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followScroll(); });
-  Units::observe(this, [this] { layoutPage(); });
-  layoutPage();
+  image_ = new AiVideoFromImagePage(generatorTabInputs(s.moduleInfo, s.renewData, 0, start.startTab, imageRow), this);
+  frames_ = new AiVideoFromFramesPage(generatorTabInputs(s.moduleInfo, s.renewData, 1, start.startTab, framesRow), this);
+  Tabs tabs;
+  tabs.appBar = buildAppBar(bar);
+  tabs.first = image_;
+  tabs.second = frames_;
+  tabs.firstTitle = tr_("aivideo_image_ai_type_image");
+  tabs.secondTitle = tr_("aivideo_image_ai_type_frames");
+  buildTabs(s, start.startTab, tabs);
 }
 
 AiVideoImageAiVideoPage::~AiVideoImageAiVideoPage() { dispose(); }
 
-void AiVideoImageAiVideoPage::onTabChanged(int index) {
-  logic_->state.tabIndex.set(index);
-  logic_->state.pageController->jumpToPage(index);
-}
-
-void AiVideoImageAiVideoPage::openExamples() { imageVideoExamples(logic_); }
-
-void AiVideoImageAiVideoPage::followScroll() {
-  SoraFormPage* tab = logic_->state.tabIndex.get() == 0 ? static_cast<SoraFormPage*>(image_) : frames_;
-  const int headerH = int(su(kImageVideoHeaderUnits));
-  const int scrolled = tab && tab->list() ? tab->list()->verticalScrollBar()->value() : 0;
-  const int c = std::clamp(scrolled, 0, headerH);
-  if (c == collapsed_) return;
-  collapsed_ = c;
-  layoutPage();
-}
-
-void AiVideoImageAiVideoPage::recolour() {
-  if (tabBar_) tabBar_->update();
-  if (appBar_) appBar_->update();
-  update();
-}
-
-void AiVideoImageAiVideoPage::layoutPage() {
-  if (!appBar_ || !pager_) return;
-  const int barH = appBar_->sizeHint().height();
-  appBar_->setGeometry(0, 0, width(), barH);
-  const int side = int(su(15));
-  const int headerH = int(su(kImageVideoHeaderUnits));
-  header_->setGeometry(0, barH - collapsed_, width(), headerH);
-  tabBar_->setGeometry(side, int(su(18)), std::max(0, width() - 2 * side), tabBar_->sizeHint().height());
-  const int top = barH + headerH - collapsed_;
-  pager_->setGeometry(side, top, std::max(0, width() - 2 * side), std::max(0, height() - top));
-  header_->raise();
-  appBar_->raise();
-}
-
-void AiVideoImageAiVideoPage::resizeEvent(QResizeEvent* event) {
-  Page::resizeEvent(event);
-  layoutPage();
-}
-
-void AiVideoImageAiVideoPage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), pickThemeColor(kImageVideoPageColour));
+void AiVideoImageAiVideoPage::openExamples() {
+  // The tab of the tap decides where the example goes, whatever is shown when it returns.
+  std::weak_ptr<AiVideoImageAiVideoLogic> weak = logic_;
+  openSoraTabExamples(logic_, logic_->moduleForTab(), [weak](QVariant result, ModuleInfo shown) -> Task<> {
+    if (auto me = weak.lock()) co_await me->onExamplesReturned(std::move(result), std::move(shown));
+  });
 }
 
 void installAiVideoImageAiVideoPage() {

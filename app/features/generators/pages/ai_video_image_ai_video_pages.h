@@ -9,15 +9,13 @@
 
 #include "app/core/page.h"
 #include "app/features/generators/pages/sora_form_page.h"
+#include "app/features/generators/pages/sora_tab_container.h"
 
 class AiVideoFromFramesLogic;
 class AiVideoFromImageLogic;
 class AiVideoImageAiVideoLogic;
-class AppBar;
-class CodePager;
 class SoraPicturePager;
 class ToggleSwitch;
-class TypeTabBar;
 
 // Image to video: the one/two switch over the single slot and the pair.
 class AiVideoFromImagePage : public SoraFormPage {
@@ -56,41 +54,21 @@ class AiVideoFromFramesPage : public SoraFormPage {
   SoraPicturePager* pictures_ = nullptr;
 };
 
-class AiVideoImageAiVideoPage : public Page {
+class AiVideoImageAiVideoPage : public SoraTabContainerPage {
  public:
   explicit AiVideoImageAiVideoPage(const RouteArgs& args = RouteArgs(), QWidget* parent = nullptr);
   ~AiVideoImageAiVideoPage() override;
 
   const std::shared_ptr<AiVideoImageAiVideoLogic>& logic() const { return logic_; }
-  int startTab() const { return startTab_; }
-  AppBar* appBar() const { return appBar_; }
-  TypeTabBar* typeTabBar() const { return tabBar_; }
-  CodePager* pager() const { return pager_; }
   AiVideoFromImagePage* imageTab() const { return image_; }
   AiVideoFromFramesPage* framesTab() const { return frames_; }
-  int collapsed() const { return collapsed_; }
 
-  void onTabChanged(int index);
   void openExamples();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
  private:
-  void layoutPage();
-  void followScroll();
-  void recolour();
-
   std::shared_ptr<AiVideoImageAiVideoLogic> logic_;
-  int startTab_ = 0;
-  AppBar* appBar_ = nullptr;
-  QWidget* header_ = nullptr;
-  TypeTabBar* tabBar_ = nullptr;
-  CodePager* pager_ = nullptr;
   AiVideoFromImagePage* image_ = nullptr;
   AiVideoFromFramesPage* frames_ = nullptr;
-  int collapsed_ = 0;
 };
 
 // Gives "/aiVideoImageAiVideo" its page.
