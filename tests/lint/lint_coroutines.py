@@ -2,7 +2,8 @@
 """Coroutine forms that GCC 12 miscompiles, found in the sources.
 
 - an aggregate temporary awaited or built in a co_await expression (`co_await Awaiter{x}`, a
-  lambda passed inline): destroyed twice, freeing what it holds under its owner;
+  braced argument `co_await f(x, {...})` or `f(Options{...})`, a lambda passed inline):
+  destroyed twice, freeing what it holds under its owner;
 - co_await inside an if/while condition or after `!`: crashes at -O0/-O1.
 Name the temporary (or the awaited result) in a statement of its own instead.
 """
@@ -15,6 +16,8 @@ lambda_re = re.compile(r"\[[^\[\];]*\]\s*(\([^;]*?\))?\s*(mutable)?\s*(->\s*[\w:
 braced_re = re.compile(r"co_await\s+[A-Za-z_][\w:<>]*\s*\{")
 cond_re = re.compile(r"\b(if|while)\s*\(")
 not_re = re.compile(r"!\s*co_await\b")
+# A braced temporary among the arguments: `({`, `, {` or `Type{`.
+braced_arg_re = re.compile(r"[(,]\s*\{|[\w>]\s*\{")
 comment_re = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 string_re = re.compile(r'"(?:\\.|[^"\\\n])*"' + r"|'(?:\\.|[^'\\\n])'")
 
@@ -43,10 +46,14 @@ for path in sorted(root.glob("**/*")):
     for m in not_re.finditer(text):
         hits.append(f"{rel}:{line_of(m.start())}: co_await after '!'")
     for m in re.finditer(r"\bco_await\b", text):
+        if re.search(r"\boperator\s*$", text[max(0, m.start() - 20):m.start()]):
+            continue
         end = text.find(";", m.end())
         expr = text[m.end(): end if end >= 0 else len(text)]
         if lambda_re.search(expr):
             hits.append(f"{rel}:{line_of(m.start())}: lambda built inside a co_await expression")
+        elif braced_arg_re.search(expr):
+            hits.append(f"{rel}:{line_of(m.start())}: braced temporary inside a co_await expression")
 
 if hits:
     print("GCC 12 miscompiles these coroutine forms; split them into statements of their own:")

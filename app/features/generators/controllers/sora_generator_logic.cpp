@@ -54,7 +54,9 @@ Task<QString> uploadSoraImageTitled(PickedImage picture, QString title) {
     showWarningDialog(tr_("aivideo_image_ai_video_upload_error") + named);
     co_return QString();
   }
-  QString address = co_await uploadPictureToScene(soraImagePreSignParams().scene, LocalFile::own(picture.path), {}, title);
+  // Named first: a braced temporary inside co_await is freed twice by GCC 12.
+  const UploadProgressFn noProgress;
+  QString address = co_await uploadPictureToScene(soraImagePreSignParams().scene, LocalFile::own(picture.path), noProgress, title);
   co_return address;
 }
 
