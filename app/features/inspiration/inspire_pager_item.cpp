@@ -133,6 +133,53 @@ QList<PagerItemOrigin> pagerItemOrigins(const ExploreItem& item) {
   return out;
 }
 
+void pagerItemDrawCover(QPainter& p, const QImage& image, const QRectF& box) {
+  if (image.isNull()) return;
+  const QSizeF scaled = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+  const QRectF source((scaled.width() - box.width()) / 2 * image.width() / scaled.width(),
+                      (scaled.height() - box.height()) / 2 * image.height() / scaled.height(),
+                      box.width() * image.width() / scaled.width(), box.height() * image.height() / scaled.height());
+  p.drawImage(box, image, source);
+}
+
+// The song's picture across the page under frosted glass. The picture behind never moves, so
+// its blur is made once per picture and size rather than grabbed again on every frame of the
+// turning disc.
+class PagerItemBackdrop : public QWidget {
+ public:
+  PagerItemBackdrop(const QString& url, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture_ = new NetImageView(url, {.fit = BoxFit::cover}, this);
+    picture_->hide();
+    picture_->onLoaded(own_, [this](QSize) {
+      blurred_ = QImage();
+      update();
+    });
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { blurred_ = QImage(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (blurred_.isNull() && !picture_->image().isNull() && width() > 0 && height() > 0) {
+      QImage cover(size(), QImage::Format_ARGB32_Premultiplied);
+      cover.fill(Qt::black);
+      QPainter c(&cover);
+      c.setRenderHint(QPainter::SmoothPixmapTransform);
+      pagerItemDrawCover(c, picture_->image(), QRectF(rect()));
+      c.end();
+      blurred_ = gaussianBlur(cover, 30);
+    }
+    if (!blurred_.isNull()) p.drawImage(QPointF(0, 0), blurred_);
+    p.fillRect(rect(), argb(0x1AFFFFFF));
+  }
+
+ private:
+  NetImageView* picture_ = nullptr;
+  QImage blurred_;
+  Lifetime own_;
+};
+
 }  // namespace
 
 QSizeF inspireItemSizeForWidth(const ExploreItem& item, double width) { return inspireCardSize(item, width); }
@@ -171,8 +218,10 @@ class InspirePagerItem::Disc : public QAbstractButton {
  public:
   Disc(InspirePagerItem* owner) : QAbstractButton(owner), owner_(owner) {
     setCursor(Qt::PointingHandCursor);
+    // Loads the cover; the disc paints its picture, clipped to the circle.
     cover_ = new NetImageView(owner->item()->image_url, {.fit = BoxFit::cover}, this);
-    cover_->hide();  // painted through its grab, clipped to the circle
+    cover_->hide();
+    cover_->onLoaded(own_, [this](QSize) { update(); });
   }
   NetImageView* cover() const { return cover_; }
 
@@ -195,8 +244,7 @@ class InspirePagerItem::Disc : public QAbstractButton {
     QPainterPath circle;
     circle.addEllipse(QRectF(-c / 2, -c / 2, c, c));
     p.setClipPath(circle);
-    cover_->resize(int(c), int(c));
-    p.drawPixmap(QRectF(-c / 2, -c / 2, c, c), cover_->grab(), QRectF());
+    pagerItemDrawCover(p, cover_->image(), QRectF(-c / 2, -c / 2, c, c));
     p.restore();
     if (!owner_->isPlaying()) pagerItemPlayGlyph(p, r);
   }
@@ -204,6 +252,7 @@ class InspirePagerItem::Disc : public QAbstractButton {
  private:
   InspirePagerItem* owner_;
   NetImageView* cover_;
+  Lifetime own_;
 };
 
 InspirePagerItem::InspirePagerItem(ExploreItemPtr item, std::shared_ptr<AudioPlayer> player, bool isBack,
@@ -266,19 +315,18 @@ double InspirePagerItem::rotationTurn() const { return rotation_ ? rotation_->va
 
 QSizeF InspirePagerItem::mediaSize() const {
   const double w = std::min(double(width()), su(kMaxMediaWidthSu));
-  return QSizeF(w, w * inspireCardRatio(*item_, false));
+  // Read once per size text: the layout asks on every frame of a turn.
+  if (ratioFor_ != item_->image_size || ratio_ <= 0) {
+    ratioFor_ = item_->image_size;
+    ratio_ = inspireCardRatio(*item_, false);
+  }
+  return QSizeF(w, w * ratio_);
 }
 
 void InspirePagerItem::buildUi() {
   setAttribute(Qt::WA_OpaquePaintEvent);
   const bool audio = item_->media == QLatin1String("audio");
-  if (audio) {
-    auto* backdropPicture = new NetImageView(item_->image_url, {.fit = BoxFit::cover}, this);
-    backdrop_ = backdropPicture;
-    auto* frost = new FrostedPanel({.blur = 30, .tint = argb(0x1AFFFFFF)}, nullptr, this);
-    frost->setObjectName(QStringLiteral("inspireBackdropFrost"));
-    frost->setParent(backdropPicture);
-  }
+  if (audio) backdrop_ = new PagerItemBackdrop(item_->image_url, this);
   media_ = new QWidget(this);
   if (audio) {
     disc_ = new Disc(this);
@@ -506,11 +554,7 @@ void InspirePagerItem::placeMedia() {
 void InspirePagerItem::place() {
   const double W = width(), H = height();
   if (W <= 0 || H <= 0) return;
-  if (backdrop_) {
-    backdrop_->setGeometry(rect());
-    if (QWidget* frost = backdrop_->findChild<QWidget*>(QStringLiteral("inspireBackdropFrost")))
-      frost->setGeometry(backdrop_->rect());
-  }
+  if (backdrop_) backdrop_->setGeometry(rect());
   placeMedia();
   const QSizeF m = mediaSize();
   const double mW = m.width();

@@ -114,6 +114,8 @@ class InspirePagerItem : public QWidget {
   bool disposed_ = false;
   bool musicStarted_ = false;
   qint64 durationMs_ = 0;
+  mutable QString ratioFor_;
+  mutable double ratio_ = 0;
   std::shared_ptr<VideoPlayerController> video_;
   std::unique_ptr<AnimationController> rotation_;
   std::unique_ptr<AnimationController> sheet_;
