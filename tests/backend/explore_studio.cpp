@@ -139,7 +139,7 @@ QJsonObject exploreDetailParams(const QString& page, const QString& picture, int
   if (page == QLatin1String("sora") || page == QLatin1String("sora_image2effect"))
     return {{"image_num", "1"}, {"image_url", picture}, {"prompt", prompt}};
   if (page == QLatin1String("lips_sync"))
-    return k % 2 ? QJsonObject{{"image_url", picture}, {"video_url", ""}, {"template_id", "t1"}}
+    return k % 2 ? QJsonObject{{"image_url", picture}, {"video_url", ""}, {"template_id", "ls1"}}
                  : QJsonObject{{"image_url", picture}, {"video_url", ""}, {"template_id", ""}};
   if (page == QLatin1String("lips_video") || page == QLatin1String("lips_image"))
     return {{"image_url", picture}, {"audio_url", "https://example.invalid/voice.mp3"}, {"text", "口播文案"}};
