@@ -694,6 +694,7 @@ Task<> InspirePagerItem::play() {
   QPointer<InspirePagerItem> self(this);
   if (disposed_) co_return;
   if (std::shared_ptr<VideoPlayerController> video = video_; video && !playing_) {
+    log("灵感详情 play ", item_->title);
     co_await video->play();
     if (!self || self->disposed_) co_return;
     playing_ = video->value().isPlaying;
@@ -707,6 +708,7 @@ Task<> InspirePagerItem::pause(bool leave) {
   leave_ = leave;
   if (disposed_) co_return;
   if (std::shared_ptr<VideoPlayerController> video = video_; video && playing_) {
+    log("灵感详情 pause ", item_->title, leave ? ", leave" : "");
     co_await video->pause();
     if (!self || self->disposed_) co_return;
     playing_ = video->value().isPlaying;

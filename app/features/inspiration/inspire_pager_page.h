@@ -39,6 +39,7 @@ class InspirePagerPage : public Page {
   QList<InspirePagerItem*> builtPages() const;
   AppBarBackButton* backButton() const { return back_; }
   bool isTurning() const { return turning_; }
+  bool isWheelReady() const { return wheelReady_; }
   int closeRequests() const { return closeRequests_; }
 
   void turnPage(double delta);
