@@ -19,6 +19,7 @@
 #include "app/features/inspiration/inspire_pager_item.h"
 #include "app/features/inspiration/inspire_pager_logic.h"
 #include "app/features/inspiration/inspire_pager_page.h"
+#include "app/widgets/hero_flight_layer.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/video_player_client.h"
 #include "app/widgets/visibility_detector.h"
@@ -118,6 +119,9 @@ TEST_F(InspirePagerE2e, CardWheelToAVideoEscapeBackToTheCard) {
   screenshot(QStringLiteral("inspire_pager_04_back"), [&](const QImage& s) {
     return colourCount(s, inWindow(seen->picture())) > 20;
   });
+  // Out of the first card and back onto the card last seen.
+  EXPECT_EQ(HeroFlightLayer::ensureFor(*router())->flights(), 2);
+  EXPECT_TRUE(seen->isVisible()) << "the card shows again after the flight";
 }
 
 }  // namespace

@@ -184,6 +184,12 @@ class PagerItemBackdrop : public QWidget {
 
 QSizeF inspireItemSizeForWidth(const ExploreItem& item, double width) { return inspireCardSize(item, width); }
 
+double inspirePagerPictureTop(const ExploreItem& item, QSizeF page) {
+  if (item.media == QLatin1String("audio")) return kPagerItemBarPx + su(46);
+  const double w = std::min(page.width(), su(InspirePagerItem::kMaxMediaWidthSu));
+  return std::max(0.0, (page.height() - w * inspireCardRatio(item, false, false)) / 2);
+}
+
 // One line of text cut with an ellipsis.
 class InspirePagerItem::TextLine : public QWidget {
  public:

@@ -28,6 +28,9 @@ class VisibilityDetector;
 
 // (width, width x ratio) for an item: the ratio of `image_size`, 1.56 when it cannot be read.
 QSizeF inspireItemSizeForWidth(const ExploreItem& item, double width);
+// Where the item's picture starts on a pager page of `page` logical pixels: the hero flight's
+// picture offset of a card that opens the pager.
+double inspirePagerPictureTop(const ExploreItem& item, QSizeF page);
 
 class InspirePagerItem : public QWidget {
  public:

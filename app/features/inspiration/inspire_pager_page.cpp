@@ -18,6 +18,7 @@
 #include "app/shell/app_routes.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/audio_player_client.h"
+#include "app/widgets/hero_flight_layer.h"
 
 namespace {
 
@@ -47,7 +48,15 @@ InspirePagerPage::InspirePagerPage(const RouteArgs& args, QWidget* parent) : Pag
   setAttribute(Qt::WA_OpaquePaintEvent);
   back_ = new AppBarBackButton(AppBarIcon::back, 40, [this] { close(); }, this);
   back_->setIconColor(Qt::white);
+  markCurrentHero();
+  if (Router* router = installedRouter()) HeroFlightLayer::ensureFor(*router);
   render();
+}
+
+void InspirePagerPage::markCurrentHero() {
+  const QList<ExploreItemPtr>& items = logic_->state.items;
+  const int i = logic_->state.currentIndex;
+  markHero(this, i >= 0 && i < items.size() ? items.at(i)->heroTag : QString());
 }
 
 InspirePagerPage::~InspirePagerPage() { dispose(); }
@@ -90,6 +99,7 @@ void InspirePagerPage::setPosition(double pages) {
     if (page != reportedPage_) {
       reportedPage_ = page;
       logic_->onPageChanged(page);
+      markCurrentHero();
     }
   }
   syncPages();

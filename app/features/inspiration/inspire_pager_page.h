@@ -59,6 +59,8 @@ class InspirePagerPage : public Page {
   void onScrollPosition();
   void syncPages();
   void render();
+  // The page flies back onto the opener's card of the item it shows.
+  void markCurrentHero();
 
   std::shared_ptr<InspirePagerLogic> logic_;
   QString tag_;
