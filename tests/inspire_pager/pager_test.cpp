@@ -3,7 +3,10 @@
 
 #include <QtTest/QTest>
 
+#include "app/features/inspiration/inspire_detail_logic.h"
 #include "app/features/inspiration/inspire_pager_item.h"
+#include <algorithm>
+#include <iostream>
 #include "app/widgets/app_bar.h"
 #include "tests/inspire_pager/pager_fixture.h"
 
@@ -182,6 +185,36 @@ TEST_F(InspirePager, TwoPagersKeepSeparateControllers) {
     EXPECT_FALSE(registry().isRegistered<InspirePagerLogic>(b->tag()));
   }
   EXPECT_TRUE(registry().isRegistered<InspirePagerLogic>(a->tag()));
+}
+
+}  // namespace
+
+namespace {
+
+// Speed: live video players and page controllers over many turns (reported, and bounded).
+TEST_F(InspirePager, AHundredTurnsKeepAtMostThreePlayersAndNoClosedPagesController) {
+  QList<ExploreItemPtr> items = makeItems(12, "video");
+  for (const ExploreItemPtr& item : items) item->loadState = ViewStateCode::finished();
+  InspirePagerPage* pager = openPager(items);
+  int maxLive = 0;
+  for (int turn = 0; turn < 100; ++turn) {
+    const bool forward = (turn / 10) % 2 == 0;
+    wheel(pager, forward ? -120 : 120);
+    // Long enough on each page for its video to start.
+    settle(InspirePagerPage::kTurnMs + InspirePagerItem::kStartDelayMs + 32);
+    pumpFor(1);
+    const int live = int(video_.named("create").size() - video_.named("dispose").size());
+    maxLive = std::max(maxLive, live);
+  }
+  std::cout << "[ speed ] most live video players over 100 turns: " << maxLive << "\n";
+  EXPECT_LE(maxLive, 3);
+  const QList<InspirePagerItem*> pages = pager->builtPages();
+  for (const ExploreItemPtr& item : items) {
+    const bool built = std::any_of(pages.begin(), pages.end(),
+                                   [&](InspirePagerItem* p) { return p->item() == item; });
+    EXPECT_EQ(registry().isRegistered<InspireDetailLogic>(inspireDetailTag(item->explore_id)), built)
+        << item->explore_id.toStdString();
+  }
 }
 
 }  // namespace
