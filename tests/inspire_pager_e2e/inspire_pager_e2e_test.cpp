@@ -107,6 +107,28 @@ TEST_F(InspirePagerE2e, CardWheelToAVideoEscapeBackToTheCard) {
   }
   EXPECT_LE(pager->builtPages().size(), 2);
 
+  // Speed (reported): the paint of one frame of a turn onto the playing video and back.
+  std::vector<double> frameMs;
+  const bool firstForward = index + 1 < items.size();
+  for (int turn = 0; turn < 4; ++turn) {
+    const bool forward = (turn % 2 == 0) == firstForward;
+    ASSERT_TRUE(waitUntil([&] { return pager->isWheelReady() && !pager->isTurning(); }));
+    QWheelEvent e(QPointF(600, 400), QPointF(600, 400), QPoint(), QPoint(0, forward ? -120 : 120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(pager, &e);
+    while (pager->isTurning()) {
+      const auto t0 = std::chrono::steady_clock::now();
+      pager->grab();
+      frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      pause(16);
+    }
+  }
+  ASSERT_FALSE(frameMs.empty());
+  std::sort(frameMs.begin(), frameMs.end());
+  std::cout << "[ speed ] median turn frame " << frameMs[frameMs.size() / 2] << " ms over " << frameMs.size()
+            << " frames\n";
+  ASSERT_TRUE(waitUntil([&] { return !pager->isTurning() && pager->position() == index; }));
+
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(pager, &esc);
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == QLatin1String("/nav"); }));
