@@ -1,7 +1,6 @@
 #pragma once
-// The in-process local back end with the client pointed at it, a FakeClock, fake player
-// plugins and a router whose "/inspireDetail" is the real pager; every other route records
-// what it was opened with.
+// The inspiration home's fixture with a fake audio player plugin and a router whose
+// "/inspireDetail" is the real pager; every other route records what it was opened with.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "app/features/inspiration/inspire_pager_page.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
+#include "tests/inspire_home/inspire_fixture.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/support/fake_audio_plugin.h"
@@ -29,27 +29,12 @@
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
 
-struct PagerOpenedRoute {
-  QString route;
-  RouteArgs args;
-};
-
-class PagerFixture : public ::testing::Test {
+class PagerFixture : public InspireFixture {
  protected:
   static constexpr const char* kInfo = "/tweetExplore/exploreInfo";
   static constexpr const char* kCollect = "/tweetExplore/doCollect";
 
-  void SetUp() override {
-    ASSERT_TRUE(testsupport::connectClient(backend_));
-    prefs().unload();
-    prefs().load(prefsDir_.filePath(QStringLiteral("prefs.ini")));
-    prefs().clear();
-    waitFor(saveToken(tokenOf(backend_.issueTokens())));
-    Units::setScale(Units::scaleFor(1200, 800));
-    app_ = AppLogic::ensureRegistered();
-    app_->state.isWideLayout = true;
-    window_ = std::make_unique<QWidget>();
-    window_->resize(1200, 800);
+  RouteTable routes() override {
     RouteTable table;
     table.add("/home", [](const RouteArgs& a) { return new Page(a); }, Transition::none);
     table.add("/inspireDetail", [](const RouteArgs& a) { return new InspirePagerPage(a); }, Transition::none);
@@ -60,26 +45,13 @@ class PagerFixture : public ::testing::Test {
         return new Page(a);
       }, Transition::none);
     }
-    router_ = std::make_unique<Router>(window_.get(), std::move(table));
-    setRouter(router_.get());
-    router_->toNamed(QStringLiteral("/home"));
+    return table;
+  }
+  void SetUp() override {
+    InspireFixture::SetUp();
     window_->show();
     settle(32);
   }
-
-  void TearDown() override {
-    router_.reset();
-    flushDeletes();
-    window_.reset();
-    flushDeletes();
-    setRouter(nullptr);
-    testsupport::disconnectClient(backend_);
-    prefs().clear();
-    prefs().unload();
-  }
-
-  static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-  void settle(int ms = 100) { testsupport::stepFrames(clock_, ms); }
 
   static QList<ExploreItemPtr> makeItems(int n, const QString& media = QStringLiteral("image")) {
     QList<ExploreItemPtr> items;
@@ -122,15 +94,6 @@ class PagerFixture : public ::testing::Test {
     QCoreApplication::sendEvent(w, &e);
   }
 
-  QTemporaryDir prefsDir_;
-  FakeClock clock_;
-  localbackend::LocalBackend backend_;
-  FakeSecureStorage secure_;
-  FakeVideoPlugin video_;
   FakeAudioPlugin audio_;
-  std::shared_ptr<AppLogic> app_;
-  std::unique_ptr<QWidget> window_;
-  std::unique_ptr<Router> router_;
-  std::vector<PagerOpenedRoute> opened_;
   std::shared_ptr<std::optional<QVariant>> pagerResult_;
 };
