@@ -86,8 +86,10 @@ TEST_F(InspireDetail, LoadInfoTable) {
       EXPECT_EQ(item->unable, "1");
       EXPECT_EQ(item->page, "sora");
     }
-    if (row.requests) EXPECT_EQ(item->loadState, ViewStateCode::finished());
-    if (row.requests) EXPECT_EQ(backend_.requestsTo(kInfo).back().bodyObject().value("explore_id"), "d1");
+    if (row.requests) {
+      EXPECT_EQ(item->loadState, ViewStateCode::finished());
+      EXPECT_EQ(backend_.requestsTo(kInfo).back().bodyObject().value("explore_id"), "d1");
+    }
   }
 }
 

@@ -81,9 +81,12 @@ TEST_F(InspireMakeSame, OpensEveryKindsPageWithAndWithoutItsSettings) {
       EXPECT_EQ(module.tool_id, "0");
       const QVariant renew = opened_[0].args.value("renew_data");
       EXPECT_EQ(renew.isValid() && !renew.isNull(), use);
-      if (use && (row.kind == "lips_video" || row.kind == "lips_image"))
+      if (use && (row.kind == "lips_video" || row.kind == "lips_image")) {
         EXPECT_EQ(renew.toMap().value("audio_title").toString(), "作品标题");
-      if (use && row.kind == "video_dance") EXPECT_EQ(renew.toString(), item.params);
+      }
+      if (use && row.kind == "video_dance") {
+        EXPECT_EQ(renew.toString(), item.params);
+      }
     }
   }
 }
