@@ -189,6 +189,8 @@ struct ViewStateCode {
 };
 
 // An example whose settings can be reused to make the same work again.
+struct XingtuTask;
+
 struct ExploreItem {
   QString explore_id;
   QString type;
@@ -211,6 +213,8 @@ struct ExploreItem {
   // Never serialised.
   QString heroTag;
   ViewStateCode loadState;
+  // The Xingtu task of an activity item, once its details were fetched.
+  std::shared_ptr<const XingtuTask> xingtuTask;
   quint64 viewKey = nextViewKey();  // identifies the item's view on screen
 
   static ExploreItem fromJson(const QJsonObject& o);

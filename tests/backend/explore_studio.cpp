@@ -1,6 +1,7 @@
 #include "tests/backend/explore_studio.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr const char* kCategoryPath = "/tweetExplore/category";
 constexpr const char* kExplorePath = "/tweetExplore/explore";
+constexpr const char* kExploreInfoPath = "/tweetExplore/exploreInfo";
+constexpr const char* kDoCollectPath = "/tweetExplore/doCollect";
 
 struct FeedCategory {
   const char* id;
@@ -77,9 +80,9 @@ QJsonObject item(const FeedCategory& c, int k, const std::string& base) {
       {"media", media},
       {"image_url", baseUrl + QStringLiteral("drawn/%1.png?w=%2&h=%3").arg(id).arg(w).arg(h)},
       {"image_size", imageSize},
-      {"video_url", video
-                        ? baseUrl + QStringLiteral("static/inspire/clip_%1.mp4").arg(k % 3)
-                        : QString()},
+      {"video_url", video   ? baseUrl + QStringLiteral("static/inspire/clip_%1.mp4").arg(k % 3)
+                    : media == QLatin1String("audio") ? baseUrl + QStringLiteral("static/inspire/song_%1.m4a").arg(k % 2)
+                                                      : QString()},
       {"avg_color", QString::fromStdString(DrawStudio::averageColor(name))},
       {"viewed", QStringLiteral("%1.%2w").arg(1 + (k * 37) % 9).arg((k * 13) % 10)},
       {"params", QStringLiteral("{}")},
@@ -112,10 +115,80 @@ Reply explorePage(const Request& r, const std::string& base) {
   return Reply::ok(QJsonObject{{"explore", list}});
 }
 
+// The details of an item: the module it opens (every make-same kind in turn, songs their music
+// kind), its settings and the flags the feed leaves out.
+struct ExploreDetailRow {
+  const char* page;
+  const char* label2;
+};
+constexpr std::array<ExploreDetailRow, 22> kDetailRows{{
+    {"sora", "图生视频"}, {"sora_image2frame", "首尾帧"}, {"sora_image2effect", "视频特效"},
+    {"sora_text2video", "文生视频"}, {"sora_daihuo", "带货视频"}, {"sora_mendian", "门店引流"},
+    {"lips_sync", "对口型"}, {"lips_video", "AI口播视频"}, {"lips_image", "照片口播"},
+    {"videomix", "混剪成片"}, {"text2video", "一键成片"}, {"text2image", "AI绘画"},
+    {"image2image", "图生图"}, {"video_dance", "舞蹈秀"}, {"sora_zhenrenduanju", "真人短剧"},
+    {"sora_dongmanduanju", "动漫短剧"}, {"play_photo_enhance", "高清修复"}, {"play_remove_bg", "抠图"},
+    {"audio2text_shipin", "视频提取文案"}, {"chat", "AI聊天"}, {"lips_sync", "对口型"},
+    {"unknown_kind", "新功能"},
+}};
+
+QJsonObject exploreDetailParams(const QString& page, const QString& picture, int k) {
+  const QString prompt = QStringLiteral("示例提示词 %1").arg(k);
+  if (page.startsWith(QLatin1String("sora_image2frame")))
+    return {{"image_num", "2"}, {"image_url", picture}, {"image_url2", picture + "&last=1"}, {"prompt", prompt}};
+  if (page == QLatin1String("sora") || page == QLatin1String("sora_image2effect"))
+    return {{"image_num", "1"}, {"image_url", picture}, {"prompt", prompt}};
+  if (page == QLatin1String("lips_sync"))
+    return k % 2 ? QJsonObject{{"image_url", picture}, {"video_url", ""}, {"template_id", "ls1"}}
+                 : QJsonObject{{"image_url", picture}, {"video_url", ""}, {"template_id", ""}};
+  if (page == QLatin1String("lips_video") || page == QLatin1String("lips_image"))
+    return {{"image_url", picture}, {"audio_url", "https://example.invalid/voice.mp3"}, {"text", "口播文案"}};
+  if (page == QLatin1String("text2video") || page == QLatin1String("videomix"))
+    return {{"title", "成片标题"}, {"text", QStringLiteral("成片文案 %1").arg(k)}};
+  if (page.startsWith(QLatin1String("play_")))
+    return {{"type", page}, {"image_url", picture}, {"image_size", "480,640"}};
+  return {{"prompt", prompt}, {"image_url", picture}};
+}
+
+Reply exploreInfo(const Request& r, const std::string& base) {
+  const QString id = r.bodyObject().value(QStringLiteral("explore_id")).toString();
+  for (const FeedCategory& c : kCategories) {
+    for (int k = 0; k < c.items; ++k) {
+      QJsonObject e = item(c, k, base);
+      if (e.value("explore_id").toString() != id) continue;
+      const ExploreDetailRow& row = kDetailRows[size_t(k) % kDetailRows.size()];
+      const bool song = e.value("media").toString() == QLatin1String("audio");
+      const QString page = song ? QStringLiteral("music_lyrics") : QLatin1String(row.page);
+      QJsonObject params = song ? QJsonObject{{"music_style", "流行, 轻快"},
+                                              {"inspiration", k % 2 ? QString() : QStringLiteral("夏日海边的歌")},
+                                              {"lyrics", "第一句歌词\\n第二句歌词"},
+                                              {"title", e.value("title")}}
+                                : exploreDetailParams(page, e.value("image_url").toString(), k);
+      if (e.value("activity").toString() == QLatin1String("1")) params.insert("xiaoshuo_id", QStringLiteral("x%1").arg(k));
+      e.insert("page", page);
+      e.insert("label2", song ? QStringLiteral("AI音乐") : QString::fromUtf8(row.label2));
+      e.insert("params", QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
+      e.insert("use_params", k % 6 == 5 ? "0" : "1");
+      e.insert("unable", k == 9 ? "1" : "0");
+      e.insert("is_collect", k % 5 == 1 ? "1" : "0");
+      return Reply::ok(QJsonObject{{"explore", e}});
+    }
+  }
+  return Reply::failure(10004, "作品不存在");
+}
+
+Reply doCollect(const Request& r) {
+  const QJsonObject body = r.bodyObject();
+  const QString id = body.value(QStringLiteral("explore_id")).toString();
+  // One item the back end refuses, so the studio's refusal shows.
+  if (id.endsWith(QLatin1String("-6"))) return Reply::failure(10005, "该作品暂不支持收藏");
+  return Reply::ok(QJsonObject{{"explore_id", id}, {"status", body.value(QStringLiteral("status"))}});
+}
+
 }  // namespace
 
 bool ExploreStudio::isFeedPath(const std::string& path) {
-  return path == kCategoryPath || path == kExplorePath;
+  return path == kCategoryPath || path == kExplorePath || path == kExploreInfoPath || path == kDoCollectPath;
 }
 
 std::optional<Reply> ExploreStudio::answer(const Request& r, const std::string& baseUrl) {
@@ -126,6 +199,8 @@ std::optional<Reply> ExploreStudio::answer(const Request& r, const std::string& 
     return Reply::ok(QJsonObject{{"category", categories}});
   }
   if (r.path == kExplorePath) return explorePage(r, baseUrl);
+  if (r.path == kExploreInfoPath) return exploreInfo(r, baseUrl);
+  if (r.path == kDoCollectPath) return doCollect(r);
   return std::nullopt;
 }
 

@@ -6,7 +6,11 @@
 // numbers (10003 otherwise). Items mix pictures, videos and music, carry the picture's average
 // colour, a view count and, some of them, the Xingtu mark; a few have a size that cannot be
 // read. Pictures are drawn by the server ("drawn/<name>.png?w=&h="), clips are the files
-// scripts/make-guide-media made under data/static/inspire/.
+// scripts/make-guide-media made under data/static/inspire/ (songs play their song_N.m4a).
+// "/tweetExplore/exploreInfo" {explore_id} answers the item with the module it opens (every
+// make-same kind in turn, unknown ones too), its params, use_params "1" or "0", one item
+// `unable`, Xingtu task ids on activity items; "/tweetExplore/doCollect" {explore_id, status}
+// refuses the items whose id ends in "-6".
 
 #include <optional>
 #include <string>

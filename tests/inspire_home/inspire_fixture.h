@@ -48,9 +48,7 @@ class InspireFixture : public ::testing::Test {
     app_->state.isWideLayout = true;
     window_ = std::make_unique<QWidget>();
     window_->resize(1200, 800);
-    router_ = std::make_unique<Router>(window_.get(), recordingRouteTable([this](const QString& name, const RouteArgs& a) {
-      opened_.push_back({name, a});
-    }));
+    router_ = std::make_unique<Router>(window_.get(), routes());
     setRouter(router_.get());
     router_->toNamed(QStringLiteral("/home"));
     settle(32);
@@ -67,6 +65,11 @@ class InspireFixture : public ::testing::Test {
     testsupport::disconnectClient(backend_);
     prefs().clear();
     prefs().unload();
+  }
+
+  // Every route records what it was opened with; fixtures of pages the home opens swap theirs in.
+  virtual RouteTable routes() {
+    return recordingRouteTable([this](const QString& name, const RouteArgs& a) { opened_.push_back({name, a}); });
   }
 
   static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

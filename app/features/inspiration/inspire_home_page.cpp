@@ -17,6 +17,8 @@
 #include "app/core/units.h"
 #include "app/features/inspiration/inspire_card.h"
 #include "app/features/inspiration/inspire_home_logic.h"
+#include "app/features/inspiration/inspire_pager_item.h"
+#include "app/widgets/hero_flight_layer.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/nav_page.h"
 #include "app/state/events.h"
@@ -284,6 +286,8 @@ QWidget* InspireHomePage::buildCard(const QString& c, int i, QWidget* reused) {
       [self, item, i, c] {
         if (self) self->openDetail(item, i, c);
       });
+  // The detail pager flies out of the card and back onto the card of the page it closes on.
+  markHero(card, item->heroTag, HeroFlightShuttle(inspirePagerPictureTop(*item, QSizeF(size()))));
   return card;
 }
 
