@@ -405,6 +405,8 @@ void TemplateSheet::fillGrid() {
       break;
     }
   place();
+  // Another class starts at its top.
+  area_->verticalScrollBar()->setValue(0);
   grid_->setItemCount(int(shown_.size()));
 }
 

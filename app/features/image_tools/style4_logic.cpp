@@ -256,8 +256,12 @@ Task<> AiToolStyle4Logic::submit() {
   std::optional<QString> request;
   if (s.allowEdit) {
     if (submitting_) co_return;
-    request = asker_ ? co_await asker_(s.fullBodyImage.get(), s.maxWords)
-                     : co_await showEditPromptSheet(s.fullBodyImage.get(), s.maxWords);
+    if (asker_) {
+      Task<std::optional<QString>> asked = asker_(s.fullBodyImage.get(), s.maxWords);
+      request = co_await asked;
+    } else {
+      request = co_await showEditPromptSheet(s.fullBodyImage.get(), s.maxWords);
+    }
     if (isClosed()) co_return;
     if (request && !request->isEmpty()) {
       const QString verdict = co_await checkTextSafety(PreSignParams(QStringLiteral("tweet"), moduleType()), *request);
