@@ -336,6 +336,7 @@ static QSizeF templateSheetScreen() {
 struct TemplateSheet::Private {
   ClockTimer opening;
   AnimationController scroll;
+  QWidget* handle = nullptr;
   double from = 0, to = 0;
 };
 
@@ -363,7 +364,7 @@ TemplateSheet::TemplateSheet(TemplateSheetArgs args, QWidget* parent)
     : QWidget(parent), args_(std::move(args)), d(std::make_unique<Private>()) {
   setObjectName(QStringLiteral("template_sheet"));
   if (!args_.cardBuilder) args_.cardBuilder = templateCardBuilder(args_.selectedTemplateId);
-  new SheetHandle(this);
+  d->handle = new SheetHandle(this);
   tabs_ = new TabBarView(this);
   tabs_->setStyle(panelTabStyle(58));
   tabs_->setTabs(args_.titles, args_.tabs);
@@ -375,6 +376,7 @@ TemplateSheet::TemplateSheet(TemplateSheetArgs args, QWidget* parent)
   area_->setFrameShape(QFrame::NoFrame);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area_->setWidgetResizable(false);
+  area_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   grid_ = new MasonryGrid;
   grid_->setSpacing(0, 0);
   grid_->setReuseItems(false);
@@ -416,7 +418,7 @@ void TemplateSheet::place() {
   const int margin = suRounded(kSheetMargin);
   const int handle = suRounded(kSheetHandleArea);
   const int tabsH = suRounded(kSheetTabsHeight) - handle;
-  if (auto* h = findChild<SheetHandle*>()) h->setGeometry(0, 0, width(), handle);
+  d->handle->setGeometry(0, 0, width(), handle);
   tabs_->setGeometry(margin, handle, std::max(0, width() - 2 * margin), tabsH);
   area_->setGeometry(0, handle + tabsH, width(), std::max(0, height() - handle - tabsH));
   const double gridW = layout_.tile.width() * layout_.columns;
@@ -432,7 +434,6 @@ void TemplateSheet::place() {
   });
   const int gw = int(std::lround(gridW));
   grid_->setFixedSize(std::max(1, gw), std::max(1, grid_->heightForWidth(gw)));
-  grid_->move(std::max(0, (area_->viewport()->width() - gw) / 2), grid_->y());
 }
 
 void TemplateSheet::resizeEvent(QResizeEvent*) {
