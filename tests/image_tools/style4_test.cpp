@@ -33,6 +33,8 @@ namespace {
 class Style4Test : public ToolFixture {
  protected:
   AiToolStyle4Page* open(const char* type = "play_common_4", QVariant renew = {}) {
+    // A page left before has gone first, so the one found is the new one.
+    EXPECT_TRUE(settleUntil([&] { return window->findChild<AiToolStyle4Page*>() == nullptr; }));
     RouteArgs args{{"module_info", QVariant::fromValue(module(type))}, {"renew_data", renew}};
     router->toNamed(QStringLiteral("/aiToolStyle4"), args);
     AiToolStyle4Page* page = nullptr;
