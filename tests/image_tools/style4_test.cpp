@@ -185,6 +185,28 @@ TEST_F(Style4Test, TheOutfitCardNeedsTheKeyAndItsGuideComesFirst) {
   EXPECT_FALSE(page->outfitCard()->isMarked());
 }
 
+TEST_F(Style4Test, SettingsAfterTheTemplatesStillBringTheOutfitCard) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/play/tweet", [gate](const Request&) {
+    Reply r = Reply::ok(QJsonObject{{"tweet", QJsonObject{{"type", "play_common_4"},
+                                                           {"use_any_image", R"({"key":"clothes_image"})"}}}});
+    r.gate = gate;
+    return r;
+  });
+  RouteArgs args{{"module_info", QVariant::fromValue(module("play_common_4"))}};
+  router->toNamed(QStringLiteral("/aiToolStyle4"), args);
+  settle(250);
+  AiToolStyle4Page* page = window->findChild<AiToolStyle4Page*>();
+  ASSERT_TRUE(page);
+  // The clock stands still while the settings are held, so nothing times out.
+  ASSERT_TRUE(pumpUntil([&] { return page->templatePanel() != nullptr; }));
+  EXPECT_EQ(page->outfitCard(), nullptr) << "no key yet";
+  gate->open();
+  ASSERT_TRUE(settleUntil([&] { return page->logic()->hasLoaded(); }));
+  EXPECT_TRUE(page->outfitCard()) << "the card once the key has come";
+  EXPECT_EQ(page->templatePanel()->cards().size(), 6);
+}
+
 TEST_F(Style4Test, APictureBelowTheSmallestSideIsRefused) {
   backend.on("/play/tweet", [](const Request&) {
     return Reply::ok(QJsonObject{{"tweet", QJsonObject{{"type", "play_common_4"}, {"title", "AI换装"},

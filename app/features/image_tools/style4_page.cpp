@@ -250,8 +250,11 @@ void AiToolStyle4Page::render() {
     o.itemHeight = kStyle4ItemHeight;
     o.tabRowHeight = kStyle4TabRow;
     std::weak_ptr<AiToolStyle4Logic> weak = logic_;
-    if (!s.anyImageKey.isEmpty())
-      o.leadingCard = [this] { return new OwnOutfitCard(*logic_, [this] { onOutfitCardTap(); }); };
+    // The settings may arrive after the templates: the card follows the key on each rebuild.
+    o.leadingCard = [this]() -> QWidget* {
+      if (logic_->state.anyImageKey.isEmpty()) return nullptr;
+      return new OwnOutfitCard(*logic_, [this] { onOutfitCardTap(); });
+    };
     o.onClassTab = [weak](int i) {
       if (auto l = weak.lock()) l->selectClassTab(i);
     };
@@ -261,7 +264,11 @@ void AiToolStyle4Page::render() {
     o.onMore = [this] { openTemplateSheet(); };
     panel_ = new TemplatePanel(s.choice, s.templateScroll, o, this);
     panelTabs_ = s.choice.tabs.get();
+    panelOutfit_ = !s.anyImageKey.isEmpty();
     panel_->show();
+  } else if (panel_ && panelOutfit_ != !s.anyImageKey.isEmpty()) {
+    panelOutfit_ = !s.anyImageKey.isEmpty();
+    panel_->rebuildRow();
   }
   spinner_->setVisible(!loaded);
   create_->setVisible(loaded);

@@ -81,6 +81,7 @@ class AiToolStyle4Page : public Page {
   QWidget* spinner_ = nullptr;
   TemplatePanel* panel_ = nullptr;
   const void* panelTabs_ = nullptr;  // the tab controller the panel was built for
+  bool panelOutfit_ = false;         // the panel's row has the own-outfit card
   CreateButton* create_ = nullptr;
 };
 
