@@ -45,6 +45,16 @@ QList<PlayTemplateGroup> panelGroups(int perGroup, const std::string& base = {})
 
 using TemplatePanelTest = ToolFixture;
 
+TemplateSheetArgs sheetArgs(TemplateChoice& choice) {
+  TemplateSheetArgs a;
+  a.titles = choice.classTitles();
+  a.tabs = choice.tabs;
+  a.groups = choice.groups;
+  a.selectedClassId = &choice.selectedClassId;
+  a.selectedTemplateId = &choice.selectedTemplateId;
+  return a;
+}
+
 TEST(TemplateRowScroll, JumpsToTheExtentWaitsAndAnimatesWithinIt) {
   FakeClock clock;
   Units::setScale(1);
@@ -120,12 +130,7 @@ TEST_F(TemplatePanelTest, TheSheetLaysOutTilesAndScrollsToTheSelectionOnOpening)
   choice.selectedClassId.set("11");
   QList<int> classTaps;
   QList<QString> picked;
-  TemplateSheetArgs a;
-  a.titles = choice.classTitles();
-  a.tabs = choice.tabs;
-  a.groups = choice.groups;
-  a.selectedClassId = &choice.selectedClassId;
-  a.selectedTemplateId = &choice.selectedTemplateId;
+  TemplateSheetArgs a = sheetArgs(choice);
   a.onClass = [&](int i) {
     classTaps << i;
     choice.selectedClassId.set(choice.groups[i].klass->class_id);
@@ -160,12 +165,7 @@ TEST_F(TemplatePanelTest, AnUnmatchedClassShowsAnEmptyGridAndDoesNotScroll) {
   TemplateChoice choice;
   applyTemplateGroups(choice, panelGroups(12), {});
   choice.selectedClassId.set("nope");
-  TemplateSheetArgs a;
-  a.titles = choice.classTitles();
-  a.tabs = choice.tabs;
-  a.groups = choice.groups;
-  a.selectedClassId = &choice.selectedClassId;
-  a.selectedTemplateId = &choice.selectedTemplateId;
+  TemplateSheetArgs a = sheetArgs(choice);
   Task<> shown = openTemplateSheet(a);
   TemplateSheet* sheet = nullptr;
   ASSERT_TRUE(settleUntil([&] { return (sheet = findWidget<TemplateSheet>(window.get())) != nullptr; }));
@@ -192,12 +192,7 @@ TEST_F(TemplatePanelTest, ThumbnailsDecodeAtThreeTimesTheirShownSize) {
 TEST_F(TemplatePanelTest, TwoHundredTemplatesScrollSmoothly) {
   TemplateChoice choice;
   applyTemplateGroups(choice, panelGroups(200, backend.baseUrl()), {});
-  TemplateSheetArgs a;
-  a.titles = choice.classTitles();
-  a.tabs = choice.tabs;
-  a.groups = choice.groups;
-  a.selectedClassId = &choice.selectedClassId;
-  a.selectedTemplateId = &choice.selectedTemplateId;
+  TemplateSheetArgs a = sheetArgs(choice);
   Task<> shown = openTemplateSheet(a);
   TemplateSheet* sheet = nullptr;
   ASSERT_TRUE(settleUntil([&] { return (sheet = findWidget<TemplateSheet>(window.get())) != nullptr; }));
