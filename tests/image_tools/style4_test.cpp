@@ -138,6 +138,40 @@ TEST_F(Style4Test, RenewDataOfTheThirdClassMovesTheTabsAndScrollsTheRow) {
       << bar->value() << " of " << bar->maximum() << ", target " << target;
 }
 
+// An own outfit comes back under the tool's key; addresses enter only as http(s).
+TEST_F(Style4Test, RenewDataOfAnOwnOutfitTakesOnlyWebAddresses) {
+  const QString base = QString::fromStdString(backend.baseUrl());
+  struct Case {
+    const char* name;
+    QString imageUrl, anyImage;
+    bool body, outfit;
+  };
+  const Case cases[] = {
+      {"both web", base + "drawn/s4-body.png?w=300&h=600", R"({"clothes_image":")" + base + R"(drawn/s4-cloth.png"})",
+       true, true},
+      {"local files", "file:///etc/hostname", R"({"clothes_image":"/etc/hostname"})", false, false},
+      {"no outfit", base + "drawn/s4-body.png?w=300&h=600", "", true, false},
+      {"not JSON", base + "drawn/s4-body.png?w=300&h=600", "{clothes", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayPostData renew;
+    renew.type = "play_common_4";
+    renew.template_id = "0";
+    renew.image_url = c.imageUrl;
+    renew.any_image = c.anyImage;
+    AiToolStyle4Page* page = open("play_common_4", QVariant::fromValue(renew));
+    ASSERT_TRUE(page);
+    const auto& s = page->logic()->state;
+    EXPECT_EQ(s.choice.selectedTemplateId.get(), "0");
+    EXPECT_EQ(!s.fullBodyImage.get().path.isEmpty(), c.body);
+    EXPECT_EQ(!s.outfitImage.get().path.isEmpty(), c.outfit);
+    EXPECT_EQ(s.submitEnabled.get(), c.body && c.outfit) << "an own outfit needs its photo";
+    router->back();
+    settle(100);
+  }
+}
+
 TEST_F(Style4Test, TheOutfitCardNeedsTheKeyAndItsGuideComesFirst) {
   {
     AiToolStyle4Page* page = open("play_common_4_nokey");
