@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
@@ -239,6 +240,19 @@ TEST_F(Style4Test, SettingsAfterTheTemplatesStillBringTheOutfitCard) {
   ASSERT_TRUE(settleUntil([&] { return page->logic()->hasLoaded(); }));
   EXPECT_TRUE(page->outfitCard()) << "the card once the key has come";
   EXPECT_EQ(page->templatePanel()->cards().size(), 6);
+}
+
+TEST_F(Style4Test, WithoutTemplatesTheSpinnerStaysAndMakeNowNeverShows) {
+  // A list of non-objects reads as no groups.
+  backend.on("/play/template", [](const Request&) { return Reply::ok(QJsonObject{{"template", QJsonArray{1, "x"}}}); });
+  AiToolStyle4Page* page = open();
+  ASSERT_TRUE(page);
+  pick(page, Target::fullBody, 600, 900);
+  settle(300);
+  EXPECT_TRUE(page->logic()->state.choice.groups.isEmpty());
+  EXPECT_EQ(page->templatePanel(), nullptr);
+  EXPECT_FALSE(page->spinner()->isHidden());
+  EXPECT_TRUE(page->createButton()->isHidden());
 }
 
 TEST_F(Style4Test, APictureBelowTheSmallestSideIsRefused) {
