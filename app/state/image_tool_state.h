@@ -13,9 +13,11 @@
 #include "app/media/picked_image.h"
 #include "app/state/credits_config.h"
 #include "app/state/play_records.h"
+#include "app/state/template_choice.h"
 #include "app/state/works_records.h"
 
 class CarouselController;
+class RowScrollController;
 
 struct OnePictureToolState {
   std::optional<ModuleInfo> moduleInfo;
@@ -47,4 +49,19 @@ struct AiToolStyle1State : OnePictureToolState {
   PlayTemplate selectedTemplate;
   // Moves the template pager; the controller makes it.
   std::shared_ptr<CarouselController> carousel;
+};
+
+// Style 4 dresses a person: `picture` is the full-body photo; the outfit is a template of
+// `choice` or the user's own photo (template id "0").
+struct AiToolStyle4State : OnePictureToolState {
+  Obs<PickedImage>& fullBodyImage = picture;
+  TemplateChoice choice;
+  std::shared_ptr<RowScrollController> templateScroll;  // made when the page opens
+  double templateItemWidth = 168;  // design units
+  bool allowEdit = false;   // use_prompt allow_edit: ask for a change request first
+  int maxWords = 50;        // use_prompt max_words
+  QString uploadTipsType;   // use_upload_tips type: "full_body" or "full_clothes"
+  QString customOutfitLabel;  // use_any_image name
+  QString anyImageKey;      // use_any_image key; "" offers no own outfit
+  Obs<PickedImage> outfitImage;
 };

@@ -87,20 +87,50 @@ MediaGuideContent oralVideoGuideContent() {
   return mediaGuideContent(QStringLiteral("video"), QStringLiteral("aivideo_oral_create_video_sheet_select_btn_video"));
 }
 
+MediaGuideContent fullBodyGuideContent() {
+  MediaGuideContent c = mediaGuideContent(QStringLiteral("image"), QStringLiteral("aivideo_oral_create_image_sheet_select_btn_video"));
+  c.title = QStringLiteral("上传全身照建议");
+  c.headingPrefix = QStringLiteral("aivideo_oral_create_video_sheet_select");
+  c.correctTexts = {QStringLiteral("衣着简单（夏装最佳）"), QStringLiteral("正面站立"), QStringLiteral("全身/大半身"),
+                    QStringLiteral("身体无遮挡"), QStringLiteral("无俯仰视角")};
+  c.wrongTexts = {QStringLiteral("大头照"), QStringLiteral("多人合照"), QStringLiteral("复杂背景"), QStringLiteral("衣服臃肿")};
+  return c;
+}
+
+MediaGuideContent outfitGuideContent() {
+  MediaGuideContent c = fullBodyGuideContent();
+  c.title = QStringLiteral("上传穿搭建议");
+  c.correctPicture = QStringLiteral("assets/images/tryon_outfit_correct.svg");
+  c.wrongPictures.clear();
+  for (int i = 1; i <= 4; ++i) c.wrongPictures << QStringLiteral("assets/images/tryon_outfit_error_%1.svg").arg(i);
+  c.correctTexts = {QStringLiteral("白底平铺图（最佳）"), QStringLiteral("服装细节简单清晰"), QStringLiteral("服装无遮挡"),
+                    QStringLiteral("突出衣服主体")};
+  c.wrongTexts = {QStringLiteral("多种衣服"), QStringLiteral("复杂背景"), QStringLiteral("折叠遮挡"), QStringLiteral("复杂图案")};
+  return c;
+}
+
 MediaGuideSheet::MediaGuideSheet(MediaGuideContent content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
   const QString& k = content_.keyPrefix;
-  correctHeading_ = mediaGuideText(tr_(k + "_correct"), 30, QFont::Bold, this);
-  wrongHeading_ = mediaGuideText(tr_(k + "_error"), 30, QFont::Bold, this);
+  const QString& heading = content_.headingPrefix.isEmpty() ? k : content_.headingPrefix;
+  correctHeading_ = mediaGuideText(tr_(heading + "_correct"), 30, QFont::Bold, this);
+  wrongHeading_ = mediaGuideText(tr_(heading + "_error"), 30, QFont::Bold, this);
   PictureViewOptions o;
   o.fit = BoxFit::cover;
   o.radius = su(16);
   correct_ = new NetImageView(content_.correctPicture, o, this);
+  const int goodTips = content_.correctTexts.isEmpty() ? 4 : int(content_.correctTexts.size());
+  for (int i = 0; i < goodTips; ++i) {
+    ticks_ << new MediaGuideMark(true, this);
+    const QString tip = content_.correctTexts.isEmpty() ? tr_(k + QStringLiteral("_correct_tips_%1").arg(i + 1))
+                                                        : content_.correctTexts[i];
+    correctTips_ << mediaGuideText(tip, 26, QFont::Normal, this);
+  }
   for (int i = 0; i < 4; ++i) {
-    ticks_[i] = new MediaGuideMark(true, this);
-    correctTips_[i] = mediaGuideText(tr_(k + QStringLiteral("_correct_tips_%1").arg(i + 1)), 26, QFont::Normal, this);
     wrong_[i] = new NetImageView(content_.wrongPictures.value(i), o, this);
     crosses_[i] = new MediaGuideMark(false, this);
-    wrongTips_[i] = mediaGuideText(tr_(k + QStringLiteral("_error_tips_%1").arg(i + 1)), 24, QFont::Normal, this);
+    const QString tip = content_.wrongTexts.isEmpty() ? tr_(k + QStringLiteral("_error_tips_%1").arg(i + 1))
+                                                      : content_.wrongTexts.value(i);
+    wrongTips_[i] = mediaGuideText(tip, 24, QFont::Normal, this);
     wrongTips_[i]->setAlignment(Qt::AlignHCenter);
   }
   button_ = new QPushButton(tr_(content_.buttonKey), this);
@@ -148,7 +178,7 @@ int MediaGuideSheet::place(int width, bool apply) const {
   const int tick = qRound(su(kMediaGuideTickSu));
   const int tipW = std::max(0, left + w - tipsLeft - tick - gap / 2);
   int ty = y + gap / 2;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < int(correctTips_.size()); ++i) {
     const int th = std::max(tick, correctTips_[i]->heightForWidth(tipW));
     put(ticks_[i], tipsLeft, ty + (th - tick) / 2, tick, tick);
     put(correctTips_[i], tipsLeft + tick + gap / 2, ty, tipW, th);
@@ -180,7 +210,7 @@ int MediaGuideSheet::place(int width, bool apply) const {
 Task<std::optional<ImageSource>> showMediaGuideSheet(MediaGuideSheet* sheet) {
   // The options live in the frame: a braced temporary inside co_await is freed twice by GCC 12.
   MiSheetOptions options;
-  options.title = tr_(sheet->content().keyPrefix);
+  options.title = sheet->content().title.isEmpty() ? tr_(sheet->content().keyPrefix) : sheet->content().title;
   const QVariant answer = co_await MiSheet::show(sheet, options);
   log(QStringLiteral("_showSelectGuid "), answer);
   if (answer.toString() == kMediaGuideGallery) co_return ImageSource::gallery;
@@ -194,5 +224,15 @@ Task<std::optional<ImageSource>> showOralImagePickSheet() {
 
 Task<std::optional<ImageSource>> showOralVideoPickSheet() {
   const std::optional<ImageSource> s = co_await showMediaGuideSheet(new OralVideoPickSheet);
+  co_return s;
+}
+
+Task<std::optional<ImageSource>> showFullBodyPhotoGuide() {
+  const std::optional<ImageSource> s = co_await showMediaGuideSheet(new MediaGuideSheet(fullBodyGuideContent()));
+  co_return s;
+}
+
+Task<std::optional<ImageSource>> showOutfitPhotoGuide() {
+  const std::optional<ImageSource> s = co_await showMediaGuideSheet(new MediaGuideSheet(outfitGuideContent()));
   co_return s;
 }

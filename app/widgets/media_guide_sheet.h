@@ -25,9 +25,18 @@ struct MediaGuideContent {
   QString correctPicture;
   QStringList wrongPictures;  // four
   QString buttonKey;
+  // Members whose guide says its texts literally (the try-on guides): the sheet's title, the
+  // key prefix of the two section titles, and the tips (as many good ones as given).
+  QString title{};
+  QString headingPrefix{};
+  QStringList correctTexts{};
+  QStringList wrongTexts{};
 };
 MediaGuideContent oralImageGuideContent();
 MediaGuideContent oralVideoGuideContent();
+// The try-on tools' guides: a full-body photo and an outfit photo.
+MediaGuideContent fullBodyGuideContent();
+MediaGuideContent outfitGuideContent();
 
 class MediaGuideSheet : public QWidget {
  public:
@@ -35,6 +44,7 @@ class MediaGuideSheet : public QWidget {
 
   QPushButton* selectButton() const { return button_; }
   const MediaGuideContent& content() const { return content_; }
+  int correctTipCount() const { return int(correctTips_.size()); }
   ThemedText* correctTip(int i) const { return correctTips_[i]; }
   ThemedText* wrongTip(int i) const { return wrongTips_[i]; }
 
@@ -52,8 +62,8 @@ class MediaGuideSheet : public QWidget {
   ThemedText* correctHeading_;
   ThemedText* wrongHeading_;
   NetImageView* correct_;
-  QWidget* ticks_[4];
-  ThemedText* correctTips_[4];
+  QList<QWidget*> ticks_;
+  QList<ThemedText*> correctTips_;
   NetImageView* wrong_[4];
   QWidget* crosses_[4];
   ThemedText* wrongTips_[4];
@@ -73,3 +83,6 @@ class OralVideoPickSheet : public MediaGuideSheet {
 Task<std::optional<ImageSource>> showMediaGuideSheet(MediaGuideSheet* sheet);
 Task<std::optional<ImageSource>> showOralImagePickSheet();
 Task<std::optional<ImageSource>> showOralVideoPickSheet();
+// The try-on guides under their titles ("上传全身照建议", "上传穿搭建议").
+Task<std::optional<ImageSource>> showFullBodyPhotoGuide();
+Task<std::optional<ImageSource>> showOutfitPhotoGuide();

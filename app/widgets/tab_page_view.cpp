@@ -115,7 +115,7 @@ QRectF TabBarView::indicatorRect() const {
   const int a = int(std::floor(v)), b = std::min(n - 1, a + 1);
   const double t = v - a;
   auto centre = [&](int i) { return lefts_[size_t(i)] + widths_[size_t(i)] / 2 - scrollX_; };
-  auto wide = [&](int i) { return style_.indicatorWidth > 0 ? su(style_.indicatorWidth) : textWidths_[size_t(i)]; };
+  auto wide = [&](int i) { return style_.indicatorWidth > 0 ? su(style_.indicatorWidth) : textWidths_[size_t(i)] + 2 * su(style_.indicatorPadding); };
   const double cx = centre(a) + (centre(b) - centre(a)) * t;
   const double w = wide(a) + (wide(b) - wide(a)) * t;
   const double h = su(style_.indicatorHeight);

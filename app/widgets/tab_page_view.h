@@ -30,6 +30,7 @@ struct TabBarStyle {
   ColorPair selectedText{argb(0xFF222222), argb(0xFFEEEEEE)};
   ColorPair indicator{argb(0xFF1973F9), argb(0xFF1973F9)};
   double indicatorWidth = 32;  // 0: as wide as the tab's text
+  double indicatorPadding = 0;  // added either side of a text-wide indicator (a pill round the text)
   double indicatorHeight = 6;
   double indicatorBottom = 8;  // from the bar's bottom edge
   bool indicatorFades = false;  // the indicator fades from its colour to transparent, left to right

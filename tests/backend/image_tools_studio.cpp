@@ -28,6 +28,17 @@ QJsonObject toolConfig(const QString& type) {
     c.insert("title", "AI写真");
     c.insert("credits_type", "play_common_1");
     c.insert("use_crop", R"({"crop":["3:4","1:1"],"size":{"min":"128"}})");
+  } else if (type.startsWith(QLatin1String("play_common_4"))) {
+    // Style 4: every JSON member; "_nokey", "_noname" and "_nowords" leave one out.
+    c.insert("title", "AI换装");
+    c.insert("credits_type", "play_common_4");
+    c.insert("use_crop", R"({"size":{"min":"128"}})");
+    c.insert("use_upload_tips", R"({"type":"full_clothes"})");
+    if (type.endsWith(QLatin1String("_nokey"))) c.insert("use_any_image", R"({"name":"上传穿搭"})");
+    else if (type.endsWith(QLatin1String("_noname"))) c.insert("use_any_image", R"({"key":"clothes_image"})");
+    else c.insert("use_any_image", R"({"key":"clothes_image","name":"我的穿搭"})");
+    if (type.endsWith(QLatin1String("_nowords"))) c.insert("use_prompt", R"({"allow_edit":true})");
+    else c.insert("use_prompt", R"({"allow_edit":false,"max_words":"30"})");
   } else if (type.startsWith(QLatin1String("play_"))) {
     c.insert("title", type);
     c.insert("credits_type", type);
@@ -56,6 +67,30 @@ QJsonArray templatesOf(const QString& type, const std::string& base) {
       list.append(t);
     }
     return list;
+  }
+  if (type.startsWith(QLatin1String("play_common_4"))) {
+    // Three classes of outfits with labels and picture counts 1 to 3, thumbnails the server
+    // draws.
+    QJsonArray groups;
+    const char* const classes[][2] = {{"11", "夏装"}, {"12", "通勤"}, {"13", "礼服"}};
+    int n = 0;
+    for (int g = 0; g < 3; ++g) {
+      QJsonArray list;
+      for (int i = 0; i < 6; ++i, ++n) {
+        const QString id = QString::number(400 + n);
+        QJsonObject t{{"template_id", id},
+                      {"name", QStringLiteral("%1 %2").arg(QString::fromUtf8(classes[g][1])).arg(i + 1)},
+                      {"prompt", ""},
+                      {"image_num", QString::number(i % 3 + 1)},
+                      {"label", i == 0 ? "热门" : ""}};
+        const QString drawn = QString::fromStdString(base) + QStringLiteral("drawn/style4-%1.png").arg(id);
+        t.insert("thumbnail", drawn + "?w=336&h=436");
+        list.append(t);
+      }
+      groups.append(QJsonObject{{"class", QJsonObject{{"class_id", classes[g][0]}, {"class_title", classes[g][1]}}},
+                                {"list", list}});
+    }
+    return groups;
   }
   if (type == QLatin1String("play_photo_enhance"))
     return {one("31", "高清", "enhance the photo"), one("32", "超清", "enhance more")};

@@ -5,6 +5,10 @@
 //   smallest side of 64; an unknown type answers without `tweet`.
 // - "/play/template" answers flat template lists (two for hires fix, one for old photo, none
 //   for cut-out, three portrait cards of "3:4" drawn by the server for style 1).
+// - style 4 ("play_common_4"): every JSON member of its settings (outfit key
+//   "clothes_image", the outfit guide, a change request of 30 off); "_nokey", "_noname" and
+//   "_nowords" leave out the outfit key, its name or max_words (and ask for a change request).
+//   Its templates are three classes of six, labelled, with image_num 1 to 3.
 // - "/playSpecial/outpaintConfig" answers three ratios (125, 150 marked, 200); a module page
 //   "none_marked" marks none, "empty" gives an empty list, "fail" refuses.
 // - "/playSpecial/outpaintSubmit" insists on its five texts and a ratio of at least 100; a

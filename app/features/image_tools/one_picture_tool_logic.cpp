@@ -77,13 +77,16 @@ Task<> OnePictureToolLogic::loadConfig() {
     // Kept answers reach applyCredits through onResult; the page is not held for them.
     credits_.check(config->credits_type, moduleType());
   }
+  bool cropRead = true;
   if (!config->use_crop.isEmpty()) {
     QString problem;
     const ToolCropSettings crop = readUseCrop(config->use_crop, &problem);
     if (!problem.isEmpty()) log(prefixOf(kind_), " use_crop error ", problem);
+    cropRead = problem.isEmpty();
     s.cropRatios = crop.cropRatios;
     s.minImageSide = crop.minImageSide;
   }
+  configLoaded(*config, cropRead);
 }
 
 void OnePictureToolLogic::applyCredits(const CreditsCheck& check) {
@@ -206,7 +209,7 @@ Task<> OnePictureToolLogic::checkPicture(QByteArray bytes) {
       co_return;
     }
     log("图片大小: ", fileSizeMb(path), "Mb");
-    s.picture.mutate([&](PickedImage& p) {
+    pickTarget().mutate([&](PickedImage& p) {
       p.image.clear();
       p.path = path;
       p.image_width = w;

@@ -46,7 +46,7 @@ class OnePictureToolLogic : public Logic {
   Task<> loadConfig();
   // The second load beside the configuration: the templates (outpaint: its ratios).
   virtual Task<> loadTemplates();
-  Task<> setRenewData();
+  virtual Task<> setRenewData();
   // A file from pickImage, or nothing when the user cancelled.
   Task<> onPicked(std::optional<LocalFile> file);
   // The crop sheet's result: true lets the sheet close.
@@ -63,6 +63,14 @@ class OnePictureToolLogic : public Logic {
   OnePictureToolLogic(Kind kind, std::shared_ptr<AppLogic> app);
   // A checked picture was just stored in the state, before it is checked or submitted.
   virtual void pictureAccepted() {}
+  // The configuration was read up to use_crop (`cropRead`: without a fault); a tool reads its
+  // own members here.
+  virtual void configLoaded(const PlayToolConfig& config, bool cropRead) {
+    (void)config;
+    (void)cropRead;
+  }
+  // The picture slot a pick fills: the tool's picture unless a tool has several.
+  virtual Obs<PickedImage>& pickTarget() { return toolState().picture; }
   void showSubmitBusy();
   void hideSubmitBusy();
   QString prefix() const { return QString::fromUtf8(kind_.prefix); }
