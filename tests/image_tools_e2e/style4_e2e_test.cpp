@@ -76,7 +76,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   EXPECT_EQ(logic->state.moduleInfo->title, QString::fromUtf8("AI换装")) << "the tool's title";
   QList<QWidget*> cards = page->templatePanel()->cards();
   ASSERT_EQ(cards.size(), 6);
-  auto* first = dynamic_cast<TemplateCard*>(cards.first());
+  auto* first = dynamic_cast<ToolTemplateCard*>(cards.first());
   ASSERT_TRUE(first);
   ASSERT_TRUE(waitUntil([&] { return !first->thumbnail()->image().isNull(); })) << "the server's outfit picture";
 
@@ -100,7 +100,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
     sheet = widgetOf<TemplateSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->grid()->itemWidget(5);
   }));
-  auto* tile = dynamic_cast<TemplateCard*>(sheet->grid()->itemWidget(5));
+  auto* tile = dynamic_cast<ToolTemplateCard*>(sheet->grid()->itemWidget(5));
   ASSERT_TRUE(tile);
   ASSERT_TRUE(waitUntil([&] { return !tile->thumbnail()->image().isNull(); }));
   const QImage sheetShot = screenshot(QStringLiteral("style4_02_template_sheet"),
