@@ -1,7 +1,6 @@
 #include "app/features/talking_head/oral_create_image_logic.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -14,11 +13,10 @@
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
-#include "app/core/registry.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/features/talking_head/audio_info.h"
-#include "app/features/talking_head/oral_file_logic.h"
+#include "app/features/talking_head/oral_tab_steps.h"
 #include "app/features/works/credits_check.h"
 #include "app/media/download.h"
 #include "app/media/media_cache.h"
@@ -26,24 +24,14 @@
 #include "app/media/picture_decode.h"
 #include "app/media/upload.h"
 #include "app/shell/app_logic.h"
-#include "app/shell/route_helpers.h"
 #include "app/state/module_kind.h"
 #include "app/widgets/media_guide_sheet.h"
 #include "app/widgets/own_picture.h"
-#include "app/widgets/warning_dialog.h"
 
 namespace {
 
 const QString kOralImageLog = QStringLiteral("OralCreate ");
 const QString kOralImageError = QStringLiteral("OralCreate logic _fetchData error ");
-constexpr qint64 kOralImageWarningCode = 11005;
-
-QString oralImageValueText(const QJsonValue& v) {
-  if (v.isString()) return v.toString();
-  if (v.isDouble()) return json::numberText(v.toDouble());
-  if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  return QString();
-}
 
 int oralImageWhole(const QString& text) {
   bool ok = false;
@@ -144,7 +132,7 @@ void OralCreateImageLogic::readImageConfig(const QJsonObject& config) {
   const QJsonValue extension = config.value(QLatin1String("extension"));
   if (extension.isArray()) {
     QStringList list;
-    for (const QJsonValue& v : extension.toArray()) list << oralImageValueText(v);
+    for (const QJsonValue& v : extension.toArray()) list << oralConfigText(v);
     state.extensions = list;
   }
   const QJsonValue pixel = config.value(QLatin1String("pixel"));
@@ -152,7 +140,7 @@ void OralCreateImageLogic::readImageConfig(const QJsonObject& config) {
   state.cropRatios.clear();
   const QJsonValue crop = config.value(QLatin1String("crop"));
   if (crop.isArray())
-    for (const QJsonValue& v : crop.toArray()) state.cropRatios << oralImageValueText(v);
+    for (const QJsonValue& v : crop.toArray()) state.cropRatios << oralConfigText(v);
 }
 
 void OralCreateImageLogic::loadLocalImages() {
@@ -298,9 +286,7 @@ Task<> OralCreateImageLogic::reuploadPicked(PickedImage picture) {
       e.image = *url;
       e.expired = false;
     }
-    QFile file(picture.path);
-    if (file.open(QIODevice::ReadWrite))
-      file.setFileTime(QDateTime::fromMSecsSinceEpoch(appClock().wallMs()), QFileDevice::FileModificationTime);
+    touchOralFile(picture.path);
     saveLocalImages();
     update();
   }
@@ -357,10 +343,9 @@ Task<> OralCreateImageLogic::applyRenewData() {
         p.image = renew.image_url;
         p.fromRenewData = true;
         p.path = file->path();
-        const QStringList parts = renew.image_size.split(QLatin1Char(','));
-        if (renew.image_size.contains(QLatin1Char(',')) && parts.size() >= 2) {
-          p.image_width = oralImageWhole(parts[0]);
-          p.image_height = oralImageWhole(parts[1]);
+        if (const std::optional<QStringList> parts = oralSizeParts(renew.image_size)) {
+          p.image_width = oralImageWhole(parts->at(0));
+          p.image_height = oralImageWhole(parts->at(1));
         } else {
           const std::optional<QImage> img = co_await decodeImageFile(file->path());
           if (img) {
@@ -383,15 +368,7 @@ Task<> OralCreateImageLogic::applyRenewData() {
     if (isClosed()) co_return;
     if (audio) selectAudio(*audio);
   } else if (isWebAddress(renew.audio_url)) {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(appClock().wallMs());
-    DubbingAudio a;
-    a.type = DubbingType::extract.key();
-    a.audio_name = (renew.audio_title.isEmpty() ? tr_("aivideo_oral_system") : renew.audio_title) +
-                   QLatin1Char('_') + now.toString(QStringLiteral("yyyyMMddHHmm"));
-    a.audio_duration = QStringLiteral("0");
-    a.audio_url = renew.audio_url;
-    a.create_time = now.toString(QStringLiteral("yyyy年MM月dd日 HH:mm"));
-    selectAudio(a);
+    selectAudio(oralAddressAudio(renew.audio_title, renew.audio_url));
   }
   checkCanSubmit();
   update();
@@ -430,12 +407,9 @@ Task<> OralCreateImageLogic::submit() {
       post.image_url = *url;
     }
     if (post.audio_id.isEmpty() && state.selectedAudio) {
-      auto file = std::make_shared<OralFileLogic>();
-      registry().put<OralFileLogic>(file);
-      const std::optional<DubbingAudio> registered = co_await file->registerAudioUrl(*state.selectedAudio);
-      registry().removeInstance<OralFileLogic>(file);
+      const std::optional<DubbingAudio> registered = co_await registerOralAudio(*state.selectedAudio);
       if (isClosed()) co_return;
-      if (!registered || registered->audio_id.isEmpty()) {
+      if (!registered) {
         stop();
         co_return;
       }
@@ -457,10 +431,7 @@ Task<> OralCreateImageLogic::submit() {
 Task<> OralCreateImageLogic::onSubmitAnswer(ApiResult answer) {
   auto self = guard();
   if (!answer.success) {
-    if (answer.code == kOralImageWarningCode)
-      showWarningDialog(answer.message);
-    else
-      showToast(answer.message);
+    showOralSubmitFailure(answer);
     co_return;
   }
   log(kOralImageLog, "logic 数据提交 resp.data: ", answer.data);
@@ -468,24 +439,14 @@ Task<> OralCreateImageLogic::onSubmitAnswer(ApiResult answer) {
   VideoWorksInfo work;
   work.works_id = json::text(answer.data.toObject(), QStringLiteral("works_id"));
   work.status = QStringLiteral("0");
-  const QStringList size = state.submission.image_size.split(QLatin1Char(','));
-  if (state.submission.image_size.contains(QLatin1Char(',')) && size.size() >= 2) {
-    work.video_width = size[0];
-    work.video_height = size[1];
+  if (const std::optional<QStringList> size = oralSizeParts(state.submission.image_size)) {
+    work.video_width = size->at(0);
+    work.video_height = size->at(1);
   }
   prefs().setBool(QLatin1String(kOralHideGuideImageKey), true);
   if (state.selectedAudio) {
     prefs().setText(QLatin1String(kOralLastTypeImageKey), state.selectedAudio->type);
     state.lastSource = DubbingType(state.selectedAudio->type);
   }
-  RouteArgs args;
-  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-  args.insert(QStringLiteral("module_info"), state.module ? QVariant::fromValue(*state.module) : QVariant());
-  args.insert(QStringLiteral("from"), QString());
-  closeAllRoutes();
-  jumpToMinePage(MineWorksTab::videos);
-  if (Router* router = installedRouter()) {
-    const QVariant back = co_await router->toNamed(QStringLiteral("/aiVideoDetail"), args);
-    log(QStringLiteral("AIVSPC 数据提交 back from "), back);
-  }
+  co_await openOralWork(work, state.module);
 }

@@ -8,14 +8,13 @@
 
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
-#include "app/core/registry.h"
-#include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/talking_head/dubbing_audio_tile.h"
 #include "app/features/talking_head/oral_create_image_logic.h"
-#include "app/features/talking_head/oral_file_logic.h"
+#include "app/features/talking_head/oral_tab_steps.h"
 #include "app/features/talking_head/oral_tab_parts.h"
+#include "app/features/talking_head/oral_voice_section.h"
 #include "app/features/talking_head/voice_playback.h"
 #include "app/media/local_file.h"
 #include "app/shell/app_logic.h"
@@ -33,7 +32,6 @@ constexpr double kOralTabMaxSu = 1200;
 constexpr double kOralBoxHeightSu = 560;
 constexpr double kOralThumbSu = 150;
 constexpr double kOralGapSu = 24;
-constexpr double kOralCardHeightSu = 200;
 constexpr double kOralBottomSu = 220;
 
 }  // namespace
@@ -100,35 +98,17 @@ void OralCreateImagePage::buildUi() {
   historyTitle_->setParent(body_);
   historyStrip_ = new QWidget(body_);
 
-  historyLink_ = new QPushButton(tr_("aivideo_oral_create_speaker_history"));
-  historyLink_->setObjectName(QStringLiteral("oral_create_history_link"));
-  historyLink_->setFlat(true);
-  historyLink_->setCursor(Qt::PointingHandCursor);
-  historyLink_->setFont(pixelFont(sp(26)));
-  historyLink_->setStyleSheet(QStringLiteral("QPushButton{border:none;color:#999999;background:transparent;}"));
-  connect(historyLink_, &QPushButton::clicked, this, [page] {
+  OralVoiceSection::Actions voice;
+  voice.onSource = [page](VoiceSourceOption o) {
+    if (page) page->openVoiceSource(o);
+  };
+  voice.onHistory = [page] {
     if (page) page->openAudioHistory();
-  });
-  voiceTitle_ = buildCreateSectionTitle(tr_("aivideo_oral_create_speaker"), historyLink_);
-  voiceTitle_->setParent(body_);
-  for (const VoiceSourceOption& o : voiceSourceOptions()) {
-    cards_ << new VoiceSourceCard(o, [page, o] {
-      if (page) page->openVoiceSource(o);
-    }, body_);
-  }
-  DubbingAudioTile::Callbacks cb;
-  cb.onPlay = [page](const DubbingAudio& a) {
-    if (page) page->playback_->playAudio(a);
   };
-  cb.onHidden = [page] {
-    if (page) page->playback_->pause();
-  };
-  cb.onChange = [page, weak](const DubbingAudio&) {
-    if (page) page->playback_->pause();
+  voice.onChange = [weak] {
     if (auto l = weak.lock()) l->selectAudio(std::nullopt);
   };
-  tile_ = new DubbingAudioTile(DubbingAudio(), true, cb, body_);
-  tile_->hide();
+  voice_ = std::make_unique<OralVoiceSection>(body_, *playback_, voice);
 
   CreateButtonOptions create;
   create.account = &AppLogic::ensureRegistered()->state.accountInfo;
@@ -180,19 +160,13 @@ void OralCreateImagePage::renderHistory() {
 }
 
 void OralCreateImagePage::renderVoice() {
-  const OralCreateImageState& s = logic_->state;
-  const bool chosen = s.selectedAudio.has_value();
-  for (VoiceSourceCard* c : cards_) {
-    c->setVisible(!chosen);
-    c->setLast(!s.lastSource.key().isEmpty() && c->option().source == s.lastSource);
-  }
-  tile_->setVisible(chosen);
-  if (chosen) {
-    tile_->set(*s.selectedAudio, playback_->loadedId(), playback_->status());
-    tile_->setSelectedId(s.selectedAudio->audio_id);
-  }
+  voice_->render(logic_->state.selectedAudio, logic_->state.lastSource);
   layoutBody();
 }
+
+const QList<VoiceSourceCard*>& OralCreateImagePage::voiceCards() const { return voice_->cards(); }
+DubbingAudioTile* OralCreateImagePage::audioTile() const { return voice_->tile(); }
+QPushButton* OralCreateImagePage::historyLink() const { return voice_->historyLink(); }
 
 void OralCreateImagePage::chooseHistory(int index) {
   OralCreateImageState& s = logic_->state;
@@ -206,40 +180,19 @@ void OralCreateImagePage::chooseHistory(int index) {
 }
 
 Task<> OralCreateImagePage::openVoiceSource(VoiceSourceOption option) {
-  QPointer<OralCreateImagePage> page(this);
   std::weak_ptr<OralCreateImageLogic> weak = logic_;
   playback_->pause();
-  std::optional<DubbingAudio> result;
-  if (option.route.isEmpty()) {
-    auto file = std::make_shared<OralFileLogic>();
-    registry().put<OralFileLogic>(file);
-    result = co_await file->extractAudio();
-    registry().removeInstance<OralFileLogic>(file);
-    log(QStringLiteral("从视频文件提取: "), option.source.key(), " ", result ? result->toJson() : QJsonObject());
-  } else {
-    Router* router = installedRouter();
-    if (!router) co_return;
-    RouteArgs args;
-    if (auto l = weak.lock(); l && l->state.module) args.insert(QStringLiteral("module_info"), QVariant::fromValue(*l->state.module));
-    const QVariant back = co_await router->toNamed(option.route, args);
-    if (back.canConvert<DubbingAudio>() && back.metaType() == QMetaType::fromType<DubbingAudio>()) result = back.value<DubbingAudio>();
-    log(QStringLiteral("创建配音结束: "), option.source.key(), " ", result ? result->toJson() : QJsonObject());
-  }
-  if (auto l = weak.lock()) l->selectAudio(result);
+  const OralVoiceAnswer answer = co_await openOralVoiceSource(option, logic_->state.module);
+  if (!answer.asked) co_return;
+  if (auto l = weak.lock()) l->selectAudio(answer.audio);
 }
 
 Task<> OralCreateImagePage::openAudioHistory() {
   std::weak_ptr<OralCreateImageLogic> weak = logic_;
   playback_->pause();
-  Router* router = installedRouter();
-  if (!router) co_return;
-  RouteArgs args;
-  const std::optional<DubbingAudio>& chosen = logic_->state.selectedAudio;
-  args.insert(QStringLiteral("audio_data"), chosen ? QVariant::fromValue(*chosen) : QVariant());
-  const QVariant back = co_await router->toNamed(QStringLiteral("/aiVideoOralHistory"), args);
-  log(QStringLiteral("历史配音: "), back);
-  if (back.metaType() != QMetaType::fromType<DubbingAudio>()) co_return;
-  if (auto l = weak.lock()) l->selectAudio(back.value<DubbingAudio>());
+  const OralVoiceAnswer answer = co_await openOralAudioHistory(logic_->state.selectedAudio);
+  if (!answer.asked) co_return;
+  if (auto l = weak.lock()) l->selectAudio(answer.audio);
 }
 
 void OralCreateImagePage::previewPicture() {
@@ -248,7 +201,7 @@ void OralCreateImagePage::previewPicture() {
 }
 
 void OralCreateImagePage::layoutBody() {
-  if (!scroll_ || !create_) return;
+  if (!scroll_ || !create_ || !voice_) return;
   scroll_->setGeometry(rect());
   const int w = std::max(0, std::min(width() - 2 * suRounded(kOralTabSideSu), suRounded(kOralTabMaxSu)));
   const int left = (width() - w) / 2;
@@ -269,18 +222,7 @@ void OralCreateImagePage::layoutBody() {
     for (int i = 0; i < thumbs_.size(); ++i) thumbs_[i]->setGeometry(i * (t + gap / 2), 0, t, t);
     y += t + gap;
   }
-  title(voiceTitle_);
-  if (tile_->isVisibleTo(body_)) {
-    const int h = std::max(tile_->sizeHint().height(), suRounded(160));
-    tile_->setGeometry(left, y, w, h);
-    y += h;
-  } else {
-    const int cardW = (w - gap) / 2;
-    const int cardH = suRounded(kOralCardHeightSu);
-    for (int i = 0; i < cards_.size(); ++i)
-      cards_[i]->setGeometry(left + (i % 2) * (cardW + gap), y + (i / 2) * (cardH + gap), cardW, cardH);
-    y += 2 * cardH + gap;
-  }
+  y = voice_->layout(left, y, w);
   y += suRounded(kOralBottomSu) + create_->sizeHint().height();
   body_->resize(width(), y);
   placeCentredCreateBar(create_, rect());

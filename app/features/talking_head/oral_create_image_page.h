@@ -14,6 +14,7 @@ class DubbingAudioTile;
 class OralCreateImageLogic;
 class OralHistoryThumb;
 class OralUploadBox;
+class OralVoiceSection;
 class QPushButton;
 class QScrollArea;
 class VoicePlayback;
@@ -31,9 +32,9 @@ class OralCreateImagePage : public Page {
   OralUploadBox* uploadBox() const { return box_; }
   const QList<OralHistoryThumb*>& thumbs() const { return thumbs_; }
   QWidget* historySection() const { return historyTitle_; }
-  const QList<VoiceSourceCard*>& voiceCards() const { return cards_; }
-  DubbingAudioTile* audioTile() const { return tile_; }
-  QPushButton* historyLink() const { return historyLink_; }
+  const QList<VoiceSourceCard*>& voiceCards() const;
+  DubbingAudioTile* audioTile() const;
+  QPushButton* historyLink() const;
   CreateButton* createButton() const { return create_; }
 
   // A history entry tapped: refused while a picture uploads.
@@ -63,9 +64,6 @@ class OralCreateImagePage : public Page {
   QWidget* historyTitle_ = nullptr;
   QWidget* historyStrip_ = nullptr;
   QList<OralHistoryThumb*> thumbs_;
-  QWidget* voiceTitle_ = nullptr;
-  QPushButton* historyLink_ = nullptr;
-  QList<VoiceSourceCard*> cards_;
-  DubbingAudioTile* tile_ = nullptr;
+  std::unique_ptr<OralVoiceSection> voice_;
   CreateButton* create_ = nullptr;
 };
