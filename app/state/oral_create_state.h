@@ -49,37 +49,36 @@ struct VoiceSourceOption {
 // system, clone, recording, extract.
 const QList<VoiceSourceOption>& voiceSourceOptions();
 
-struct OralCreateImageState {
+// What both creation tabs hold alike.
+struct OralCreateTabState {
   std::optional<ModuleInfo> module;
-  OralImageSubmit submission;
   Obs<bool> canSubmit{false};
-  std::optional<OralImageSubmit> renewData;
   CreditsConfig credits;
   bool creditsKnown = false;
   QString placeholder = QStringLiteral(" ");
+  Obs<bool> uploading{false};
+  Obs<double> progress{0.0};
+  DubbingType lastSource{QString()};
+  std::optional<DubbingAudio> selectedAudio;
+};
+
+struct OralCreateImageState : OralCreateTabState {
+  OralImageSubmit submission;
+  std::optional<OralImageSubmit> renewData;
   QStringList extensions{QStringLiteral("jpg"), QStringLiteral("png")};
   QStringList cropRatios;
   int minSide = 0;
-  Obs<bool> uploading{false};
-  Obs<double> progress{0.0};
   // Newest first; entries without an address are told apart by their path.
   QList<PickedImage> history;
   Obs<PickedImage> picked;
-  DubbingType lastSource{QString()};
-  std::optional<DubbingAudio> selectedAudio;
 
   // The placeholder with "#EXT#" as the extensions joined by "/".
   QString placeholderText() const;
 };
 
-struct OralCreateVideoState {
-  std::optional<ModuleInfo> module;
+struct OralCreateVideoState : OralCreateTabState {
   OralVideoSubmit submission;
-  Obs<bool> canSubmit{false};
   std::optional<OralVideoSubmit> renewData;
-  CreditsConfig credits;
-  bool creditsKnown = false;
-  QString placeholder = QStringLiteral(" ");
   QStringList extensions{QStringLiteral("mp4")};
   // Lower-case and dotted: the extensions a prepared file keeps.
   QStringList suffixes{QStringLiteral(".mp4")};
@@ -87,13 +86,9 @@ struct OralCreateVideoState {
   MinMaxLimit pixel{360, 2048};   // max: the longest side after transcoding
   MinMaxLimit fps{15, 60};
   MinMaxLimit bit{0, 800000};     // max: the bit-rate ceiling
-  Obs<bool> uploading{false};
-  Obs<double> progress{0.0};
   // Newest first; entries without an address are told apart by their path.
   QList<PickedVideo> history;
   Obs<PickedVideo> picked;
-  DubbingType lastSource{QString()};
-  std::optional<DubbingAudio> selectedAudio;
 
   // The placeholder with "#EXT#" as the extensions joined by "/" and "#MIN#", "#MAX#" as the
   // duration range.

@@ -57,48 +57,20 @@ std::optional<OralImageSubmit> readOralImageRenewData(const std::optional<QJsonO
 }
 
 OralCreateImageLogic::OralCreateImageLogic()
-    : app_(AppLogic::ensureRegistered()), overlayTimer_(std::make_unique<ClockTimer>()) {}
+    : OralCreateTabLogic(state, {"lips_image", "lips_image_credits", "/tweetLipsVideo/submitImageTranslation",
+                                 kOralHideGuideImageKey, kOralLastTypeImageKey}) {}
 
 OralCreateImageLogic::~OralCreateImageLogic() = default;
 
 Task<> OralCreateImageLogic::reload(std::optional<OralImageSubmit> renew) {
   auto self = guard();
   state.renewData = std::move(renew);
-  co_await delay(kOralCreateLoadDelayMs);
-  if (isClosed()) co_return;
-  if (!state.module) {
-    if (Router* router = installedRouter()) router->back();
-    co_return;
-  }
-  overlayTimer_->start(kOralCreateOverlayDelayMs, false, [] { showLoading(); });
-  loadLocalImages();
-  Task<> credits = fetchCredits();
-  Task<> config = fetchConfig();
-  co_await credits;
-  co_await config;
-  if (isClosed()) co_return;
-  const bool overlayShown = !overlayTimer_->isActive();
-  overlayTimer_->stop();
-  Task<> renewing = applyRenewData();
-  if (overlayShown) hideLoading();
-  ++reloads_;
-  update();
-  co_await renewing;
+  co_await runReload();
 }
 
-Task<> OralCreateImageLogic::fetchCredits() {
-  auto self = guard();
-  std::optional<QString> type;
-  if (state.module) type = state.module->type;
-  const CreditsCheck check = co_await fetchCreditsConfig(QStringLiteral("lips_image_credits"), type);
-  if (isClosed()) co_return;
-  if (check.known) {
-    state.credits = check.config;
-    state.creditsKnown = true;
-    app_->updateAccountInfo(check.config.total_credits);
-  }
-  log(kOralImageLog, "credits ", state.credits.toJson());
-  update();
+Task<> OralCreateImageLogic::loadHistory() {
+  loadLocalImages();
+  co_return;
 }
 
 Task<> OralCreateImageLogic::fetchConfig() {
@@ -312,12 +284,9 @@ Task<> OralCreateImageLogic::deleteLocalImage(PickedImage entry) {
   update();
 }
 
-void OralCreateImageLogic::selectAudio(std::optional<DubbingAudio> audio) {
-  state.selectedAudio = std::move(audio);
-  state.submission.audio_id = state.selectedAudio ? state.selectedAudio->audio_id : QString();
-  state.submission.audio_url = state.selectedAudio ? state.selectedAudio->audio_url : QString();
-  checkCanSubmit();
-  update();
+void OralCreateImageLogic::setSubmissionAudio(const QString& id, const QString& url) {
+  state.submission.audio_id = id;
+  state.submission.audio_url = url;
 }
 
 Task<> OralCreateImageLogic::applyRenewData() {
@@ -360,16 +329,8 @@ Task<> OralCreateImageLogic::applyRenewData() {
       }
     }
   }
-  state.selectedAudio.reset();
-  state.submission.audio_id.clear();
-  state.submission.audio_url.clear();
-  if (!renew.audio_id.isEmpty()) {
-    const std::optional<DubbingAudio> audio = co_await fetchAudioInfo(renew.audio_id);
-    if (isClosed()) co_return;
-    if (audio) selectAudio(*audio);
-  } else if (isWebAddress(renew.audio_url)) {
-    selectAudio(oralAddressAudio(renew.audio_title, renew.audio_url));
-  }
+  co_await applyRenewAudio(renew.audio_id, renew.audio_url, renew.audio_title);
+  if (isClosed()) co_return;
   checkCanSubmit();
   update();
 }
@@ -382,71 +343,18 @@ bool OralCreateImageLogic::checkCanSubmit() {
   return can;
 }
 
-Task<> OralCreateImageLogic::submit() {
+Task<bool> OralCreateImageLogic::reuploadRepeat() {
   auto self = guard();
-  if (!checkCanSubmit() || submitting_) co_return;
-  submitting_ = true;
-  OralImageSubmit& post = state.submission;
-  post.type = state.module && !state.module->type.isEmpty() ? state.module->type : ModuleKind::lips_image.key();
-  showLoading();
-  auto stop = [this] {
-    submitting_ = false;
-    hideLoading();
-    ++submits_;
-  };
-  try {
-    const PickedImage picked = state.picked.get();
-    if (picked.fromRenewData) {
-      const std::optional<QString> url = co_await uploadOralImage(LocalFile::own(picked.path));
-      if (isClosed()) co_return;
-      if (!url || url->isEmpty()) {
-        stop();
-        co_return;
-      }
-      state.picked.mutate([&](PickedImage& p) { p.image = *url; });
-      post.image_url = *url;
-    }
-    if (post.audio_id.isEmpty() && state.selectedAudio) {
-      const std::optional<DubbingAudio> registered = co_await registerOralAudio(*state.selectedAudio);
-      if (isClosed()) co_return;
-      if (!registered) {
-        stop();
-        co_return;
-      }
-      post.audio_url = registered->audio_url;
-      post.audio_id = registered->audio_id;
-      state.selectedAudio = *registered;
-    }
-    const ApiResult answer =
-        co_await DioApi::instance()->request(QStringLiteral("/tweetLipsVideo/submitImageTranslation"), post.toJson());
-    if (isClosed()) co_return;
-    stop();
-    co_await onSubmitAnswer(answer);
-  } catch (const std::exception& e) {
-    stop();
-    log(kOralImageLog, "logic submitData error ", QString::fromUtf8(e.what()));
-  }
+  const PickedImage picked = state.picked.get();
+  if (!picked.fromRenewData) co_return true;
+  const std::optional<QString> url = co_await uploadOralImage(LocalFile::own(picked.path));
+  if (isClosed() || !url || url->isEmpty()) co_return false;
+  state.picked.mutate([&](PickedImage& p) { p.image = *url; });
+  state.submission.image_url = *url;
+  co_return true;
 }
 
-Task<> OralCreateImageLogic::onSubmitAnswer(ApiResult answer) {
-  auto self = guard();
-  if (!answer.success) {
-    showOralSubmitFailure(answer);
-    co_return;
-  }
-  log(kOralImageLog, "logic 数据提交 resp.data: ", answer.data);
-  if (!answer.data.isObject() || !answer.data.toObject().contains(QLatin1String("works_id"))) co_return;
-  VideoWorksInfo work;
-  work.works_id = json::text(answer.data.toObject(), QStringLiteral("works_id"));
-  work.status = QStringLiteral("0");
-  if (const std::optional<QStringList> size = oralSizeParts(state.submission.image_size)) {
-    work.video_width = size->at(0);
-    work.video_height = size->at(1);
-  }
-  prefs().setBool(QLatin1String(kOralHideGuideImageKey), true);
-  if (state.selectedAudio) {
-    prefs().setText(QLatin1String(kOralLastTypeImageKey), state.selectedAudio->type);
-    state.lastSource = DubbingType(state.selectedAudio->type);
-  }
-  co_await openOralWork(work, state.module);
+QJsonObject OralCreateImageLogic::submissionBody(const QString& type) {
+  state.submission.type = type;
+  return state.submission.toJson();
 }

@@ -63,49 +63,15 @@ std::optional<OralVideoSubmit> readOralVideoRenewData(const std::optional<QJsonO
 }
 
 OralCreateVideoLogic::OralCreateVideoLogic()
-    : app_(AppLogic::ensureRegistered()), overlayTimer_(std::make_unique<ClockTimer>()) {}
+    : OralCreateTabLogic(state, {"lips_video", "lips_video_credits", "/tweetLipsVideo/submitVideoTranslation",
+                                 kOralHideGuideKey, kOralLastTypeKey}) {}
 
 OralCreateVideoLogic::~OralCreateVideoLogic() = default;
 
 Task<> OralCreateVideoLogic::reload(std::optional<OralVideoSubmit> renew) {
   auto self = guard();
   state.renewData = std::move(renew);
-  co_await delay(kOralCreateLoadDelayMs);
-  if (isClosed()) co_return;
-  if (!state.module) {
-    if (Router* router = installedRouter()) router->back();
-    co_return;
-  }
-  overlayTimer_->start(kOralCreateOverlayDelayMs, false, [] { showLoading(); });
-  Task<> history = loadLocalVideos();
-  Task<> credits = fetchCredits();
-  Task<> config = fetchConfig();
-  co_await credits;
-  co_await config;
-  if (isClosed()) co_return;
-  const bool overlayShown = !overlayTimer_->isActive();
-  overlayTimer_->stop();
-  Task<> renewing = applyRenewData();
-  if (overlayShown) hideLoading();
-  ++reloads_;
-  update();
-  co_await renewing;
-  co_await history;
-}
-
-Task<> OralCreateVideoLogic::fetchCredits() {
-  auto self = guard();
-  std::optional<QString> type;
-  if (state.module) type = state.module->type;
-  const CreditsCheck check = co_await fetchCreditsConfig(QStringLiteral("lips_video_credits"), type);
-  if (isClosed()) co_return;
-  if (check.known) {
-    state.credits = check.config;
-    state.creditsKnown = true;
-    app_->updateAccountInfo(check.config.total_credits);
-  }
-  log(kOralVideoLog, "credits ", state.credits.toJson());
-  update();
+  co_await runReload();
 }
 
 Task<> OralCreateVideoLogic::fetchConfig() {
@@ -373,12 +339,9 @@ Task<> OralCreateVideoLogic::deleteLocalVideo(PickedVideo entry) {
   update();
 }
 
-void OralCreateVideoLogic::selectAudio(std::optional<DubbingAudio> audio) {
-  state.selectedAudio = std::move(audio);
-  state.submission.audio_id = state.selectedAudio ? state.selectedAudio->audio_id : QString();
-  state.submission.audio_url = state.selectedAudio ? state.selectedAudio->audio_url : QString();
-  checkCanSubmit();
-  update();
+void OralCreateVideoLogic::setSubmissionAudio(const QString& id, const QString& url) {
+  state.submission.audio_id = id;
+  state.submission.audio_url = url;
 }
 
 Task<> OralCreateVideoLogic::applyRenewData() {
@@ -421,16 +384,8 @@ Task<> OralCreateVideoLogic::applyRenewData() {
       }
     }
   }
-  state.selectedAudio.reset();
-  state.submission.audio_id.clear();
-  state.submission.audio_url.clear();
-  if (!renew.audio_id.isEmpty()) {
-    const std::optional<DubbingAudio> audio = co_await fetchAudioInfo(renew.audio_id);
-    if (isClosed()) co_return;
-    if (audio) selectAudio(*audio);
-  } else if (isWebAddress(renew.audio_url)) {
-    selectAudio(oralAddressAudio(renew.audio_title, renew.audio_url));
-  }
+  co_await applyRenewAudio(renew.audio_id, renew.audio_url, renew.audio_title);
+  if (isClosed()) co_return;
   checkCanSubmit();
   update();
 }
@@ -443,75 +398,18 @@ bool OralCreateVideoLogic::checkCanSubmit() {
   return can;
 }
 
-Task<> OralCreateVideoLogic::submit() {
+Task<bool> OralCreateVideoLogic::reuploadRepeat() {
   auto self = guard();
-  if (!checkCanSubmit() || submitting_) co_return;
-  submitting_ = true;
-  OralVideoSubmit& post = state.submission;
-  post.type = state.module && !state.module->type.isEmpty() ? state.module->type : ModuleKind::lips_video.key();
-  showLoading();
-  auto stop = [this] {
-    submitting_ = false;
-    hideLoading();
-    ++submits_;
-  };
-  try {
-    const PickedVideo picked = state.picked.get();
-    if (picked.fromRepeat) {
-      const std::optional<QString> url = co_await uploadOralVideo(LocalFile::own(picked.path));
-      if (isClosed()) co_return;
-      if (!url || url->isEmpty()) {
-        stop();
-        co_return;
-      }
-      state.picked.mutate([&](PickedVideo& p) { p.video = *url; });
-      post.video_url = *url;
-    }
-    if (post.audio_id.isEmpty() && state.selectedAudio) {
-      const std::optional<DubbingAudio> registered = co_await registerOralAudio(*state.selectedAudio);
-      if (isClosed()) co_return;
-      if (!registered) {
-        stop();
-        co_return;
-      }
-      post.audio_url = registered->audio_url;
-      post.audio_id = registered->audio_id;
-      state.selectedAudio = *registered;
-    }
-    const ApiResult answer =
-        co_await DioApi::instance()->request(QStringLiteral("/tweetLipsVideo/submitVideoTranslation"), post.toJson());
-    if (isClosed()) co_return;
-    stop();
-    co_await onSubmitReply(answer);
-  } catch (const std::exception& e) {
-    stop();
-    log(kOralVideoLog, "logic submitData error ", QString::fromUtf8(e.what()));
-  }
+  const PickedVideo picked = state.picked.get();
+  if (!picked.fromRepeat) co_return true;
+  const std::optional<QString> url = co_await uploadOralVideo(LocalFile::own(picked.path));
+  if (isClosed() || !url || url->isEmpty()) co_return false;
+  state.picked.mutate([&](PickedVideo& p) { p.video = *url; });
+  state.submission.video_url = *url;
+  co_return true;
 }
 
-Task<> OralCreateVideoLogic::onSubmitReply(ApiResult answer) {
-  auto self = guard();
-  if (!answer.success) {
-    showOralSubmitFailure(answer);
-    co_return;
-  }
-  log(kOralVideoLog, "logic 数据提交 resp.data: ", answer.data);
-  if (!answer.data.isObject() || !answer.data.toObject().contains(QLatin1String("works_id"))) co_return;
-  VideoWorksInfo work;
-  work.works_id = json::text(answer.data.toObject(), QStringLiteral("works_id"));
-  work.status = QStringLiteral("0");
-  work.img_width = QStringLiteral("0");
-  work.img_height = QStringLiteral("0");
-  if (const std::optional<QStringList> size = oralSizeParts(state.submission.video_size)) {
-    work.video_width = size->at(0);
-    work.video_height = size->at(1);
-  }
-  work.video_size = state.submission.video_size;
-  prefs().setBool(QLatin1String(kOralHideGuideKey), true);
-  if (state.selectedAudio) {
-    prefs().setText(QLatin1String(kOralLastTypeKey), state.selectedAudio->type);
-    state.lastSource = DubbingType(state.selectedAudio->type);
-  }
-  update();
-  co_await openOralWork(work, state.module);
+QJsonObject OralCreateVideoLogic::submissionBody(const QString& type) {
+  state.submission.type = type;
+  return state.submission.toJson();
 }

@@ -16,18 +16,16 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/logic.h"
 #include "app/core/task.h"
+#include "app/features/talking_head/oral_create_tab_logic.h"
 #include "app/media/local_file.h"
 #include "app/media/permissions.h"
 #include "app/state/oral_create_state.h"
 #include "app/widgets/own_video.h"
 
-class AppLogic;
-class ClockTimer;
 struct ApiResult;
 
-class OralCreateVideoLogic : public Logic {
+class OralCreateVideoLogic : public OralCreateTabLogic {
  public:
   OralCreateVideoLogic();
   ~OralCreateVideoLogic() override;
@@ -39,8 +37,7 @@ class OralCreateVideoLogic : public Logic {
   OwnVideoTrimFn trim;
 
   Task<> reload(std::optional<OralVideoSubmit> renew);
-  Task<> fetchConfig();
-  Task<> fetchCredits();
+  Task<> fetchConfig() override;
   void applyVideoConfig(const ApiResult& answer);
   Task<> loadLocalVideos();
   void saveLocalVideos();
@@ -55,15 +52,16 @@ class OralCreateVideoLogic : public Logic {
   // The placeholder at `path` goes (when still there); progress 0, uploading off.
   void resetUpload(const QString& path);
 
-  void selectAudio(std::optional<DubbingAudio> audio);
-  Task<> applyRenewData();
-  bool checkCanSubmit();
-  Task<> submit();
-  Task<> onSubmitReply(ApiResult answer);
-  bool isSubmitting() const { return submitting_; }
-  // Ended loads and submissions, for tests.
-  int reloadsEnded() const { return reloads_; }
-  int submitsEnded() const { return submits_; }
+  Task<> applyRenewData() override;
+  bool checkCanSubmit() override;
+
+ protected:
+  Task<> loadHistory() override { return loadLocalVideos(); }
+  void setSubmissionAudio(const QString& id, const QString& url) override;
+  QString submissionAudioId() const override { return state.submission.audio_id; }
+  Task<bool> reuploadRepeat() override;
+  QJsonObject submissionBody(const QString& type) override;
+  QString submissionSize() const override { return state.submission.video_size; }
 
  private:
   void addPlaceholder(const QString& output);
@@ -72,12 +70,7 @@ class OralCreateVideoLogic : public Logic {
   void readVideoConfig(const QJsonObject& config);
   void writeVideoSize(const PickedVideo& video);
 
-  std::shared_ptr<AppLogic> app_;
-  std::unique_ptr<ClockTimer> overlayTimer_;
   QString pendingPath_;  // the placeholder of the running pick
-  bool submitting_ = false;
-  int reloads_ = 0;
-  int submits_ = 0;
 };
 
 // An entry's identity: its address when it has one, else its file.
