@@ -2,7 +2,6 @@
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
-#include <exception>
 
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
@@ -16,19 +15,11 @@
 OralCreateImagePage::OralCreateImagePage(const RouteArgs& args, QWidget* parent) : OralCreateTabPage(args, parent) {
   setObjectName(QStringLiteral("oral_create_image_tab"));
   auto fresh = std::make_shared<OralCreateImageLogic>();
-  try {
-    fresh->state.module = routeArg<ModuleInfo>(QStringLiteral("module_info"));
-  } catch (const std::exception& e) {
-    log(QStringLiteral("OralCreate route error "), QString::fromUtf8(e.what()));
-  }
-  std::optional<QJsonObject> renewMap;
-  const QVariant renew = routeArgs().value(QStringLiteral("renew_data"));
-  if (renew.metaType() == QMetaType::fromType<QJsonObject>()) renewMap = renew.value<QJsonObject>();
+  fresh->state.module = routeModule();
   logic_ = putLogic(fresh);
   logic_->onUpdate(this, [this] { render(); });
   OralCreateImageState& s = logic_->state;
-  s.uploading.observe(this, [this] { renderBox(); });
-  s.progress.observe(this, [this] { renderBox(); });
+  watchUpload(s.uploading, s.progress);
   s.picked.observe(this, [this] {
     renderBox();
     renderHistory();
@@ -53,7 +44,7 @@ OralCreateImagePage::OralCreateImagePage(const RouteArgs& args, QWidget* parent)
   };
   buildFrame(std::move(frame));
   render();
-  logic_->reload(readOralImageRenewData(renewMap));
+  logic_->reload(readOralImageRenewData(routeRenewMap()));
 }
 
 OralCreateImagePage::~OralCreateImagePage() { dispose(); }

@@ -28,7 +28,7 @@ class OralCreateImagePage : public OralCreateTabPage {
 
  private:
   void render();
-  void renderBox();
+  void renderBox() override;
   void previewPicture();
 
   std::shared_ptr<OralCreateImageLogic> logic_;

@@ -3,7 +3,9 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QScrollArea>
 #include <algorithm>
+#include <exception>
 
+#include "app/core/log.h"
 #include "app/core/obs.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -73,6 +75,26 @@ void OralCreateTabPage::buildFrame(Frame frame) {
   create.audit = [] { return AppLogic::ensureRegistered()->state.isAudit; };
   create.enabled = frame.canSubmit;
   create_ = buildCreateButton(this, *frame.credits, tr_("aivideo_oral_create_btn"), frame.submit, create);
+}
+
+std::optional<ModuleInfo> OralCreateTabPage::routeModule() const {
+  try {
+    return routeArg<ModuleInfo>(QStringLiteral("module_info"));
+  } catch (const std::exception& e) {
+    log(QStringLiteral("OralCreate route error "), QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
+}
+
+std::optional<QJsonObject> OralCreateTabPage::routeRenewMap() const {
+  const QVariant renew = routeArgs().value(QStringLiteral("renew_data"));
+  if (renew.metaType() == QMetaType::fromType<QJsonObject>()) return renew.value<QJsonObject>();
+  return std::nullopt;
+}
+
+void OralCreateTabPage::watchUpload(Obs<bool>& uploading, Obs<double>& progress) {
+  uploading.observe(this, [this] { renderBox(); });
+  progress.observe(this, [this] { renderBox(); });
 }
 
 const QList<VoiceSourceCard*>& OralCreateTabPage::voiceCards() const { return voice_->cards(); }

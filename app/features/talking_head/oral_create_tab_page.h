@@ -4,6 +4,7 @@
 // section, free space above the bottom, and the create button over the bottom. A tab gives
 // its medium's title and box actions and answers the hooks for its own history and voice.
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <memory>
@@ -55,6 +56,12 @@ class OralCreateTabPage : public Page {
   };
   explicit OralCreateTabPage(const RouteArgs& args, QWidget* parent = nullptr);
   void buildFrame(Frame frame);
+  // The route's module_info (a wrong kind is logged) and its renew_data map.
+  std::optional<ModuleInfo> routeModule() const;
+  std::optional<QJsonObject> routeRenewMap() const;
+  // The box follows the tab's uploading flag and progress.
+  void watchUpload(Obs<bool>& uploading, Obs<double>& progress);
+  virtual void renderBox() = 0;
 
   // The tab's history, voice and module.
   virtual int historyCount() const = 0;

@@ -1,7 +1,6 @@
 #include "app/features/talking_head/oral_create_video_page.h"
 
 #include <QtCore/QJsonObject>
-#include <exception>
 
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
@@ -12,19 +11,11 @@
 OralCreateVideoPage::OralCreateVideoPage(const RouteArgs& args, QWidget* parent) : OralCreateTabPage(args, parent) {
   setObjectName(QStringLiteral("oral_create_video_tab"));
   auto fresh = std::make_shared<OralCreateVideoLogic>();
-  try {
-    fresh->state.module = routeArg<ModuleInfo>(QStringLiteral("module_info"));
-  } catch (const std::exception& e) {
-    log(QStringLiteral("OralCreate route error "), QString::fromUtf8(e.what()));
-  }
-  std::optional<QJsonObject> renewMap;
-  const QVariant renew = routeArgs().value(QStringLiteral("renew_data"));
-  if (renew.metaType() == QMetaType::fromType<QJsonObject>()) renewMap = renew.value<QJsonObject>();
+  fresh->state.module = routeModule();
   logic_ = putLogic(fresh);
   logic_->onUpdate(this, [this] { render(); });
   OralCreateVideoState& s = logic_->state;
-  s.uploading.observe(this, [this] { renderBox(); });
-  s.progress.observe(this, [this] { renderBox(); });
+  watchUpload(s.uploading, s.progress);
   s.picked.observe(this, [this] {
     renderBox();
     renderHistory();
@@ -46,7 +37,7 @@ OralCreateVideoPage::OralCreateVideoPage(const RouteArgs& args, QWidget* parent)
   };
   buildFrame(std::move(frame));
   render();
-  logic_->reload(readOralVideoRenewData(renewMap));
+  logic_->reload(readOralVideoRenewData(routeRenewMap()));
 }
 
 OralCreateVideoPage::~OralCreateVideoPage() { dispose(); }

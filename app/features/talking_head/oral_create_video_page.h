@@ -30,7 +30,7 @@ class OralCreateVideoPage : public OralCreateTabPage {
 
  private:
   void render();
-  void renderBox();
+  void renderBox() override;
 
   std::shared_ptr<OralCreateVideoLogic> logic_;
 };
