@@ -1,7 +1,5 @@
 #include "app/features/talking_head/oral_create_video_logic.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -11,14 +9,10 @@
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
 #include "app/core/clock.h"
-#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
-#include "app/core/router.h"
-#include "app/features/talking_head/audio_info.h"
 #include "app/features/talking_head/oral_tab_steps.h"
-#include "app/features/works/credits_check.h"
 #include "app/media/download.h"
 #include "app/media/ffmpeg_runner.h"
 #include "app/media/ffprobe.h"
@@ -26,7 +20,6 @@
 #include "app/media/media_source.h"
 #include "app/media/temp_folder.h"
 #include "app/media/upload.h"
-#include "app/shell/app_logic.h"
 #include "app/state/module_kind.h"
 #include "app/widgets/media_guide_sheet.h"
 
