@@ -25,6 +25,7 @@
 #include "app/core/registry.h"
 #include "app/core/translations.h"
 #include "app/features/inspiration/module_open.h"
+#include "app/features/talking_head/digital_human_logic.h"
 #include "app/features/talking_head/digital_human_page.h"
 #include "app/features/talking_head/oral_create_video_logic.h"
 #include "app/features/talking_head/oral_create_video_page.h"
@@ -90,6 +91,16 @@ class OralVideoTest : public VoiceFixture {
     oralVideoClip(mov_, 10.0, 30);
     avi_ = clips_->filePath("clip.avi");
     oralVideoClip(avi_, 10.0, 30);
+    // No video stream: sound only; and a file ffprobe reads no duration from.
+    soundOnly_ = clips_->filePath("sound.m4a");
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+            {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=12", "-c:a", "aac", soundOnly_});
+    p.waitForFinished(60000);
+    broken_ = clips_->filePath("broken.mp4");
+    QFile f(broken_);
+    f.open(QIODevice::WriteOnly);
+    f.write("no video in here");
   }
   static void TearDownTestSuite() { delete clips_; }
 
@@ -174,7 +185,7 @@ class OralVideoTest : public VoiceFixture {
   }
 
   static inline QTemporaryDir* clips_ = nullptr;
-  static inline QString short_, slow_, mov_, avi_;
+  static inline QString short_, slow_, mov_, avi_, soundOnly_, broken_;
   QString nextPick;
   int picks = 0;
   QStringList trims;
@@ -242,6 +253,8 @@ TEST_F(OralVideoTest, SettingsReachTheSequence) {
   };
   const Row rows[] = {
       {"9.9 s is refused with the minimum", short_, false, false, ""},
+      {"no video stream counts as no length", soundOnly_, false, false, ""},
+      {"no readable duration counts as no length", broken_, false, false, ""},
       {"10.0 s at 10 fps opens the sheet and is made 60 fps", slow_, true, true, ".mp4"},
       {"clip.MOV at 30 fps keeps its rate and its extension", mov_, true, false, ".MOV"},
       {"clip.avi becomes .mp4", avi_, true, false, ".mp4"},
@@ -587,4 +600,18 @@ TEST_F(OralVideoTest, ASuccessOpensTheWorkAndMarksTheGuideAndTheLastSource) {
   ASSERT_TRUE(again);
   for (VoiceSourceCard* c : again->voiceCards())
     EXPECT_EQ(c->isLast(), c->option().source == DubbingType::recording) << c->option().source.key().toStdString();
+}
+
+TEST_F(OralVideoTest, AnExampleRefillsTheVideoTab) {
+  OralCreateVideoPage* tab = openTab();
+  ASSERT_TRUE(tab);
+  auto* entry = shown<DigitalHumanPage>();
+  ASSERT_TRUE(entry);
+  const int before = tab->logic()->reloadsEnded();
+  entry->logic()->applyExample("lips_video", "[1]");
+  entry->logic()->applyExample("lips_video", R"({"audio_url":"https://x.test/e.wav","audio_title":"示例"})");
+  ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() == before + 1 && tab->logic()->state.selectedAudio; }));
+  EXPECT_TRUE(tab->logic()->state.selectedAudio->audio_name.startsWith("示例_"));
+  EXPECT_EQ(tab->logic()->state.selectedAudio->type, "extract");
+  EXPECT_EQ(entry->currentTab(), 0);
 }
