@@ -147,6 +147,10 @@ TEST_F(OralVideoE2e, FromTheCreateHomeCardToThePreparedClip) {
   EXPECT_GT(colourCount(filled, inWindow(tab->thumbs()[0])), 6) << "the recent tile's cover";
   EXPECT_TRUE(tab->thumbs()[0]->isSelected());
   EXPECT_FALSE(box->videoPreview()->isPlaying()) << "it does not play by itself";
+  // The 4:3 clip fits the wide box whole.
+  const QRectF shown = box->videoPreview()->videoBox();
+  EXPECT_LE(shown.height(), box->height() + 1.0);
+  EXPECT_NEAR(shown.width() / shown.height(), 480.0 / 360.0, 0.02);
 }
 
 }  // namespace

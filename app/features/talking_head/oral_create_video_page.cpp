@@ -52,6 +52,7 @@ void OralCreateVideoPage::render() {
 void OralCreateVideoPage::renderBox() {
   const OralCreateVideoState& s = logic_->state;
   const PickedVideo& p = s.picked.get();
+  uploadBox()->setMediaSize(QSizeF(p.video_width, p.video_height));
   uploadBox()->show(s.uploading.get(), s.progress.get(), p.video, p.path, s.placeholderText(),
                     tr_("aivideo_oral_create_video_uploading"));
 }

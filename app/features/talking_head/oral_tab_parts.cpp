@@ -104,9 +104,14 @@ void OralUploadBox::showVideo() {
     o.file = LocalFile::own(file_);
     o.autoplay = false;
     o.looping = false;
-    o.width = width();
+    // The preview sizes its video by the width: a width that fits the box's height too.
+    double w = width();
+    if (mediaSize_.width() > 0 && mediaSize_.height() > 0)
+      w = std::min(w, height() * mediaSize_.width() / mediaSize_.height());
+    o.width = w;
     o.height = height();
     preview_ = new VideoPreview(o, this);
+    previewFor_ = size();
     preview_->show();
   }
   if (!picked && preview_) {
@@ -133,6 +138,12 @@ void OralUploadBox::placeChildren() {
 
 void OralUploadBox::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // A preview made for another size fits no more: made again.
+  if (preview_ && previewFor_ != size()) {
+    delete preview_;
+    preview_ = nullptr;
+    showVideo();
+  }
   placeChildren();
 }
 

@@ -28,6 +28,8 @@ class OralUploadBox : public QWidget {
 
   // The picked medium is a video file: it shows in a video preview.
   void setVideoMode(bool video) { video_ = video; }
+  // The picked video's size, so its preview fits the box; empty: the box's own shape.
+  void setMediaSize(QSizeF size) { mediaSize_ = size; }
 
   // The box shows `file` when `address` is set, the ring while uploading, else the add icon.
   void show(bool uploading, double progress, const QString& address, const QString& file, const QString& placeholder,
@@ -51,6 +53,8 @@ class OralUploadBox : public QWidget {
 
   Actions actions_;
   bool video_ = false;
+  QSizeF mediaSize_;
+  QSize previewFor_;  // the box size the preview was made for
   VideoPreview* preview_ = nullptr;
   QWidget* closeMark_ = nullptr;
   Mode mode_ = Mode::empty;
