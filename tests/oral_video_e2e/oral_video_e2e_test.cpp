@@ -35,7 +35,6 @@ namespace {
 using namespace studio_e2e;
 using localbackend::LocalBackend;
 
-constexpr int kCreateTab = 1;
 
 class OralVideoE2e : public StudioHarness {
  protected:
@@ -51,24 +50,7 @@ class OralVideoE2e : public StudioHarness {
     setAssetsDirForTests(QString());
   }
   OralCreateVideoPage* openVideoTab() {
-    click(root->frame()->sideItem(kCreateTab));
-    CreateHomePage* home = nullptr;
-    if (!waitUntil([&] {
-          home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCreateTab)) : nullptr;
-          return home && nav()->shownIndex() == kCreateTab && !home->cards().isEmpty();
-        }))
-      return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String("lips_video")) card = c;
-    if (!card) return nullptr;
-    RefreshList* list = home->list();
-    waitUntil([&] {
-      if (!card->visibleRegion().isEmpty() && card->visibleRegion().boundingRect().height() == card->height()) return true;
-      list->jumpTo(list->scrollOffset() + 40);
-      return false;
-    });
-    click(card);
+    if (!clickCreateCard(QStringLiteral("lips_video"))) return nullptr;
     DigitalHumanPage* page = nullptr;
     if (!waitUntil([&] { return (page = topPage<DigitalHumanPage>()) != nullptr; })) return nullptr;
     auto* tab = dynamic_cast<OralCreateVideoPage*>(page->tab(0));
@@ -110,13 +92,13 @@ TEST_F(OralVideoE2e, FromTheCreateHomeCardToThePreparedClip) {
   openAnswers << clip;
   click(box);
   MediaGuideSheet* guide = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (guide = widgetOf<MediaGuideSheet>(window.get())) && guide->isVisible(); }))
+  ASSERT_TRUE(waitUntil([&] { return (guide = findWidget<MediaGuideSheet>(window.get())) && guide->isVisible(); }))
       << "the pick sheet";
   waitForRoutesAtRest();
   click(guide->selectButton());
   VideoTrimSheet* trim = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    trim = widgetOf<VideoTrimSheet>(window.get());
+    trim = findWidget<VideoTrimSheet>(window.get());
     return trim && trim->isVisible() && trim->isReady() && trim->end() > trim->start();
   }, 15000)) << "the trim sheet with the clip loaded";
   waitForRoutesAtRest();

@@ -50,7 +50,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kCreateTab = 1;
 constexpr int kMineTab = 4;
 constexpr int kPaintingsSubTab = 1;
 
@@ -60,16 +59,6 @@ class PaintingE2e : public StudioHarness {
     installPaintCreatePage();
     installPaintDetailPage();
     installPaintListPage();
-  }
-  // The create tab's body, with its module cards loaded.
-  CreateHomePage* openCreateTab() {
-    click(root->frame()->sideItem(kCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kCreateTab && !home->cards().isEmpty();
-    });
-    return home;
   }
   // The create tab's painting card opens the painting home.
   AiPaintCreatePage* openPainting(CreateHomePage* home) {
@@ -90,7 +79,7 @@ class PaintingE2e : public StudioHarness {
   }
   // The work's card in the mine page's paint list, once it is built and shown.
   PicCard* listCard(AiPaintListPage* list, const QString& worksId) const {
-    for (PicCard* c : widgetsOf<PicCard>(list))
+    for (PicCard* c : findWidgets<PicCard>(list))
       if (c->logic() && c->isVisible() && c->work().works_id == worksId) return c;
     return nullptr;
   }
@@ -110,7 +99,7 @@ class PaintingE2e : public StudioHarness {
 
 TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
   startStudio();
-  CreateHomePage* home = openCreateTab();
+  CreateHomePage* home = openCreateHome();
   ASSERT_NE(home, nullptr) << "the create tab shows its module cards";
   const QImage tab = screenshot(QStringLiteral("t2i_01_create_tab"),
                                 [&](const QImage& s) { return inked(s, inWindow(home)) > 2000; });
@@ -185,7 +174,7 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
       << "the creating mark and the time left are on screen";
 
   // Back to the mine page: its paint list shows the new work at the top.
-  click(widgetOf<AppBarBackButton>(detail));
+  click(findWidget<AppBarBackButton>(detail));
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == "/nav"; }));
   // Asked afresh each turn: the mine page may build its sub-tab's list again.
   PicCard* card = nullptr;
@@ -263,7 +252,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }();
   startStudio();
-  CreateHomePage* home = openCreateTab();
+  CreateHomePage* home = openCreateHome();
   ASSERT_NE(home, nullptr);
   AiPaintCreatePage* create = openPainting(home);
   ASSERT_NE(create, nullptr);
@@ -287,7 +276,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
   click(image->uploadBox()->box());
   ImageCropSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<ImageCropSheet>(window.get());
+    sheet = findWidget<ImageCropSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
   })) << "the crop sheet shows the picked picture";
   ASSERT_FALSE(dialogs.isEmpty());
@@ -311,7 +300,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
   screenshot(QStringLiteral("i2i_03_crop_square"));
   click(sheet->confirmButton());
   ASSERT_TRUE(waitUntil([&] {
-    return widgetOf<ImageCropSheet>(window.get()) == nullptr && !state.pickedImage.get().path.isEmpty();
+    return findWidget<ImageCropSheet>(window.get()) == nullptr && !state.pickedImage.get().path.isEmpty();
   })) << "the sheet closes with the cut picture taken";
   const PickedImage picked = state.pickedImage.get();
   EXPECT_EQ(picked.image_width, picked.image_height) << "a square picture";
