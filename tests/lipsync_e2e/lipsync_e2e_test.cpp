@@ -119,11 +119,23 @@ TEST_F(LipSyncE2e, FromTheCreateTabToTheMineVideoWorks) {
 
   // The card grows into its template page: caught halfway.
   HeroFlightLayer* layer = nullptr;
-  click(first);
-  ASSERT_TRUE(waitUntil([&] {
-    layer = HeroFlightLayer::ensureFor(*router());
-    return layer->isFlying() && layer->value() >= 0.35;
-  }, 3000)) << "a flight starts";
+  bool caught = false;
+  for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
+    // A loaded machine can pass the whole flight between two looks: back, and fly again.
+    if (attempt > 0) {
+      ASSERT_TRUE(waitUntil([&] { return topPage<LipSyncCreatePage>() && !layer->isFlying(); }));
+      waitForRoutesAtRest();
+      router()->back();
+      ASSERT_TRUE(waitUntil([&] { return topPage<LipSyncHomePage>() == home && !layer->isFlying(); }));
+      waitForRoutesAtRest();
+    }
+    click(first);
+    caught = waitUntil([&] {
+      layer = HeroFlightLayer::ensureFor(*router());
+      return layer->isFlying() && layer->value() >= 0.35 && layer->value() < 0.9;
+    }, 3000);
+  }
+  ASSERT_TRUE(caught) << "a flight starts";
   layer->repaint();
   const QRect flight = QRect(layer->mapTo(window.get(), layer->flightRect().topLeft().toPoint()),
                              layer->flightRect().size().toSize());
