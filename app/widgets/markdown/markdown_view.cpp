@@ -9,6 +9,8 @@
 #include <QtGui/QFont>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextFrame>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -149,16 +151,29 @@ QString flatText(cmark_node* parent) {
   return out;
 }
 
-// A label that remembers its heights for the last few widths: a layout asks every label
-// again whenever one block of the answer changes, and each asking lays the whole text out.
+// A label that measures itself on a document of its own, laid out once per asked width. Qt's
+// label lays its text out twice for every size it reports (once more to put its width back)
+// and about nine times for its first size hints; a whole answer asks hundreds of labels.
+// The sizes are the ones Qt's label reports: the same document set-up and arithmetic. The
+// label's own document is laid out only when it is painted or pressed.
 class MarkdownTextLabel : public QLabel {
  public:
   using QLabel::QLabel;
+
+  QSize sizeHint() const override {
+    hints();
+    return sizeHint_;
+  }
+  QSize minimumSizeHint() const override {
+    hints();
+    return minimumSizeHint_;
+  }
   int heightForWidth(int width) const override {
+    if (changed()) forget();
     for (const auto& [w, h] : heights_) {
       if (w == width) return h;
     }
-    const int h = QLabel::heightForWidth(width);
+    const int h = measured(width).height();
     heights_[next_] = {width, h};
     next_ = (next_ + 1) % int(std::size(heights_));
     return h;
@@ -178,11 +193,89 @@ class MarkdownTextLabel : public QLabel {
   }
 
  private:
-  void forget() {
-    for (auto& entry : heights_) entry = {-1, -1};
+  // The label's sizeForWidth: `width` < 0 asks for the preferred size.
+  QSize measured(int width) const {
+    if (minimumWidth() > 0) width = std::max(width, minimumWidth());
+    const QMargins m = contentsMargins();
+    const int extra = 2 * margin();
+    QTextDocument& doc = document();
+    if (!wordWrap()) {
+      doc.setTextWidth(-1);
+    } else if (width >= 0) {
+      doc.setTextWidth(std::max(width - extra - m.left() - m.right(), 0));
+    } else {
+      doc.adjustSize();
+    }
+    const QSizeF size = doc.size();
+    return QSize(qCeil(size.width()) + extra + m.left() + m.right(), qCeil(size.height()) + extra + m.top() + m.bottom())
+        .expandedTo(minimumSize());
   }
+
+  QTextDocument& document() const {
+    if (!document_) {
+      document_ = std::make_unique<QTextDocument>();
+      document_->setUndoRedoEnabled(false);
+      document_->setDefaultFont(font());
+      if (textFormat() == Qt::PlainText) document_->setPlainText(text());
+      else document_->setHtml(text());
+      QTextOption option = document_->defaultTextOption();
+      option.setAlignment(alignment());
+      option.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+      document_->setDefaultTextOption(option);
+      QTextFrameFormat frame = document_->rootFrame()->frameFormat();
+      frame.setMargin(0);
+      document_->rootFrame()->setFrameFormat(frame);
+    }
+    return *document_;
+  }
+
+  // QLabel's minimumSizeHint: the preferred size, the height of one line, the widest word.
+  void hints() const {
+    if (changed()) forget();
+    if (hintsValid_ && hintsPolicy_ == sizePolicy()) return;
+    ensurePolished();
+    sizeHint_ = measured(-1);
+    if (wordWrap()) {
+      minimumSizeHint_ = QSize(measured(0).width(), std::min(measured(QWIDGETSIZE_MAX).height(), sizeHint_.height()));
+    } else {
+      minimumSizeHint_ = sizeHint_;  // the width asked changes nothing without wrapping
+    }
+    hintsValid_ = true;
+    hintsPolicy_ = sizePolicy();
+  }
+
+  // What the sizes depend on besides the font and style (their changes come as events).
+  struct Shape {
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::Alignment alignment;
+    bool wrap = false;
+    int margin = 0;
+    QMargins contents;
+    QSize minimum;
+    bool operator==(const Shape&) const = default;
+  };
+  Shape shape() const { return {text(), textFormat(), alignment(), wordWrap(), margin(), contentsMargins(), minimumSize()}; }
+  bool changed() const {
+    if (shape_ == shape()) return false;
+    shape_ = shape();
+    return true;
+  }
+
+  void forget() const {
+    for (auto& entry : heights_) entry = {-1, -1};
+    hintsValid_ = false;
+    document_.reset();
+  }
+
   mutable std::pair<int, int> heights_[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
   mutable int next_ = 0;
+  mutable std::unique_ptr<QTextDocument> document_;
+  mutable Shape shape_;
+  mutable QSize sizeHint_;
+  mutable QSize minimumSizeHint_;
+  mutable QSizePolicy hintsPolicy_;
+  mutable bool hintsValid_ = false;
 };
 
 class CodeBlockView : public QWidget {
@@ -515,7 +608,7 @@ struct MarkdownView::Impl {
     font.setFamilies(chatCodeFamilies());
     font.setPixelSize(std::max(1, suRounded(kCodeSize)));
     font.setWeight(QFont::Normal);
-    auto* label = new QLabel;
+    auto* label = new MarkdownTextLabel;
     label->setTextFormat(Qt::RichText);
     label->setFont(font);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
