@@ -280,12 +280,12 @@ class MarkdownTextLabel : public QLabel {
 
 class CodeBlockView : public QWidget {
  public:
-  explicit CodeBlockView(QWidget* content, QWidget* parent = nullptr) : QWidget(parent) {
+  explicit CodeBlockView(QWidget* parent = nullptr) : QWidget(parent) {
     auto* box = new QVBoxLayout(this);
     const int pad = suRounded(kCodePadding);
     box->setContentsMargins(pad, pad, pad, pad);
-    box->addWidget(content);
   }
+  void setContent(QWidget* content) { layout()->addWidget(content); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -608,7 +608,15 @@ struct MarkdownView::Impl {
     font.setFamilies(chatCodeFamilies());
     font.setPixelSize(std::max(1, suRounded(kCodeSize)));
     font.setWeight(QFont::Normal);
-    auto* label = new MarkdownTextLabel;
+    // Made from the outside in, each in its place: moving a widget with a style sheet into
+    // another polishes it all again.
+    auto* frame = new CodeBlockView;
+    auto* wrapper = new CodeBlockWrapper(frame, body, language, host);
+    auto* scroll = new QScrollArea(frame);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* label = new MarkdownTextLabel(scroll->viewport());
     label->setTextFormat(Qt::RichText);
     label->setFont(font);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -616,16 +624,11 @@ struct MarkdownView::Impl {
     label->setText(QStringLiteral("<p style=\"margin:0;line-height:160%;color:") + solarized::kPlain.name() +
                    QLatin1String("\">") + highlightCode(body, shownLanguage) + QLatin1String("</p>"));
     own(label);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(false);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(label);
     label->adjustSize();
     scroll->setFixedHeight(label->height() + scroll->horizontalScrollBar()->sizeHint().height());
+    frame->setContent(scroll);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* frame = new CodeBlockView(scroll);
-    auto* wrapper = new CodeBlockWrapper(frame, body, language, host);
     wrapper->setTextColor(solarized::kPlain);
     own(wrapper);
     codes << wrapper;
