@@ -608,8 +608,8 @@ struct MarkdownView::Impl {
     font.setFamilies(chatCodeFamilies());
     font.setPixelSize(std::max(1, suRounded(kCodeSize)));
     font.setWeight(QFont::Normal);
-    // Made from the outside in, each in its place: moving a widget with a style sheet into
-    // another polishes it all again.
+    // Made from the outside in, each in its place: a widget moved into another is polished
+    // again.
     auto* frame = new CodeBlockView;
     auto* wrapper = new CodeBlockWrapper(frame, body, language, host);
     auto* scroll = new QScrollArea(frame);
@@ -628,7 +628,11 @@ struct MarkdownView::Impl {
     label->adjustSize();
     scroll->setFixedHeight(label->height() + scroll->horizontalScrollBar()->sizeHint().height());
     frame->setContent(scroll);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The code shows on the frame's fill; only the scroll bar takes a style sheet (one widget
+    // to polish instead of the area's whole tree).
+    scroll->viewport()->setAutoFillBackground(false);
+    label->setAutoFillBackground(false);
+    scroll->horizontalScrollBar()->setStyleSheet(QStringLiteral("background: transparent;"));
     wrapper->setTextColor(solarized::kPlain);
     own(wrapper);
     codes << wrapper;
