@@ -697,6 +697,8 @@ struct MarkdownView::Impl {
       contentBox = column(content, suRounded(kBlockGap));
       contentBox->setAlignment(Qt::AlignTop);
       own(content);
+      // At the view's width from the start: it lays its blocks out once as it is shown.
+      content->resize(view->contentsRect().width(), content->height());
       outer->addWidget(content);
     }
     static std::once_flag registered;
@@ -761,6 +763,9 @@ struct MarkdownView::Impl {
     blockHtml.clear();
     tables.clear();
     codes.clear();
+    // A new block lays itself out as it is shown: at the width it is going to have, so that the
+    // heights its labels measure are the ones the view asks for next.
+    const int blockWidth = content->contentsRect().width();
     int position = 0;
     for (const Built& b : next) {
       if (!b.widget) continue;
@@ -769,6 +774,7 @@ struct MarkdownView::Impl {
         contentBox->insertWidget(position, b.widget);
       }
       ++position;
+      if (!b.widget->isVisible()) b.widget->resize(blockWidth, b.widget->height());
       b.widget->show();
       blockHtml << b.html;
       tables << b.tables;
