@@ -642,15 +642,15 @@ struct MarkdownView::Impl {
   // One rich-text table: a label per cell costs too much for a streamed answer.
   QWidget* table(cmark_node* node, QWidget* host, const QColor& textColor) {
     const QString codeFill = pickThemeColor(kInlineCodeFill).name();
-    QString html = QStringLiteral("<table cellspacing=\"0\" border=\"1\" style=\"border-collapse:collapse;border-color:") +
+    // The cells' padding once for the table: the parser reads a style for every cell otherwise.
+    QString html = QStringLiteral("<style>td, th { padding-left:8px; padding-right:8px; padding-top:4px; padding-bottom:4px; }</style>"
+                                  "<table cellspacing=\"0\" border=\"1\" style=\"border-collapse:collapse;border-color:") +
                    pickThemeColor(kTableLine).name() + QLatin1String("\">");
     for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
       const bool head = cmark_gfm_extensions_get_table_row_is_header(row);
       html += QLatin1String("<tr>");
       for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
-        html += QLatin1String(head ? "<th" : "<td") +
-                QLatin1String(" style=\"padding-left:8px;padding-right:8px;padding-top:4px;padding-bottom:4px;\">") +
-                inlineHtml(cell, codeFill) + QLatin1String(head ? "</th>" : "</td>");
+        html += QLatin1String(head ? "<th>" : "<td>") + inlineHtml(cell, codeFill) + QLatin1String(head ? "</th>" : "</td>");
       }
       html += QLatin1String("</tr>");
     }
