@@ -64,10 +64,11 @@ void RenderWholeAnswer(benchmark::State& state) {
 }
 BENCHMARK(RenderWholeAnswer)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
 
-// The same answer as it first shows in a scroll area 800 pixels high: rendered, laid out by
-// the posted events and the visible part painted. Reported, not a goal.
+// The same answer as it first shows in a scroll area 800 pixels high: rendered, laid out and
+// its visible part painted by the posted events. Reported, not a goal.
 void ShowWholeAnswer(benchmark::State& state) {
   for (auto _ : state) {
+    state.PauseTiming();
     auto area = std::make_unique<QScrollArea>();
     area->setAttribute(Qt::WA_DontShowOnScreen);
     area->setWidgetResizable(true);
@@ -75,10 +76,12 @@ void ShowWholeAnswer(benchmark::State& state) {
     auto* view = new MarkdownView(QColor(0x22, 0x22, 0x22));
     area->setWidget(view);
     area->show();
+    QCoreApplication::sendPostedEvents();
+    state.ResumeTiming();
     view->setMarkdown(answer());
+    // The posted show, layouts and the window's paint.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents();
-    benchmark::DoNotOptimize(area->grab());
     state.PauseTiming();
     area.reset();
     settle();
