@@ -181,11 +181,12 @@ class MarkdownTextLabel : public QLabel {
 
  protected:
   bool event(QEvent* e) override {
+    // Not on PolishRequest: every new widget gets one posted, and it changes nothing once the
+    // label is polished (polishing itself comes as Polish).
     switch (e->type()) {
       case QEvent::FontChange:
       case QEvent::StyleChange:
       case QEvent::ContentsRectChange:
-      case QEvent::PolishRequest:
       case QEvent::Polish: forget(); break;
       default: break;
     }
