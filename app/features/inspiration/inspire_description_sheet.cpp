@@ -575,10 +575,8 @@ void InspireDescriptionSheet::paintEvent(QPaintEvent*) {
   const QRectF r(rect());
   const double radius = cornerRadius();
   // Rounded at the top only.
-  QPainterPath path;
-  path.addRoundedRect(r, radius, radius);
-  path.addRect(QRectF(r.left(), r.top() + radius, r.width(), std::max(0.0, r.height() - radius)));
-  p.drawPath(path.simplified());
+  p.drawRoundedRect(r, radius, radius);
+  p.drawRect(QRectF(r.left(), r.top() + radius, r.width(), std::max(0.0, r.height() - radius)));
 }
 
 void InspireDescriptionSheet::mousePressEvent(QMouseEvent* event) {
