@@ -9,6 +9,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 
+#include "app/backend/api_result.h"
+#include "app/backend/dio_api.h"
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
@@ -283,6 +285,26 @@ TEST_F(InspireListsTest, TurnPageAlignsTheCardTopAndIgnoresAnIndexOutsideTheList
     favLogic()->turnPage(index);
     EXPECT_DOUBLE_EQ(list->scrollOffset(), at) << index;
   }
+}
+
+TEST_F(InspireListsTest, TheLocalBackEndsFavouritesFollowCollectAndTheDetailsSayWhatIsCollected) {
+  openFavourites();
+  ASSERT_EQ(favLogic()->state.items.size(), localbackend::InspireListsStudio::kCollectPageSize);
+  const QString first = favLogic()->state.items.first()->explore_id;
+  waitFor(favLogic()->loadMore());
+  waitFor(favLogic()->loadMore());
+  EXPECT_EQ(favLogic()->state.refresher->footerState(), LoadFooterState::noMore) << "two pages, then an empty one";
+  auto post = [&](const char* path, QJsonObject body) {
+    return waitFor(DioApi::instance()->request(QString::fromLatin1(path), body));
+  };
+  EXPECT_EQ(post(kInfo, {{"explore_id", first}}).data.toObject().value("explore").toObject().value("is_collect").toString(), "1");
+  ASSERT_TRUE(post(kCollect, {{"explore_id", first}, {"status", "0"}}).success);
+  ASSERT_TRUE(post(kCollect, {{"explore_id", "c2-2"}, {"status", "1"}}).success);
+  waitFor(favLogic()->onRefresh());
+  ASSERT_FALSE(favLogic()->state.items.isEmpty());
+  EXPECT_EQ(favLogic()->state.items.first()->explore_id, "c2-2") << "the latest collected first";
+  for (const ExploreItemPtr& item : favLogic()->state.items) EXPECT_NE(item->explore_id, first);
+  EXPECT_EQ(post(kInfo, {{"explore_id", first}}).data.toObject().value("explore").toObject().value("is_collect").toString(), "0");
 }
 
 // ---- example list
