@@ -31,19 +31,10 @@ InspireFavoritesView::InspireFavoritesView(const RouteArgs& args, QWidget* paren
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  InspireFeedGrid::Handlers handlers;
-  handlers.refresh = [weak]() -> Task<> {
-    if (auto logic = weak.lock()) return logic->onRefresh();
-    return Task<>();
-  };
-  handlers.loadMore = [weak]() -> Task<> {
-    if (auto logic = weak.lock()) return logic->loadMore();
-    return Task<>();
-  };
   QPointer<InspireFavoritesView> self(this);
-  handlers.open = [self](int index) {
+  InspireFeedGrid::Handlers handlers = InspireFeedGrid::Handlers::of(weak, [self](int index) {
     if (self) self->openDetail(index);
-  };
+  });
   feed_ = new InspireFeedGrid(this, &logic_->state, InspireFeedGrid::Options{}, std::move(handlers), this);
   column->addWidget(feed_);
   render();

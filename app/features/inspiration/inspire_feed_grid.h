@@ -29,6 +29,22 @@ class InspireFeedGrid : public QWidget {
     std::function<Task<>()> refresh;
     std::function<Task<>()> loadMore;
     std::function<void(int index)> open;
+
+    // Pull-to-refresh and load-more of a list controller (nothing once it has gone), and `open`.
+    template <class ListLogic>
+    static Handlers of(std::weak_ptr<ListLogic> weak, std::function<void(int index)> open) {
+      Handlers h;
+      h.refresh = [weak]() -> Task<> {
+        if (auto logic = weak.lock()) return logic->onRefresh();
+        return Task<>();
+      };
+      h.loadMore = [weak]() -> Task<> {
+        if (auto logic = weak.lock()) return logic->loadMore();
+        return Task<>();
+      };
+      h.open = std::move(open);
+      return h;
+    }
   };
 
   // `state` belongs to the controller that `page` keeps for as long as this view lives.

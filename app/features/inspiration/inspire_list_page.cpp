@@ -39,19 +39,10 @@ InspireListPage::InspireListPage(const RouteArgs& args, QWidget* parent) : Page(
   column->addWidget(appBar_);
 
   std::weak_ptr<InspireListLogic> weak = logic_;
-  InspireFeedGrid::Handlers handlers;
-  handlers.refresh = [weak]() -> Task<> {
-    if (auto logic = weak.lock()) return logic->onRefresh();
-    return Task<>();
-  };
-  handlers.loadMore = [weak]() -> Task<> {
-    if (auto logic = weak.lock()) return logic->loadMore();
-    return Task<>();
-  };
   QPointer<InspireListPage> self(this);
-  handlers.open = [self](int index) {
+  InspireFeedGrid::Handlers handlers = InspireFeedGrid::Handlers::of(weak, [self](int index) {
     if (self) self->openDetail(index);
-  };
+  });
   InspireFeedGrid::Options options;
   options.emptyTitleKey = "global_empty_demo_title";
   options.emptyTopUnits = kEmptyTopUnits;
