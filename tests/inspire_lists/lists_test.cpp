@@ -242,6 +242,27 @@ TEST_F(InspireListsTest, AFailedPageIsAskedAgainAndOnlyAReadEmptyPageEndsTheList
   }
 }
 
+TEST_F(InspireListsTest, ALoadThatARefreshOvertookChangesNeitherTheItemsNorThePage) {
+  serve(kCollectList, "collect", 3);
+  openFavourites();
+  auto gate = std::make_shared<Gate>();
+  backend_.on(kCollectList, [gate](const Request&) {
+    Reply reply = Reply::ok(QJsonObject{{"collect", feedPage("late", 12)}});
+    reply.gate = gate;
+    return reply;
+  });
+  Task<> load = favLogic()->loadMore();  // page 2, held
+  ASSERT_TRUE(pumpUntil([&] { return backend_.requestCount(kCollectList) == 2; }));
+  serve(kCollectList, "collect", 3);
+  waitFor(favLogic()->onRefresh());
+  ASSERT_EQ(favLogic()->state.page, 2);
+  gate->open();
+  waitFor(std::move(load));
+  EXPECT_EQ(favLogic()->state.items.size(), 12) << "the old list's page is not appended";
+  EXPECT_EQ(favLogic()->state.page, 2) << "nor does it move the new list's page";
+  EXPECT_EQ(favLogic()->state.refresher->footerState(), LoadFooterState::idle);
+}
+
 TEST_F(InspireListsTest, ReachingTheEndWhileALoadRunsStartsNoSecondLoad) {
   serve(kCollectList, "collect", 1);
   openFavourites();

@@ -3,8 +3,11 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "app/core/page.h"
+#include "app/core/router.h"
 #include "app/features/inspiration/inspire_card.h"
 #include "app/features/inspiration/inspire_grid.h"
+#include "app/features/inspiration/inspire_pager_item.h"
+#include "app/widgets/hero_flight_layer.h"
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
 #include "app/widgets/scroll_controller.h"
@@ -57,6 +60,10 @@ QWidget* InspireFeedGrid::buildCard(int i, QWidget* reused) {
   card->setListCard(item, grid_->columnWidth(), [open, i] {
     if (open) open(i);
   });
+  // The detail pager flies out of the card and back onto the card of the page it closes on.
+  Router* router = installedRouter();
+  const QSize area = router && router->host() ? router->host()->size() : window()->size();
+  markHero(card, item->heroTag, HeroFlightShuttle(inspirePagerPictureTop(*item, QSizeF(area))));
   return card;
 }
 
