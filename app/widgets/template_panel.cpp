@@ -85,9 +85,9 @@ class PanelMoreButton final : public QAbstractButton {
 };
 
 // The badges, the name band and the frame over the card's thumbnail.
-class TemplateCardOverlay final : public QWidget {
+class ToolTemplateCardOverlay final : public QWidget {
  public:
-  explicit TemplateCardOverlay(TemplateCard* card) : QWidget(card), card_(card) {
+  explicit ToolTemplateCardOverlay(ToolTemplateCard* card) : QWidget(card), card_(card) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
@@ -134,7 +134,7 @@ class TemplateCardOverlay final : public QWidget {
       p.setPen(Qt::white);
       p.drawText(badge, Qt::AlignCenter, text);
     }
-    if (const int count = TemplateCard::countBadge(t.image_num)) {
+    if (const int count = ToolTemplateCard::countBadge(t.image_num)) {
       const QString text = QString::number(count);
       const double h = su(kPanelLabelHeight), icon = h * 0.5;
       const QRectF badge(inner.right() - sm.horizontalAdvance(text) - icon - su(30), inner.top() + su(8),
@@ -160,12 +160,12 @@ class TemplateCardOverlay final : public QWidget {
   }
 
  private:
-  TemplateCard* card_;
+  ToolTemplateCard* card_;
 };
 
 }  // namespace
 
-TemplateCard::TemplateCard(PlayTemplate item, QSizeF size, std::function<void()> onTap, QWidget* parent)
+ToolTemplateCard::ToolTemplateCard(PlayTemplate item, QSizeF size, std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent), item_(std::move(item)), size_(size.toSize()) {
   setCursor(Qt::PointingHandCursor);
   setFixedSize(size_);
@@ -176,28 +176,28 @@ TemplateCard::TemplateCard(PlayTemplate item, QSizeF size, std::function<void()>
   o.decodeMaxHeight = int(std::ceil(kPanelDecodeFactor * size_.height()));
   thumb_ = new NetImageView(item_.thumbnail, o, this);
   thumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  overlay_ = new TemplateCardOverlay(this);
+  overlay_ = new ToolTemplateCardOverlay(this);
   connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
     haptic();
     if (onTap) onTap();
   });
 }
 
-void TemplateCard::setSelected(bool selected) {
+void ToolTemplateCard::setSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
   overlay_->update();
 }
 
-int TemplateCard::countBadge(const QString& imageNum) {
+int ToolTemplateCard::countBadge(const QString& imageNum) {
   bool ok = false;
   const int n = imageNum.trimmed().toInt(&ok);
   return ok && n > 1 ? n : 0;
 }
 
-void TemplateCard::paintEvent(QPaintEvent*) {}
+void ToolTemplateCard::paintEvent(QPaintEvent*) {}
 
-void TemplateCard::resizeEvent(QResizeEvent*) {
+void ToolTemplateCard::resizeEvent(QResizeEvent*) {
   const int b = int(std::lround(su(kPanelCardBorder)));
   thumb_->setGeometry(rect().adjusted(b, b, -b, -b));
   overlay_->setGeometry(rect());
@@ -205,7 +205,7 @@ void TemplateCard::resizeEvent(QResizeEvent*) {
 
 TemplateCardBuilder templateCardBuilder(Obs<QString>* selected) {
   return [selected](const PlayTemplate& t, QSizeF size, std::function<void()> onTap) -> QWidget* {
-    auto* card = new TemplateCard(t, size, std::move(onTap));
+    auto* card = new ToolTemplateCard(t, size, std::move(onTap));
     if (selected) {
       card->setSelected(selected->get() == t.template_id);
       selected->observe(card, [card, selected] { card->setSelected(selected->get() == card->item().template_id); });

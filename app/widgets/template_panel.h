@@ -33,9 +33,9 @@ class TabController;
 // The template card: the thumbnail covering it (cached under its address without the query,
 // decoded at three times its shown height), a 4-unit blue frame while selected, the label
 // badge top left, the picture-count badge top right and the name over a dark band.
-class TemplateCard : public QAbstractButton {
+class ToolTemplateCard : public QAbstractButton {
  public:
-  TemplateCard(PlayTemplate item, QSizeF size, std::function<void()> onTap, QWidget* parent = nullptr);
+  ToolTemplateCard(PlayTemplate item, QSizeF size, std::function<void()> onTap, QWidget* parent = nullptr);
 
   const PlayTemplate& item() const { return item_; }
   void setSelected(bool selected);
@@ -61,7 +61,7 @@ class TemplateCard : public QAbstractButton {
 
 // Builds a page's card for a template at a size (logical pixels) with its tap.
 using TemplateCardBuilder = std::function<QWidget*(const PlayTemplate&, QSizeF, std::function<void()>)>;
-// The shared TemplateCard, marked while its id is `selected`'s.
+// The shared ToolTemplateCard, marked while its id is `selected`'s.
 TemplateCardBuilder templateCardBuilder(Obs<QString>* selected);
 
 struct TemplatePanelOptions {
@@ -73,7 +73,7 @@ struct TemplatePanelOptions {
   std::function<void(int)> onClassTab{};  // a tapped tab's index in the tab controller
   std::function<void(const PlayTemplate&)> onTemplate{};
   std::function<void()> onMore{};  // none: no more button
-  TemplateCardBuilder cardBuilder{};  // none: TemplateCard
+  TemplateCardBuilder cardBuilder{};  // none: ToolTemplateCard
 };
 
 class TemplatePanel : public QWidget {
@@ -131,7 +131,7 @@ struct TemplateSheetArgs {
   std::shared_ptr<TabController> tabs;
   int leadingTabs = 0;  // tabs before the groups'
   QList<PlayTemplateGroup> groups;
-  TemplateCardBuilder cardBuilder{};  // none: TemplateCard
+  TemplateCardBuilder cardBuilder{};  // none: ToolTemplateCard
   QSizeF cardSize{168, 218};          // design units
   Obs<QString>* selectedClassId = nullptr;
   Obs<QString>* selectedTemplateId = nullptr;

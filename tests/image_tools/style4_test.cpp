@@ -180,7 +180,7 @@ TEST_F(Style4Test, TheOutfitCardNeedsTheKeyAndItsGuideComesFirst) {
     EXPECT_EQ(page->outfitCard(), nullptr);
     EXPECT_EQ(page->templatePanel()->leadingCard(), nullptr);
     ASSERT_FALSE(page->templatePanel()->cards().isEmpty());
-    EXPECT_TRUE(dynamic_cast<TemplateCard*>(page->templatePanel()->cards().first()));
+    EXPECT_TRUE(dynamic_cast<ToolTemplateCard*>(page->templatePanel()->cards().first()));
     router->back();
     settle(100);
   }

@@ -105,7 +105,7 @@ TEST(TemplateChoiceSetup, GroupsSelectTheFirstTemplateAndMakeTheTabs) {
 
 TEST(TemplateCardBadge, CountsOnlyNumbersAboveOne) {
   const std::pair<const char*, int> cases[] = {{"3", 3}, {"1", 0}, {"", 0}, {"x", 0}, {"abc", 0}, {" 2 ", 2}, {"-4", 0}};
-  for (const auto& [text, badge] : cases) EXPECT_EQ(TemplateCard::countBadge(QString::fromUtf8(text)), badge) << text;
+  for (const auto& [text, badge] : cases) EXPECT_EQ(ToolTemplateCard::countBadge(QString::fromUtf8(text)), badge) << text;
 }
 
 TEST_F(TemplatePanelTest, TheSheetLaysOutTilesAndScrollsToTheSelectionOnOpening) {
@@ -181,7 +181,7 @@ TEST_F(TemplatePanelTest, ThumbnailsDecodeAtThreeTimesTheirShownSize) {
   PlayTemplate t;
   t.template_id = "1";
   t.thumbnail = QString::fromStdString(backend.baseUrl()) + "drawn/tpl-big.png?w=1200&h=1600";
-  auto* card = new TemplateCard(t, QSizeF(84, 109), {}, window.get());
+  auto* card = new ToolTemplateCard(t, QSizeF(84, 109), {}, window.get());
   card->show();
   ASSERT_TRUE(settleUntil([&] { return !card->thumbnail()->image().isNull(); }));
   EXPECT_LE(card->thumbnail()->image().height(), 3 * 109);

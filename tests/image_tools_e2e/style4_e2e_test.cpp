@@ -76,7 +76,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   EXPECT_EQ(logic->state.moduleInfo->title, QString::fromUtf8("AI换装")) << "the tool's title";
   QList<QWidget*> cards = page->templatePanel()->cards();
   ASSERT_EQ(cards.size(), 6);
-  auto* first = dynamic_cast<TemplateCard*>(cards.first());
+  auto* first = dynamic_cast<ToolTemplateCard*>(cards.first());
   ASSERT_TRUE(first);
   ASSERT_TRUE(waitUntil([&] { return !first->thumbnail()->image().isNull(); })) << "the server's outfit picture";
 
@@ -97,10 +97,10 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   click(page->templatePanel()->moreButton());
   TemplateSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<TemplateSheet>(window.get());
+    sheet = findWidget<TemplateSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->grid()->itemWidget(5);
   }));
-  auto* tile = dynamic_cast<TemplateCard*>(sheet->grid()->itemWidget(5));
+  auto* tile = dynamic_cast<ToolTemplateCard*>(sheet->grid()->itemWidget(5));
   ASSERT_TRUE(tile);
   ASSERT_TRUE(waitUntil([&] { return !tile->thumbnail()->image().isNull(); }));
   const QImage sheetShot = screenshot(QStringLiteral("style4_02_template_sheet"),
@@ -108,7 +108,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   EXPECT_GT(colourCount(sheetShot, inWindow(tile)), 6) << "the sheet's cards show their pictures";
   EXPECT_EQ(sheet->tileLayout().columns, AppLogic::ensureRegistered()->state.isWideLayout ? 8 : 4);
   click(tile);
-  ASSERT_TRUE(waitUntil([&] { return widgetOf<TemplateSheet>(window.get()) == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return findWidget<TemplateSheet>(window.get()) == nullptr; }));
   EXPECT_EQ(logic->state.choice.selectedTemplateId.get(), "405");
 
   // The outfit card shows its guide first; its button opens the picker.
@@ -116,7 +116,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   click(page->outfitCard());
   MediaGuideSheet* guide = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    guide = widgetOf<MediaGuideSheet>(window.get());
+    guide = findWidget<MediaGuideSheet>(window.get());
     return guide && guide->isVisible();
   }));
   auto buttonPoint = [&] {
@@ -137,7 +137,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   click(page->createButton()->findChild<QPushButton*>());
   EditPromptSheet* prompt = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    prompt = widgetOf<EditPromptSheet>(window.get());
+    prompt = findWidget<EditPromptSheet>(window.get());
     return prompt && prompt->isVisible();
   }));
   click(prompt->field());

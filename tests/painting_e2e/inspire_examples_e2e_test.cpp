@@ -58,7 +58,7 @@ class InspireExamplesE2e : public PaintingStudio {
 
 TEST_F(InspireExamplesE2e, AnExampleFromThePaintingPageFillsTheFormAndItsCollectShowsInTheFavourites) {
   startStudio();
-  AiPaintCreatePage* create = openPainting(openCreateTab());
+  AiPaintCreatePage* create = openPainting(openCreateHome());
   ASSERT_NE(create, nullptr);
   ASSERT_TRUE(waitUntil([&] { return create->textTab() && loaded(create->textTab()->logic()->state); }));
 
@@ -121,7 +121,7 @@ TEST_F(InspireExamplesE2e, AnExampleFromThePaintingPageFillsTheFormAndItsCollect
   EXPECT_GT(inked(filled, inWindow(create->textTab()->prompt()->box())), 150) << "the prompt is on screen";
 
   // The favourites sub-tab of the mine tab shows the item collected in the pager.
-  click(widgetOf<AppBarBackButton>(create));
+  click(findWidget<AppBarBackButton>(create));
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == "/nav"; }));
   click(root->frame()->sideItem(kExamplesMineTab));
   auto* mine = static_cast<MinePage*>(nullptr);

@@ -57,7 +57,7 @@ class PaintingE2e : public PaintingStudio {
  protected:
   // The work's card in the mine page's paint list, once it is built and shown.
   PicCard* listCard(AiPaintListPage* list, const QString& worksId) const {
-    for (PicCard* c : widgetsOf<PicCard>(list))
+    for (PicCard* c : findWidgets<PicCard>(list))
       if (c->logic() && c->isVisible() && c->work().works_id == worksId) return c;
     return nullptr;
   }
@@ -70,7 +70,7 @@ class PaintingE2e : public PaintingStudio {
 
 TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
   startStudio();
-  CreateHomePage* home = openCreateTab();
+  CreateHomePage* home = openCreateHome();
   ASSERT_NE(home, nullptr) << "the create tab shows its module cards";
   const QImage tab = screenshot(QStringLiteral("t2i_01_create_tab"),
                                 [&](const QImage& s) { return inked(s, inWindow(home)) > 2000; });
@@ -145,7 +145,7 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
       << "the creating mark and the time left are on screen";
 
   // Back to the mine page: its paint list shows the new work at the top.
-  click(widgetOf<AppBarBackButton>(detail));
+  click(findWidget<AppBarBackButton>(detail));
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == "/nav"; }));
   // Asked afresh each turn: the mine page may build its sub-tab's list again.
   PicCard* card = nullptr;
@@ -223,7 +223,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }();
   startStudio();
-  CreateHomePage* home = openCreateTab();
+  CreateHomePage* home = openCreateHome();
   ASSERT_NE(home, nullptr);
   AiPaintCreatePage* create = openPainting(home);
   ASSERT_NE(create, nullptr);
@@ -247,7 +247,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
   click(image->uploadBox()->box());
   ImageCropSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<ImageCropSheet>(window.get());
+    sheet = findWidget<ImageCropSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
   })) << "the crop sheet shows the picked picture";
   ASSERT_FALSE(dialogs.isEmpty());
@@ -271,7 +271,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
   screenshot(QStringLiteral("i2i_03_crop_square"));
   click(sheet->confirmButton());
   ASSERT_TRUE(waitUntil([&] {
-    return widgetOf<ImageCropSheet>(window.get()) == nullptr && !state.pickedImage.get().path.isEmpty();
+    return findWidget<ImageCropSheet>(window.get()) == nullptr && !state.pickedImage.get().path.isEmpty();
   })) << "the sheet closes with the cut picture taken";
   const PickedImage picked = state.pickedImage.get();
   EXPECT_EQ(picked.image_width, picked.image_height) << "a square picture";

@@ -17,22 +17,10 @@ namespace painting_e2e {
 
 class PaintingStudio : public studio_e2e::StudioHarness {
  protected:
-  static constexpr int kCreateTab = 1;
-
   void installPages() override {
     installPaintCreatePage();
     installPaintDetailPage();
     installPaintListPage();
-  }
-  // The create tab's body, with its module cards loaded.
-  CreateHomePage* openCreateTab() {
-    click(root->frame()->sideItem(kCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kCreateTab && !home->cards().isEmpty();
-    });
-    return home;
   }
   // The create tab's painting card opens the painting home.
   AiPaintCreatePage* openPainting(CreateHomePage* home) {
