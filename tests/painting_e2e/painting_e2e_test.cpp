@@ -43,7 +43,7 @@
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/type_tab_bar.h"
 #include "tests/backend/draw_studio.h"
-#include "tests/support/studio_harness.h"
+#include "tests/painting_e2e/painting_studio.h"
 
 namespace painting_e2e {
 namespace {
@@ -53,30 +53,8 @@ using namespace studio_e2e;
 constexpr int kMineTab = 4;
 constexpr int kPaintingsSubTab = 1;
 
-class PaintingE2e : public StudioHarness {
+class PaintingE2e : public PaintingStudio {
  protected:
-  void installPages() override {
-    installPaintCreatePage();
-    installPaintDetailPage();
-    installPaintListPage();
-  }
-  // The create tab's painting card opens the painting home.
-  AiPaintCreatePage* openPainting(CreateHomePage* home) {
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String("text2image")) card = c;
-    if (!card) return nullptr;
-    bringIntoView(card);
-    click(card);
-    AiPaintCreatePage* page = nullptr;
-    waitUntil([&] { return (page = topPage<AiPaintCreatePage>()) != nullptr; });
-    return page;
-  }
-  template <class State>
-  static bool loaded(const State& s) {
-    return !s.sizes.isEmpty() && !s.selectedSize.get().size_id.isEmpty() &&
-           !s.selectedModel.get().model.isEmpty() && s.credits.credits > 0;
-  }
   // The work's card in the mine page's paint list, once it is built and shown.
   PicCard* listCard(AiPaintListPage* list, const QString& worksId) const {
     for (PicCard* c : findWidgets<PicCard>(list))
@@ -87,13 +65,6 @@ class PaintingE2e : public StudioHarness {
     auto* mine = nav() ? dynamic_cast<MinePage*>(nav()->tabBody(kMineTab)) : nullptr;
     if (!mine || mine->shownSubTab() != kPaintingsSubTab) return nullptr;
     return dynamic_cast<AiPaintListPage*>(mine->subTabBody(kPaintingsSubTab));
-  }
-  // Requests to `path` that were answered.
-  std::vector<localbackend::Request> answered(const std::string& path) const {
-    std::vector<localbackend::Request> out;
-    for (const auto& r : backend.requestsTo(path))
-      if (r.answeredStatus != 0) out.push_back(r);
-    return out;
   }
 };
 
