@@ -11,6 +11,7 @@
 
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
+#include "tests/support/shown_toast.h"
 #include "app/core/translations.h"
 #include "app/features/inspiration/inspire_description_sheet.h"
 #include "app/features/inspiration/inspire_pager_item.h"
@@ -41,15 +42,7 @@ QStringList namedParts(const QWidget* content) {
 
 class InspireSheet : public PagerFixture {
  protected:
-  QString toastText() const {
-    if (!overlayHost()) return {};
-    for (const Overlay& o : overlayHost()->openOverlays())
-      if (o.group() == QLatin1String("toast")) {
-        if (auto* label = qobject_cast<QLabel*>(o.content())) return label->text();
-        for (QLabel* l : o.content()->findChildren<QLabel*>()) return l->text();
-      }
-    return {};
-  }
+  QString toastText() const { return shownToastText(overlayHost()); }
 };
 
 TEST_F(InspireSheet, TheContentFollowsTheModuleOfTheItem) {

@@ -14,6 +14,7 @@
 #include "app/core/log.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/overlay_host.h"
+#include "tests/support/shown_toast.h"
 #include "app/core/prefs.h"
 #include "app/core/translations.h"
 #include "app/core/registry.h"
@@ -79,12 +80,7 @@ class LoginSheetTest : public StudioTest {
   }
 
   // The text of the toast that shows, "" when none does.
-  QString toastText() const {
-    for (const Overlay& o : host_->openOverlays())
-      if (o.group() == QLatin1String("toast"))
-        if (auto* label = qobject_cast<QLabel*>(o.content())) return label->text();
-    return QString();
-  }
+  QString toastText() const { return shownToastText(host_); }
 
   bool closeAndWait(PhoneLoginPage* page, Task<bool>& shown, bool byButton) {
     if (byButton)

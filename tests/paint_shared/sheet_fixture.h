@@ -18,6 +18,7 @@
 #include "app/core/clock.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/overlay_host.h"
+#include "tests/support/shown_toast.h"
 #include "app/core/page.h"
 #include "app/core/registry.h"
 #include "app/core/router.h"
@@ -90,15 +91,7 @@ class SheetTest : public ::testing::Test {
     return done();
   }
 
-  QString toastText() const {
-    if (!overlayHost()) return {};
-    for (const Overlay& o : overlayHost()->openOverlays())
-      if (o.group() == QLatin1String("toast")) {
-        if (auto* label = qobject_cast<QLabel*>(o.content())) return label->text();
-        for (QLabel* l : o.content()->findChildren<QLabel*>()) return l->text();
-      }
-    return {};
-  }
+  QString toastText() const { return shownToastText(overlayHost()); }
 
   // A picture file of `size` at `path`.
   static QString writePicture(const QString& path, QSize size, const char* format = "PNG") {

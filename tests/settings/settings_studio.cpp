@@ -10,6 +10,7 @@
 #include "app/backend/token_store.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/overlay_host.h"
+#include "tests/support/shown_toast.h"
 #include "app/core/page.h"
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
@@ -176,12 +177,7 @@ QWidget* SettingsStudio::find(const char* objectName) const {
   return nullptr;
 }
 
-QString SettingsStudio::toastText() const {
-  for (const Overlay& o : host_->openOverlays())
-    if (o.group() == QLatin1String("toast"))
-      if (auto* label = qobject_cast<QLabel*>(o.content())) return label->text();
-  return QString();
-}
+QString SettingsStudio::toastText() const { return shownToastText(host_); }
 
 QString SettingsStudio::dialogTitle() const {
   auto* title = dynamic_cast<ThemedText*>(find("confirm_title"));
