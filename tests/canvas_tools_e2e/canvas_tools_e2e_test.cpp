@@ -10,6 +10,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
