@@ -27,6 +27,7 @@
 #include "app/widgets/app_sheet.h"
 #include "app/widgets/carousel.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/tab_page_view.h"
 #include "app/widgets/template_panel.h"
 #include "tests/segmentation/fixture/fixture.h"
 #include "tests/support/studio_harness.h"
@@ -146,9 +147,13 @@ TEST_F(CanvasToolsE2e, ErasureFromAPictureToTwoChainedResultsAndASave) {
   ASSERT_TRUE(waitUntil([&] { return !logic->state.resultBase.works_url.isEmpty(); }, 30000)) << "polled to its result";
   EXPECT_EQ(backend.requestCount("/play/works"), 3u) << "queued, running, done";
   ASSERT_TRUE(waitUntil([&] { return !logic->isPolling() && overlayHost()->openOverlays().isEmpty(); }));
-  const QImage result = screenshot(QStringLiteral("erasure_04_result"),
-                                   [&](const QImage& s) { return !near(s.pixelColor(sky), kSky); });
-  EXPECT_FALSE(near(result.pixelColor(sky), kSky)) << "the server's picture replaced the sky";
+  // The server's picture is a saturated scene: a pale canvas means it was never drawn.
+  auto drawnResult = [&](const QImage& s) {
+    const QColor c = s.pixelColor(sky);
+    return !near(c, kSky) && c.hsvSaturation() > 60;
+  };
+  const QImage result = screenshot(QStringLiteral("erasure_04_result"), drawnResult);
+  EXPECT_TRUE(drawnResult(result)) << "the server's picture replaced the sky";
   EXPECT_TRUE(page->saveButton()->isVisible());
 
   // Again, from the result, with the brush.
@@ -161,7 +166,8 @@ TEST_F(CanvasToolsE2e, ErasureFromAPictureToTwoChainedResultsAndASave) {
   ASSERT_TRUE(waitUntil([&] { return logic->state.resultBase.works_url != first && !logic->isPolling(); }, 30000));
   EXPECT_EQ(backend.lastRequest("/playSpecial/inpaintSubmit")->bodyObject().value("image_url").toString(), first);
   ASSERT_TRUE(waitUntil([&] { return overlayHost()->openOverlays().isEmpty(); }));
-  screenshot(QStringLiteral("erasure_05_again"));
+  const QImage again = screenshot(QStringLiteral("erasure_05_again"), drawnResult);
+  EXPECT_TRUE(drawnResult(again)) << "the second result is drawn";
 
   // Held compare: the picture the second erasure started from.
   const QPoint held = page->compareButton()->mapTo(window.get(), page->compareButton()->rect().center());
@@ -206,6 +212,10 @@ TEST_F(CanvasToolsE2e, AddFromTheTemplatePanelToTheToolWorkPage) {
   click(page->promptEdit());
   type(QStringLiteral("一只猫"));
   ASSERT_TRUE(waitUntil([&] { return page->createButton()->isTapEnabled(); }));
+  TabBarView* tabs = page->templatePanel()->tabBar();
+  ASSERT_TRUE(waitUntil([&] {
+    return std::abs(tabs->indicatorRect().center().x() - QRectF(tabs->tabRect(0)).center().x()) < 1;
+  })) << "the indicator settles under the free tab";
   const QImage box = screenshot(QStringLiteral("add_03_free_mode"),
                                 [&](const QImage& s) { return inked(s, inWindow(page->promptEdit())) > 40; });
   EXPECT_GT(inked(box, inWindow(page->promptEdit())), 40) << "the prompt is on screen";

@@ -4,6 +4,7 @@
 #include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
@@ -156,6 +157,11 @@ void AiToolAddPage::buildUi() {
   title_ = new QLabel(s.moduleInfo ? s.moduleInfo->title : QString(), titleView);
   auto* tutorial = new CanvasIconButton(QStringLiteral("add_tutorial"), 36, {}, titleView);
   tutorial_ = tutorial;
+  // A layout gives the title row a size hint, which the bar centres it by.
+  auto* titleRow = new QHBoxLayout(titleView);
+  titleRow->setContentsMargins(0, 0, 0, 0);
+  titleRow->addWidget(title_, 0, Qt::AlignVCenter);
+  titleRow->addWidget(tutorial, 0, Qt::AlignVCenter);
   connect(tutorial, &QAbstractButton::clicked, this, [this] { showTutorial(); });
   change_ = new ChangePhotoAction(kAddActionText, 26, [this] { changePhoto(); });
   AppBarOptions bar;
@@ -320,12 +326,8 @@ void AiToolAddPage::render() {
   title_->setFont(f);
   title_->setStyleSheet(QStringLiteral("color: %1").arg(pickThemeColor(kAddText).name()));
   title_->setText(s.moduleInfo ? s.moduleInfo->title : QString());
-  title_->adjustSize();
-  const QSize tip = tutorial_->sizeHint();
-  title_->parentWidget()->setFixedSize(title_->width() + suRounded(10) + tip.width(), std::max(title_->height(), tip.height()));
-  title_->move(0, (title_->parentWidget()->height() - title_->height()) / 2);
-  tutorial_->setGeometry(title_->width() + suRounded(10), (title_->parentWidget()->height() - tip.height()) / 2, tip.width(),
-                         tip.height());
+  title_->parentWidget()->layout()->setSpacing(suRounded(10));
+  title_->parentWidget()->layout()->invalidate();
   change_->setShown(!s.image.get().path.isEmpty());
   bar_->relayout();
 
