@@ -265,12 +265,7 @@ void AiToolAddLogic::onPromptFocusChange(bool focused) {
 
 Task<std::optional<QString>> AiToolAddLogic::pickPicture() {
   auto self = guard();
-  ToolPictureRules rules;
-  rules.moduleType = moduleType();
-  rules.cropRatios = state.cropRatios;
-  rules.minImageSide = state.minImageSide;
-  rules.logPrefix = kAddLog;
-  const ToolPictureOutcome outcome = co_await pickToolImage(rules);
+  const ToolPictureOutcome outcome = co_await pickToolImage(canvasPictureRules(state, moduleType(), kAddLog));
   if (isClosed()) co_return std::nullopt;
   if (outcome.uploadFailed) state.image.mutate([](PickedImage& p) { p.clear(); });
   if (outcome.picture) state.image.set(*outcome.picture);
@@ -288,12 +283,7 @@ Task<std::optional<QString>> AiToolAddLogic::pickPicture() {
 Task<> AiToolAddLogic::pickReference() {
   auto self = guard();
   haptic();
-  ToolPictureRules rules;
-  rules.moduleType = moduleType();
-  rules.cropRatios = state.cropRatios;
-  rules.minImageSide = state.minImageSide;
-  rules.logPrefix = kAddLog;
-  const ToolPictureOutcome outcome = co_await pickToolImage(rules);
+  const ToolPictureOutcome outcome = co_await pickToolImage(canvasPictureRules(state, moduleType(), kAddLog));
   if (isClosed()) co_return;
   if (outcome.uploadFailed) state.referenceImage.mutate([](PickedImage& p) { p.clear(); });
   if (outcome.picture) state.referenceImage.set(*outcome.picture);

@@ -321,17 +321,7 @@ Task<> AiToolErasureLogic::onInpaintAnswer(ApiResult answer) {
   } else if (status == QLatin1String("3")) {
     endJob(answer.message);
   } else if (status == QLatin1String("2")) {
-    const ToolSubmitResult result = state.erasureInfo;
-    appendResultStep(result);
-    state.resultBase = result;
-    co_await loadKindCost(state.currentKind.get(), true);
-    if (isClosed()) {
-      hideLoading();
-      co_return;
-    }
-    checkSubmit();
-    endJob();
-    update();
+    co_await finishWithResult(state.erasureInfo);
   } else {
     // A status this page does not know: the job is not followed, and the overlay goes.
     log(kErasureLog, " inpaint status unknown ", status);
@@ -385,25 +375,25 @@ Task<> AiToolErasureLogic::onInpaintPoll(ApiResult answer) {
     co_return;
   }
   pollTimer_.stop();
+  co_await finishWithResult(result);
+}
+
+Task<> AiToolErasureLogic::finishWithResult(ToolSubmitResult result) {
+  auto self = guard();
   appendResultStep(result);
+  state.resultBase = result;
   co_await loadKindCost(state.currentKind.get(), true);
   if (isClosed()) {
     hideLoading();
     co_return;
   }
-  state.resultBase = result;
   checkSubmit();
   endJob();
   update();
 }
 
 ToolPictureRules AiToolErasureLogic::pictureRules() const {
-  ToolPictureRules rules;
-  rules.moduleType = moduleType();
-  rules.cropRatios = state.cropRatios;
-  rules.minImageSide = state.minImageSide;
-  rules.logPrefix = kErasureLog;
-  return rules;
+  return canvasPictureRules(state, moduleType(), kErasureLog);
 }
 
 Task<std::optional<QString>> AiToolErasureLogic::pickPicture() {

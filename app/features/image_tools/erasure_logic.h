@@ -84,6 +84,8 @@ class AiToolErasureLogic : public Logic {
 
  private:
   void appendResultStep(const ToolSubmitResult& result);
+  // A finished job: its picture becomes a step and the result, then the cost is asked again.
+  Task<> finishWithResult(ToolSubmitResult result);
   void armPoll();
   void endJob(const QString& toast = {});
   std::shared_ptr<const ToolSubmitResult> takeStartPicture(QString* address);

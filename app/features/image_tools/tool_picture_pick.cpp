@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/state/canvas_tool_state.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
@@ -78,4 +79,13 @@ Task<ToolPictureOutcome> pickToolImage(ToolPictureRules rules) {
   }
   dismissBusyIndicator();
   co_return *kept;
+}
+
+ToolPictureRules canvasPictureRules(const CanvasToolState& state, QString moduleType, QString logPrefix) {
+  ToolPictureRules rules;
+  rules.moduleType = std::move(moduleType);
+  rules.cropRatios = state.cropRatios;
+  rules.minImageSide = state.minImageSide;
+  rules.logPrefix = std::move(logPrefix);
+  return rules;
 }

@@ -19,6 +19,10 @@ struct ToolPictureRules {
   QString logPrefix;
 };
 
+struct CanvasToolState;
+// The rules a canvas tool picks by: the ratios and the least side its settings gave.
+ToolPictureRules canvasPictureRules(const CanvasToolState& state, QString moduleType, QString logPrefix);
+
 struct ToolPictureOutcome {
   std::optional<PickedImage> picture;  // address, file and size once uploaded
   bool uploadFailed = false;           // the upload or its checks refused: the slot is cleared
