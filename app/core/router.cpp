@@ -101,7 +101,7 @@ struct Router::Route {
   ModalOptions options;
   QPointer<QWidget> widget;   // what the router places: the page, or a modal route's mask
   QPointer<QWidget> content;  // the page or the sheet
-  std::unique_ptr<AnimationController> anim;
+  std::shared_ptr<AnimationController> anim;  // the router's own, or a modal caller's
   Completer<QVariant> done;
   bool leaving = false;
   bool popping = false;  // leaving along its reverse transition
@@ -270,7 +270,13 @@ Task<QVariant> Router::finishPush(std::unique_ptr<Route> route, const RouteInfo&
   stack_.push_back(std::move(route));
   const int duration =
       r->modal && r->options.durationMs > 0 ? r->options.durationMs : kRouteTransitionMs;
-  r->anim = std::make_unique<AnimationController>(duration);
+  const std::shared_ptr<AnimationController> given = r->modal ? r->options.transition : nullptr;
+  if (given && !given->isAnimating()) {
+    r->anim = given;
+    r->anim->setValue(0.0);
+  } else {
+    r->anim = std::make_shared<AnimationController>(duration);
+  }
   r->anim->onValue(r->life, [this, r] {
     applyFrames();
     tellTransition(r, false, false);

@@ -111,6 +111,9 @@ struct ModalOptions {
   int durationMs = 0;           // 0: the routes' 260 ms
   std::optional<Curve> curve;   // the sheet's slide and the mask's fade; linear when absent
   bool scaleIn = false;         // centred content grows from its centre instead of fading
+  // The caller's controller runs the transition (so the caller follows the sheet's position);
+  // durationMs and the router's own controller are then not used. One not at rest is ignored.
+  std::shared_ptr<AnimationController> transition;
 };
 
 // Where a route is drawn: opacity, and offsets in fractions of the page area's size.

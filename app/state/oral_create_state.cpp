@@ -28,3 +28,10 @@ QString OralCreateImageState::placeholderText() const {
   QString text = placeholder;
   return text.replace(QStringLiteral("#EXT#"), extensions.join(QLatin1Char('/')));
 }
+
+QString OralCreateVideoState::placeholderText() const {
+  QString text = placeholder;
+  return text.replace(QStringLiteral("#EXT#"), extensions.join(QLatin1Char('/')))
+      .replace(QStringLiteral("#MIN#"), QString::number(duration.min))
+      .replace(QStringLiteral("#MAX#"), QString::number(duration.max));
+}

@@ -195,6 +195,7 @@ Task<> processVideo(OwnVideoSettings s, LocalFile file, std::chrono::millisecond
     log(p, "视频信息 fps: ", target, ", ", rateText.value_or(QStringLiteral("null")));
     log(p, "视频信息 w: ", width, ", h: ", height, ", ", s.pixel.min, ", ", s.pixel.max);
     log(p, "视频信息 格式: ", QFileInfo(file.path()).suffix(), ", ", s.suffixes.join(u','));
+    if (s.onPrepare) s.onPrepare(output, cover);
 
     TranscodeRequest request;
     request.input = file.path();

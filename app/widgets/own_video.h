@@ -68,6 +68,8 @@ struct OwnVideoSettings {
   OwnVideoTrimFn trim;
   // The page's progress (0..1) and uploading flag, for its ring; every path ends with 0, false.
   std::function<void(double progress, bool uploading)> setProgress;
+  // The output and cover files named, before the re-encoding starts (a page's placeholder).
+  std::function<void(const QString& output, const QString& cover)> onPrepare;
   // Given the prepared video; the sequence waits for it.
   std::function<Task<>(PickedVideo)> handOn;
   // The page's picked video as it stands after the hand-on, for the result log line.

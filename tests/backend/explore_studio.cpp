@@ -187,6 +187,13 @@ Reply doCollect(const Request& r) {
 
 }  // namespace
 
+std::optional<QJsonObject> ExploreStudio::itemById(const QString& exploreId, const std::string& baseUrl) {
+  for (const FeedCategory& c : kCategories)
+    for (int k = 0; k < c.items; ++k)
+      if (QStringLiteral("c%1-%2").arg(QLatin1String(c.id)).arg(k) == exploreId) return item(c, k, baseUrl);
+  return std::nullopt;
+}
+
 bool ExploreStudio::isFeedPath(const std::string& path) {
   return path == kCategoryPath || path == kExplorePath || path == kExploreInfoPath || path == kDoCollectPath;
 }

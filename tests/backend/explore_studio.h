@@ -12,6 +12,9 @@
 // `unable`, Xingtu task ids on activity items; "/tweetExplore/doCollect" {explore_id, status}
 // refuses the items whose id ends in "-6".
 
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
 #include <optional>
 #include <string>
 
@@ -26,6 +29,8 @@ class ExploreStudio {
   static bool isFeedPath(const std::string& path);
   // The answer of a feed path; nullopt for every other path.
   static std::optional<Reply> answer(const Request& r, const std::string& baseUrl);
+  // A feed item as the feed pages list it, by its explore_id; nullopt for an unknown id.
+  static std::optional<QJsonObject> itemById(const QString& exploreId, const std::string& baseUrl);
 };
 
 }  // namespace localbackend

@@ -25,6 +25,7 @@
 #include "tests/backend/draw_studio.h"
 #include "tests/backend/peer_crypto.h"
 #include "tests/backend/explore_studio.h"
+#include "tests/backend/inspire_lists_studio.h"
 #include "tests/backend/extract_studio.h"
 #include "tests/backend/image_tools_studio.h"
 #include "tests/backend/dance_studio.h"
@@ -318,6 +319,7 @@ struct LocalBackend::Impl {
   WorksStudio worksStudio;  // every kind of work (its own lock)
   StoryboardShotsStudio shotsStudio;  // a storyboard's shots (its own lock)
   VoiceStudio voiceStudio;  // the talking-head voice sources (its own lock)
+  InspireListsStudio inspireListsStudio;  // the favourites and examples (its own lock)
   std::mutex logMutex;
 
   int64_t nowMs() const {
@@ -457,6 +459,7 @@ struct LocalBackend::Impl {
     if (SoraEffectStudio::isEffectPath(path)) return true;
     if (OralCreateStudio::isOralCreatePath(path)) return true;
     if (SoraImageVideoStudio::isImageVideoPath(path)) return true;
+    if (InspireListsStudio::isListsPath(path)) return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
   }
@@ -472,6 +475,7 @@ struct LocalBackend::Impl {
     if (handler) return handler(r);
     if (auto voice = voiceStudio.answer(r, baseUrl())) return voice;
     if (auto oral = OralCreateStudio::answer(r)) return oral;
+    if (auto lists = inspireListsStudio.answer(r, baseUrl())) return lists;
     if (auto feed = ExploreStudio::answer(r, baseUrl())) return feed;
     if (auto tools = ToolsStudio::answer(r, baseUrl())) return tools;
     if (auto xingtu = XingtuStudio::answer(r, baseUrl())) return xingtu;

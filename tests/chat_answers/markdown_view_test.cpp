@@ -290,6 +290,64 @@ TEST_F(MarkdownViewTest, HostileInputRendersInBoundedTime) {
   }
 }
 
+// The view's labels measure themselves; every size they report must be the one Qt's own label
+// reports for the same text and set-up, or text is cut off or gaps open.
+void expectQtLabelSizes(QLabel* label, const std::string& at) {
+  QLabel qt;
+  qt.setTextFormat(label->textFormat());
+  qt.setWordWrap(label->wordWrap());
+  qt.setAlignment(label->alignment());
+  qt.setFont(label->font());
+  qt.setMargin(label->margin());
+  qt.setContentsMargins(label->contentsMargins());
+  qt.setMinimumSize(label->minimumSize());
+  qt.setMaximumSize(label->maximumSize());
+  qt.setTextInteractionFlags(label->textInteractionFlags());
+  qt.setText(label->text());
+  const std::string what = at + ": " + label->text().left(60).toStdString();
+  EXPECT_EQ(label->sizeHint(), qt.sizeHint()) << what;
+  EXPECT_EQ(label->minimumSizeHint(), qt.minimumSizeHint()) << what;
+  if (!label->wordWrap()) return;
+  for (const int width : {1, 37, 120, 333, 600, 2000}) EXPECT_EQ(label->heightForWidth(width), qt.heightForWidth(width)) << what << " at " << width;
+}
+
+TEST_F(MarkdownViewTest, TextLabelsReportTheSizesOfQtsOwnLabel) {
+  QString many;
+  for (int i = 0; i < 305; ++i) many += QStringLiteral("第 %1 段：小猫穿过湿漉漉的街道。\n\n").arg(i);
+  const struct {
+    const char* name;
+    QString text;
+  } rows[] = {
+      {"blocks of every kind",
+       QStringLiteral("# Title *here*\n\nSome **bold** and a [link](https://example.com/x) and `code`, ~~gone~~.\n\n"
+                      "> quoted\n\n- one\n- [x] done\n  1. deep\n  2. deeper\n\n| name | count |\n| --- | ---: |\n| a | 1 |\n\n"
+                      "```rust\nfn main() { let x = 1; }\n```\n\nA note[^1].\n\n[^1]: The note.\n\n"
+                      "中文段落，没有空格的长句子会在任何地方换行，直到段落结束。中文段落，没有空格的长句子会在任何地方换行。\n")},
+      {"the plain rest past the block limit", many},
+  };
+  for (const auto& row : rows) {
+    Shown s = show(row.text);
+    const QList<QLabel*> labels = s.view->findChildren<QLabel*>();
+    ASSERT_GT(labels.size(), 5) << row.name;
+    for (QLabel* label : labels) expectQtLabelSizes(label, row.name);
+  }
+
+  // What a label measured is forgotten when what it measures changes.
+  Shown s = show(QStringLiteral("short words"));
+  QLabel* label = s.view->findChild<QLabel*>();
+  ASSERT_TRUE(label);
+  (void)label->sizeHint();
+  (void)label->heightForWidth(120);
+  label->setText(label->text() + QStringLiteral(" and a good many more words that wrap onto further lines"));
+  expectQtLabelSizes(label, "new text");
+  QFont bigger = label->font();
+  bigger.setPixelSize(bigger.pixelSize() * 2);
+  label->setFont(bigger);
+  expectQtLabelSizes(label, "a bigger font");
+  label->setWordWrap(false);
+  expectQtLabelSizes(label, "no wrapping");
+}
+
 TEST_F(MarkdownViewTest, AStreamedBodyRendersOncePerFrame) {
   std::unique_ptr<MarkdownView> view(chatMarkdownConfig(QString(), kInk));
   const int before = view->renderCount();

@@ -48,7 +48,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kCreateTab = 1;
 constexpr int kMineTab = 4;
 constexpr int kVideoWorksSubTab = 0;
 const QRgb kDanceBlue = qRgb(0x19, 0x73, 0xF9);
@@ -74,24 +73,7 @@ class DanceShowE2e : public StudioHarness {
   }
   // The create tab's card of `type`, scrolled into view and clicked; the entry it opens.
   AiVideoShowPage* openFromCreateTab(const QString& type) {
-    click(root->frame()->sideItem(kCreateTab));
-    CreateHomePage* home = nullptr;
-    if (!waitUntil([&] {
-          home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCreateTab)) : nullptr;
-          return home && nav()->shownIndex() == kCreateTab && !home->cards().isEmpty();
-        }))
-      return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == type) card = c;
-    if (!card) return nullptr;
-    RefreshList* list = home->list();
-    waitUntil([&] {
-      if (!card->visibleRegion().isEmpty() && card->visibleRegion().boundingRect().height() == card->height()) return true;
-      list->jumpTo(list->scrollOffset() + 40);
-      return false;
-    });
-    click(card);
+    if (!clickCreateCard(type)) return nullptr;
     AiVideoShowPage* page = nullptr;
     waitUntil([&] { return (page = topPage<AiVideoShowPage>()) != nullptr; });
     waitForRoutesAtRest();
@@ -191,7 +173,7 @@ TEST_F(DanceShowE2e, FromTheCreateTabThroughBothTabsToTheWorks) {
   click(tab->videoBox()->addBox());
   VideoTrimSheet* trim = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    trim = widgetOf<VideoTrimSheet>(window.get());
+    trim = findWidget<VideoTrimSheet>(window.get());
     return trim && trim->isVisible() && trim->isReady() && trim->end() > trim->start();
   }, 15000)) << "the trim sheet with the clip loaded";
   waitForRoutesAtRest();
@@ -209,7 +191,7 @@ TEST_F(DanceShowE2e, FromTheCreateTabThroughBothTabsToTheWorks) {
   click(tab->pictureBox()->addBox());
   ImageCropSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<ImageCropSheet>(window.get());
+    sheet = findWidget<ImageCropSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
   })) << "the crop sheet of the configuration's ratios";
   waitForRoutesAtRest();

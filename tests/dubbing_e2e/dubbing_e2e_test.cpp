@@ -36,7 +36,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kCreateTab = 1;
 
 int dubbingDistance(QRgb a, QColor b) {
   return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
@@ -74,30 +73,6 @@ class DubbingE2e : public StudioHarness {
     installOralGuidePages();
     installOralHistoryPage();
   }
-  CreateHomePage* createHome() {
-    click(root->frame()->sideItem(kCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kCreateTab && !home->cards().isEmpty();
-    });
-    return home;
-  }
-  // Clicks the create home's card of `type`, scrolled into view.
-  void openCard(CreateHomePage* home, const QString& type) {
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == type) card = c;
-    ASSERT_TRUE(card) << type.toStdString();
-    RefreshList* list = home->list();
-    list->jumpTo(0);
-    waitUntil([&] {
-      if (!card->visibleRegion().isEmpty() && card->visibleRegion().boundingRect().height() == card->height()) return true;
-      list->jumpTo(list->scrollOffset() + 40);
-      return false;
-    });
-    click(card);
-  }
   template <class P>
   P* guideShown() {
     P* page = nullptr;
@@ -110,11 +85,10 @@ class DubbingE2e : public StudioHarness {
 
 TEST_F(DubbingE2e, GuidesFromTheCreateHomeAndTheHistory) {
   startStudio();
-  CreateHomePage* home = createHome();
-  ASSERT_NE(home, nullptr);
+  ASSERT_NE(openCreateHome(), nullptr);
 
   // The video kind's card: its guide, the clip playing in its frame.
-  openCard(home, QStringLiteral("lips_video"));
+  ASSERT_TRUE(clickCreateCard(QStringLiteral("lips_video")));
   auto* videoGuide = guideShown<OralGuideVideoPage>();
   ASSERT_NE(videoGuide, nullptr);
   const QRect clip = inWindow(videoGuide->preview());
@@ -140,7 +114,7 @@ TEST_F(DubbingE2e, GuidesFromTheCreateHomeAndTheHistory) {
   waitForRoutesAtRest();
 
   // The picture kind's card: the other guide.
-  openCard(home, QStringLiteral("lips_image"));
+  ASSERT_TRUE(clickCreateCard(QStringLiteral("lips_image")));
   auto* imageGuide = guideShown<OralGuideImagePage>();
   ASSERT_NE(imageGuide, nullptr);
   const QRect clip2 = inWindow(imageGuide->preview());

@@ -36,7 +36,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kDramaCreateTab = 1;
 constexpr int kDramaMineTab = 4;
 
 class DramaTextE2e : public StudioHarness {
@@ -49,22 +48,7 @@ class DramaTextE2e : public StudioHarness {
 
   template <class P>
   P* openCard(const char* type) {
-    click(root->frame()->sideItem(kDramaCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kDramaCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kDramaCreateTab && !home->cards().isEmpty();
-    });
-    if (!home) return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String(type)) card = c;
-    if (!card) return nullptr;
-    bringIntoView(card);
-    click(card);
-    P* page = nullptr;
-    waitUntil([&] { return (page = topPage<P>()) != nullptr; });
-    return page;
+    return openCreateCard<P>(QLatin1String(type));
   }
   static bool formLoaded(const SoraGeneratorState& s) {
     return s.loaded && !s.selectedModel.get().model_id.isEmpty() && s.credits.credits > 0;
@@ -119,13 +103,13 @@ TEST_F(DramaTextE2e, ACreationOnEachShortDramaTab) {
   click(anime->pictureSlot());
   ImageCropSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<ImageCropSheet>(window.get());
+    sheet = findWidget<ImageCropSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
   })) << "the crop sheet shows the picked picture";
   waitForRoutesAtRest();
   click(sheet->confirmButton());
   ASSERT_TRUE(waitUntil([&] {
-    return widgetOf<ImageCropSheet>(window.get()) == nullptr && !s.pickedImage.get().path.isEmpty();
+    return findWidget<ImageCropSheet>(window.get()) == nullptr && !s.pickedImage.get().path.isEmpty();
   })) << "the cut picture is taken";
   waitForRoutesAtRest();
   // Probe: the anime half selected, the picture in the slot, create disabled without a prompt.

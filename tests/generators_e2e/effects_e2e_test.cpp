@@ -34,7 +34,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kEffectsCreateTab = 1;
 
 class EffectsE2e : public StudioHarness {
  protected:
@@ -44,22 +43,7 @@ class EffectsE2e : public StudioHarness {
   }
 
   AiVideoImageAiEffectPage* openEffects() {
-    click(root->frame()->sideItem(kEffectsCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kEffectsCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kEffectsCreateTab && !home->cards().isEmpty();
-    });
-    if (!home) return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String("sora_image2effect")) card = c;
-    if (!card) return nullptr;
-    bringIntoView(card);
-    click(card);
-    AiVideoImageAiEffectPage* page = nullptr;
-    waitUntil([&] { return (page = topPage<AiVideoImageAiEffectPage>()) != nullptr; });
-    return page;
+    return openCreateCard<AiVideoImageAiEffectPage>(QStringLiteral("sora_image2effect"));
   }
 
   // Picks `path` into a slot and confirms the crop sheet with the ratio offered first.
@@ -69,7 +53,7 @@ class EffectsE2e : public StudioHarness {
     click(box);
     ImageCropSheet* sheet = nullptr;
     if (!waitUntil([&] {
-          sheet = widgetOf<ImageCropSheet>(window.get());
+          sheet = findWidget<ImageCropSheet>(window.get());
           return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
         }))
       return false;
@@ -77,7 +61,7 @@ class EffectsE2e : public StudioHarness {
     if (offered) *offered = QStringList();
     if (offered) *offered << QString::number(sheet->ratioTiles().size());
     click(sheet->confirmButton());
-    return waitUntil([&] { return widgetOf<ImageCropSheet>(window.get()) == nullptr; });
+    return waitUntil([&] { return findWidget<ImageCropSheet>(window.get()) == nullptr; });
   }
 };
 

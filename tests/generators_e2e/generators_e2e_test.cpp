@@ -41,7 +41,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kCreateTab = 1;
 constexpr int kMineTab = 4;
 
 class GeneratorsE2e : public StudioHarness {
@@ -52,22 +51,7 @@ class GeneratorsE2e : public StudioHarness {
   }
 
   AiVideoImageAiDaihuoPage* openPromotion() {
-    click(root->frame()->sideItem(kCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kCreateTab && !home->cards().isEmpty();
-    });
-    if (!home) return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String("sora_daihuo")) card = c;
-    if (!card) return nullptr;
-    bringIntoView(card);
-    click(card);
-    AiVideoImageAiDaihuoPage* page = nullptr;
-    waitUntil([&] { return (page = topPage<AiVideoImageAiDaihuoPage>()) != nullptr; });
-    return page;
+    return openCreateCard<AiVideoImageAiDaihuoPage>(QStringLiteral("sora_daihuo"));
   }
   static bool loaded(const SoraGeneratorState& s) {
     return s.loaded && !s.selectedModel.get().model_id.isEmpty() && s.credits.credits > 0;
@@ -109,7 +93,7 @@ TEST_F(GeneratorsE2e, PromotionVideoFromTheCreateTabToItsDetailPage) {
   click(page->pictureSlot());
   ImageCropSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<ImageCropSheet>(window.get());
+    sheet = findWidget<ImageCropSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
   })) << "the crop sheet shows the picked picture";
   const QImage cropping = screenshot(QStringLiteral("gen_02_crop_sheet"), [&](const QImage& img) {
@@ -127,7 +111,7 @@ TEST_F(GeneratorsE2e, PromotionVideoFromTheCreateTabToItsDetailPage) {
   }));
   click(sheet->confirmButton());
   ASSERT_TRUE(waitUntil([&] {
-    return widgetOf<ImageCropSheet>(window.get()) == nullptr && !s.pickedImage.get().path.isEmpty();
+    return findWidget<ImageCropSheet>(window.get()) == nullptr && !s.pickedImage.get().path.isEmpty();
   })) << "the cut picture is taken";
   waitForRoutesAtRest();
   const PickedImage picked = s.pickedImage.get();
@@ -159,7 +143,7 @@ TEST_F(GeneratorsE2e, PromotionVideoFromTheCreateTabToItsDetailPage) {
   click(duration);
   ModelArgOptionSheet* grid = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    grid = widgetOf<ModelArgOptionSheet>(window.get());
+    grid = findWidget<ModelArgOptionSheet>(window.get());
     return grid && grid->isVisible();
   })) << "the duration sheet opens";
   waitForRoutesAtRest();
@@ -222,7 +206,7 @@ TEST_F(GeneratorsE2e, AHotExamplesTryButtonFillsTheForm) {
   click(page->hotCases()->card(2));
   HotCaseSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<HotCaseSheet>(window.get());
+    sheet = findWidget<HotCaseSheet>(window.get());
     return sheet && sheet->isVisible();
   })) << "the example preview sheet opens";
   waitForRoutesAtRest();
@@ -232,7 +216,7 @@ TEST_F(GeneratorsE2e, AHotExamplesTryButtonFillsTheForm) {
   EXPECT_GT(inked(shown, inWindow(sheet->makeSameButton())), 200);
   click(sheet->makeSameButton());
   ASSERT_TRUE(waitUntil([&] {
-    return widgetOf<HotCaseSheet>(window.get()) == nullptr &&
+    return findWidget<HotCaseSheet>(window.get()) == nullptr &&
            page->prompt()->box()->toPlainText().startsWith(QStringLiteral("示例3"));
   })) << "the example's prompt is in the box";
   ASSERT_TRUE(waitUntil([&] { return s.selectedModel.get().model_id == "m2"; })) << "and its model";

@@ -33,7 +33,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kImageVideoCreateTab = 1;
 
 QString writeImageVideoPicture(const QString& path, const QColor& colour) {
   QImage image(900, 1200, QImage::Format_RGB32);
@@ -53,22 +52,7 @@ class ImageVideoE2e : public StudioHarness {
   }
 
   AiVideoImageAiVideoPage* openFromCard(const char* type) {
-    click(root->frame()->sideItem(kImageVideoCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kImageVideoCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kImageVideoCreateTab && !home->cards().isEmpty();
-    });
-    if (!home) return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String(type)) card = c;
-    if (!card) return nullptr;
-    bringIntoView(card);
-    click(card);
-    AiVideoImageAiVideoPage* page = nullptr;
-    waitUntil([&] { return (page = topPage<AiVideoImageAiVideoPage>()) != nullptr; });
-    return page;
+    return openCreateCard<AiVideoImageAiVideoPage>(QLatin1String(type));
   }
 
   bool pickAndCrop(SoraPictureBox* box, const QString& path, int* offered) {
@@ -77,14 +61,14 @@ class ImageVideoE2e : public StudioHarness {
     click(box);
     ImageCropSheet* sheet = nullptr;
     if (!waitUntil([&] {
-          sheet = widgetOf<ImageCropSheet>(window.get());
+          sheet = findWidget<ImageCropSheet>(window.get());
           return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
         }))
       return false;
     waitForRoutesAtRest();
     if (offered) *offered = int(sheet->ratioTiles().size());
     click(sheet->confirmButton());
-    return waitUntil([&] { return widgetOf<ImageCropSheet>(window.get()) == nullptr; });
+    return waitUntil([&] { return findWidget<ImageCropSheet>(window.get()) == nullptr; });
   }
 
   bool uncovered(QWidget* w) {

@@ -37,7 +37,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kCreateTab = 1;
 const QColor kPictureColour(0x33, 0x88, 0xcc);
 
 bool near(const QColor& a, const QColor& b, int within = 24) {
@@ -49,30 +48,6 @@ class ImageToolsE2e : public StudioHarness {
   void installPages() override {
     installOutPaintPage();
     installStyle1Page();
-  }
-  CreateHomePage* openCreateTab() {
-    click(root->frame()->sideItem(kCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kCreateTab && !home->cards().isEmpty();
-    });
-    return home;
-  }
-  // The create tab's card of module `type`, clicked; the page it opens.
-  template <class P>
-  P* openCard(const char* type) {
-    CreateHomePage* home = openCreateTab();
-    if (!home) return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String(type)) card = c;
-    if (!card) return nullptr;
-    bringIntoView(card);
-    click(card);
-    P* page = nullptr;
-    waitUntil([&] { return (page = topPage<P>()) != nullptr; });
-    return page;
   }
   // A flat picture of the test's colour, what the file dialog answers next.
   QString flatPicture(const QString& name, int w, int h) {
@@ -94,7 +69,7 @@ class ImageToolsE2e : public StudioHarness {
 
 TEST_F(ImageToolsE2e, OutpaintFromTheCreateTabToItsJob) {
   startStudio();
-  auto* page = openCard<AiToolOutPaintPage>("play_outpaint");
+  auto* page = openCreateCard<AiToolOutPaintPage>(QStringLiteral("play_outpaint"));
   ASSERT_NE(page, nullptr) << "the outpaint card opens /aiToolOutPaint";
   auto logic = page->logic();
   ASSERT_TRUE(waitUntil([&] { return logic->hasLoaded() && page->createButton()->isVisible(); }));
@@ -154,7 +129,7 @@ TEST_F(ImageToolsE2e, OutpaintFromTheCreateTabToItsJob) {
 
 TEST_F(ImageToolsE2e, Style1FromTheCreateTabThroughTheCropSheet) {
   startStudio();
-  auto* page = openCard<AiToolStyle1Page>("play_common_1");
+  auto* page = openCreateCard<AiToolStyle1Page>(QStringLiteral("play_common_1"));
   ASSERT_NE(page, nullptr) << "the style-1 card opens /aiToolStyle1";
   auto logic = page->logic();
   ASSERT_TRUE(waitUntil([&] { return logic->hasLoaded() && page->carousel(); }));
@@ -176,7 +151,7 @@ TEST_F(ImageToolsE2e, Style1FromTheCreateTabThroughTheCropSheet) {
   click(page->createButton()->findChild<QPushButton*>());
   ImageCropSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<ImageCropSheet>(window.get());
+    sheet = findWidget<ImageCropSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
   })) << "the crop sheet shows the picked picture";
   const QImage cropping = screenshot(QStringLiteral("style1_02_crop_sheet"), [&](const QImage& s) {
@@ -189,7 +164,7 @@ TEST_F(ImageToolsE2e, Style1FromTheCreateTabThroughTheCropSheet) {
   EXPECT_EQ(sent.value("template_id").toString(), "52") << "the card in focus";
   EXPECT_EQ(sent.value("input_prompt").toString(), "watercolour portrait");
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == "/aiToolDetail"; }));
-  EXPECT_TRUE(waitUntil([&] { return widgetOf<ImageCropSheet>(window.get()) == nullptr; }))
+  EXPECT_TRUE(waitUntil([&] { return findWidget<ImageCropSheet>(window.get()) == nullptr; }))
       << "the sheet closed with the routes";
 }
 

@@ -97,7 +97,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   click(page->templatePanel()->moreButton());
   TemplateSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<TemplateSheet>(window.get());
+    sheet = findWidget<TemplateSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->grid()->itemWidget(5);
   }));
   auto* tile = dynamic_cast<ToolTemplateCard*>(sheet->grid()->itemWidget(5));
@@ -108,7 +108,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   EXPECT_GT(colourCount(sheetShot, inWindow(tile)), 6) << "the sheet's cards show their pictures";
   EXPECT_EQ(sheet->tileLayout().columns, AppLogic::ensureRegistered()->state.isWideLayout ? 8 : 4);
   click(tile);
-  ASSERT_TRUE(waitUntil([&] { return widgetOf<TemplateSheet>(window.get()) == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return findWidget<TemplateSheet>(window.get()) == nullptr; }));
   EXPECT_EQ(logic->state.choice.selectedTemplateId.get(), "405");
 
   // The outfit card shows its guide first; its button opens the picker.
@@ -116,7 +116,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   click(page->outfitCard());
   MediaGuideSheet* guide = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    guide = widgetOf<MediaGuideSheet>(window.get());
+    guide = findWidget<MediaGuideSheet>(window.get());
     return guide && guide->isVisible();
   }));
   auto buttonPoint = [&] {
@@ -137,7 +137,7 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
   click(page->createButton()->findChild<QPushButton*>());
   EditPromptSheet* prompt = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    prompt = widgetOf<EditPromptSheet>(window.get());
+    prompt = findWidget<EditPromptSheet>(window.get());
     return prompt && prompt->isVisible();
   }));
   click(prompt->field());

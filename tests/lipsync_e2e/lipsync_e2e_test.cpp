@@ -60,7 +60,6 @@ namespace {
 using namespace studio_e2e;
 using localbackend::Reply;
 
-constexpr int kCreateTab = 1;
 constexpr int kMineTab = 4;
 constexpr int kVideoWorksSubTab = 0;
 
@@ -83,28 +82,7 @@ class LipSyncE2e : public StudioHarness {
     installVideoListPage();
   }
   LipSyncHomePage* openLipSyncHome() {
-    click(root->frame()->sideItem(kCreateTab));
-    CreateHomePage* home = nullptr;
-    if (!waitUntil([&] {
-          home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCreateTab)) : nullptr;
-          return home && nav()->shownIndex() == kCreateTab && !home->cards().isEmpty();
-        }))
-      return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String("lips_sync")) card = c;
-    if (!card) return nullptr;
-    // The create home scrolls in its own list: down until the card is in view.
-    RefreshList* list = home->list();
-    waitUntil([&] {
-      if (!card->visibleRegion().isEmpty() && card->visibleRegion().boundingRect().height() == card->height()) return true;
-      list->jumpTo(list->scrollOffset() + 40);
-      return false;
-    });
-    click(card);
-    LipSyncHomePage* page = nullptr;
-    waitUntil([&] { return (page = topPage<LipSyncHomePage>()) != nullptr; });
-    return page;
+    return openCreateCard<LipSyncHomePage>(QStringLiteral("lips_sync"));
   }
   // The window's picture as the X server holds it now, saved as `name`.png.
   QImage grabNow(const QString& name) {
@@ -141,11 +119,23 @@ TEST_F(LipSyncE2e, FromTheCreateTabToTheMineVideoWorks) {
 
   // The card grows into its template page: caught halfway.
   HeroFlightLayer* layer = nullptr;
-  click(first);
-  ASSERT_TRUE(waitUntil([&] {
-    layer = HeroFlightLayer::ensureFor(*router());
-    return layer->isFlying() && layer->value() >= 0.35;
-  }, 3000)) << "a flight starts";
+  bool caught = false;
+  for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
+    // A loaded machine can pass the whole flight between two looks: back, and fly again.
+    if (attempt > 0) {
+      ASSERT_TRUE(waitUntil([&] { return topPage<LipSyncCreatePage>() && !layer->isFlying(); }));
+      waitForRoutesAtRest();
+      router()->back();
+      ASSERT_TRUE(waitUntil([&] { return topPage<LipSyncHomePage>() == home && !layer->isFlying(); }));
+      waitForRoutesAtRest();
+    }
+    click(first);
+    caught = waitUntil([&] {
+      layer = HeroFlightLayer::ensureFor(*router());
+      return layer->isFlying() && layer->value() >= 0.35 && layer->value() < 0.9;
+    }, 3000);
+  }
+  ASSERT_TRUE(caught) << "a flight starts";
   layer->repaint();
   const QRect flight = QRect(layer->mapTo(window.get(), layer->flightRect().topLeft().toPoint()),
                              layer->flightRect().size().toSize());
@@ -181,7 +171,7 @@ TEST_F(LipSyncE2e, FromTheCreateTabToTheMineVideoWorks) {
   click(create->createButton());
   ImageCropSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<ImageCropSheet>(window.get());
+    sheet = findWidget<ImageCropSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
   })) << "the crop sheet shows the picked picture";
   const QImage crop = screenshot(QStringLiteral("lipsync_04_crop_sheet"), [&](const QImage& s) {
@@ -267,7 +257,7 @@ TEST_F(LipSyncE2e, CustomFromTheHomeEntryToTheWork) {
   click(page->videoBox()->addBox());
   VideoTrimSheet* trim = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    trim = widgetOf<VideoTrimSheet>(window.get());
+    trim = findWidget<VideoTrimSheet>(window.get());
     return trim && trim->isVisible() && trim->isReady() && trim->end() > trim->start();
   }, 15000)) << "the trim sheet with the clip loaded";
   waitForRoutesAtRest();
@@ -286,7 +276,7 @@ TEST_F(LipSyncE2e, CustomFromTheHomeEntryToTheWork) {
   click(page->pictureBox()->addBox());
   ImageCropSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<ImageCropSheet>(window.get());
+    sheet = findWidget<ImageCropSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
   })) << "the crop sheet of the configuration's ratios";
   waitForRoutesAtRest();

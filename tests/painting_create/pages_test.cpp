@@ -88,6 +88,12 @@ TEST_F(PaintPageTest, AnImageModuleOpensTheImageTabFirstAndOnlyItGetsTheRenewDat
   // A result without renew data changes nothing.
   page->applyExampleResult(QVariantMap{{"other", 1}}, page->moduleForTab(1));
   EXPECT_EQ(page->tabBar()->index(), 0);
+  // Renew data painting cannot read leaves the form as it was.
+  for (const char* bad : {"{oops", "[1,2]", R"({"prompt":5})", ""}) {
+    page->applyExampleResult(QVariantMap{{"renew_data", QString::fromUtf8(bad)}}, page->moduleForTab(0));
+    EXPECT_EQ(t.postData.prompt, "霓虹城市") << bad;
+    EXPECT_EQ(t.selectedSize.get().size_id, "4") << bad;
+  }
 }
 
 TEST_F(PaintPageTest, WithoutAModuleEachTabGetsItsOwnType) {

@@ -43,54 +43,21 @@
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/type_tab_bar.h"
 #include "tests/backend/draw_studio.h"
-#include "tests/support/studio_harness.h"
+#include "tests/painting_e2e/painting_studio.h"
 
 namespace painting_e2e {
 namespace {
 
 using namespace studio_e2e;
 
-constexpr int kCreateTab = 1;
 constexpr int kMineTab = 4;
 constexpr int kPaintingsSubTab = 1;
 
-class PaintingE2e : public StudioHarness {
+class PaintingE2e : public PaintingStudio {
  protected:
-  void installPages() override {
-    installPaintCreatePage();
-    installPaintDetailPage();
-    installPaintListPage();
-  }
-  // The create tab's body, with its module cards loaded.
-  CreateHomePage* openCreateTab() {
-    click(root->frame()->sideItem(kCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kCreateTab && !home->cards().isEmpty();
-    });
-    return home;
-  }
-  // The create tab's painting card opens the painting home.
-  AiPaintCreatePage* openPainting(CreateHomePage* home) {
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String("text2image")) card = c;
-    if (!card) return nullptr;
-    bringIntoView(card);
-    click(card);
-    AiPaintCreatePage* page = nullptr;
-    waitUntil([&] { return (page = topPage<AiPaintCreatePage>()) != nullptr; });
-    return page;
-  }
-  template <class State>
-  static bool loaded(const State& s) {
-    return !s.sizes.isEmpty() && !s.selectedSize.get().size_id.isEmpty() &&
-           !s.selectedModel.get().model.isEmpty() && s.credits.credits > 0;
-  }
   // The work's card in the mine page's paint list, once it is built and shown.
   PicCard* listCard(AiPaintListPage* list, const QString& worksId) const {
-    for (PicCard* c : widgetsOf<PicCard>(list))
+    for (PicCard* c : findWidgets<PicCard>(list))
       if (c->logic() && c->isVisible() && c->work().works_id == worksId) return c;
     return nullptr;
   }
@@ -99,18 +66,11 @@ class PaintingE2e : public StudioHarness {
     if (!mine || mine->shownSubTab() != kPaintingsSubTab) return nullptr;
     return dynamic_cast<AiPaintListPage*>(mine->subTabBody(kPaintingsSubTab));
   }
-  // Requests to `path` that were answered.
-  std::vector<localbackend::Request> answered(const std::string& path) const {
-    std::vector<localbackend::Request> out;
-    for (const auto& r : backend.requestsTo(path))
-      if (r.answeredStatus != 0) out.push_back(r);
-    return out;
-  }
 };
 
 TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
   startStudio();
-  CreateHomePage* home = openCreateTab();
+  CreateHomePage* home = openCreateHome();
   ASSERT_NE(home, nullptr) << "the create tab shows its module cards";
   const QImage tab = screenshot(QStringLiteral("t2i_01_create_tab"),
                                 [&](const QImage& s) { return inked(s, inWindow(home)) > 2000; });
@@ -185,7 +145,7 @@ TEST_F(PaintingE2e, TextToImageFromTheCreateTabToTheSavedPicture) {
       << "the creating mark and the time left are on screen";
 
   // Back to the mine page: its paint list shows the new work at the top.
-  click(widgetOf<AppBarBackButton>(detail));
+  click(findWidget<AppBarBackButton>(detail));
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == "/nav"; }));
   // Asked afresh each turn: the mine page may build its sub-tab's list again.
   PicCard* card = nullptr;
@@ -263,7 +223,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }();
   startStudio();
-  CreateHomePage* home = openCreateTab();
+  CreateHomePage* home = openCreateHome();
   ASSERT_NE(home, nullptr);
   AiPaintCreatePage* create = openPainting(home);
   ASSERT_NE(create, nullptr);
@@ -287,7 +247,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
   click(image->uploadBox()->box());
   ImageCropSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<ImageCropSheet>(window.get());
+    sheet = findWidget<ImageCropSheet>(window.get());
     return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
   })) << "the crop sheet shows the picked picture";
   ASSERT_FALSE(dialogs.isEmpty());
@@ -311,7 +271,7 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
   screenshot(QStringLiteral("i2i_03_crop_square"));
   click(sheet->confirmButton());
   ASSERT_TRUE(waitUntil([&] {
-    return widgetOf<ImageCropSheet>(window.get()) == nullptr && !state.pickedImage.get().path.isEmpty();
+    return findWidget<ImageCropSheet>(window.get()) == nullptr && !state.pickedImage.get().path.isEmpty();
   })) << "the sheet closes with the cut picture taken";
   const PickedImage picked = state.pickedImage.get();
   EXPECT_EQ(picked.image_width, picked.image_height) << "a square picture";

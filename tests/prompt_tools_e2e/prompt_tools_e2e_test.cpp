@@ -40,7 +40,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kPromptCreateTab = 1;
 
 class PromptToolsE2e : public StudioHarness {
  protected:
@@ -54,22 +53,7 @@ class PromptToolsE2e : public StudioHarness {
     StudioHarness::TearDown();
   }
   AVTCPage* openTextToVideo() {
-    click(root->frame()->sideItem(kPromptCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kPromptCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kPromptCreateTab && !home->cards().isEmpty();
-    });
-    if (!home) return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String("text2video")) card = c;
-    if (!card) return nullptr;
-    waitUntil([&] {
-      home->list()->jumpTo(home->list()->maxScrollOffset());
-      return !card->visibleRegion().isEmpty();
-    });
-    click(card);
+    if (!clickCreateCard(QStringLiteral("text2video"))) return nullptr;
     AVTCPage* page = nullptr;
     waitUntil([&] {
       page = topPage<AVTCPage>();
@@ -97,7 +81,7 @@ TEST_F(PromptToolsE2e, WriteWithTheFirstToolAndTakeTheAnswer) {
 
   click(page->findChild<QWidget*>("avtc_ai_writing"));
   AVPSwitchPage* sw = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (sw = widgetOf<AVPSwitchPage>(window.get())) && sw->isVisible(); }));
+  ASSERT_TRUE(waitUntil([&] { return (sw = findWidget<AVPSwitchPage>(window.get())) && sw->isVisible(); }));
   ASSERT_TRUE(sw->tabBar());
   EXPECT_EQ(sw->tabBar()->titles(), QStringList({"故事脚本", "画面描述"}));
   AiVideoTextPromptPage* tab = sw->shownPage();

@@ -42,7 +42,6 @@ namespace {
 
 using namespace studio_e2e;
 
-constexpr int kCutCreateTab = 1;
 
 // Pixels of about #FF5E3E (the flagged red and the check dialog's accent).
 int redPixels(const QImage& img, const QRect& area) {
@@ -82,22 +81,7 @@ class SegmentEditorE2e : public StudioHarness {
     installVideoDetailPage();
   }
   AVTCPage* openFromCreateHome() {
-    click(root->frame()->sideItem(kCutCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kCutCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kCutCreateTab && !home->cards().isEmpty();
-    });
-    if (!home) return nullptr;
-    DisplayCard* card = nullptr;
-    for (DisplayCard* c : home->cards())
-      if (c->item().type == QLatin1String("text2video")) card = c;
-    if (!card) return nullptr;
-    waitUntil([&] {
-      home->list()->jumpTo(home->list()->maxScrollOffset());
-      return !card->visibleRegion().isEmpty();
-    });
-    click(card);
+    if (!clickCreateCard(QStringLiteral("text2video"))) return nullptr;
     AVTCPage* page = nullptr;
     waitUntil([&] {
       page = topPage<AVTCPage>();
@@ -110,9 +94,9 @@ class SegmentEditorE2e : public StudioHarness {
     bringIntoView(row);
     click(row);
     Sheet* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = widgetOf<Sheet>(window.get())) && sheet->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = findWidget<Sheet>(window.get())) && sheet->isVisible(); }));
     waitForRoutesAtRest();
-    for (ThemedText* t : widgetsOf<ThemedText>(sheet))
+    for (ThemedText* t : findWidgets<ThemedText>(sheet))
       if (t->text() == name) click(t);
     waitUntil([&] { return sheet->current() && sheet->previewId().size() > 0; });
     for (QAbstractButton* b : sheet->template findChildren<QAbstractButton*>())

@@ -86,7 +86,7 @@ TEST_F(ImageToVideoE2e, PickThreePaintingsMusicAndFiveSecondsThenCreate) {
   click(page->bgmRow());
   SheetSelectBgmList* music = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    music = widgetOf<SheetSelectBgmList>(window.get());
+    music = findWidget<SheetSelectBgmList>(window.get());
     return music && music->isVisible();
   }));
   const QImage sheet = screenshot(QStringLiteral("i2v_03_music_sheet"), [&](const QImage& s) {
@@ -94,7 +94,7 @@ TEST_F(ImageToVideoE2e, PickThreePaintingsMusicAndFiveSecondsThenCreate) {
   });
   EXPECT_GT(inked(sheet, inWindow(music)), 1500) << "the slider, rows and buttons are on screen";
   ThemedText* second = nullptr;
-  for (ThemedText* t : widgetsOf<ThemedText>(music))
+  for (ThemedText* t : findWidgets<ThemedText>(music))
     if (t->text() == QStringLiteral("慢慢走")) second = t;
   ASSERT_TRUE(second);
   click(second);
@@ -107,7 +107,7 @@ TEST_F(ImageToVideoE2e, PickThreePaintingsMusicAndFiveSecondsThenCreate) {
   click(page->switchRow());
   ImageSwitchSheet* interval = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    interval = widgetOf<ImageSwitchSheet>(window.get());
+    interval = findWidget<ImageSwitchSheet>(window.get());
     return interval && interval->isVisible();
   }));
   const QImage tiles = screenshot(QStringLiteral("i2v_04_switch_sheet"), [&](const QImage& s) {

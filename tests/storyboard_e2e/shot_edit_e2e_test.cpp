@@ -112,7 +112,7 @@ TEST_F(ShotEditE2e, RepaintAShotUseItAndSubmit) {
   click(page->rerunButton());
   SheetInput* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    sheet = widgetOf<SheetInput>(window.get());
+    sheet = findWidget<SheetInput>(window.get());
     return sheet && sheet->isVisible();
   }, 15000));
   waitForRoutesAtRest();
@@ -156,7 +156,7 @@ TEST_F(ShotEditE2e, RepaintAShotUseItAndSubmit) {
   SheetInput* textSheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     textSheet = nullptr;
-    for (SheetInput* w : widgetsOf<SheetInput>(window.get()))
+    for (SheetInput* w : findWidgets<SheetInput>(window.get()))
       if (w->isVisible() && w->segment().max_length == SheetInput::kDefaultMaxLength) textSheet = w;
     return textSheet != nullptr;
   }, 15000));

@@ -96,7 +96,7 @@ TEST_F(StoryboardModifyE2e, ChangeTitleAndMusicDeleteAShotAndSubmit) {
   click(page->bgmRow());
   SheetSelectBgmList* music = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    music = widgetOf<SheetSelectBgmList>(window.get());
+    music = findWidget<SheetSelectBgmList>(window.get());
     return music && music->isVisible();
   }));
   waitForRoutesAtRest();
@@ -105,7 +105,7 @@ TEST_F(StoryboardModifyE2e, ChangeTitleAndMusicDeleteAShotAndSubmit) {
   });
   EXPECT_GT(inked(sheet, inWindow(music)), 1500) << "the music rows are on screen";
   ThemedText* quiet = nullptr;
-  for (ThemedText* t : widgetsOf<ThemedText>(music))
+  for (ThemedText* t : findWidgets<ThemedText>(music))
     if (t->text() == QStringLiteral("安静")) quiet = t;
   ASSERT_TRUE(quiet);
   click(quiet);
@@ -127,7 +127,7 @@ TEST_F(StoryboardModifyE2e, ChangeTitleAndMusicDeleteAShotAndSubmit) {
   click(page->styleRow());
   SheetSS* styles = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    styles = widgetOf<SheetSS>(window.get());
+    styles = findWidget<SheetSS>(window.get());
     return styles && styles->isVisible();
   }));
   waitForRoutesAtRest();

@@ -128,10 +128,10 @@ class TextToVideoE2e : public StudioHarness {
   Sheet* chooseIn(OptionRow* row, const QString& name, const QString& shot) {
     click(row);
     Sheet* sheet = nullptr;
-    if (!waitUntil([&] { return (sheet = widgetOf<Sheet>(window.get())) && sheet->isVisible(); })) return nullptr;
+    if (!waitUntil([&] { return (sheet = findWidget<Sheet>(window.get())) && sheet->isVisible(); })) return nullptr;
     const QImage s = screenshot(shot, [&](const QImage& img) { return inked(img, inWindow(sheet)) > 1500; });
     EXPECT_GT(inked(s, inWindow(sheet)), 1500) << shot.toStdString();
-    for (ThemedText* t : widgetsOf<ThemedText>(sheet))
+    for (ThemedText* t : findWidgets<ThemedText>(sheet))
       if (t->text() == name) click(t);
     waitUntil([&] { return sheet->current() && sheet->previewId().size() > 0; });
     click(buttonNamed(sheet, QStringLiteral("sheet_confirm")));
@@ -190,7 +190,7 @@ TEST_F(TextToVideoE2e, WriteChooseVoiceAndMusicCreateAndReachTheEditor) {
   bringIntoView(page->captionRow());
   click(page->captionRow());
   SheetSS* ss = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (ss = widgetOf<SheetSS>(window.get())) && ss->isVisible(); }));
+  ASSERT_TRUE(waitUntil([&] { return (ss = findWidget<SheetSS>(window.get())) && ss->isVisible(); }));
   const QImage captions = screenshot(QStringLiteral("t2v_06_caption_sheet"), [&](const QImage& s) {
     return colourCount(s, inWindow(ss->preview())) > 20;
   });
@@ -202,7 +202,7 @@ TEST_F(TextToVideoE2e, WriteChooseVoiceAndMusicCreateAndReachTheEditor) {
   pause(50);
   click(page->backgroundRow());
   SheetSBG* sbg = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (sbg = widgetOf<SheetSBG>(window.get())) && sbg->isVisible(); }));
+  ASSERT_TRUE(waitUntil([&] { return (sbg = findWidget<SheetSBG>(window.get())) && sbg->isVisible(); }));
   const QImage bg = screenshot(QStringLiteral("t2v_07_background_sheet"), [&](const QImage& s) {
     return inked(s, inWindow(sbg)) > 800;
   });
@@ -224,7 +224,7 @@ TEST_F(TextToVideoE2e, WriteChooseVoiceAndMusicCreateAndReachTheEditor) {
   ASSERT_TRUE(cut);
   ASSERT_EQ(cut->text.size(), 1);
   EXPECT_EQ(cut->text[0].text, QStringLiteral("春天来了，花开满城。"));
-  QLabel* piece = widgetOf<QLabel>(router()->top().widget);
+  QLabel* piece = findWidget<QLabel>(router()->top().widget);
   ASSERT_TRUE(piece);
   const QImage editor = screenshot(QStringLiteral("t2v_09_editor"), [&](const QImage& s) {
     return inked(s, inWindow(piece)) > 50;

@@ -24,6 +24,7 @@
 #include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/features/inspiration/create_home_page.h"
 #include "app/shell/app_root.h"
+#include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
 #include "app/shell/splash_logic.h"
 #include "app/shell/startup_popups.h"
@@ -217,6 +218,35 @@ void StudioHarness::click(QWidget* w) {
   const QPoint at = w->mapTo(window.get(), visible.center());
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
   pause(30);
+}
+
+CreateHomePage* StudioHarness::openCreateHome(int tab) {
+  click(root->frame()->sideItem(tab));
+  CreateHomePage* home = nullptr;
+  waitUntil([&] {
+    home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(tab)) : nullptr;
+    return home && nav()->shownIndex() == tab && !home->cards().isEmpty();
+  });
+  return home && !home->cards().isEmpty() ? home : nullptr;
+}
+
+bool StudioHarness::clickCreateCard(const QString& type) {
+  CreateHomePage* home = openCreateHome();
+  if (!home) return false;
+  DisplayCard* card = nullptr;
+  for (DisplayCard* c : home->cards())
+    if (c->item().type == type) card = c;
+  if (!card) return false;
+  // The create home scrolls in its own list: from the top down until the whole card is in view.
+  RefreshList* list = home->list();
+  list->jumpTo(0);
+  waitUntil([&] {
+    if (!card->visibleRegion().isEmpty() && card->visibleRegion().boundingRect().height() == card->height()) return true;
+    list->jumpTo(list->scrollOffset() + 40);
+    return false;
+  });
+  click(card);
+  return true;
 }
 
 void StudioHarness::type(const QString& text) {

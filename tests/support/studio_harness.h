@@ -17,8 +17,10 @@
 #include <memory>
 
 #include "tests/backend/local_backend.h"
+#include "tests/support/find_widget.h"
 
 class AppRoot;
+class CreateHomePage;
 class NavPage;
 class Router;
 
@@ -53,6 +55,14 @@ class StudioHarness : public ::testing::Test {
   void bringIntoView(QWidget* w);
   // A left click at the middle of `w`'s visible part, sent through the window.
   void click(QWidget* w);
+  // The create tab (side item `tab`) shown with its module cards loaded; none if they never load.
+  CreateHomePage* openCreateHome(int tab = 1);
+  // Opens the create tab and clicks its card of module `type`, scrolled wholly into view;
+  // false without such a card.
+  bool clickCreateCard(const QString& type);
+  // The same, and the page of type P it opens (none if none comes).
+  template <class P>
+  P* openCreateCard(const QString& type);
   // Types `text` into the focused widget, a key event per character (any script).
   void type(const QString& text);
 
@@ -78,22 +88,6 @@ class StudioHarness : public ::testing::Test {
   QVariantMap secure_;
 };
 
-// The widgets of type T inside `in`, found by their C++ type (the app's widget classes have
-// no meta-object of their own, so findChild cannot tell them apart).
-template <class T>
-QList<T*> widgetsOf(const QWidget* in) {
-  QList<T*> out;
-  if (!in) return out;
-  for (QWidget* w : in->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w)) out.append(t);
-  return out;
-}
-template <class T>
-T* widgetOf(const QWidget* in) {
-  const QList<T*> all = widgetsOf<T>(in);
-  return all.isEmpty() ? nullptr : all.first();
-}
-
 // Far-from-background pixels of `area` (text, pictures, icons): something is drawn there.
 int inked(const QImage& img, const QRect& area);
 // Distinct colours in `area`, a few pixels apart: a picture rather than a flat fill.
@@ -107,4 +101,12 @@ template <class T>
 T* studio_e2e::StudioHarness::topPage() const {
   Router* r = router();
   return r ? dynamic_cast<T*>(r->top().widget) : nullptr;
+}
+
+template <class P>
+P* studio_e2e::StudioHarness::openCreateCard(const QString& type) {
+  if (!clickCreateCard(type)) return nullptr;
+  P* page = nullptr;
+  waitUntil([&] { return (page = topPage<P>()) != nullptr; });
+  return page;
 }

@@ -49,7 +49,7 @@ class ToolWorksE2e : public StudioHarness {
     return dynamic_cast<MyToolsListPage*>(mine->subTabBody(kToolsSubTab));
   }
   ToolCard* listCard(MyToolsListPage* list, const QString& worksId) const {
-    for (ToolCard* c : widgetsOf<ToolCard>(list))
+    for (ToolCard* c : findWidgets<ToolCard>(list))
       if (c->logic() && c->isVisible() && c->work().works_id == worksId) return c;
     return nullptr;
   }
@@ -130,7 +130,7 @@ TEST_F(ToolWorksE2e, AnOldPhotoWorkCountsDownShowsSavesAndIsListed) {
   screenshot(QStringLiteral("tool_04_saved"));
 
   // Back on the mine page, its AI-tool sub-tab lists the work with its picture.
-  click(widgetOf<AppBarBackButton>(detail));
+  click(findWidget<AppBarBackButton>(detail));
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == "/nav"; }));
   ToolCard* card = nullptr;
   ASSERT_TRUE(waitUntil([&] {

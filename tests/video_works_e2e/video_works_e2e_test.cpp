@@ -60,7 +60,7 @@ class VideoWorksE2e : public StudioHarness {
   VideoWorkCard* listCard(const QString& id) const {
     AiVideoListPage* list = mineVideoList();
     if (!list) return nullptr;
-    for (VideoWorkCard* c : widgetsOf<VideoWorkCard>(list))
+    for (VideoWorkCard* c : findWidgets<VideoWorkCard>(list))
       if (c->logic() && c->isVisible() && c->work().works_id == id) return c;
     return nullptr;
   }
@@ -140,7 +140,7 @@ class VideoWorksE2e : public StudioHarness {
     return page;
   }
   void back(AiVideoDetailPage* page) {
-    click(widgetOf<AppBarBackButton>(page));
+    click(findWidget<AppBarBackButton>(page));
     waitUntil([&] { return router()->currentRouteName() == "/nav"; });
     waitForRoutesAtRest();
   }
@@ -206,7 +206,7 @@ TEST_F(VideoWorksE2e, TheVideoSubTabsWorksCountDownPlayAndSave) {
   });
   ASSERT_TRUE(waitUntil([&] {
     VideoPreview* v = media->videoView();
-    auto* surface = v ? widgetOf<VideoFrameSurface>(v) : nullptr;
+    auto* surface = v ? findWidget<VideoFrameSurface>(v) : nullptr;
     return page->logic()->state.done && surface && !surface->frameRect().isEmpty();
   }, 20000)) << "status " << page->logic()->state.work.status.toStdString();
   // Above the centre: a play badge may stand there once the short clip has ended.
@@ -238,7 +238,7 @@ TEST_F(VideoWorksE2e, TheVideoSubTabsWorksCountDownPlayAndSave) {
   ASSERT_TRUE(page);
   ASSERT_TRUE(waitUntil([&] {
     VideoPreview* v = page->media()->videoView();
-    auto* surface = v ? widgetOf<VideoFrameSurface>(v) : nullptr;
+    auto* surface = v ? findWidget<VideoFrameSurface>(v) : nullptr;
     return surface && !surface->frameRect().isEmpty();
   }, 15000));
   const qint64 firstFrameMs = timer.elapsed();

@@ -134,7 +134,7 @@ TEST_F(VoiceE2e, RecordStockAndClonePages) {
 
   click(clone->cloneLink());
   CloneTipsSheet* tips = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (tips = widgetOf<CloneTipsSheet>(window.get())) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return (tips = findWidget<CloneTipsSheet>(window.get())) != nullptr; }));
   waitForRoutesAtRest();
   const QImage tipsShot = screenshot(QStringLiteral("voice_05_tips"), [&](const QImage& s) {
     return inked(s, inWindow(tips->continueButton())) > 20;

@@ -205,11 +205,14 @@ class InspireCard::Overlay : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
-  void setItem(const ExploreItem& item) {
+  void setItem(const ExploreItem& item, bool withChip) {
     delete chip_;
     delete pill_;
-    chip_ = new ModuleLabelChip(item, this);
-    chip_->show();
+    chip_ = nullptr;
+    if (withChip) {
+      chip_ = new ModuleLabelChip(item, this);
+      chip_->show();
+    }
     pill_ = buildInspireItemButton(item, this);
     pill_->show();
     title_ = item.title;
@@ -218,11 +221,12 @@ class InspireCard::Overlay : public QWidget {
   }
 
   void place() {
-    if (!pill_ || !chip_) return;
+    if (!pill_) return;
     const double h = height(), w = width();
     const QRectF pill(su(kPillSide), h - su(kPillVertical) - su(kPillHeight),
                       std::max(0.0, w - 2 * su(kPillSide)), su(kPillHeight));
     pill_->setGeometry(pill.toRect());
+    if (!chip_) return;
     const QRectF row = titleRow();
     const QSize chip = chip_->sizeHint();
     chip_->setGeometry(QRectF(row.left(), row.center().y() - chip.height() / 2.0,
@@ -323,7 +327,7 @@ void InspireCard::setCard(ExploreItemPtr item, double width, std::shared_ptr<Vid
     // Decoded no taller than three card widths, as sharp as the screen needs.
     picture_->setDecodeMaxHeight(int(std::ceil(3 * width_)));
     picture_->setUrl(item_->image_url);
-    overlay_->setItem(*item_);
+    overlay_->setItem(*item_, !listCard_);
     delete xingtu_;
     xingtu_ = nullptr;
     if (item_->activity == QLatin1String("1")) {
@@ -332,6 +336,38 @@ void InspireCard::setCard(ExploreItemPtr item, double width, std::shared_ptr<Vid
     }
   }
   player_ = std::move(player);
+  place();
+  syncVideoLayer();
+  update();
+}
+
+void InspireCard::setListCard(ExploreItemPtr item, double width, std::function<void()> onTap) {
+  if (!listCard_) {
+    listCard_ = true;
+    // The list form keeps the cache's own picture size; a recycled home card drops its item.
+    picture_->setDecodeMaxHeight(0);
+    item_.reset();
+  }
+  const bool sameItem = item_ == item;
+  item_ = std::move(item);
+  width_ = width;
+  onHover_ = {};
+  onTap_ = std::move(onTap);
+  playingObserver_.release();
+  playingId_ = nullptr;
+  player_.reset();
+  if (!item_) return;
+  background_ = inspireCardColor(*item_);
+  if (!sameItem) {
+    picture_->setUrl(item_->image_url);
+    overlay_->setItem(*item_, false);
+    delete xingtu_;
+    xingtu_ = nullptr;
+    if (item_->activity == QLatin1String("1")) {
+      xingtu_ = buildXingtuLabel(this);
+      xingtu_->show();
+    }
+  }
   place();
   syncVideoLayer();
   update();

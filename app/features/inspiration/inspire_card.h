@@ -48,6 +48,11 @@ class InspireCard : public QAbstractButton {
   void setCard(ExploreItemPtr item, double width, std::shared_ptr<VideoPlayerController> player,
                Obs<QString>* playingId, HoverHandler onHover, std::function<void()> onTap);
   void setPlayer(std::shared_ptr<VideoPlayerController> player);
+  // The list form of the favourites and the example list: the title alone, no video layer, no
+  // hover, the picture at the cache's default size. A card stays in the form it was first
+  // filled in.
+  void setListCard(ExploreItemPtr item, double width, std::function<void()> onTap);
+  bool isListCard() const { return listCard_; }
 
   const ExploreItemPtr& item() const { return item_; }
   double cardWidth() const { return width_; }
@@ -85,4 +90,5 @@ class InspireCard : public QAbstractButton {
   Overlay* overlay_ = nullptr;
   QWidget* xingtu_ = nullptr;
   Lifetime playingObserver_;
+  bool listCard_ = false;
 };

@@ -1,6 +1,5 @@
 #include "app/features/inspiration/inspire_home_page.h"
 
-#include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
@@ -16,6 +15,8 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/inspiration/inspire_card.h"
+#include "app/features/inspiration/inspire_detail_args.h"
+#include "app/features/inspiration/inspire_grid.h"
 #include "app/features/inspiration/inspire_home_logic.h"
 #include "app/features/inspiration/inspire_pager_item.h"
 #include "app/widgets/hero_flight_layer.h"
@@ -41,15 +42,8 @@ constexpr double kTabBarHeight = 78;
 constexpr double kTabBarSpace = 30;
 constexpr double kTabMinWidth = 80;
 constexpr double kInsetSide = 30;
-constexpr double kInsetTop = 12;
-constexpr double kInsetBottom = 60;
-constexpr double kColumnGap = 22;
-constexpr double kRowGap = 20;
 constexpr double kEmptyTop = 200;
 constexpr double kCreditsIcon = 36;
-
-constexpr ColorPair kGradientTop{argb(0xFFE3EEFF), argb(0xFF1B2335)};
-constexpr ColorPair kGradientBottom{argb(0xFFFFFFFF), argb(0xFF121212)};
 
 constexpr char kCreditsPicture[] = "credits";
 
@@ -203,7 +197,7 @@ void InspireHomePage::render() {
   syncTabs();
   const auto& tabs = logic_->state.tabs;
   for (CategoryView* view : views_.all()) {
-    view->grid->setColumns(app_->state.isWideLayout ? 4 : 2);
+    view->grid->setColumns(inspireGridColumns(app_->state.isWideLayout));
     view->sync(tabs.items.value(view->categoryId));
   }
   update();
@@ -228,9 +222,7 @@ QWidget* InspireHomePage::buildCategory(int index) {
   if (index < 0 || index >= categories.size()) return nullptr;
   const QString c = categories.at(index).categoryId;
   auto* view = new CategoryView(c);
-  view->grid->setColumns(app_->state.isWideLayout ? 4 : 2);
-  view->grid->setSpacing(su(kColumnGap), su(kRowGap));
-  view->grid->setPadding(QMarginsF(su(kInsetSide), su(kInsetTop), su(kInsetSide), su(kInsetBottom)));
+  setupInspireGrid(view->grid, app_->state.isWideLayout);
   view->grid->setItemHeight([this, c](int i, double width) {
     const QList<ExploreItemPtr> items = logic_->state.tabs.items.value(c);
     if (i < 0 || i >= items.size() || !items.at(i)) return 0.0;
@@ -314,9 +306,7 @@ InspireCard* InspireHomePage::cardAt(int index) const {
 double InspireHomePage::cardWidth() const {
   const QWidget* win = window();
   const double windowWidth = win ? win->width() : width();
-  if (app_->state.isWideLayout)
-    return (windowWidth - app_->state.contentLeftInset - su(2 * kInsetSide) - 3 * su(kColumnGap)) / 4;
-  return (windowWidth - su(2 * kInsetSide) - su(kColumnGap)) / 2;
+  return inspireCardWidth(windowWidth, app_->state.contentLeftInset, app_->state.isWideLayout);
 }
 
 void InspireHomePage::resizeEvent(QResizeEvent* event) {
@@ -326,11 +316,7 @@ void InspireHomePage::resizeEvent(QResizeEvent* event) {
 
 void InspireHomePage::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  QLinearGradient g(0, 0, 0, std::max(1, height()));
-  g.setColorAt(0, pickThemeColor(kGradientTop));
-  g.setColorAt(0.45, pickThemeColor(kGradientBottom));
-  g.setColorAt(1, pickThemeColor(kGradientBottom));
-  p.fillRect(rect(), g);
+  paintInspireBackdrop(p, rect());
 }
 
 // ---- scrolling and the visible check
@@ -425,16 +411,7 @@ Task<> InspireHomePage::openDetail(ExploreItemPtr item, int index, QString categ
   stopPlaying();
   active_ = false;
   std::weak_ptr<InspireHomeLogic> weak = logic_;
-  RouteArgs args;
-  args.insert(QStringLiteral("list_data"), QVariant::fromValue(logic_->state.tabs.items.value(categoryId)));
-  args.insert(QStringLiteral("initial_page"), index);
-  args.insert(QStringLiteral("load_more"),
-              QVariant::fromValue(ExploreLoadMore([weak](std::function<void(const QList<ExploreItemPtr>&)> done) {
-                if (auto logic = weak.lock()) logic->loadMore(std::move(done));
-              })));
-  args.insert(QStringLiteral("turn_page"), QVariant::fromValue(ExploreTurnPage([weak](int i) {
-                if (auto logic = weak.lock()) logic->turnPage(i);
-              })));
+  const RouteArgs args = inspireDetailArgs(logic_->state.tabs.items.value(categoryId), index, weak);
   co_await router->toNamed(QStringLiteral("/inspireDetail"), args);
   if (!self) co_return;
   log("heroKey: ", item->heroTag, ", 返回");

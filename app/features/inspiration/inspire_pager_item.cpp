@@ -15,11 +15,14 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
+#include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/inspiration/inspire_card.h"
+#include "app/features/inspiration/inspire_description_sheet.h"
 #include "app/features/inspiration/inspire_detail_logic.h"
 #include "app/features/inspiration/inspire_make_same.h"
+#include "app/shell/app_logic.h"
 #include "app/state/lipsync_records.h"
 #include "app/state/sora_effect_records.h"
 #include "app/state/sora_post_data.h"
@@ -302,7 +305,7 @@ InspirePagerItem::InspirePagerItem(ExploreItemPtr item, std::shared_ptr<AudioPla
     rotation_->setValue(0);
     rotation_->animateTo(1, kRotationMs);
   });
-  sheet_ = std::make_unique<AnimationController>(200);
+  sheet_ = std::make_shared<AnimationController>(kSheetMs);
   sheet_->onValue(own_, [this] { sheetProgress_.set(sheet_->value()); });
   sheetProgress_.observe(own_, [this] { placeMedia(); });
   viewState_.observe(own_, [this] { render(); });
@@ -770,7 +773,33 @@ void InspirePagerItem::makeSame(std::optional<bool> useParams) {
   if (result && closePager_) closePager_(*result);
 }
 
-void InspirePagerItem::openDescriptionSheet() {}
+Task<> InspirePagerItem::openDescriptionSheet() {
+  QPointer<InspirePagerItem> self(this);
+  Router* router = installedRouter();
+  if (!router || disposed_ || !router->host()) co_return;
+  hold_ = true;
+  ModalOptions options;
+  options.maskArgb = 0;  // a clear barrier: the page stays in sight above the sheet
+  options.transition = sheet_;
+  const QSize area = router->host()->size();
+  const bool wide = AppLogic::ensureRegistered()->state.isWideLayout;
+  const ExploreItem item = *item_;
+  const std::optional<MusicWorksInfo> music = logic_->state.music;
+  InspireSheetHooks hooks;
+  hooks.pauseLeaving = [self] {
+    if (self) self->pause(true);
+  };
+  std::function<QWidget*()> build = [item, music, hooks, area, wide]() -> QWidget* {
+    return new InspireDescriptionSheet(item, music, hooks, area, wide, [] {
+      if (Router* r = installedRouter()) r->back();
+    });
+  };
+  Task<QVariant> closed = router->pushModal(std::move(build), std::move(options));
+  co_await closed;
+  if (!self) co_return;
+  // Also after a tap pause before the sheet opened: visibility rules the video again.
+  hold_ = false;
+}
 
 Task<> InspirePagerItem::dispose() {
   if (disposed_) co_return;

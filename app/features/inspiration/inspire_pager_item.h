@@ -35,6 +35,7 @@ double inspirePagerPictureTop(const ExploreItem& item, QSizeF page);
 class InspirePagerItem : public QWidget {
  public:
   static constexpr int kStartDelayMs = 800;
+  static constexpr int kSheetMs = 200;
   static constexpr int kLoadingDelayMs = 500;
   static constexpr int kRotationMs = 10000;
   static constexpr double kPlayFraction = 0.8;
@@ -66,8 +67,9 @@ class InspirePagerItem : public QWidget {
   void onVideoTick();
   void onVisibilityChanged(double fraction);
   void makeSame(std::optional<bool> useParams = std::nullopt);
-  // Opened by the description sheet; does nothing until that sheet exists.
-  void openDescriptionSheet();
+  // The description sheet over the page: holds the video against visibility while it is open;
+  // ends when the sheet has closed.
+  Task<> openDescriptionSheet();
   // The tap on the video or the song square.
   void togglePlay();
   // Runs the disposal steps (the destructor calls it when nobody did).
@@ -121,7 +123,7 @@ class InspirePagerItem : public QWidget {
   mutable double ratio_ = 0;
   std::shared_ptr<VideoPlayerController> video_;
   std::unique_ptr<AnimationController> rotation_;
-  std::unique_ptr<AnimationController> sheet_;
+  std::shared_ptr<AnimationController> sheet_;  // runs the description sheet's transition
   Lifetime startTimer_;
   Lifetime loadingTimer_;
   Lifetime playerSubs_;

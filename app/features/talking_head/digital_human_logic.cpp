@@ -9,6 +9,7 @@
 #include "app/core/registry.h"
 #include "app/core/route_args.h"
 #include "app/features/talking_head/oral_create_image_logic.h"
+#include "app/features/talking_head/oral_create_video_logic.h"
 #include "app/state/module_kind.h"
 
 void DigitalHumanLogic::readRouteArgs(const RouteArgs& args) {
@@ -47,8 +48,10 @@ void DigitalHumanLogic::applyExample(const QString& kind, const QString& text) {
   }
   state.renewData = doc.object();
   if (kind == ModuleKind::lips_video.key()) {
+    const std::optional<OralVideoSubmit> submit = readOralVideoRenewData(state.renewData);
+    if (!submit) return;
     if (moveSwitch) moveSwitch(0);
-    // The video tab takes its example once it exists.
+    if (auto tab = registry().tryFind<OralCreateVideoLogic>()) tab->reload(*submit);
     return;
   }
   const std::optional<OralImageSubmit> submit = readOralImageRenewData(state.renewData);

@@ -12,6 +12,7 @@
 #include "app/core/units.h"
 #include "app/features/talking_head/digital_human_logic.h"
 #include "app/features/talking_head/oral_create_image_page.h"
+#include "app/features/talking_head/oral_create_video_page.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
 #include "app/state/module_kind.h"
@@ -61,10 +62,8 @@ DigitalHumanPage::DigitalHumanPage(const RouteArgs& args, QWidget* parent) : Pag
 
   pager_ = new QWidget(this);
   pager_->setObjectName(QStringLiteral("digital_human_pager"));
-  // The video member of the tab template joins here; until then its place stays empty.
-  tabs_[0] = new QWidget(pager_);
-  tabs_[0]->setObjectName(QStringLiteral("oral_create_video_tab"));
   const std::optional<QJsonObject> none;
+  tabs_[0] = new OralCreateVideoPage(digitalHumanTabArgs(s.videoModule, s.startTab == 0 ? s.renewData : none), pager_);
   tabs_[1] = new OralCreateImagePage(digitalHumanTabArgs(s.imageModule, s.startTab == 1 ? s.renewData : none), pager_);
 
   slide_ = std::make_unique<AnimationController>(kSwitchMs);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/core/page.h"
+#include "app/core/task.h"
 
 class AnimationController;
 class DemoAppBarButton;

@@ -1,7 +1,5 @@
 #include "app/features/talking_head/oral_create_image_logic.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -10,40 +8,23 @@
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
 #include "app/core/clock.h"
-#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
-#include "app/core/registry.h"
-#include "app/core/router.h"
-#include "app/core/translations.h"
-#include "app/features/talking_head/audio_info.h"
-#include "app/features/talking_head/oral_file_logic.h"
-#include "app/features/works/credits_check.h"
+#include "app/features/talking_head/oral_tab_steps.h"
 #include "app/media/download.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
 #include "app/media/picture_decode.h"
 #include "app/media/upload.h"
-#include "app/shell/app_logic.h"
-#include "app/shell/route_helpers.h"
 #include "app/state/module_kind.h"
 #include "app/widgets/media_guide_sheet.h"
 #include "app/widgets/own_picture.h"
-#include "app/widgets/warning_dialog.h"
 
 namespace {
 
 const QString kOralImageLog = QStringLiteral("OralCreate ");
 const QString kOralImageError = QStringLiteral("OralCreate logic _fetchData error ");
-constexpr qint64 kOralImageWarningCode = 11005;
-
-QString oralImageValueText(const QJsonValue& v) {
-  if (v.isString()) return v.toString();
-  if (v.isDouble()) return json::numberText(v.toDouble());
-  if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  return QString();
-}
 
 int oralImageWhole(const QString& text) {
   bool ok = false;
@@ -69,48 +50,20 @@ std::optional<OralImageSubmit> readOralImageRenewData(const std::optional<QJsonO
 }
 
 OralCreateImageLogic::OralCreateImageLogic()
-    : app_(AppLogic::ensureRegistered()), overlayTimer_(std::make_unique<ClockTimer>()) {}
+    : OralCreateTabLogic(state, {"lips_image", "lips_image_credits", "/tweetLipsVideo/submitImageTranslation",
+                                 kOralHideGuideImageKey, kOralLastTypeImageKey}) {}
 
 OralCreateImageLogic::~OralCreateImageLogic() = default;
 
 Task<> OralCreateImageLogic::reload(std::optional<OralImageSubmit> renew) {
   auto self = guard();
   state.renewData = std::move(renew);
-  co_await delay(kOralCreateLoadDelayMs);
-  if (isClosed()) co_return;
-  if (!state.module) {
-    if (Router* router = installedRouter()) router->back();
-    co_return;
-  }
-  overlayTimer_->start(kOralCreateOverlayDelayMs, false, [] { showLoading(); });
-  loadLocalImages();
-  Task<> credits = fetchCredits();
-  Task<> config = fetchConfig();
-  co_await credits;
-  co_await config;
-  if (isClosed()) co_return;
-  const bool overlayShown = !overlayTimer_->isActive();
-  overlayTimer_->stop();
-  Task<> renewing = applyRenewData();
-  if (overlayShown) hideLoading();
-  ++reloads_;
-  update();
-  co_await renewing;
+  co_await runReload();
 }
 
-Task<> OralCreateImageLogic::fetchCredits() {
-  auto self = guard();
-  std::optional<QString> type;
-  if (state.module) type = state.module->type;
-  const CreditsCheck check = co_await fetchCreditsConfig(QStringLiteral("lips_image_credits"), type);
-  if (isClosed()) co_return;
-  if (check.known) {
-    state.credits = check.config;
-    state.creditsKnown = true;
-    app_->updateAccountInfo(check.config.total_credits);
-  }
-  log(kOralImageLog, "credits ", state.credits.toJson());
-  update();
+Task<> OralCreateImageLogic::loadHistory() {
+  loadLocalImages();
+  co_return;
 }
 
 Task<> OralCreateImageLogic::fetchConfig() {
@@ -144,7 +97,7 @@ void OralCreateImageLogic::readImageConfig(const QJsonObject& config) {
   const QJsonValue extension = config.value(QLatin1String("extension"));
   if (extension.isArray()) {
     QStringList list;
-    for (const QJsonValue& v : extension.toArray()) list << oralImageValueText(v);
+    for (const QJsonValue& v : extension.toArray()) list << oralConfigText(v);
     state.extensions = list;
   }
   const QJsonValue pixel = config.value(QLatin1String("pixel"));
@@ -152,7 +105,7 @@ void OralCreateImageLogic::readImageConfig(const QJsonObject& config) {
   state.cropRatios.clear();
   const QJsonValue crop = config.value(QLatin1String("crop"));
   if (crop.isArray())
-    for (const QJsonValue& v : crop.toArray()) state.cropRatios << oralImageValueText(v);
+    for (const QJsonValue& v : crop.toArray()) state.cropRatios << oralConfigText(v);
 }
 
 void OralCreateImageLogic::loadLocalImages() {
@@ -298,9 +251,7 @@ Task<> OralCreateImageLogic::reuploadPicked(PickedImage picture) {
       e.image = *url;
       e.expired = false;
     }
-    QFile file(picture.path);
-    if (file.open(QIODevice::ReadWrite))
-      file.setFileTime(QDateTime::fromMSecsSinceEpoch(appClock().wallMs()), QFileDevice::FileModificationTime);
+    touchOralFile(picture.path);
     saveLocalImages();
     update();
   }
@@ -326,12 +277,9 @@ Task<> OralCreateImageLogic::deleteLocalImage(PickedImage entry) {
   update();
 }
 
-void OralCreateImageLogic::selectAudio(std::optional<DubbingAudio> audio) {
-  state.selectedAudio = std::move(audio);
-  state.submission.audio_id = state.selectedAudio ? state.selectedAudio->audio_id : QString();
-  state.submission.audio_url = state.selectedAudio ? state.selectedAudio->audio_url : QString();
-  checkCanSubmit();
-  update();
+void OralCreateImageLogic::setSubmissionAudio(const QString& id, const QString& url) {
+  state.submission.audio_id = id;
+  state.submission.audio_url = url;
 }
 
 Task<> OralCreateImageLogic::applyRenewData() {
@@ -357,10 +305,9 @@ Task<> OralCreateImageLogic::applyRenewData() {
         p.image = renew.image_url;
         p.fromRenewData = true;
         p.path = file->path();
-        const QStringList parts = renew.image_size.split(QLatin1Char(','));
-        if (renew.image_size.contains(QLatin1Char(',')) && parts.size() >= 2) {
-          p.image_width = oralImageWhole(parts[0]);
-          p.image_height = oralImageWhole(parts[1]);
+        if (const std::optional<QStringList> parts = oralSizeParts(renew.image_size)) {
+          p.image_width = oralImageWhole(parts->at(0));
+          p.image_height = oralImageWhole(parts->at(1));
         } else {
           const std::optional<QImage> img = co_await decodeImageFile(file->path());
           if (img) {
@@ -375,24 +322,8 @@ Task<> OralCreateImageLogic::applyRenewData() {
       }
     }
   }
-  state.selectedAudio.reset();
-  state.submission.audio_id.clear();
-  state.submission.audio_url.clear();
-  if (!renew.audio_id.isEmpty()) {
-    const std::optional<DubbingAudio> audio = co_await fetchAudioInfo(renew.audio_id);
-    if (isClosed()) co_return;
-    if (audio) selectAudio(*audio);
-  } else if (isWebAddress(renew.audio_url)) {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(appClock().wallMs());
-    DubbingAudio a;
-    a.type = DubbingType::extract.key();
-    a.audio_name = (renew.audio_title.isEmpty() ? tr_("aivideo_oral_system") : renew.audio_title) +
-                   QLatin1Char('_') + now.toString(QStringLiteral("yyyyMMddHHmm"));
-    a.audio_duration = QStringLiteral("0");
-    a.audio_url = renew.audio_url;
-    a.create_time = now.toString(QStringLiteral("yyyy年MM月dd日 HH:mm"));
-    selectAudio(a);
-  }
+  co_await applyRenewAudio(renew.audio_id, renew.audio_url, renew.audio_title);
+  if (isClosed()) co_return;
   checkCanSubmit();
   update();
 }
@@ -405,87 +336,18 @@ bool OralCreateImageLogic::checkCanSubmit() {
   return can;
 }
 
-Task<> OralCreateImageLogic::submit() {
+Task<bool> OralCreateImageLogic::reuploadRepeat() {
   auto self = guard();
-  if (!checkCanSubmit() || submitting_) co_return;
-  submitting_ = true;
-  OralImageSubmit& post = state.submission;
-  post.type = state.module && !state.module->type.isEmpty() ? state.module->type : ModuleKind::lips_image.key();
-  showLoading();
-  auto stop = [this] {
-    submitting_ = false;
-    hideLoading();
-    ++submits_;
-  };
-  try {
-    const PickedImage picked = state.picked.get();
-    if (picked.fromRenewData) {
-      const std::optional<QString> url = co_await uploadOralImage(LocalFile::own(picked.path));
-      if (isClosed()) co_return;
-      if (!url || url->isEmpty()) {
-        stop();
-        co_return;
-      }
-      state.picked.mutate([&](PickedImage& p) { p.image = *url; });
-      post.image_url = *url;
-    }
-    if (post.audio_id.isEmpty() && state.selectedAudio) {
-      auto file = std::make_shared<OralFileLogic>();
-      registry().put<OralFileLogic>(file);
-      const std::optional<DubbingAudio> registered = co_await file->registerAudioUrl(*state.selectedAudio);
-      registry().removeInstance<OralFileLogic>(file);
-      if (isClosed()) co_return;
-      if (!registered || registered->audio_id.isEmpty()) {
-        stop();
-        co_return;
-      }
-      post.audio_url = registered->audio_url;
-      post.audio_id = registered->audio_id;
-      state.selectedAudio = *registered;
-    }
-    const ApiResult answer =
-        co_await DioApi::instance()->request(QStringLiteral("/tweetLipsVideo/submitImageTranslation"), post.toJson());
-    if (isClosed()) co_return;
-    stop();
-    co_await onSubmitAnswer(answer);
-  } catch (const std::exception& e) {
-    stop();
-    log(kOralImageLog, "logic submitData error ", QString::fromUtf8(e.what()));
-  }
+  const PickedImage picked = state.picked.get();
+  if (!picked.fromRenewData) co_return true;
+  const std::optional<QString> url = co_await uploadOralImage(LocalFile::own(picked.path));
+  if (isClosed() || !url || url->isEmpty()) co_return false;
+  state.picked.mutate([&](PickedImage& p) { p.image = *url; });
+  state.submission.image_url = *url;
+  co_return true;
 }
 
-Task<> OralCreateImageLogic::onSubmitAnswer(ApiResult answer) {
-  auto self = guard();
-  if (!answer.success) {
-    if (answer.code == kOralImageWarningCode)
-      showWarningDialog(answer.message);
-    else
-      showToast(answer.message);
-    co_return;
-  }
-  log(kOralImageLog, "logic 数据提交 resp.data: ", answer.data);
-  if (!answer.data.isObject() || !answer.data.toObject().contains(QLatin1String("works_id"))) co_return;
-  VideoWorksInfo work;
-  work.works_id = json::text(answer.data.toObject(), QStringLiteral("works_id"));
-  work.status = QStringLiteral("0");
-  const QStringList size = state.submission.image_size.split(QLatin1Char(','));
-  if (state.submission.image_size.contains(QLatin1Char(',')) && size.size() >= 2) {
-    work.video_width = size[0];
-    work.video_height = size[1];
-  }
-  prefs().setBool(QLatin1String(kOralHideGuideImageKey), true);
-  if (state.selectedAudio) {
-    prefs().setText(QLatin1String(kOralLastTypeImageKey), state.selectedAudio->type);
-    state.lastSource = DubbingType(state.selectedAudio->type);
-  }
-  RouteArgs args;
-  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-  args.insert(QStringLiteral("module_info"), state.module ? QVariant::fromValue(*state.module) : QVariant());
-  args.insert(QStringLiteral("from"), QString());
-  closeAllRoutes();
-  jumpToMinePage(MineWorksTab::videos);
-  if (Router* router = installedRouter()) {
-    const QVariant back = co_await router->toNamed(QStringLiteral("/aiVideoDetail"), args);
-    log(QStringLiteral("AIVSPC 数据提交 back from "), back);
-  }
+QJsonObject OralCreateImageLogic::submissionBody(const QString& type) {
+  state.submission.type = type;
+  return state.submission.toJson();
 }

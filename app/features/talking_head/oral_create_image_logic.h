@@ -14,20 +14,14 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/logic.h"
 #include "app/core/task.h"
+#include "app/features/talking_head/oral_create_tab_logic.h"
 #include "app/media/permissions.h"
 #include "app/state/oral_create_state.h"
 
-class AppLogic;
-class ClockTimer;
 struct ApiResult;
-struct CreditsCheck;
 
-inline constexpr int kOralCreateLoadDelayMs = 200;
-inline constexpr int kOralCreateOverlayDelayMs = 300;
-
-class OralCreateImageLogic : public Logic {
+class OralCreateImageLogic : public OralCreateTabLogic {
  public:
   OralCreateImageLogic();
   ~OralCreateImageLogic() override;
@@ -37,8 +31,7 @@ class OralCreateImageLogic : public Logic {
   std::function<Task<std::optional<ImageSource>>()> chooseSource;
 
   Task<> reload(std::optional<OralImageSubmit> renew);
-  Task<> fetchConfig();
-  Task<> fetchCredits();
+  Task<> fetchConfig() override;
   void onConfig(const ApiResult& answer);
   void loadLocalImages();
   void saveLocalImages();
@@ -53,25 +46,20 @@ class OralCreateImageLogic : public Logic {
   // The placeholder at `path` goes; progress 0, uploading off.
   void resetUpload(const QString& path);
 
-  void selectAudio(std::optional<DubbingAudio> audio);
-  Task<> applyRenewData();
-  bool checkCanSubmit();
-  Task<> submit();
-  bool isSubmitting() const { return submitting_; }
-  // Ended loads and submissions, for tests.
-  int reloadsEnded() const { return reloads_; }
-  int submitsEnded() const { return submits_; }
+  Task<> applyRenewData() override;
+  bool checkCanSubmit() override;
+
+ protected:
+  Task<> loadHistory() override;
+  void setSubmissionAudio(const QString& id, const QString& url) override;
+  QString submissionAudioId() const override { return state.submission.audio_id; }
+  Task<bool> reuploadRepeat() override;
+  QJsonObject submissionBody(const QString& type) override;
+  QString submissionSize() const override { return state.submission.image_size; }
 
  private:
   Task<> reuploadPicked(PickedImage picture);
-  Task<> onSubmitAnswer(ApiResult answer);
   void readImageConfig(const QJsonObject& config);
-
-  std::shared_ptr<AppLogic> app_;
-  std::unique_ptr<ClockTimer> overlayTimer_;
-  bool submitting_ = false;
-  int reloads_ = 0;
-  int submits_ = 0;
 };
 
 // An entry's identity: its address when it has one, else its file.

@@ -3,69 +3,33 @@
 // the picture history, "选择配音" with the four voice sources or the chosen audio's tile, and
 // the create button over the bottom. The page's one player plays the chosen audio.
 
-#include <QtCore/QList>
 #include <memory>
 
-#include "app/core/page.h"
-#include "app/core/task.h"
+#include "app/features/talking_head/oral_create_tab_page.h"
 
-class CreateButton;
-class DubbingAudioTile;
 class OralCreateImageLogic;
-class OralHistoryThumb;
-class OralUploadBox;
-class QPushButton;
-class QScrollArea;
-class VoicePlayback;
-class VoiceSourceCard;
-struct DubbingAudio;
-struct VoiceSourceOption;
 
-class OralCreateImagePage : public Page {
+class OralCreateImagePage : public OralCreateTabPage {
  public:
   explicit OralCreateImagePage(const RouteArgs& args, QWidget* parent = nullptr);
   ~OralCreateImagePage() override;
 
   const std::shared_ptr<OralCreateImageLogic>& logic() const { return logic_; }
-  VoicePlayback& playback() const { return *playback_; }
-  OralUploadBox* uploadBox() const { return box_; }
-  const QList<OralHistoryThumb*>& thumbs() const { return thumbs_; }
-  QWidget* historySection() const { return historyTitle_; }
-  const QList<VoiceSourceCard*>& voiceCards() const { return cards_; }
-  DubbingAudioTile* audioTile() const { return tile_; }
-  QPushButton* historyLink() const { return historyLink_; }
-  CreateButton* createButton() const { return create_; }
-
-  // A history entry tapped: refused while a picture uploads.
-  void chooseHistory(int index);
-  Task<> openVoiceSource(VoiceSourceOption option);
-  Task<> openAudioHistory();
+  void chooseHistory(int index) override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void onDispose() override;
+  int historyCount() const override;
+  void showThumb(int index, OralHistoryThumb* thumb) const override;
+  void removeHistory(int index) override;
+  std::optional<ModuleInfo> tabModule() const override;
+  std::optional<DubbingAudio> chosenAudio() const override;
+  DubbingType lastSource() const override;
+  void selectAudio(std::optional<DubbingAudio> audio) override;
 
  private:
-  void buildUi();
   void render();
-  void renderBox();
-  void renderHistory();
-  void renderVoice();
-  void layoutBody();
+  void renderBox() override;
   void previewPicture();
 
   std::shared_ptr<OralCreateImageLogic> logic_;
-  std::unique_ptr<VoicePlayback> playback_;
-  QScrollArea* scroll_ = nullptr;
-  QWidget* body_ = nullptr;
-  QWidget* pictureTitle_ = nullptr;
-  OralUploadBox* box_ = nullptr;
-  QWidget* historyTitle_ = nullptr;
-  QWidget* historyStrip_ = nullptr;
-  QList<OralHistoryThumb*> thumbs_;
-  QWidget* voiceTitle_ = nullptr;
-  QPushButton* historyLink_ = nullptr;
-  QList<VoiceSourceCard*> cards_;
-  DubbingAudioTile* tile_ = nullptr;
-  CreateButton* create_ = nullptr;
 };

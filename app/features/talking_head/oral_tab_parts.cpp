@@ -9,8 +9,10 @@
 #include "app/core/animation.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/media/local_file.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/pixel_font.h"
+#include "app/widgets/video_preview.h"
 
 namespace {
 
@@ -39,6 +41,28 @@ void oralDrawCloseMark(QPainter& p, const QRectF& r) {
   p.drawLine(c.topRight(), c.bottomLeft());
 }
 
+// The close mark over a video preview, which would cover one painted by the box.
+class OralCloseMark : public QWidget {
+ public:
+  explicit OralCloseMark(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("oral_upload_close"));
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    oralDrawCloseMark(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
 QFont oralTabFont(double size, bool bold = false) {
   QFont f = pixelFont(sp(size));
   f.setBold(bold);
@@ -52,6 +76,8 @@ OralUploadBox::OralUploadBox(Actions actions, QWidget* parent) : QWidget(parent)
   setCursor(Qt::PointingHandCursor);
 }
 
+OralUploadBox::~OralUploadBox() = default;
+
 void OralUploadBox::show(bool uploading, double progress, const QString& address, const QString& file,
                          const QString& placeholder, const QString& uploadingText) {
   mode_ = uploading ? Mode::uploading : (address.isEmpty() ? Mode::empty : Mode::picked);
@@ -60,9 +86,65 @@ void OralUploadBox::show(bool uploading, double progress, const QString& address
   uploadingText_ = uploadingText;
   if (mode_ == Mode::picked && file != file_) {
     file_ = file;
-    image_ = oralReadScaled(file, 1200);
+    if (video_) {
+      delete preview_;
+      preview_ = nullptr;
+    } else {
+      image_ = oralReadScaled(file, 1200);
+    }
   }
+  if (video_) showVideo();
   update();
+}
+
+void OralUploadBox::showVideo() {
+  const bool picked = mode_ == Mode::picked && !file_.isEmpty();
+  if (picked && !preview_) {
+    VideoPreviewOptions o;
+    o.file = LocalFile::own(file_);
+    o.autoplay = false;
+    o.looping = false;
+    // The preview sizes its video by the width: a width that fits the box's height too.
+    double w = width();
+    if (mediaSize_.width() > 0 && mediaSize_.height() > 0)
+      w = std::min(w, height() * mediaSize_.width() / mediaSize_.height());
+    o.width = w;
+    o.height = height();
+    preview_ = new VideoPreview(o, this);
+    previewFor_ = size();
+    preview_->show();
+  }
+  if (!picked && preview_) {
+    delete preview_;
+    preview_ = nullptr;
+    file_.clear();
+  }
+  if (!closeMark_) {
+    closeMark_ = new OralCloseMark([this] {
+      if (actions_.onClear) actions_.onClear();
+    }, this);
+  }
+  closeMark_->setVisible(picked);
+  placeChildren();
+}
+
+void OralUploadBox::placeChildren() {
+  if (preview_) preview_->setGeometry(rect());
+  if (closeMark_) {
+    closeMark_->setGeometry(closeRect());
+    closeMark_->raise();
+  }
+}
+
+void OralUploadBox::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A preview made for another size fits no more: made again.
+  if (preview_ && previewFor_ != size()) {
+    delete preview_;
+    preview_ = nullptr;
+    showVideo();
+  }
+  placeChildren();
 }
 
 QRect OralUploadBox::closeRect() const {
@@ -123,6 +205,7 @@ void OralUploadBox::paintEvent(QPaintEvent*) {
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, placeholder_);
     return;
   }
+  if (video_) return;
   p.save();
   p.setClipPath(clip);
   if (!image_.isNull()) {
@@ -144,14 +227,25 @@ OralHistoryThumb::OralHistoryThumb(std::function<void()> onTap, std::function<vo
 OralHistoryThumb::~OralHistoryThumb() = default;
 
 void OralHistoryThumb::show(const PickedImage& entry, bool selected) {
-  entry_ = entry;
+  showEntry(entry.image, entry.path, !entry.path.isEmpty(), selected);
+}
+
+void OralHistoryThumb::show(const PickedVideo& entry, bool selected) {
+  showEntry(entry.video, entry.path_cover, !entry.path_cover.isEmpty(), selected);
+}
+
+void OralHistoryThumb::showEntry(const QString& address, const QString& picture, bool removable, bool selected) {
+  address_ = address;
+  picturePath_ = picture;
+  removable_ = removable;
   selected_ = selected;
-  if (entry.path != loadedPath_) {
-    loadedPath_ = entry.path;
-    image_ = entry.path.isEmpty() ? QImage() : oralReadScaled(entry.path, 400);
+  // A cover written after the first look is read again.
+  if (picture != loadedPath_ || (image_.isNull() && !picture.isEmpty())) {
+    loadedPath_ = picture;
+    image_ = picture.isEmpty() ? QImage() : oralReadScaled(picture, 400);
   }
-  if (entry.image.isEmpty() && !loading_->isAnimating()) loading_->repeat();
-  if (!entry.image.isEmpty() && loading_->isAnimating()) loading_->stop();
+  if (address.isEmpty() && !loading_->isAnimating()) loading_->repeat();
+  if (!address.isEmpty() && loading_->isAnimating()) loading_->stop();
   update();
 }
 
@@ -161,7 +255,7 @@ QRect OralHistoryThumb::removeRect() const {
 }
 
 void OralHistoryThumb::tapAt(QPoint pos) {
-  if (!entry_.path.isEmpty() && removeRect().contains(pos)) {
+  if (removable_ && removeRect().contains(pos)) {
     if (onRemove_) onRemove_();
   } else if (onTap_) {
     onTap_();
@@ -192,7 +286,7 @@ void OralHistoryThumb::paintEvent(QPaintEvent*) {
                 image_);
     p.restore();
   }
-  if (entry_.image.isEmpty()) {
+  if (address_.isEmpty()) {
     p.setBrush(QColor(0, 0, 0, 90));
     p.drawPath(clip);
     const double d = std::min(r.width(), r.height()) * 0.4;
@@ -205,7 +299,7 @@ void OralHistoryThumb::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(su(2), su(2), -su(2), -su(2)), radius, radius);
   }
-  if (!entry_.path.isEmpty()) oralDrawCloseMark(p, removeRect());
+  if (removable_) oralDrawCloseMark(p, removeRect());
 }
 
 VoiceSourceCard::VoiceSourceCard(VoiceSourceOption option, std::function<void()> onTap, QWidget* parent)

@@ -1,7 +1,8 @@
 #pragma once
 // The parts both talking-head creation tabs show: the upload box (ring while uploading, add
-// icon with the placeholder, or the picked medium with its close mark), a history thumb, and
-// the voice-source card with its "上次使用" badge.
+// icon with the placeholder, or the picked medium with its close mark; a video through the
+// video preview, neither playing by itself nor looping), a history thumb (a picture or a
+// video's cover), and the voice-source card with its "上次使用" badge.
 
 #include <QtCore/QString>
 #include <QtGui/QImage>
@@ -12,6 +13,7 @@
 #include "app/state/oral_create_state.h"
 
 class AnimationController;
+class VideoPreview;
 
 class OralUploadBox : public QWidget {
  public:
@@ -22,6 +24,12 @@ class OralUploadBox : public QWidget {
     std::function<void()> onClear;
   };
   explicit OralUploadBox(Actions actions, QWidget* parent = nullptr);
+  ~OralUploadBox() override;
+
+  // The picked medium is a video file: it shows in a video preview.
+  void setVideoMode(bool video) { video_ = video; }
+  // The picked video's size, so its preview fits the box; empty: the box's own shape.
+  void setMediaSize(QSizeF size) { mediaSize_ = size; }
 
   // The box shows `file` when `address` is set, the ring while uploading, else the add icon.
   void show(bool uploading, double progress, const QString& address, const QString& file, const QString& placeholder,
@@ -31,13 +39,24 @@ class OralUploadBox : public QWidget {
   QString placeholder() const { return placeholder_; }
   QRect closeRect() const;
   void tapAt(QPoint pos);
+  VideoPreview* videoPreview() const { return preview_; }
+  QWidget* closeMark() const { return closeMark_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void showVideo();
+  void placeChildren();
+
   Actions actions_;
+  bool video_ = false;
+  QSizeF mediaSize_;
+  QSize previewFor_;  // the box size the preview was made for
+  VideoPreview* preview_ = nullptr;
+  QWidget* closeMark_ = nullptr;
   Mode mode_ = Mode::empty;
   double progress_ = 0;
   QString file_;
@@ -52,9 +71,12 @@ class OralHistoryThumb : public QWidget {
   ~OralHistoryThumb() override;
 
   void show(const PickedImage& entry, bool selected);
+  // A video shows its cover; the remove mark needs one.
+  void show(const PickedVideo& entry, bool selected);
   bool isSelected() const { return selected_; }
-  bool isLoading() const { return entry_.image.isEmpty(); }
-  const PickedImage& entry() const { return entry_; }
+  bool isLoading() const { return address_.isEmpty(); }
+  bool isRemovable() const { return removable_; }
+  const QString& picturePath() const { return picturePath_; }
   QRect removeRect() const;
   void tapAt(QPoint pos);
 
@@ -65,7 +87,11 @@ class OralHistoryThumb : public QWidget {
  private:
   std::function<void()> onTap_;
   std::function<void()> onRemove_;
-  PickedImage entry_;
+  void showEntry(const QString& address, const QString& picture, bool removable, bool selected);
+
+  QString address_;
+  QString picturePath_;
+  bool removable_ = false;
   QImage image_;
   QString loadedPath_;
   bool selected_ = false;

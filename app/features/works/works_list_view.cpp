@@ -28,18 +28,15 @@ void WorksGridFeed::sync(MasonryGrid* grid, qsizetype count, quint64 resets) {
   resets_ = resets;
 }
 
-namespace {
-
-QWidget* newWorksEmptyView(RefreshList* list, bool firstLoad) {
-  QWidget* view = buildEmptyView(tr_(firstLoad ? "global_empty_title" : "global_empty_image_title"), su(150));
-  view->setParent(list);
+QWidget* WorksEmptyView::newView(bool firstLoad) const {
+  QWidget* view = buildEmptyView(tr_(firstLoad ? "global_empty_title" : options_.titleKey), su(options_.topUnits));
+  view->setParent(list_);
   view->setAttribute(Qt::WA_TransparentForMouseEvents);
   return view;
 }
 
-}  // namespace
-
-WorksEmptyView::WorksEmptyView(RefreshList* list) : list_(list), view_(newWorksEmptyView(list, true)) {
+WorksEmptyView::WorksEmptyView(RefreshList* list, WorksEmptyOptions options)
+    : list_(list), options_(options), view_(newView(true)) {
   list_->onScrolled(life_, [this] {
     if (view_ && view_->isVisible()) view_->move(0, int(-list_->scrollOffset()));
   });
@@ -47,7 +44,7 @@ WorksEmptyView::WorksEmptyView(RefreshList* list) : list_(list), view_(newWorksE
 
 void WorksEmptyView::sync(bool empty, bool firstLoad) {
   if (empty && firstLoad != firstLoad_) {
-    QWidget* fresh = newWorksEmptyView(list_, firstLoad);
+    QWidget* fresh = newView(firstLoad);
     if (view_) {
       view_->hide();
       view_->deleteLater();
@@ -58,8 +55,9 @@ void WorksEmptyView::sync(bool empty, bool firstLoad) {
   if (!view_) return;
   view_->setVisible(empty);
   if (empty) {
-    view_->setGeometry(0, int(-list_->scrollOffset()), list_->width(),
-                       std::max(view_->sizeHint().height(), list_->height()));
+    const int height = options_.heightUnits ? suRounded(*options_.heightUnits)
+                                            : std::max(view_->sizeHint().height(), list_->height());
+    view_->setGeometry(0, int(-list_->scrollOffset()), list_->width(), height);
     view_->raise();
   }
 }

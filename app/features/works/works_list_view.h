@@ -9,6 +9,7 @@
 
 #include <QtCore/QPointer>
 #include <memory>
+#include <optional>
 
 #include "app/core/lifetime.h"
 #include "app/core/page.h"
@@ -70,17 +71,26 @@ class WorksGridFeed {
   quint64 resets_ = 0;
 };
 
+// What an empty list says once an answer has arrived, and where its picture sits.
+struct WorksEmptyOptions {
+  const char* titleKey = "global_empty_image_title";
+  double topUnits = 150;                 // the gap above the picture
+  std::optional<double> heightUnits{};   // the block's height; the list's when absent
+};
+
 // The empty view over a works list's (empty) grid, moving with it. Its text says whether an
-// answer has arrived yet: `global_empty_title` before the first, `global_empty_image_title`
-// after.
+// answer has arrived yet: `global_empty_title` before the first, the options' title after.
 class WorksEmptyView {
  public:
-  explicit WorksEmptyView(RefreshList* list);
+  explicit WorksEmptyView(RefreshList* list, WorksEmptyOptions options = {});
   void sync(bool empty, bool firstLoad);
   QWidget* widget() const { return view_; }
 
  private:
+  QWidget* newView(bool firstLoad) const;
+
   RefreshList* list_;
+  WorksEmptyOptions options_;
   QPointer<QWidget> view_;
   bool firstLoad_ = true;
   Lifetime life_;

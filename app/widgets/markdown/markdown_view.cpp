@@ -9,6 +9,8 @@
 #include <QtGui/QFont>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextFrame>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -149,16 +151,29 @@ QString flatText(cmark_node* parent) {
   return out;
 }
 
-// A label that remembers its heights for the last few widths: a layout asks every label
-// again whenever one block of the answer changes, and each asking lays the whole text out.
+// A label that measures itself on a document of its own, laid out once per asked width. Qt's
+// label lays its text out twice for every size it reports (once more to put its width back)
+// and about nine times for its first size hints; a whole answer asks hundreds of labels.
+// The sizes are the ones Qt's label reports: the same document set-up and arithmetic. The
+// label's own document is laid out only when it is painted or pressed.
 class MarkdownTextLabel : public QLabel {
  public:
   using QLabel::QLabel;
+
+  QSize sizeHint() const override {
+    hints();
+    return sizeHint_;
+  }
+  QSize minimumSizeHint() const override {
+    hints();
+    return minimumSizeHint_;
+  }
   int heightForWidth(int width) const override {
+    if (changed()) forget();
     for (const auto& [w, h] : heights_) {
       if (w == width) return h;
     }
-    const int h = QLabel::heightForWidth(width);
+    const int h = measured(width).height();
     heights_[next_] = {width, h};
     next_ = (next_ + 1) % int(std::size(heights_));
     return h;
@@ -166,11 +181,12 @@ class MarkdownTextLabel : public QLabel {
 
  protected:
   bool event(QEvent* e) override {
+    // Not on PolishRequest: every new widget gets one posted, and it changes nothing once the
+    // label is polished (polishing itself comes as Polish).
     switch (e->type()) {
       case QEvent::FontChange:
       case QEvent::StyleChange:
       case QEvent::ContentsRectChange:
-      case QEvent::PolishRequest:
       case QEvent::Polish: forget(); break;
       default: break;
     }
@@ -178,21 +194,99 @@ class MarkdownTextLabel : public QLabel {
   }
 
  private:
-  void forget() {
-    for (auto& entry : heights_) entry = {-1, -1};
+  // The label's sizeForWidth: `width` < 0 asks for the preferred size.
+  QSize measured(int width) const {
+    if (minimumWidth() > 0) width = std::max(width, minimumWidth());
+    const QMargins m = contentsMargins();
+    const int extra = 2 * margin();
+    QTextDocument& doc = document();
+    if (!wordWrap()) {
+      doc.setTextWidth(-1);
+    } else if (width >= 0) {
+      doc.setTextWidth(std::max(width - extra - m.left() - m.right(), 0));
+    } else {
+      doc.adjustSize();
+    }
+    const QSizeF size = doc.size();
+    return QSize(qCeil(size.width()) + extra + m.left() + m.right(), qCeil(size.height()) + extra + m.top() + m.bottom())
+        .expandedTo(minimumSize());
   }
+
+  QTextDocument& document() const {
+    if (!document_) {
+      document_ = std::make_unique<QTextDocument>();
+      document_->setUndoRedoEnabled(false);
+      document_->setDefaultFont(font());
+      if (textFormat() == Qt::PlainText) document_->setPlainText(text());
+      else document_->setHtml(text());
+      QTextOption option = document_->defaultTextOption();
+      option.setAlignment(alignment());
+      option.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+      document_->setDefaultTextOption(option);
+      QTextFrameFormat frame = document_->rootFrame()->frameFormat();
+      frame.setMargin(0);
+      document_->rootFrame()->setFrameFormat(frame);
+    }
+    return *document_;
+  }
+
+  // QLabel's minimumSizeHint: the preferred size, the height of one line, the widest word.
+  void hints() const {
+    if (changed()) forget();
+    if (hintsValid_ && hintsPolicy_ == sizePolicy()) return;
+    ensurePolished();
+    sizeHint_ = measured(-1);
+    if (wordWrap()) {
+      minimumSizeHint_ = QSize(measured(0).width(), std::min(measured(QWIDGETSIZE_MAX).height(), sizeHint_.height()));
+    } else {
+      minimumSizeHint_ = sizeHint_;  // the width asked changes nothing without wrapping
+    }
+    hintsValid_ = true;
+    hintsPolicy_ = sizePolicy();
+  }
+
+  // What the sizes depend on besides the font and style (their changes come as events).
+  struct Shape {
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::Alignment alignment;
+    bool wrap = false;
+    int margin = 0;
+    QMargins contents;
+    QSize minimum;
+    bool operator==(const Shape&) const = default;
+  };
+  Shape shape() const { return {text(), textFormat(), alignment(), wordWrap(), margin(), contentsMargins(), minimumSize()}; }
+  bool changed() const {
+    if (shape_ == shape()) return false;
+    shape_ = shape();
+    return true;
+  }
+
+  void forget() const {
+    for (auto& entry : heights_) entry = {-1, -1};
+    hintsValid_ = false;
+    document_.reset();
+  }
+
   mutable std::pair<int, int> heights_[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
   mutable int next_ = 0;
+  mutable std::unique_ptr<QTextDocument> document_;
+  mutable Shape shape_;
+  mutable QSize sizeHint_;
+  mutable QSize minimumSizeHint_;
+  mutable QSizePolicy hintsPolicy_;
+  mutable bool hintsValid_ = false;
 };
 
 class CodeBlockView : public QWidget {
  public:
-  explicit CodeBlockView(QWidget* content, QWidget* parent = nullptr) : QWidget(parent) {
+  explicit CodeBlockView(QWidget* parent = nullptr) : QWidget(parent) {
     auto* box = new QVBoxLayout(this);
     const int pad = suRounded(kCodePadding);
     box->setContentsMargins(pad, pad, pad, pad);
-    box->addWidget(content);
   }
+  void setContent(QWidget* content) { layout()->addWidget(content); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -515,7 +609,15 @@ struct MarkdownView::Impl {
     font.setFamilies(chatCodeFamilies());
     font.setPixelSize(std::max(1, suRounded(kCodeSize)));
     font.setWeight(QFont::Normal);
-    auto* label = new QLabel;
+    // Made from the outside in, each in its place: a widget moved into another is polished
+    // again.
+    auto* frame = new CodeBlockView;
+    auto* wrapper = new CodeBlockWrapper(frame, body, language, host);
+    auto* scroll = new QScrollArea(frame);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* label = new MarkdownTextLabel(scroll->viewport());
     label->setTextFormat(Qt::RichText);
     label->setFont(font);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -523,16 +625,15 @@ struct MarkdownView::Impl {
     label->setText(QStringLiteral("<p style=\"margin:0;line-height:160%;color:") + solarized::kPlain.name() +
                    QLatin1String("\">") + highlightCode(body, shownLanguage) + QLatin1String("</p>"));
     own(label);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(false);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(label);
     label->adjustSize();
     scroll->setFixedHeight(label->height() + scroll->horizontalScrollBar()->sizeHint().height());
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* frame = new CodeBlockView(scroll);
-    auto* wrapper = new CodeBlockWrapper(frame, body, language, host);
+    frame->setContent(scroll);
+    // The code shows on the frame's fill; only the scroll bar takes a style sheet (one widget
+    // to polish instead of the area's whole tree).
+    scroll->viewport()->setAutoFillBackground(false);
+    label->setAutoFillBackground(false);
+    scroll->horizontalScrollBar()->setStyleSheet(QStringLiteral("background: transparent;"));
     wrapper->setTextColor(solarized::kPlain);
     own(wrapper);
     codes << wrapper;
@@ -542,15 +643,15 @@ struct MarkdownView::Impl {
   // One rich-text table: a label per cell costs too much for a streamed answer.
   QWidget* table(cmark_node* node, QWidget* host, const QColor& textColor) {
     const QString codeFill = pickThemeColor(kInlineCodeFill).name();
-    QString html = QStringLiteral("<table cellspacing=\"0\" border=\"1\" style=\"border-collapse:collapse;border-color:") +
+    // The cells' padding once for the table: the parser reads a style for every cell otherwise.
+    QString html = QStringLiteral("<style>td, th { padding-left:8px; padding-right:8px; padding-top:4px; padding-bottom:4px; }</style>"
+                                  "<table cellspacing=\"0\" border=\"1\" style=\"border-collapse:collapse;border-color:") +
                    pickThemeColor(kTableLine).name() + QLatin1String("\">");
     for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
       const bool head = cmark_gfm_extensions_get_table_row_is_header(row);
       html += QLatin1String("<tr>");
       for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
-        html += QLatin1String(head ? "<th" : "<td") +
-                QLatin1String(" style=\"padding-left:8px;padding-right:8px;padding-top:4px;padding-bottom:4px;\">") +
-                inlineHtml(cell, codeFill) + QLatin1String(head ? "</th>" : "</td>");
+        html += QLatin1String(head ? "<th>" : "<td>") + inlineHtml(cell, codeFill) + QLatin1String(head ? "</th>" : "</td>");
       }
       html += QLatin1String("</tr>");
     }
@@ -597,6 +698,8 @@ struct MarkdownView::Impl {
       contentBox = column(content, suRounded(kBlockGap));
       contentBox->setAlignment(Qt::AlignTop);
       own(content);
+      // At the view's width from the start: it lays its blocks out once as it is shown.
+      content->resize(view->contentsRect().width(), content->height());
       outer->addWidget(content);
     }
     static std::once_flag registered;
@@ -661,6 +764,9 @@ struct MarkdownView::Impl {
     blockHtml.clear();
     tables.clear();
     codes.clear();
+    // A new block lays itself out as it is shown: at the width it is going to have, so that the
+    // heights its labels measure are the ones the view asks for next.
+    const int blockWidth = content->contentsRect().width();
     int position = 0;
     for (const Built& b : next) {
       if (!b.widget) continue;
@@ -669,6 +775,7 @@ struct MarkdownView::Impl {
         contentBox->insertWidget(position, b.widget);
       }
       ++position;
+      if (!b.widget->isVisible()) b.widget->resize(blockWidth, b.widget->height());
       b.widget->show();
       blockHtml << b.html;
       tables << b.tables;

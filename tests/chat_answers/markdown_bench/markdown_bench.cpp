@@ -1,12 +1,14 @@
 // Speed of the chat's markdown view: a 10,000-character answer (code, a table, lists) rendered
-// and laid out whole in a new view (goal under 20 ms), and the same answer streamed in 500
-// pieces with one render per piece, reported per frame (goal one 16 ms frame). Each is measured against cmark-gfm turning the same
-// text into HTML (budget.h).
+// and laid out whole in a new view (goal under 20 ms), the same answer until its first frame
+// shows in a scroll area (reported), and the same answer streamed in 500 pieces with one render
+// per piece, reported per frame (goal one 16 ms frame). Each is measured against cmark-gfm
+// turning the same text into HTML (budget.h).
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
 #include <memory>
 
 #include "app/core/units.h"
@@ -61,6 +63,32 @@ void RenderWholeAnswer(benchmark::State& state) {
   }
 }
 BENCHMARK(RenderWholeAnswer)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
+
+// The same answer as it first shows in a scroll area 800 pixels high: rendered, laid out and
+// its visible part painted by the posted events. Reported, not a goal.
+void ShowWholeAnswer(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto area = std::make_unique<QScrollArea>();
+    area->setAttribute(Qt::WA_DontShowOnScreen);
+    area->setWidgetResizable(true);
+    area->resize(600, 800);
+    auto* view = new MarkdownView(QColor(0x22, 0x22, 0x22));
+    area->setWidget(view);
+    area->show();
+    QCoreApplication::sendPostedEvents();
+    state.ResumeTiming();
+    view->setMarkdown(answer());
+    // The posted show, layouts and the window's paint.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    state.PauseTiming();
+    area.reset();
+    settle();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(ShowWholeAnswer)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
 
 // One iteration streams the whole answer: 500 renders, each after one more piece.
 void StreamInPieces(benchmark::State& state) {

@@ -155,8 +155,8 @@ TEST_F(ChatStudioE2e, MainChatStreamStopCopyBotsAndABotsChat) {
     answerRow = sessionItem(chat, answer);
     cards = answerRow ? answerRow->findChildren<QWidget*>(QStringLiteral("chat_card_panel")) : QList<QWidget*>();
     if (cards.size() != 2) return false;
-    const auto first = widgetsOf<MarkdownView>(cards[0]);
-    const auto second = widgetsOf<MarkdownView>(cards[1]);
+    const auto first = findWidgets<MarkdownView>(cards[0]);
+    const auto second = findWidgets<MarkdownView>(cards[1]);
     return !first.isEmpty() && !first[0]->codeBlocks().isEmpty() && !second.isEmpty() && !second[0]->tables().isEmpty();
   })) << "a code block in the first card, a table in the second";
   EXPECT_LT(inWindow(cards[0]).right(), inWindow(cards[1]).left()) << "side by side";
@@ -168,7 +168,7 @@ TEST_F(ChatStudioE2e, MainChatStreamStopCopyBotsAndABotsChat) {
   QWidget* question = sessionItem(chat, answer - 1);
   ASSERT_TRUE(question);
   QList<QWidget*> bubbles;
-  for (UserMessageColumn* c : widgetsOf<UserMessageColumn>(question)) bubbles += c->bubbles();
+  for (UserMessageColumn* c : findWidgets<UserMessageColumn>(question)) bubbles += c->bubbles();
   ASSERT_FALSE(bubbles.isEmpty());
   const QColor bubble = at(streaming, bubbles.last(), QPoint(4, bubbles.last()->height() / 2));
   EXPECT_TRUE(closeTo(bubble, QColor(0x19, 0x73, 0xF9))) << bubble.name().toStdString();
@@ -247,7 +247,7 @@ TEST_F(ChatStudioE2e, MainChatStreamStopCopyBotsAndABotsChat) {
   })) << "the bot's prompt heads its chat";
   waitForRoutesAtRest();
   screenshot(QStringLiteral("chat_studio_7_bot_chat"));
-  click(widgetOf<AppBarBackButton>(pushed->appBar()));
+  click(findWidget<AppBarBackButton>(pushed->appBar()));
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == QLatin1String("/nav"); }));
   waitForRoutesAtRest();
   EXPECT_EQ(h->shownBody(), AiLiaotianLogic::kBotsTab);
