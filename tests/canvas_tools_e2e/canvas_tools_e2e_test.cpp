@@ -30,6 +30,7 @@
 #include "app/widgets/tab_page_view.h"
 #include "app/widgets/template_panel.h"
 #include "tests/segmentation/fixture/fixture.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/studio_harness.h"
 
 namespace canvas_tools_e2e {
@@ -222,7 +223,7 @@ TEST_F(CanvasToolsE2e, AddFromTheTemplatePanelToTheToolWorkPage) {
 
   click(page->tutorialButton());
   AddTutorialSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (sheet = widgetOf<AddTutorialSheet>(window.get())) && sheet->isVisible(); }));
+  ASSERT_TRUE(waitUntil([&] { return (sheet = findWidget<AddTutorialSheet>(window.get())) && sheet->isVisible(); }));
   waitForRoutesAtRest();
   const QImage tutorial = screenshot(QStringLiteral("add_04_tutorial"),
                                      [&](const QImage& s) { return colourCount(s, inWindow(sheet->pager())) > 4; });
