@@ -7,6 +7,18 @@ namespace localbackend {
 
 namespace {
 
+// The titles of the add and erasure tools; null for other types.
+const char* canvasToolTitle(const QString& type) {
+  static const char* const titles[][2] = {{"play_image_add", "AI增加"},
+                                          {"play_image_replace", "AI替换"},
+                                          {"play_inpaint", "AI消除"},
+                                          {"play_remove_people", "去路人"},
+                                          {"play_remove_watermark", "去水印"}};
+  for (const auto& t : titles)
+    if (type == QLatin1String(t[0])) return t[1];
+  return nullptr;
+}
+
 QJsonObject toolConfig(const QString& type) {
   QJsonObject c{{"type", type}, {"page", ""}, {"desc", ""}};
   if (type == QLatin1String("play_photo_enhance")) {
@@ -39,6 +51,11 @@ QJsonObject toolConfig(const QString& type) {
     else c.insert("use_any_image", R"({"key":"clothes_image","name":"我的穿搭"})");
     if (type.endsWith(QLatin1String("_nowords"))) c.insert("use_prompt", R"({"allow_edit":true})");
     else c.insert("use_prompt", R"({"allow_edit":false,"max_words":"30"})");
+  } else if (const char* canvasTitle = canvasToolTitle(type)) {
+    // The canvas tools: a cost each and a smallest side of 64.
+    c.insert("title", QString::fromUtf8(canvasTitle));
+    c.insert("credits_type", type);
+    c.insert("use_crop", R"({"size":{"min":"64"}})");
   } else if (type.startsWith(QLatin1String("play_"))) {
     c.insert("title", type);
     c.insert("credits_type", type);
@@ -85,6 +102,29 @@ QJsonArray templatesOf(const QString& type, const std::string& base) {
                       {"label", i == 0 ? "热门" : ""}};
         const QString drawn = QString::fromStdString(base) + QStringLiteral("drawn/style4-%1.png").arg(id);
         t.insert("thumbnail", drawn + "?w=336&h=436");
+        list.append(t);
+      }
+      groups.append(QJsonObject{{"class", QJsonObject{{"class_id", classes[g][0]}, {"class_title", classes[g][1]}}},
+                                {"list", list}});
+    }
+    return groups;
+  }
+  if (type == QLatin1String("play_image_add") || type == QLatin1String("play_image_replace")) {
+    // Two classes of what to add (ids "a<class><place>"), the second template of each with
+    // three pictures, and a third class still without templates.
+    QJsonArray groups;
+    const char* const classes[][2] = {{"c1", "人物"}, {"c2", "动物"}, {"c3", "即将上线"}};
+    const int counts[] = {4, 3, 0};
+    for (int g = 0; g < 3; ++g) {
+      QJsonArray list;
+      for (int i = 0; i < counts[g]; ++i) {
+        const QString id = QStringLiteral("a%1%2").arg(g + 1).arg(i + 1);
+        QJsonObject t{{"template_id", id},
+                      {"name", QStringLiteral("%1 %2").arg(QString::fromUtf8(classes[g][1])).arg(i + 1)},
+                      {"prompt", ""},
+                      {"image_num", i == 1 ? "3" : "1"},
+                      {"label", i == 0 ? "热门" : ""}};
+        t.insert("thumbnail", QString::fromStdString(base) + QStringLiteral("drawn/add-%1.png?w=336&h=436").arg(id));
         list.append(t);
       }
       groups.append(QJsonObject{{"class", QJsonObject{{"class_id", classes[g][0]}, {"class_title", classes[g][1]}}},
@@ -145,6 +185,16 @@ std::optional<Reply> ImageToolsStudio::answer(const Request& r, const std::strin
   if (r.path == "/play/template") return Reply::ok(QJsonObject{{"template", templatesOf(type.toString(), base)}});
   if (r.path == "/playSpecial/outpaintConfig") return outpaintRatios(body.value("page").toString());
   if (r.path == "/playSpecial/outpaintSubmit") return outpaintSubmit(body);
+  if (r.path == "/playSpecial/inpaintSubmit") {
+    // The mask must be an address of the object store; the works make the job.
+    for (const char* key : {"type", "image_url", "mask_url"}) {
+      const QJsonValue v = body.value(QLatin1String(key));
+      if (!v.isString() || v.toString().isEmpty()) return Reply::failure(10003, std::string("参数错误: ") + key);
+    }
+    if (!body.value("mask_url").toString().startsWith(QString::fromStdString(base)))
+      return Reply::failure(10003, "参数错误: mask_url");
+    return std::nullopt;
+  }
   if (r.path == "/play/checkInput") {
     const QString url = body.value("image_url").toString();
     if (url.contains(QLatin1String("noface"))) return Reply::failure(10010, "未检测到人脸，请更换图片");

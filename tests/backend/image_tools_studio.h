@@ -9,6 +9,10 @@
 //   "clothes_image", the outfit guide, a change request of 30 off); "_nokey", "_noname" and
 //   "_nowords" leave out the outfit key, its name or max_words (and ask for a change request).
 //   Its templates are three classes of six, labelled, with image_num 1 to 3.
+// - the canvas tools (add, replace, inpaint, remove people, remove watermark): a cost each and
+//   a smallest side of 64; the add keys' templates are three classes (4, 3 and 0 templates).
+// - "/playSpecial/inpaintSubmit" insists on type, image_url and a mask_url of its own object
+//   store; the works make the job (answered {status "0", works_id}, polled on "/play/works").
 // - "/playSpecial/outpaintConfig" answers three ratios (125, 150 marked, 200); a module page
 //   "none_marked" marks none, "empty" gives an empty list, "fail" refuses.
 // - "/playSpecial/outpaintSubmit" insists on its five texts and a ratio of at least 100; a

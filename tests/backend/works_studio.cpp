@@ -44,6 +44,7 @@ const CreationPath kCreationPaths[] = {
     {"/music/submit", &kMusicWorks},
     {"/play/submit", &kToolWorks},
     {"/playSpecial/outpaintSubmit", &kToolWorks},
+    {"/playSpecial/inpaintSubmit", &kToolWorks},
     {"/tweetImage2Video/submit", &kVideoWorks},
     {"/tweetSora/commonSubmit", &kVideoWorks},
     {"/tweetSora/image2effectSubmit", &kVideoWorks},

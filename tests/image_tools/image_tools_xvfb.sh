@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The one-picture image tools in the whole studio: Xvfb with openbox, against the standalone
 # local back end. From the create tab's tool cards to the hires-fix, cut-out, old-photo,
-# outpaint and style-1 pages; each page asks its settings and its templates (outpaint: its
-# ratios), and its screenshot is probed for its backdrop (dark gradient, white, warm paper)
-# and, for the last two, a point of their own (the create button's blue, the template card).
+# outpaint, style-1, erasure and add pages; each page asks its settings and its templates
+# (outpaint: its ratios, erasure: its settings only), and its screenshot is probed for its
+# backdrop (dark gradient, white, warm paper) and, for the last four, a point of their own
+# (the create button's blue, the template card, the canvas pages' faded create button).
 # Usage: image_tools_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
 set -u  # no pipefail: "| grep -q" may end its writer early
 
@@ -77,6 +78,12 @@ logged '"type":"play_photo_enhance"' && pass "the hires-fix card carried its mod
 probe="the create button, faded without a picture|770|750|117 171 251" open_tool 211 486 'AI扩图 跳转' outpaint "255 255 255" /playSpecial/outpaintConfig
 probe="the template card's sky|480|150|192 128 236" open_tool 490 486 '通用样式1 跳转' style1 "255 255 255"
 logged '"type":"play_common_1"' && pass "the style-1 card carried its module"
+# The first card of the first row: the erasure page, which asks its settings by /play/tweet.
+probe="the create button, faded without a picture|770|750|117 171 251" open_tool 211 402 'AI消除/AI去路人/AI去水印 跳转' erasure "255 255 255" /play/tweet
+logged '"type":"play_inpaint"' && pass "the erasure card carried its module"
+# The third card of the second row: the add page, which asks its settings and its templates.
+probe="the create button, faded without a picture|770|750|117 171 251" open_tool 768 486 'AI增加替换 跳转' add "255 255 255"
+logged '"type":"play_image_add"' && pass "the add card carried its module"
 
 echo "screenshots in $shots"
 [ "$failures" = 0 ]

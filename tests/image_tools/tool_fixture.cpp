@@ -8,6 +8,8 @@
 #include "app/core/overlay_host.h"
 #include "app/core/page.h"
 #include "app/core/units.h"
+#include "app/features/image_tools/add_page.h"
+#include "app/features/image_tools/erasure_page.h"
 #include "app/features/image_tools/hires_fix_page.h"
 #include "app/features/image_tools/old_photo_page.h"
 #include "app/features/image_tools/outpaint_page.h"
@@ -74,11 +76,15 @@ void ToolFixture::SetUp() {
   installOutPaintPage();
   installStyle1Page();
   installStyle4Page();
+  // The canvas tools.
+  installAddPage();
+  installErasurePage();
   RouteTable table;
   table.add("/home", routeNamePageFactory("/home"), Transition::none);
   for (const char* name : {"/aiToolHiresFix", "/aiToolOldPhoto", "/aiToolRemoveBg", "/aiToolOutPaint", "/aiToolStyle1",
                            "/aiToolStyle4"})
     table.add(name, appRoutes().find(name)->build, Transition::none);
+  for (const char* name : {"/aiToolAdd", "/aiToolErasure"}) table.add(name, appRoutes().find(name)->build, Transition::none);
   table.add("/aiToolDetail",
             [this](const RouteArgs& a) -> Page* {
               detailArgs.push_back(a);

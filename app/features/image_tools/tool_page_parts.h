@@ -7,6 +7,10 @@
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "app/state/play_records.h"
+#include "app/state/works_records.h"
 
 #include "app/widgets/colors.h"
 #include "app/widgets/image_chooser.h"
@@ -15,6 +19,12 @@ class AnimationController;
 class OnePictureToolLogic;
 class Page;
 class QGraphicsOpacityEffect;
+
+// Reads `module_info` (an empty title takes the key's label when `fillTitle`) and, when
+// `renew` is given, a `renew_data` that is a PlayPostData (any other value is ignored and
+// logged with `prefix`). Without a module the page goes back and false is returned.
+bool readToolRoute(Page& page, const QString& prefix, std::optional<ModuleInfo>& module,
+                   std::optional<PlayPostData>* renew, bool fillTitle = true);
 
 // Reads `module_info` (an empty title takes the key's label) and, when `takesRenew`, a
 // `renew_data` that is a PlayPostData (any other value is ignored); without a module the
