@@ -16,3 +16,10 @@ TypedLimit limitTyped(const QString& before, const QString& after, qsizetype max
 // The text without line breaks (\n, \r, paragraph and line separators): what a one-paragraph
 // input keeps of a typed line break.
 QString withoutLineBreaks(QString text);
+
+// Code points of `text`: a surrogate pair (an emoji) is one.
+int codePointCount(const QString& text);
+// The first `count` code points of `text` (all of it when it is shorter).
+QString codePointPrefix(const QString& text, qsizetype count);
+// limitTyped counting code points instead of UTF-16 units.
+TypedLimit limitTypedCodePoints(const QString& before, const QString& after, qsizetype maxCodePoints);

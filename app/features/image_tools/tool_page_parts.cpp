@@ -18,27 +18,33 @@
 #include "app/state/module_kind.h"
 #include "app/widgets/builtin_pictures.h"
 
-bool startOnePictureTool(Page& page, OnePictureToolLogic& logic, bool takesRenew) {
-  OnePictureToolState& s = logic.toolState();
-  const QString prefix = QString::fromUtf8(logic.kind().prefix);
+bool readToolRouteArgs(Page& page, std::optional<ModuleInfo>& module, std::optional<PlayPostData>* renew,
+                       const QString& logPrefix) {
   try {
-    if (std::optional<ModuleInfo> module = page.routeArg<ModuleInfo>(QStringLiteral("module_info"))) {
-      if (module->title.isEmpty()) module->title = ModuleKind(module->type).displayLabel();
-      s.moduleInfo = *module;
+    if (std::optional<ModuleInfo> m = page.routeArg<ModuleInfo>(QStringLiteral("module_info"))) {
+      if (m->title.isEmpty()) m->title = ModuleKind(m->type).displayLabel();
+      module = *m;
     }
   } catch (const std::exception& e) {
-    log(prefix, " module_info error ", QString::fromUtf8(e.what()));
+    log(logPrefix, " module_info error ", QString::fromUtf8(e.what()));
   }
-  if (takesRenew) {
-    const QVariant renew = page.routeArgs().value(QStringLiteral("renew_data"));
-    if (renew.metaType() == QMetaType::fromType<PlayPostData>()) s.renewData = renew.value<PlayPostData>();
-    else if (!renew.isNull()) log(prefix, " renew_data ignored ", QString::fromLatin1(renew.metaType().name()));
+  if (renew) {
+    const QVariant value = page.routeArgs().value(QStringLiteral("renew_data"));
+    if (value.metaType() == QMetaType::fromType<PlayPostData>()) *renew = value.value<PlayPostData>();
+    else if (!value.isNull()) log(logPrefix, " renew_data ignored ", QString::fromLatin1(value.metaType().name()));
   }
-  if (!s.moduleInfo) {
+  if (!module) {
     // Once pushed, the page being built goes.
     if (Router* r = installedRouter()) r->back();
     return false;
   }
+  return true;
+}
+
+bool startOnePictureTool(Page& page, OnePictureToolLogic& logic, bool takesRenew) {
+  OnePictureToolState& s = logic.toolState();
+  const QString prefix = QString::fromUtf8(logic.kind().prefix);
+  if (!readToolRouteArgs(page, s.moduleInfo, takesRenew ? &s.renewData : nullptr, prefix)) return false;
   logic.firstLoad();
   return true;
 }

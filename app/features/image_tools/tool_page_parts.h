@@ -7,6 +7,10 @@
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "app/state/play_records.h"
+#include "app/state/works_records.h"
 
 #include "app/widgets/colors.h"
 #include "app/widgets/image_chooser.h"
@@ -20,6 +24,11 @@ class QGraphicsOpacityEffect;
 // `renew_data` that is a PlayPostData (any other value is ignored); without a module the
 // page goes back and false is returned. Otherwise starts the controller's first load.
 bool startOnePictureTool(Page& page, OnePictureToolLogic& logic, bool takesRenew);
+// The route arguments of a tool page: `module_info` (an empty title takes the key's label)
+// and, when `renew` is given, a `renew_data` that is a PlayPostData (any other value is
+// ignored). Without a module the page goes back and false is returned.
+bool readToolRouteArgs(Page& page, std::optional<ModuleInfo>& module, std::optional<PlayPostData>* renew,
+                       const QString& logPrefix);
 
 // The built-in sample scene, drawn to cover the view; `treatment` makes the "before" side.
 class ToolSamplePicture : public QWidget {
