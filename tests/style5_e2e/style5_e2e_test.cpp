@@ -111,8 +111,11 @@ TEST_F(Style5E2e, PicturesModelPromptAndTheJob) {
   ModelSheet* sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (sheet = findWidget<ModelSheet>(window.get())) != nullptr && sheet->isVisible(); }));
   const QRect row = sheet->rowRect(0).toRect();
-  const QPoint fill = inWindow(sheet).topLeft() + QPoint(row.left() + 8, row.center().y());
+  // The sheet slides up: the point is read again for every frame until it stands still.
+  auto fillPoint = [&] { return inWindow(sheet).topLeft() + QPoint(row.left() + 8, row.center().y()); };
+  QPoint fill;
   const QImage sheetShot = screenshot(QStringLiteral("style5_02_model_sheet"), [&](const QImage& s) {
+    fill = fillPoint();
     return near(s.pixelColor(fill), QColor(0xEB, 0xF1, 0xFF), 12);
   });
   EXPECT_TRUE(near(sheetShot.pixelColor(fill), QColor(0xEB, 0xF1, 0xFF), 12)) << "the chosen row's light blue";
@@ -126,9 +129,11 @@ TEST_F(Style5E2e, PicturesModelPromptAndTheJob) {
   ASSERT_TRUE(waitUntil([&] { return (editor = findWidget<PromptEditSheet>(window.get())) != nullptr && editor->field()->hasFocus(); }));
   editor->clearText();
   type(QStringLiteral("海边的两个人，晚霞满天"));
-  const QRect field = inWindow(editor->field());
-  const QImage editorShot = screenshot(QStringLiteral("style5_03_prompt_editor"),
-                                       [&](const QImage& s) { return inked(s, field) > 40; });
+  QRect field;
+  const QImage editorShot = screenshot(QStringLiteral("style5_03_prompt_editor"), [&](const QImage& s) {
+    field = inWindow(editor->field());  // read again while the sheet slides up
+    return inked(s, field) > 40;
+  });
   EXPECT_GT(inked(editorShot, field), 40) << "the typed prompt";
   QTest::keyClick(editor->field(), Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return findWidget<PromptEditSheet>(window.get()) == nullptr; }));

@@ -302,6 +302,8 @@ void PromptEditSheet::showEvent(QShowEvent* event) {
   field_->setTextCursor(c);
   updateCount();
   // The desktop has no on-screen keyboard: the inset read after the first frame is 0.
+  // The router focuses the sheet's layer after showing it: the field takes the focus back.
+  appClock().after(0, this, [this] { field_->setFocus(); });
   afterNextFrame(this, [this] {
     appClock().after(kPromptSheetInsetWaitMs, this, [this] {
       keyboardHeight_ = 0;

@@ -463,7 +463,8 @@ void Style5PromptPanel::place() {
   const int gap = suRounded(16);
   const QSize chip = model_->isVisible() ? model_->sizeHint() : QSize(0, 0);
   const int barW = gap + (chip.width() > 0 ? chip.width() + gap : 0) + make + gap;
-  bar_->setGeometry(width() - barW, height() - barH, barW, barH);
+  const int edge = std::max(1, suRounded(1));  // the bar's own surface stays inside the border
+  bar_->setGeometry(width() - barW - edge, height() - barH - edge, barW, barH);
   if (chip.width() > 0) model_->setGeometry(gap, (barH - chip.height()) / 2, chip.width(), chip.height());
   makeNow_->setGeometry(barW - gap - make, (barH - make) / 2, make, make);
   count_->setGeometry(pad, height() - barH, std::max(0, width() - barW - pad), barH);
