@@ -1,5 +1,7 @@
 #include "app/widgets/typed_limit.h"
 
+#include <QtGui/QTextCursor>
+#include <QtWidgets/QTextEdit>
 #include <algorithm>
 
 TypedLimit limitTyped(const QString& before, const QString& after, qsizetype maxLength) {
@@ -68,4 +70,23 @@ TypedLimit limitTypedCodePoints(const QString& before, const QString& after, qsi
   const qsizetype room = std::max<qsizetype>(0, maxCodePoints - codePointCount(kept));
   const QString inserted = codePointPrefix(after.mid(prefix, after.size() - prefix - suffix), room);
   return {after.left(prefix) + inserted + after.right(suffix), prefix + inserted.size()};
+}
+
+void setTextEditText(QTextEdit* edit, const QString& text) {
+  edit->setPlainText(text);
+  QTextCursor c = edit->textCursor();
+  c.movePosition(QTextCursor::End);
+  edit->setTextCursor(c);
+}
+
+QString keepTypedCodePoints(QTextEdit* edit, const QString& before, qsizetype maxCodePoints) {
+  const QString raw = edit->toPlainText();
+  const TypedLimit kept = limitTypedCodePoints(before, raw, maxCodePoints);
+  if (kept.text != raw) {
+    edit->setPlainText(kept.text);
+    QTextCursor c = edit->textCursor();
+    c.setPosition(int(std::min<qsizetype>(kept.cursor, kept.text.size())));
+    edit->setTextCursor(c);
+  }
+  return kept.text;
 }

@@ -23,3 +23,10 @@ int codePointCount(const QString& text);
 QString codePointPrefix(const QString& text, qsizetype count);
 // limitTyped counting code points instead of UTF-16 units.
 TypedLimit limitTypedCodePoints(const QString& before, const QString& after, qsizetype maxCodePoints);
+
+class QTextEdit;
+// Puts `text` into `edit` with the cursor at its end.
+void setTextEditText(QTextEdit* edit, const QString& text);
+// Of the edit from `before` to what `edit` holds now, keeps what limitTypedCodePoints allows;
+// a cut text is written back with the cursor after the kept insertion. Returns the kept text.
+QString keepTypedCodePoints(QTextEdit* edit, const QString& before, qsizetype maxCodePoints);

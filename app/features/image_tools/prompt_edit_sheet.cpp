@@ -157,10 +157,7 @@ void PromptEditSheet::updateCount() { count_.set(codePointCount(field_->toPlainT
 void PromptEditSheet::takeText() {
   if (syncing_ || field_->toPlainText() == text_.get()) return;
   syncing_ = true;
-  field_->setPlainText(text_.get());
-  QTextCursor c = field_->textCursor();
-  c.movePosition(QTextCursor::End);
-  field_->setTextCursor(c);
+  setTextEditText(field_, text_.get());
   syncing_ = false;
   shown_ = field_->toPlainText();
   updateCount();
@@ -169,19 +166,9 @@ void PromptEditSheet::takeText() {
 
 void PromptEditSheet::onFieldEdited() {
   if (syncing_) return;
-  const QString raw = field_->toPlainText();
-  const TypedLimit kept = limitTypedCodePoints(shown_, raw, maxLength_);
-  if (kept.text != raw) {
-    syncing_ = true;
-    field_->setPlainText(kept.text);
-    QTextCursor c = field_->textCursor();
-    c.setPosition(int(std::min<qsizetype>(kept.cursor, kept.text.size())));
-    field_->setTextCursor(c);
-    syncing_ = false;
-  }
-  shown_ = kept.text;
   syncing_ = true;
-  text_.set(kept.text);
+  shown_ = keepTypedCodePoints(field_, shown_, maxLength_);
+  text_.set(shown_);
   syncing_ = false;
   updateCount();
   layoutSheet();

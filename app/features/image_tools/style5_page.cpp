@@ -38,18 +38,18 @@
 
 namespace {
 
-constexpr double kStripGap = 30;          // screen units between cards and at the ends
-constexpr double kSlotWidthShare = 590.0 / 786.0;
-constexpr double kEmptyTileWidthShare = 564.0 / 752.0;
-constexpr double kTallBoxShare = 0.45;
-constexpr double kCardRadius = 20;
-constexpr double kHeaderSide = 200;
-constexpr double kBadgeHeight = 40;
-constexpr double kBadgeMargin = 16;
-constexpr double kCardButton = 56;
-constexpr double kCardButtonIcon = 30;
-constexpr double kRingSide = 90;
-constexpr int kNewCardScrollMs = 300;
+constexpr double kStyle5StripGap = 30;          // screen units between cards and at the ends
+constexpr double kStyle5SlotWidthShare = 590.0 / 786.0;
+constexpr double kStyle5EmptyTileWidthShare = 564.0 / 752.0;
+constexpr double kStyle5TallBoxShare = 0.45;
+constexpr double kStyle5CardRadius = 20;
+constexpr double kStyle5HeaderSide = 200;
+constexpr double kStyle5BadgeHeight = 40;
+constexpr double kStyle5BadgeMargin = 16;
+constexpr double kStyle5CardButton = 56;
+constexpr double kStyle5CardButtonIcon = 30;
+constexpr double kStyle5RingSide = 90;
+constexpr int kStyle5NewCardScrollMs = 300;
 
 // A round button on a card: black at 30 % with a white built-in picture.
 class Style5CardButton : public QAbstractButton {
@@ -70,7 +70,7 @@ class Style5CardButton : public QAbstractButton {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, int(0.3 * 255)));
     p.drawEllipse(QRectF(rect()));
-    const int side = suPx(kCardButtonIcon);
+    const int side = suPx(kStyle5CardButtonIcon);
     p.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0), builtinPicture(purpose_, QSize(side, side)));
   }
 
@@ -99,7 +99,7 @@ class Style5CardOverlay : public QWidget {
     p.setFont(f);
     const QFontMetricsF fm(f);
     if (picture.uploading) {
-      const double ring = su(kRingSide), pen = su(8);
+      const double ring = su(kStyle5RingSide), pen = su(8);
       const QRectF r((width() - ring) / 2, (height() - ring) / 2 - fm.height(), ring, ring);
       p.setPen(QPen(QColor(0xCC, 0xCC, 0xCC), pen));
       p.setBrush(Qt::NoBrush);
@@ -122,8 +122,8 @@ class Style5CardOverlay : public QWidget {
     bf.setPixelSize(std::max(1, int(sp(24))));
     const QFontMetricsF bm(bf);
     const QString number = QString::number(index_ + 1);
-    const double h = su(kBadgeHeight);
-    const QRectF badge(su(kBadgeMargin), su(kBadgeMargin), std::max(h, bm.horizontalAdvance(number) + su(20)), h);
+    const double h = su(kStyle5BadgeHeight);
+    const QRectF badge(su(kStyle5BadgeMargin), su(kStyle5BadgeMargin), std::max(h, bm.horizontalAdvance(number) + su(20)), h);
     QColor fill = kPrimaryColor;
     fill.setAlphaF(0.5);
     p.setPen(Qt::NoPen);
@@ -142,11 +142,11 @@ class Style5CardOverlay : public QWidget {
 }  // namespace
 
 Style5CardSize style5CardSize(int imageWidth, int imageHeight, double stripHeight) {
-  const double slot = kSlotWidthShare * stripHeight;
+  const double slot = kStyle5SlotWidthShare * stripHeight;
   const double r = imageHeight > 0 ? double(imageWidth) / imageHeight : std::nan("");
   Style5CardSize size;
   if (std::isfinite(r) && r > 0 && r < 1) {
-    size.boxWidth = std::max(r, kTallBoxShare) * stripHeight;
+    size.boxWidth = std::max(r, kStyle5TallBoxShare) * stripHeight;
     size.shown = QSizeF(r * stripHeight, stripHeight);
   } else {
     // Wide, square, or a size that does not read: the slot's width.
@@ -165,9 +165,9 @@ double Style5StageHeights::take(double h) {
 }
 
 double style5NewCardTarget(const QMap<int, QSizeF>& cardSizes, int index, double viewWidth, double maxExtent) {
-  double x = su(kStripGap);
+  double x = su(kStyle5StripGap);
   for (auto it = cardSizes.cbegin(); it != cardSizes.cend(); ++it)
-    if (it.key() < index) x += it.value().width() + su(kStripGap);
+    if (it.key() < index) x += it.value().width() + su(kStyle5StripGap);
   if (cardSizes.contains(index)) x += cardSizes.value(index).width() / 2;
   x -= viewWidth / 2;
   return std::max(0.0, std::min(x, maxExtent));
@@ -345,7 +345,7 @@ void AiToolStyle5Page::scrollToNewCard(int index) {
   const auto& s = logic_->state;
   if (!s.pictureScroll || !s.pictureScroll->hasClients()) return;
   const double target = style5NewCardTarget(s.cardSizes, index, width(), s.pictureScroll->maxScrollExtent());
-  s.pictureScroll->animateTo(target, kNewCardScrollMs);
+  s.pictureScroll->animateTo(target, kStyle5NewCardScrollMs);
 }
 
 // ---- Style5Stage
@@ -409,7 +409,7 @@ void Style5Stage::buildStrip() {
   content->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(suRounded(kStripGap));
+  row->setSpacing(suRounded(kStyle5StripGap));
   row->addStretch(1);
   row->addSpacing(0);
   cards_.clear();
@@ -422,8 +422,8 @@ void Style5Stage::buildStrip() {
   };
   if (S > 0) {
     if (state_.pictures.isEmpty()) {
-      addTile_ = new AddImageTile(kEmptyTileWidthShare * S, S, label, add, std::nullopt, content);
-      log("width: ", kEmptyTileWidthShare * S, ", height: ", S, ", ",
+      addTile_ = new AddImageTile(kStyle5EmptyTileWidthShare * S, S, label, add, std::nullopt, content);
+      log("width: ", kStyle5EmptyTileWidthShare * S, ", height: ", S, ", ",
           page_.height() - statusBarInset() - appBarFullHeight() - su(560), " ", S);
       row->addWidget(addTile_);
     } else {
@@ -438,7 +438,7 @@ void Style5Stage::buildStrip() {
         row->addWidget(card);
       }
       if (state_.pictures.size() < state_.maxImages) {
-        addTile_ = new AddImageTile(kSlotWidthShare * S, S, label, add, int(state_.pictures.size()), content);
+        addTile_ = new AddImageTile(kStyle5SlotWidthShare * S, S, label, add, int(state_.pictures.size()), content);
         row->addWidget(addTile_);
       }
       row->addWidget(new QWidget(content));  // the box after the last card
@@ -480,7 +480,7 @@ void Style5Stage::place() {
   const int top = int(height() - heights_.largest);
   column_->setGeometry(0, top, width(), int(heights_.largest));
   strip_->setGeometry(0, header, width(), int(stripHeight_) + strip_->horizontalScrollBar()->sizeHint().height());
-  const int side = suRounded(kHeaderSide);
+  const int side = suRounded(kStyle5HeaderSide);
   back_->setGeometry(0, int(statusBarInset()), back_->sizeHint().width(), int(toolbarHeight()));
   title_->setGeometry(side, int(statusBarInset()), std::max(0, width() - 2 * side), int(toolbarHeight()));
   back_->raise();
@@ -526,7 +526,7 @@ void Style5PictureCard::resizeEvent(QResizeEvent*) {
   const QSizeF shown = size_.shown;
   picture_->setGeometry(QRectF((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(), shown.height()).toAlignedRect());
   overlay_->setGeometry(rect());
-  const int b = suRounded(kCardButton), m = suRounded(kBadgeMargin);
+  const int b = suRounded(kStyle5CardButton), m = suRounded(kStyle5BadgeMargin);
   delete_->setGeometry(width() - m - b, m, b, b);
   replace_->setGeometry(width() - 2 * m - 2 * b + m / 2, m, b, b);
   overlay_->raise();
@@ -538,7 +538,7 @@ void Style5PictureCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath clip;
-  clip.addRoundedRect(QRectF(rect()), su(kCardRadius), su(kCardRadius));
+  clip.addRoundedRect(QRectF(rect()), su(kStyle5CardRadius), su(kStyle5CardRadius));
   p.fillPath(clip, colorSurface());
 }
 

@@ -32,36 +32,36 @@
 
 namespace {
 
-constexpr double kPanelTabsGap = 25;  // screen units above the class tabs
-constexpr double kPanelRowGap = 20;
-constexpr double kPanelPromptGap = 30;
-constexpr double kPanelPromptHeight = 477.6;
-constexpr double kPanelPromptMargin = 30;
-constexpr double kPanelCreditsGap = 8;
-constexpr double kPanelCreditsHeight = 40;
-constexpr double kPanelRadius = 40;
-constexpr double kPanelSpinner = 42;
-constexpr double kPromptRadius = 30;
-constexpr double kPromptFont = 28;
-constexpr double kPromptPadding = 30;
-constexpr double kPromptFreeBelow = 100;
-constexpr double kPromptExpand = 40;
-constexpr double kPromptExpandArea = 80;
-constexpr double kPromptFade = 100;
-constexpr double kPromptBarHeight = 84;
-constexpr double kPromptMakeNow = 60;
-constexpr int kPromptCountRoom = 20;
-constexpr double kAnyCardWidth = 168;
-constexpr double kAnyCardHeight = 218;
-constexpr double kAnyCardRadius = 20;
-constexpr double kAnyCardBorder = 4;
-constexpr ColorPair kPromptBorder{argb(0xFFAAAAAA), argb(0xFF5A5A5A)};
-constexpr ColorPair kModelChipFill{argb(0xFFF9F9F9), argb(0xFF555555)};
-constexpr ColorPair kModelChipBorder{argb(0xFFDDDDDD), argb(0xFF555555)};
-constexpr QColor kCreditsOrange = argb(0xFFF3911A);
-constexpr QColor kCreditsGrey = argb(0xFF888888);
-const char kCreditsCostPrefix[] = "消耗 ";
-const char kCreditsCostSuffix[] = " 积分，";
+constexpr double kStyle5PanelTabsGap = 25;  // screen units above the class tabs
+constexpr double kStyle5PanelRowGap = 20;
+constexpr double kStyle5PanelPromptGap = 30;
+constexpr double kStyle5PanelPromptHeight = 477.6;
+constexpr double kStyle5PanelPromptMargin = 30;
+constexpr double kStyle5PanelCreditsGap = 8;
+constexpr double kStyle5PanelCreditsHeight = 40;
+constexpr double kStyle5PanelRadius = 40;
+constexpr double kStyle5PanelSpinner = 42;
+constexpr double kStyle5PromptRadius = 30;
+constexpr double kStyle5PromptFont = 28;
+constexpr double kStyle5PromptPadding = 30;
+constexpr double kStyle5PromptFreeBelow = 100;
+constexpr double kStyle5PromptExpand = 40;
+constexpr double kStyle5PromptExpandArea = 80;
+constexpr double kStyle5PromptFade = 100;
+constexpr double kStyle5PromptBarHeight = 84;
+constexpr double kStyle5PromptMakeNow = 60;
+constexpr int kStyle5PromptCountRoom = 20;
+constexpr double kStyle5AnyCardWidth = 168;
+constexpr double kStyle5AnyCardHeight = 218;
+constexpr double kStyle5AnyCardRadius = 20;
+constexpr double kStyle5AnyCardBorder = 4;
+constexpr ColorPair kStyle5PromptBorder{argb(0xFFAAAAAA), argb(0xFF5A5A5A)};
+constexpr ColorPair kStyle5ModelChipFill{argb(0xFFF9F9F9), argb(0xFF555555)};
+constexpr ColorPair kStyle5ModelChipBorder{argb(0xFFDDDDDD), argb(0xFF555555)};
+constexpr QColor kStyle5CreditsOrange = argb(0xFFF3911A);
+constexpr QColor kStyle5CreditsGrey = argb(0xFF888888);
+const char kStyle5CreditsCostPrefix[] = "消耗 ";
+const char kStyle5CreditsCostSuffix[] = " 积分，";
 
 QString style5Span(const QString& text, const QColor& colour) {
   return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour.name(), text.toHtmlEscaped());
@@ -138,7 +138,7 @@ class Style5ActionBar : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double r = su(kPromptRadius);
+    const double r = su(kStyle5PromptRadius);
     QPainterPath path;
     const QRectF b(rect());
     // Rounded at the top left and the bottom right.
@@ -168,14 +168,14 @@ QString style5CreditsText(const CreditsConfig& config, const QString& balance) {
     return style5Span(tr_("aivideo_create_credits_free_times")
                           .replace(QStringLiteral("##free_times##"), QString::number(config.credits_free->free_times)) +
                           tr_("aivideo_create_credits_free_use_times_pre"),
-                      kCreditsGrey) +
-           style5Span(QString::number(config.credits_free->left_times), kCreditsOrange) +
-           style5Span(tr_("aivideo_create_credits_free_use_times_suf"), kCreditsGrey);
+                      kStyle5CreditsGrey) +
+           style5Span(QString::number(config.credits_free->left_times), kStyle5CreditsOrange) +
+           style5Span(tr_("aivideo_create_credits_free_use_times_suf"), kStyle5CreditsGrey);
   }
   if (config.credits > 0) {
-    return style5Span(QString::fromUtf8(kCreditsCostPrefix), kCreditsGrey) +
+    return style5Span(QString::fromUtf8(kStyle5CreditsCostPrefix), kStyle5CreditsGrey) +
            style5Span(QString::number(config.credits), kPrimaryColor) +
-           style5Span(QString::fromUtf8(kCreditsCostSuffix) + tr_("aivideo_create_credits") + balance, kCreditsGrey);
+           style5Span(QString::fromUtf8(kStyle5CreditsCostSuffix) + tr_("aivideo_create_credits") + balance, kStyle5CreditsGrey);
   }
   return QString();
 }
@@ -207,8 +207,8 @@ void Style5ModelButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double border = su(2);
-  p.setPen(QPen(pickThemeColor(kModelChipBorder), border));
-  p.setBrush(pickThemeColor(kModelChipFill));
+  p.setPen(QPen(pickThemeColor(kStyle5ModelChipBorder), border));
+  p.setBrush(pickThemeColor(kStyle5ModelChipFill));
   const QRectF r = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
   QFont f = font();
@@ -253,10 +253,10 @@ Style5AnyImageCard::Style5AnyImageCard(AiToolStyle5Page& page, AiToolStyle5Logic
     : QWidget(parent), page_(page), logic_(logic) {
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(logic_.state.anyImageName);
-  setFixedSize(suPx(kAnyCardWidth), suPx(kAnyCardHeight));
+  setFixedSize(suPx(kStyle5AnyCardWidth), suPx(kStyle5AnyCardHeight));
   PictureViewOptions options;
   options.fit = BoxFit::cover;
-  options.radius = su(kAnyCardRadius);
+  options.radius = su(kStyle5AnyCardRadius);
   picture_ = new PictureView({}, options, this);
   picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
   close_ = new Style5CloseButton(this);
@@ -284,7 +284,7 @@ void Style5AnyImageCard::follow() {
 }
 
 void Style5AnyImageCard::resizeEvent(QResizeEvent*) {
-  const int inset = suRounded(kAnyCardBorder);
+  const int inset = suRounded(kStyle5AnyCardBorder);
   picture_->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
   const int side = suPx(40);
   close_->setGeometry(width() - inset - side - suRounded(8), inset + suRounded(8), side, side);
@@ -294,13 +294,13 @@ void Style5AnyImageCard::resizeEvent(QResizeEvent*) {
 void Style5AnyImageCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double border = su(kAnyCardBorder);
+  const double border = su(kStyle5AnyCardBorder);
   const QRectF outer = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   if (!hasPicture()) {
     const QRectF box = QRectF(rect()).adjusted(border, border, -border, -border);
     p.setPen(QPen(colorGreyLine(), su(2)));
     p.setBrush(colorSurface());
-    p.drawRoundedRect(box, su(kAnyCardRadius), su(kAnyCardRadius));
+    p.drawRoundedRect(box, su(kStyle5AnyCardRadius), su(kStyle5AnyCardRadius));
     QFont f = font();
     f.setPixelSize(std::max(1, int(sp(24))));
     const QFontMetricsF fm(f);
@@ -316,7 +316,7 @@ void Style5AnyImageCard::paintEvent(QPaintEvent*) {
   if (isMarked()) {
     p.setPen(QPen(kPrimaryColor, border));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(outer, su(kAnyCardRadius), su(kAnyCardRadius));
+    p.drawRoundedRect(outer, su(kStyle5AnyCardRadius), su(kStyle5AnyCardRadius));
   }
 }
 
@@ -348,7 +348,7 @@ Style5PromptPanel::Style5PromptPanel(AiToolStyle5Page& page, AiToolStyle5Logic& 
   count_ = new QLabel(this);
   count_->setStyleSheet(QStringLiteral("color:#999999;background:transparent;"));
   count_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  expand_ = new Style5IconButton(QStringLiteral("style5_expand"), kPromptExpand, QStringLiteral("expand"), this);
+  expand_ = new Style5IconButton(QStringLiteral("style5_expand"), kStyle5PromptExpand, QStringLiteral("expand"), this);
   bar_ = new Style5ActionBar([this] { submitFromPanel(); }, this);
   model_ = new Style5ModelButton(bar_);
   makeNow_ = new Style5MakeNowButton(bar_);
@@ -371,13 +371,13 @@ Style5PromptPanel::Style5PromptPanel(AiToolStyle5Page& page, AiToolStyle5Logic& 
 }
 
 bool Style5PromptPanel::countShown() const {
-  return logic_.state.promptLength.get() + kPromptCountRoom >= logic_.state.maxWords;
+  return logic_.state.promptLength.get() + kStyle5PromptCountRoom >= logic_.state.maxWords;
 }
 
 void Style5PromptPanel::render() {
   const AiToolStyle5State& s = logic_.state;
   QFont f = box_->font();
-  f.setPixelSize(std::max(1, int(sp(kPromptFont))));
+  f.setPixelSize(std::max(1, int(sp(kStyle5PromptFont))));
   box_->setFont(f);
   QPalette pal = box_->palette();
   pal.setColor(QPalette::PlaceholderText, captionGreyColor);
@@ -385,8 +385,8 @@ void Style5PromptPanel::render() {
   box_->setPalette(pal);
   box_->setReadOnly(!s.allowEdit);
   QTextFrameFormat frame = box_->document()->rootFrame()->frameFormat();
-  frame.setBottomMargin(su(kPromptFreeBelow));
-  frame.setRightMargin(su(kPromptExpandArea));
+  frame.setBottomMargin(su(kStyle5PromptFreeBelow));
+  frame.setRightMargin(su(kStyle5PromptExpandArea));
   box_->document()->rootFrame()->setFrameFormat(frame);
   QFont cf = count_->font();
   cf.setPixelSize(std::max(1, int(sp(24))));
@@ -405,29 +405,16 @@ void Style5PromptPanel::takePrompt() {
   const QString text = logic_.state.prompt.get();
   if (box_->toPlainText() == text) return;
   syncing_ = true;
-  box_->setPlainText(text);
-  QTextCursor c = box_->textCursor();
-  c.movePosition(QTextCursor::End);
-  box_->setTextCursor(c);
+  setTextEditText(box_, text);
   syncing_ = false;
   shown_ = box_->toPlainText();
 }
 
 void Style5PromptPanel::onEdited() {
   if (syncing_) return;
-  const QString raw = box_->toPlainText();
-  const TypedLimit kept = limitTypedCodePoints(shown_, raw, logic_.state.maxWords);
-  if (kept.text != raw) {
-    syncing_ = true;
-    box_->setPlainText(kept.text);
-    QTextCursor c = box_->textCursor();
-    c.setPosition(int(std::min<qsizetype>(kept.cursor, kept.text.size())));
-    box_->setTextCursor(c);
-    syncing_ = false;
-  }
-  shown_ = kept.text;
   syncing_ = true;
-  logic_.state.prompt.set(kept.text);
+  shown_ = keepTypedCodePoints(box_, shown_, logic_.state.maxWords);
+  logic_.state.prompt.set(shown_);
   syncing_ = false;
   logic_.checkSubmitActive();
 }
@@ -452,14 +439,14 @@ bool Style5PromptPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Style5PromptPanel::place() {
-  const int pad = suRounded(kPromptPadding);
-  const int barH = suRounded(kPromptBarHeight);
+  const int pad = suRounded(kStyle5PromptPadding);
+  const int barH = suRounded(kStyle5PromptBarHeight);
   box_->setGeometry(pad, pad, std::max(0, width() - 2 * pad), std::max(0, height() - pad - barH));
-  const int fadeH = suRounded(kPromptFade);
+  const int fadeH = suRounded(kStyle5PromptFade);
   fade_->setGeometry(pad, std::max(0, height() - barH - fadeH), std::max(0, width() - 2 * pad), fadeH);
-  const int area = suRounded(kPromptExpandArea);
+  const int area = suRounded(kStyle5PromptExpandArea);
   expand_->setGeometry(width() - area, 0, area, area);
-  const int make = suRounded(kPromptMakeNow);
+  const int make = suRounded(kStyle5PromptMakeNow);
   const int gap = suRounded(16);
   const QSize chip = model_->isVisible() ? model_->sizeHint() : QSize(0, 0);
   const int barW = gap + (chip.width() > 0 ? chip.width() + gap : 0) + make + gap;
@@ -478,9 +465,9 @@ void Style5PromptPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double border = std::max(1.0, su(1));
-  p.setPen(QPen(pickThemeColor(kPromptBorder), border));
+  p.setPen(QPen(pickThemeColor(kStyle5PromptBorder), border));
   p.setBrush(colorSurface());
-  p.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), su(kPromptRadius), su(kPromptRadius));
+  p.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), su(kStyle5PromptRadius), su(kStyle5PromptRadius));
 }
 
 void Style5PromptPanel::resizeEvent(QResizeEvent*) { place(); }
@@ -496,7 +483,7 @@ void Style5PromptPanel::mouseReleaseEvent(QMouseEvent* event) {
 
 Style5CreationPanel::Style5CreationPanel(AiToolStyle5Page& page, AiToolStyle5Logic& logic, QWidget* parent)
     : QWidget(parent), page_(page), logic_(logic) {
-  spinner_ = buildLoadingIndicator(kPanelSpinner);
+  spinner_ = buildLoadingIndicator(kStyle5PanelSpinner);
   spinner_->setParent(this);
   prompt_ = new Style5PromptPanel(page_, logic_, this);
   credits_ = new QLabel(this);
@@ -605,26 +592,26 @@ void Style5CreationPanel::renderCredits() {
 }
 
 void Style5CreationPanel::place() {
-  const int side = suRounded(kPanelSpinner);
+  const int side = suRounded(kStyle5PanelSpinner);
   spinner_->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
-  int y = suRounded(kPanelTabsGap);
+  int y = suRounded(kStyle5PanelTabsGap);
   if (templates_) {
     const int h = templates_->sizeHint().height();
     templates_->setGeometry(0, y, width(), h);
     y += h;
   }
-  y += suRounded(kPanelPromptGap);
-  const int m = suRounded(kPanelPromptMargin);
-  const int promptH = suRounded(kPanelPromptHeight);
+  y += suRounded(kStyle5PanelPromptGap);
+  const int m = suRounded(kStyle5PanelPromptMargin);
+  const int promptH = suRounded(kStyle5PanelPromptHeight);
   prompt_->setGeometry(m, y, std::max(0, width() - 2 * m), promptH);
-  y += promptH + suRounded(kPanelCreditsGap);
-  credits_->setGeometry(0, y, width(), suRounded(kPanelCreditsHeight));
+  y += promptH + suRounded(kStyle5PanelCreditsGap);
+  credits_->setGeometry(0, y, width(), suRounded(kStyle5PanelCreditsHeight));
 }
 
 void Style5CreationPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double r = su(kPanelRadius);
+  const double r = su(kStyle5PanelRadius);
   // A faint shadow above the panel.
   QLinearGradient shade(0, 0, 0, su(12));
   shade.setColorAt(0, QColor(0, 0, 0, 0));
