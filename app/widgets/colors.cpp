@@ -16,3 +16,7 @@ QColor pickThemeColor(const QList<QColor>& colors) {
   if (colors.isEmpty()) throw std::invalid_argument("pickThemeColor: empty colour list");
   return darkTheme ? colors.last() : colors.first();
 }
+
+QColor colorGreyLine() { return pickThemeColor(ColorPair{argb(0xFFDDDDDD), argb(0xFF3D3D3D)}); }
+QColor colorGreyPanel() { return pickThemeColor(ColorPair{argb(0xFFF5F5F7), argb(0xFF3D3D3D)}); }
+QColor colorSurface() { return pickThemeColor(colorCard); }

@@ -45,3 +45,9 @@ inline constexpr ColorPair colorWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
 inline constexpr ColorPair subtleFillColor{argb(0xFFEEEEEE), argb(0xFF3D3D3D)};
 // Cards and dialogs raised over the page.
 inline constexpr ColorPair colorCard{argb(0xFFFFFFFF), argb(0xFF2C2C2C)};
+
+// The thin grey lines and the grey panels of the tool pages, picked for the theme.
+QColor colorGreyLine();   // #DDDDDD light, #3D3D3D dark
+QColor colorGreyPanel();  // #F5F5F7 light, #3D3D3D dark
+// The surface of raised panels and cards, picked for the theme.
+QColor colorSurface();

@@ -50,6 +50,9 @@ constexpr OwnPictureRow kOwnPictureRows[] = {
     // The video generators name their own result log (the page's prefix).
     {OwnPictureMember::soraGenerator, true, false, "", "图片: ", "", "crop: ", "图片大小: ", "", true, false,
      "sora", false},
+    // The style-5 tool uploads each picture itself, as soon as it is added.
+    {OwnPictureMember::style5Tool, true, false, "", "图片: ", "", "crop: ", "图片大小: ", "通用样式5 image ", true,
+     false, "", false},
 };
 
 Task<std::optional<bool>> cropSheetAnswer(OwnPictureSettings s, QString ratio, std::optional<QByteArray> jpeg) {

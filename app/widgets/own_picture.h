@@ -28,7 +28,7 @@
 #include "app/media/picked_image.h"
 #include "app/media/upload.h"
 
-enum class OwnPictureMember { talkingHead, lipSyncTemplate, customLipSync, customDance, danceTemplate, soraGenerator };
+enum class OwnPictureMember { talkingHead, lipSyncTemplate, customLipSync, customDance, danceTemplate, soraGenerator, style5Tool };
 
 struct OwnPictureSettings {
   OwnPictureMember member = OwnPictureMember::customLipSync;

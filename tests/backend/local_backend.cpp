@@ -28,6 +28,7 @@
 #include "tests/backend/inspire_lists_studio.h"
 #include "tests/backend/extract_studio.h"
 #include "tests/backend/image_tools_studio.h"
+#include "tests/backend/style5_studio.h"
 #include "tests/backend/dance_studio.h"
 #include "tests/backend/lipsync_studio.h"
 #include "tests/backend/sora_studio.h"
@@ -460,6 +461,7 @@ struct LocalBackend::Impl {
     if (OralCreateStudio::isOralCreatePath(path)) return true;
     if (SoraImageVideoStudio::isImageVideoPath(path)) return true;
     if (InspireListsStudio::isListsPath(path)) return true;
+    if (Style5Studio::isStyle5Path(path)) return true;
     std::lock_guard lock(mutex);
     return handlers.count(path) || canned.data(path).has_value();
   }
@@ -508,6 +510,7 @@ struct LocalBackend::Impl {
     };
     if (auto music = MusicStudio::answer(r, cannedOf)) return music;
     if (auto account = AccountStudio::answer(r)) return account;
+    if (auto style5 = Style5Studio::answer(r, baseUrl())) return style5;
     if (auto imageTools = ImageToolsStudio::answer(r, baseUrl())) return imageTools;
     if (auto work = worksStudio.answer(
             r,

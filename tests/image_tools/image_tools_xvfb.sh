@@ -11,14 +11,6 @@ set -u  # no pipefail: "| grep -q" may end its writer early
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../support/studio_e2e.sh"
 studio_e2e_begin tools "$@"
-# colour <shot> <x> <y>: the pixel as "r g b", in window coordinates.
-colour() {
-  PYTHONPATH="$src/tests/support" python3 -c '
-import sys
-from ppm_shot import Shot
-s = Shot(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]))
-print(*s.at(int(sys.argv[4]), int(sys.argv[5])))' "$work/$1.ppm" "$x" "$y" "$2" "$3"
-}
 start_backend backend "$data"
 
 xdotool mousemove 5 5

@@ -15,6 +15,7 @@
 #include "app/features/image_tools/outpaint_page.h"
 #include "app/features/image_tools/remove_bg_page.h"
 #include "app/features/image_tools/style1_page.h"
+#include "app/features/image_tools/style5_page.h"
 #include "app/features/image_tools/style4_page.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
@@ -75,13 +76,14 @@ void ToolFixture::SetUp() {
   installRemoveBgPage();
   installOutPaintPage();
   installStyle1Page();
+  installStyle5Page();
   installStyle4Page();
   // The canvas tools.
   installAddPage();
   installErasurePage();
   RouteTable table;
   table.add("/home", routeNamePageFactory("/home"), Transition::none);
-  for (const char* name : {"/aiToolHiresFix", "/aiToolOldPhoto", "/aiToolRemoveBg", "/aiToolOutPaint", "/aiToolStyle1",
+  for (const char* name : {"/aiToolHiresFix", "/aiToolOldPhoto", "/aiToolRemoveBg", "/aiToolOutPaint", "/aiToolStyle1", "/aiToolStyle5",
                            "/aiToolStyle4"})
     table.add(name, appRoutes().find(name)->build, Transition::none);
   for (const char* name : {"/aiToolAdd", "/aiToolErasure"}) table.add(name, appRoutes().find(name)->build, Transition::none);

@@ -28,6 +28,14 @@ studio_e2e_begin() {
   echo '{}' >"$data/activity/popup.json"
 }
 
+# colour <shot> <x> <y>: the pixel as "r g b", in window coordinates.
+colour() {
+  PYTHONPATH="$src/tests/support" python3 -c '
+import sys
+from ppm_shot import Shot
+s = Shot(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]))
+print(*s.at(int(sys.argv[4]), int(sys.argv[5])))' "$work/$1.ppm" "$x" "$y" "$2" "$3"
+}
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 logged() { grep -q -- "$1" "$work/studio.log"; }
