@@ -40,10 +40,10 @@ side_x=$(( $(px 126) / 2 ))
 create_y=$(( 32 + $(px 100) + $(px 126) + $(px 40) + $(px 126) / 2 ))
 click "$side_x" "$create_y"
 poll 100 logged 'DevInterceptor /tweet/displayed' || { fail "the create tab asked for no modules"; exit 1; }
-# The tool rows come into view after six wheel steps down; the style-5 card ends the second.
+# The tool rows come into view after six wheel steps down; the style-5 card is the fourth of the second.
 for _ in 1 2 3 4 5 6; do xdotool mousemove $((x + 700)) $((y + 500)) click 5; sleep 0.1; done
 sleep 0.5
-click 768 486
+click 1048 486
 wait_for 30 logged 'DevInterceptor /play/model' || { fail "the page asked for no models"; tail -n 40 "$work/studio.log"; exit 1; }
 wait_for 30 logged '通用样式5 credits' || fail "the page showed no cost"
 logged '"type":"play_common_5"' && pass "the card carried its module"

@@ -26,7 +26,7 @@ bool readToolRoute(Page& page, const QString& prefix, std::optional<ModuleInfo>&
       module = *m;
     }
   } catch (const std::exception& e) {
-    log(logPrefix, " module_info error ", QString::fromUtf8(e.what()));
+    log(prefix, " module_info error ", QString::fromUtf8(e.what()));
   }
   if (renew) {
     const QVariant value = page.routeArgs().value(QStringLiteral("renew_data"));
