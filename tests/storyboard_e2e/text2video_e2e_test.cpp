@@ -98,12 +98,7 @@ class TextToVideoE2e : public StudioHarness {
     return nullptr;
   }
   AVTCPage* openFromCreateHome() {
-    click(root->frame()->sideItem(kT2vCreateTab));
-    CreateHomePage* home = nullptr;
-    waitUntil([&] {
-      home = nav() ? dynamic_cast<CreateHomePage*>(nav()->tabBody(kT2vCreateTab)) : nullptr;
-      return home && nav()->shownIndex() == kT2vCreateTab && !home->cards().isEmpty();
-    });
+    CreateHomePage* home = openCreateHome(kT2vCreateTab);
     if (!home) return nullptr;
     DisplayCard* card = nullptr;
     for (DisplayCard* c : home->cards())
