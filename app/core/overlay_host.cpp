@@ -166,6 +166,8 @@ QWidget* Overlay::content() const { return entry_ ? entry_->content.data() : nul
 
 const QString& Overlay::group() const { return entry_ ? entry_->options.group : emptyText(); }
 
+OverlayLayer Overlay::layer() const { return entry_ ? entry_->options.layer : OverlayLayer::Dialog; }
+
 OverlayOptions DialogOptions::toOverlay() const {
   OverlayOptions o;
   o.layer = OverlayLayer::Dialog;

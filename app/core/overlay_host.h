@@ -86,6 +86,7 @@ class Overlay {
   std::function<void()> closer() const;
   QWidget* content() const;
   const QString& group() const;
+  OverlayLayer layer() const;
   bool operator==(const Overlay& o) const { return entry_ == o.entry_; }
 
  private:

@@ -156,6 +156,9 @@ ImageCropSheet::ImageCropSheet(Args args, QWidget* parent)
 
 ImageCropSheet::~ImageCropSheet() {
   if (state_.debounceTimer) appClock().stopTimer(state_.debounceTimer);
+  // A crop-done callback that closed every route (a submission) still holds its answer back
+  // while it waits on the page it opened; the overlay this sheet showed goes with the sheet.
+  if (closeLoading_) closeLoading_();
 }
 
 void ImageCropSheet::buildUi() {
@@ -367,13 +370,15 @@ Task<> ImageCropSheet::confirmCrop() {
     const QByteArray bytes = editor_->pictureBytes();
     const std::optional<QRectF> rect = editor_->cropRectInImage();
     if (!rect) throw std::runtime_error("未获取到裁剪区域");
-    showLoading();
+    // Only this sheet's own overlay: the callback may have shown another one meanwhile.
+    closeLoading_ = showLoading();
+    const std::function<void()> closeLoading = closeLoading_;
     loading = true;
     const QString ratio = state_.selectedRatio.get();
     const int limit = args_.sizeLimit;
     CropOutcome outcome = co_await cropPictureBytes(bytes, *rect, limit);
     if (!self) {
-      hideLoading();
+      closeLoading();
       co_return;
     }
     if (!outcome.ok()) throw std::runtime_error(outcome.error.toStdString());
@@ -384,7 +389,7 @@ Task<> ImageCropSheet::confirmCrop() {
       answer = co_await done;
     }
     // The caller may have closed the sheet meanwhile; the overlay goes all the same.
-    hideLoading();
+    closeLoading();
     loading = false;
     if (!self) co_return;
     close = answer.value_or(true);
@@ -398,7 +403,7 @@ Task<> ImageCropSheet::confirmCrop() {
   if (!error.isEmpty()) {
     // A failed crop tells the user and keeps the sheet, so they can try again.
     log("图片裁剪失败: ", error);
-    if (loading) hideLoading();
+    if (loading && closeLoading_) closeLoading_();
     showToast(tr_("image_cropper_fail"));
     co_return;
   }

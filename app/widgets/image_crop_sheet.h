@@ -93,6 +93,7 @@ class ImageCropSheet : public QWidget {
   std::optional<LocalFile> current_;
   bool cropping_ = false;
   bool closed_ = false;
+  std::function<void()> closeLoading_;  // the loading overlay a confirm put up
   QWidget* barHolder_ = nullptr;
   AppBar* appBar_ = nullptr;
   QAbstractButton* reset_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
 #include <QtGui/QImage>
@@ -12,6 +13,7 @@
 #include <QtWidgets/QAbstractButton>
 
 #include "app/core/event_bus.h"
+#include "app/core/overlay_host.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/features/image_tools/hires_fix_page.h"
@@ -111,6 +113,13 @@ TEST_F(OnePictureToolTest, HiresFixCropsRefusesASmallCropAndSubmitsTheNextOne) {
   expectWorkOpened(m, sent.value("image_size").toString());
   EXPECT_EQ(tabs, QList<int>{3});
   EXPECT_EQ(puts(), 1u);
+  // The submission waits on the work page; the crop's overlay must not stay over it.
+  EXPECT_TRUE(settleUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const Overlay& o : overlayHost()->openOverlays())
+      if (o.layer() == OverlayLayer::Loading) return false;
+    return true;
+  })) << "the loading overlay stayed over the work page";
 }
 
 TEST_F(OnePictureToolTest, HiresFixRenewPictureIsDownloadedAndSubmittedOnceForADoubleTap) {

@@ -2,6 +2,7 @@
 // shorter side, the reset action's 400 ms check, what it deletes (only the app's own
 // temporary pictures) and a failed crop that tells the user and keeps the sheet open.
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
@@ -235,34 +236,37 @@ TEST_F(CropSheetTest, ResetShowsFourHundredMillisecondsAfterAnEditOfTwoPixelsOrM
   EXPECT_EQ(sheet->state().initialRect, *sheet->editor()->cropRectInImage());
 }
 
-TEST_F(CropSheetTest, TheLoadingOverlayGoesEvenWhenTheCallerClosedTheSheetMeanwhile) {
+TEST_F(CropSheetTest, TheLoadingOverlayGoesWithTheSheetWhileTheCallerStillWaits) {
   const auto loadingShown = [] {
-    // The only overlays this sheet opens are the loading overlay and toasts.
     for (const Overlay& o : overlayHost()->openOverlays())
-      if (o.group() != QLatin1String("toast")) return true;
+      if (o.layer() == OverlayLayer::Loading) return true;
     return false;
   };
-  CropDoneAction slow = [this](QString, std::optional<QByteArray>) -> Task<std::optional<bool>> {
+  // A submission from the callback closes every route, the sheet with them, and then waits
+  // on the work page it opened: its answer comes only when that page goes.
+  Completer<bool> workPageClosed;
+  CropDoneAction submits = [this, workPageClosed](QString, std::optional<QByteArray>) -> Task<std::optional<bool>> {
     ++calls.count;
-    co_await delay(2000);
-    co_return true;
+    router().closeAll([](const RouteInfo& r) { return r.name == QLatin1String("/home"); });
+    co_await workPageClosed.task();
+    co_return false;
   };
-  closed = showImageCropSheet(LocalFile::picked(writePicture(userFile("d.png"), QSize(600, 600))), slow, {},
+  closed = showImageCropSheet(LocalFile::picked(writePicture(userFile("d.png"), QSize(600, 600))), submits, {},
                               {"1:1"});
   ASSERT_TRUE(settle([] {
     ImageCropSheet* s = openCropSheet();
     return s && s->editor()->hasPicture() && !router().isTransitioning();
   }));
-  QPointer<ImageCropSheet> sheet = openCropSheet();
-  QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-  ASSERT_TRUE(settle([&] { return calls.count == 1; }));
+  QTest::mouseClick(openCropSheet()->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(settle([&] { return calls.count == 1 && !router().isTransitioning(); }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the outer loop would
+  EXPECT_EQ(openCropSheet(), nullptr);
+  EXPECT_TRUE(settle([&] { return !loadingShown(); }, 1000)) << "the overlay must not stay over the next page";
+
+  // The late answer takes down nothing that another step showed meanwhile.
+  const std::function<void()> other = showLoading();
+  workPageClosed.complete(true);
+  settle([] { return false; }, 200);
   EXPECT_TRUE(loadingShown());
-  nav->handleBackRequest();  // the sheet goes while the caller still works
-  ASSERT_TRUE(settle([&] { return closed.isDone(); }));
-  // The route has gone; its deferred delete may wait for an outer event loop, so the sheet
-  // goes here as it would there.
-  delete sheet.data();
-  EXPECT_TRUE(loadingShown());
-  clock.advance(2000);
-  EXPECT_TRUE(settle([&] { return !loadingShown(); }, 1000)) << "the overlay must not stay over the page";
+  other();
 }
