@@ -91,6 +91,22 @@ TEST_F(InspireMakeSame, OpensEveryKindsPageWithAndWithoutItsSettings) {
   }
 }
 
+TEST_F(InspireMakeSame, AnItemWhosePageNamesAToolOpensThatToolWithItsOwnKind) {
+  for (const char* tool : {"play_photo_enhance", "play_remove_bg"}) {
+    SCOPED_TRACE(tool);
+    home();
+    ExploreItem item = itemOf("text2image", {{"type", tool}, {"image_url", "https://example.invalid/a.png"}});
+    item.page = QString::fromLatin1(tool);
+    EXPECT_FALSE(inspireMakeSame(item, std::nullopt, false).has_value());
+    settle(32);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].route, *toolRouteFor(tool));
+    const ModuleInfo module = opened_[0].args.value("module_info").value<ModuleInfo>();
+    EXPECT_EQ(module.type, tool) << "its settings, cost and submission are the tool's";
+    EXPECT_EQ(module.page, tool);
+  }
+}
+
 TEST_F(InspireMakeSame, RefusalsAndSpecialRoutes) {
   // Unable and unknown kinds open nothing.
   for (const auto& [kind, unable] : {std::pair{"sora", "1"}, std::pair{"new_kind", "0"}}) {
