@@ -21,6 +21,14 @@ struct MineWorksTabEvent {
   MineWorksTab tab;
 };
 
+// A work was deleted: every works list of its kind drops it, wherever the deletion was made.
+// `detailId` tells one song of a music work apart (empty for the other kinds).
+struct WorkDeletedEvent {
+  MineWorksTab kind;
+  QString worksId;
+  QString detailId;
+};
+
 // The theme changed; pages that keep their own colours rebuild. Its text is "changeModel".
 struct ThemeModeEvent {
   QString text;

@@ -18,6 +18,14 @@ QJsonObject ToolSubmitResult::toJson() const {
           {QStringLiteral("download_works_url"), download_works_url}};
 }
 
+bool stepSelectsSomething(const CanvasStep& step) {
+  for (const CanvasStrokePtr& s : step.strokes) {
+    if (!s || s->erase) continue;
+    if (!s->lasso || (s->points && !s->points->empty())) return true;
+  }
+  return false;
+}
+
 CanvasStepPtr copyCanvasState(const CanvasStep& step) {
   auto copy = std::make_shared<CanvasStep>();
   copy->base = ToolSubmitResult::fromJson(step.base.toJson());

@@ -45,6 +45,11 @@ struct CanvasStep {
 };
 using CanvasStepPtr = std::shared_ptr<CanvasStep>;
 
+// Whether a step paints anything into the mask: a brush stroke, or a lasso that was
+// segmented into points. A lasso whose segmentation failed stays an outline that selects
+// nothing, so it cannot make a submission.
+bool stepSelectsSomething(const CanvasStep& step);
+
 // A new step: the base copied through its JSON form, a new list of the same stroke objects.
 CanvasStepPtr copyCanvasState(const CanvasStep& step);
 

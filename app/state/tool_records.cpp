@@ -78,3 +78,8 @@ qint64 ToolMessage::appIdOf(const QString& toolId) {
   const qint64 n = toolId.toLongLong(&ok, 10);
   return ok ? n : 0;
 }
+
+QString ToolHistoryItem::shownValue(const FormEntry& entry) {
+  const QString label = entry.value(QStringLiteral("label"));
+  return label.isEmpty() ? entry.value(QStringLiteral("value")) : label;
+}

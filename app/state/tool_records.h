@@ -30,7 +30,10 @@ struct ToolFormItem {
 
 // One tool answer of the user's history, also the record of a generation about to start.
 struct ToolHistoryItem {
-  using FormEntry = QMap<QString, QString>;  // {item_id, name, value}
+  // {item_id, name, value}; a form page's own record adds `label`, the chosen option's text,
+  // which the summary shows in place of the value sent.
+  using FormEntry = QMap<QString, QString>;
+  static QString shownValue(const FormEntry& entry);
 
   QString log_id;
   QString tool_id;

@@ -81,6 +81,11 @@ TEST_F(AddTest, TheSubmitCheckFollowsPositionStrokesAndTheFreeMode) {
   logic->selectMode(BrushMode::erase);
   drag(page->canvas(), {{0.2, 0.2}, {0.4, 0.4}});
   EXPECT_FALSE(s.submitEnabled.get()) << "erase strokes only";
+  // Without the model archive every lasso fails: its outline selects nothing.
+  logic->selectMode(BrushMode::lasso);
+  drag(page->canvas(), {{0.2, 0.6}, {0.4, 0.6}, {0.4, 0.8}, {0.2, 0.8}});
+  ASSERT_TRUE(settleGently([&] { return !page->canvas()->state().busy; }));
+  EXPECT_FALSE(s.submitEnabled.get()) << "a lasso that selected nothing";
   logic->selectMode(BrushMode::brush);
   drag(page->canvas(), {{0.6, 0.2}, {0.7, 0.4}});
   EXPECT_TRUE(s.submitEnabled.get()) << "a brush stroke, the template row shown";

@@ -234,3 +234,15 @@ TEST_F(HeadsTest, TheScrollButtonSlidesIn200Ms) {
 }
 
 }  // namespace
+
+TEST_F(HeadsTest, TheQuestionLeavesTheInputAsItsBubbleAppears) {
+  ChatPage* page = open(mainArgs(bot("1")));
+  const std::shared_ptr<ChatLogic> chat = page->logic();
+  ASSERT_TRUE(chat->state.inputController);
+  chat->state.inputController->setText(QStringLiteral("今天天气怎么样"));
+  const qsizetype before = chat->state.sessions.size();
+  Task<> sent = chat->submit(QStringLiteral("今天天气怎么样"));
+  ASSERT_TRUE(settleUntil([&] { return chat->state.sessions.size() > before; }));
+  EXPECT_TRUE(chat->state.inputController->text().isEmpty()) << "the question stayed in the input after its bubble";
+  ASSERT_TRUE(settleUntil([&] { return sent.isDone(); }));
+}

@@ -166,6 +166,14 @@ TEST_F(ImageToolsE2e, Style1FromTheCreateTabThroughTheCropSheet) {
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == "/aiToolDetail"; }));
   EXPECT_TRUE(waitUntil([&] { return findWidget<ImageCropSheet>(window.get()) == nullptr; }))
       << "the sheet closed with the routes";
+  // Nothing stays over the work page: the next click, on a side-bar tab, is answered.
+  EXPECT_TRUE(waitUntil([&] {
+    for (const Overlay& o : overlayHost()->openOverlays())
+      if (o.layer() == OverlayLayer::Loading) return false;
+    return true;
+  })) << "the crop's loading overlay stayed";
+  click(root->frame()->sideItem(0));
+  EXPECT_TRUE(waitUntil([&] { return nav()->shownIndex() == 0; })) << "the side bar takes the click";
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(InspireMakeSame, OpensEveryKindsPageWithAndWithoutItsSettings) {
   }
 }
 
-TEST_F(InspireMakeSame, AnItemWhosePageNamesAToolOpensThatToolWithItsOwnKind) {
+TEST_F(InspireMakeSame, AnItemWhosePageNamesAToolOpensThatTool) {
   for (const char* tool : {"play_photo_enhance", "play_remove_bg"}) {
     SCOPED_TRACE(tool);
     home();
@@ -101,8 +101,9 @@ TEST_F(InspireMakeSame, AnItemWhosePageNamesAToolOpensThatToolWithItsOwnKind) {
     settle(32);
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].route, *toolRouteFor(tool));
+    // The record as the item gave it; the tool page reads its own kind from `page`.
     const ModuleInfo module = opened_[0].args.value("module_info").value<ModuleInfo>();
-    EXPECT_EQ(module.type, tool) << "its settings, cost and submission are the tool's";
+    EXPECT_EQ(module.type, "text2image");
     EXPECT_EQ(module.page, tool);
   }
 }

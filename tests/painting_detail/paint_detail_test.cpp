@@ -172,6 +172,31 @@ TEST_F(PaintDetailTest, FailedTimeUpPollAsksAgainTenSecondsLater) {
   }
 }
 
+// A work deleted elsewhere answers "not found": the page ends as failed and asks no more,
+// whether the first poll or a later one says so.
+TEST_F(PaintDetailTest, AWorkThatIsGoneEndsAsFailedAndIsNotAskedAgain) {
+  for (int goneAt : {1, 2}) {
+    SCOPED_TRACE(goneAt);
+    backend.clearRequests();
+    registry().clear();
+    const Reply gone = Reply::failure(12002, "作品不存在");
+    if (goneAt == 1) script({gone});
+    else script({infoReply(work("w1", "1", "2")), gone});
+    auto logic = open("w1", "1");
+    ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+    if (goneAt == 2) {
+      advance(2300, 100);
+      ASSERT_TRUE(waitAnswered("/draw/worksInfo", 2));
+    }
+    EXPECT_EQ(logic->state.info.status, "3");
+    EXPECT_FALSE(logic->state.done);
+    EXPECT_FALSE(logic->isRetryPending());
+    const size_t asked = polls();
+    advance(30000, 1000);
+    EXPECT_EQ(polls(), asked) << "no poll after the work is gone";
+  }
+}
+
 TEST_F(PaintDetailTest, QuietPollFailureKeepsCounting) {
   script({infoReply(work("w1", "1", "20")), Reply::failure(10005, "busy"),
           infoReply(work("w1", "1", "20"))});

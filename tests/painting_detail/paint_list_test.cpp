@@ -259,6 +259,31 @@ TEST_F(PaintListTest, DeletedInItsDetailLeavesWithoutAReload) {
   EXPECT_EQ(backend.requestCount("/draw/works"), 1u) << "no reload";
 }
 
+TEST_F(PaintListTest, DeletedInADetailOpenedElsewhereLeavesTheListToo) {
+  serve([](int) { return pageOf({"a", "b", "c"}); });
+  backend.on("/draw/worksInfo", [](const Request& r) {
+    return infoReply(work(r.bodyObject().value(QStringLiteral("works_id")).toString(), "2"));
+  });
+  backend.on("/draw/delWorks", [](const Request&) { return Reply::ok(); });
+  AiPaintListPage* page = openList();
+  ASSERT_TRUE(page);
+  advance(100, 20);
+  // The detail comes from a creation, not from this list's card.
+  RouteArgs args;
+  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(PaintWorksInfo::fromJson(work("b", "2"))));
+  router->toNamed(QStringLiteral("/paintDetail"), args);
+  advance(300, 20);
+  auto* detail = dynamic_cast<AiPaintDetailPage*>(router->top().widget);
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(waitAnswered("/draw/worksInfo", 1));
+  detail->logic()->deleteWork();
+  ASSERT_TRUE(waitAnswered("/draw/delWorks", 1));
+  advance(400, 20);
+  EXPECT_EQ(ids(*page->logic()), QStringList({"a", "c"}));
+  EXPECT_EQ(page->grid()->itemCount(), 2);
+  EXPECT_EQ(backend.requestCount("/draw/works"), 1u) << "no reload";
+}
+
 TEST_F(PaintListTest, RemovedCardStopsCountingAtOnce) {
   backend.on("/draw/works", [](const Request&) {
     QJsonArray list;
@@ -275,7 +300,7 @@ TEST_F(PaintListTest, RemovedCardStopsCountingAtOnce) {
   ASSERT_TRUE(card);
   std::shared_ptr<PicCardLogic> counting = card->logic();
   ASSERT_TRUE(counting->isCounting());
-  page->logic()->removeItem(page->logic()->state.items.at(1));
+  page->logic()->removeItem(page->logic()->state.items.at(1).works_id);
   EXPECT_EQ(page->grid()->itemCount(), 1);
   // the grid lets go of its cards on the event loop's next turn (the tests pump no loop of
   // their own, so that turn is taken here)

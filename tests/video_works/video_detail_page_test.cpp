@@ -104,6 +104,8 @@ TEST_F(VideoDetailPageTest, RenewOpensEachTypesPageWithItsData) {
       {"sora_text2video", QJsonObject{{"prompt", "海浪"}}, "/aiVideoTextAiVideo", "prompt", "海浪"},
       {"lips_video", QJsonObject{{"video_url", img}, {"text", "hi"}}, "/aiVideoOralCreate", "text", "hi"},
       {"lips_image", QJsonObject{{"image_url", img}, {"odd", "raw"}}, "/aiVideoOralCreate", "odd", "raw"},
+      {"lips_sync", QJsonObject{{"image_url", img}, {"template_id", ""}}, "/aiVideoLipSyncCustom", "image_url",
+       "https://cdn.example/in.png"},
   };
   useRecordingRouter();
   int n = 0;
@@ -111,7 +113,8 @@ TEST_F(VideoDetailPageTest, RenewOpensEachTypesPageWithItsData) {
     SCOPED_TRACE(row.type);
     const QString type = QString::fromLatin1(row.type);
     const QString id = QStringLiteral("v%1").arg(++n);
-    const QJsonObject module{{"type", type}, {"title", "t"}};
+    // Every other work's module comes without its type: the page still opens as the work's kind.
+    const QJsonObject module = n % 2 ? QJsonObject{{"type", type}, {"title", "t"}} : QJsonObject{{"title", "AI视频"}};
     AiVideoDetailPage* page = push(doneWork(id, type), infoReply(doneWork(id, type), {{"allow_again_submit", 1},
                                                                                         {"tweet_module", module},
                                                                                         {"params", row.params}}));

@@ -134,6 +134,13 @@ TEST_F(WriterPagesTest, FieldsKeepToTheirLimitsAndAChipSendsItsValue) {
   EXPECT_EQ(values, (QStringList{"topic=aaaaaa", "detail=字字字字字字", "style=formal", "length=500"}));
   EXPECT_EQ(form.at(0).toObject().value("value").toString().size(), 20);
   EXPECT_EQ(form.at(1).toObject().value("value").toString().size(), 510);
+  // The summary above the answer shows what the user chose, the back end gets the value.
+  const ToolHistoryItem record = sent.value("page_info").value<ToolHistoryItem>();
+  ASSERT_EQ(record.form_info.size(), 4);
+  const ToolHistoryItem::FormEntry& style = record.form_info.at(2);
+  EXPECT_EQ(style.value("value"), "formal");
+  EXPECT_EQ(ToolHistoryItem::shownValue(style), QStringLiteral("正式"));
+  EXPECT_EQ(ToolHistoryItem::shownValue(record.form_info.at(0)), QString(20, QLatin1Char('a'))) << "a typed text as it stands";
 }
 
 TEST_F(WriterPagesTest, SubmitCarriesTheWatermarkChoiceAndNeedsConsent) {

@@ -435,10 +435,11 @@ Task<> ChatLogic::submit(QString text) {
   state.generating = true;
   std::shared_ptr<ChatSession> user = buildUserSession(imageUrl, question);
   state.sessions << user;
-  update();
-  co_await scrollToLast();
+  // The question leaves the input as its bubble appears, not after the scroll.
   resetInput(QString());
   state.inputLines = 1;
+  update();
+  co_await scrollToLast();
 
   QList<ChatModel> models = ChatDb::getModels();
   if (models.isEmpty()) models = co_await fetchChatConfig(botId());

@@ -242,9 +242,8 @@ void AiToolAddLogic::enterDescribeMode() {
 bool AiToolAddLogic::checkSubmitActive() {
   bool ok = !state.image.get().path.isEmpty() && !state.steps.empty() && state.stepIndex.get() > 0;
   if (ok) {
-    ok = false;
-    if (const CanvasStepPtr step = state.currentStep())
-      for (const CanvasStrokePtr& s : step->strokes) ok = ok || !s->erase;
+    const CanvasStepPtr step = state.currentStep();
+    ok = step && stepSelectsSomething(*step);
   }
   if (ok && state.describeMode.get())
     ok = !state.referenceImage.get().path.isEmpty() || !state.promptText.isEmpty();

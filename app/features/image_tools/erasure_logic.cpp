@@ -154,11 +154,7 @@ bool AiToolErasureLogic::checkSubmit() {
   bool ok = !state.picture.get().path.isEmpty();
   if (ok && state.isInpaint()) {
     const CanvasStepPtr step = state.currentStep();
-    ok = step && state.stepIndex.get() > 0;
-    if (ok) {
-      ok = false;
-      for (const CanvasStrokePtr& s : step->strokes) ok = ok || !s->erase;
-    }
+    ok = step && state.stepIndex.get() > 0 && stepSelectsSomething(*step);
   } else if (ok) {
     ok = !state.startPicture().isEmpty();
   }

@@ -62,6 +62,13 @@ Task<> AiMusicDetailLogic::fetchWork() {
   const QString path = kWorksPath;
   const ApiResult answer = co_await DioApi::instance()->request(path, workIds(state.info));
   if (isClosed()) co_return;
+  if (answersWorkGone(answer)) {
+    log("AiMusicDetailLogic _fetchData gone ", answer.message);
+    state.info.status = QString::fromLatin1(works_status::kFailed);
+    state.done = false;
+    update();
+    co_return;
+  }
   if (!answer.success) {
     log("AVDL _fetchData error ", answer.message);
     co_return;
@@ -86,9 +93,9 @@ Task<> AiMusicDetailLogic::fetchWork() {
 Task<bool> AiMusicDetailLogic::deleteWork() {
   auto self = guard();
   if (state.info.works_id.isEmpty()) co_return false;
-  const bool deleted = co_await deleteWorkAndClose(self, kDeletePath, workIds(state.info),
-                                                   QStringLiteral("AiMusicDetailLogic"),
-                                                   state.info.works_id);
+  const WorkDeletedEvent gone{MineWorksTab::music, state.info.works_id, state.info.detail_id};
+  const bool deleted =
+      co_await deleteWorkAndClose(self, kDeletePath, workIds(state.info), QStringLiteral("AiMusicDetailLogic"), gone);
   co_return deleted;
 }
 

@@ -12,15 +12,6 @@ AiMusicListLogic::AiMusicListLogic()
 
 AiMusicListLogic::~AiMusicListLogic() = default;
 
-void AiMusicListLogic::removeItem(const MusicWorksInfo& work) {
-  // The entry that was opened, not another with equal texts.
-  const qsizetype at = state.items.indexOf(work);
-  log("AiMusicListLogic removeItem ", work.works_id, " at ", int(at));
-  if (at < 0) return;
-  state.items.removeAt(at);
-  update();
-}
-
 void AiMusicListLogic::stopPlayer() { player_->stop(); }
 
 void AiMusicListLogic::onClose() {

@@ -18,8 +18,6 @@ class AiMusicListLogic : public WorksListLogic<MusicWorksInfo> {
   AiMusicListLogic();
   ~AiMusicListLogic() override;
 
-  // Takes out the entry the detail page deleted, without a request, and rebuilds.
-  void removeItem(const MusicWorksInfo& work);
   // Asks the list's player to stop, without waiting.
   void stopPlayer();
   const std::shared_ptr<AudioPlayer>& player() const { return player_; }

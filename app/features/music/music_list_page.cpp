@@ -24,7 +24,7 @@ Task<> openMusicDetailOf(std::weak_ptr<AiMusicListLogic> weak, MusicWorksInfo wo
   auto logic = weak.lock();
   if (!logic || logic->isClosed()) co_return;
   if (result.toString() == QLatin1String("delete"))
-    logic->removeItem(work);
+    logic->removeItem(work.works_id, work.detail_id);
   else
     logic->reloadFirstPage();
 }

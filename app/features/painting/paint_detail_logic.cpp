@@ -81,6 +81,14 @@ Task<> AiPaintDetailLogic::fetchInfo(bool restartCountdown) {
   const QString path = kInfoPath;
   const ApiResult answer = co_await DioApi::instance()->request(path, body);
   if (isClosed()) co_return;
+  if (answersWorkGone(answer)) {
+    log("AiPaintDetailLogic _fetchData gone ", answer.message);
+    state.info.status = QString::fromLatin1(works_status::kFailed);
+    state.done = false;
+    countdown_.endForGoneWork();
+    update();
+    co_return;
+  }
   if (!answer.success) {
     if (answer.code == -1) log("AiPaintDetailLogic _fetchData error ", answer.message);
     // A failed poll after the time was up would leave the page at zero for good.
@@ -167,7 +175,8 @@ Task<bool> AiPaintDetailLogic::deleteWork() {
   if (worksId.isEmpty()) co_return false;
   QJsonObject body;
   body.insert(QStringLiteral("works_ids"), worksId);
-  const bool deleted = co_await deleteWorkAndClose(self, kDeletePath, body,
-                                                   QStringLiteral("AiPaintDetailLogic"), worksId);
+  // Named, not braced inside the await: GCC 12 frees such temporaries twice.
+  const WorkDeletedEvent gone{MineWorksTab::paintings, worksId, QString()};
+  const bool deleted = co_await deleteWorkAndClose(self, kDeletePath, body, QStringLiteral("AiPaintDetailLogic"), gone);
   co_return deleted;
 }

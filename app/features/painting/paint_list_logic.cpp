@@ -10,9 +10,3 @@ AiPaintListLogic::AiPaintListLogic()
 
 AiPaintListLogic::~AiPaintListLogic() = default;
 
-void AiPaintListLogic::removeItem(const PaintWorksInfo& work) {
-  log("AiPaintListLogic removeItem ", int(state.items.size()), " ", work.toJson());
-  state.items.removeIf([&](const PaintWorksInfo& w) { return w.works_id == work.works_id; });
-  log("AiPaintListLogic removeItem ", int(state.items.size()), " ", work.toJson());
-  update();
-}

@@ -16,10 +16,6 @@ class AiPaintListLogic : public WorksListLogic<PaintWorksInfo> {
   AiPaintListLogic();
   ~AiPaintListLogic() override;
 
-  // Takes every item of the work's works_id out and rebuilds the page (the detail page
-  // deleted it).
-  void removeItem(const PaintWorksInfo& work);
-
  private:
   std::shared_ptr<AppLogic> app_;
 };

@@ -9,16 +9,16 @@
 
 namespace {
 
-// Opens the detail page; its "delete" answer takes the card out without a reload.
+// Opens the detail page; its "delete" answer takes the card out without a reload (a deletion
+// anywhere else reaches the list as a WorkDeletedEvent).
 Task<> openDetailOf(std::weak_ptr<AiPaintListLogic> weak, PaintWorksInfo work) {
   Router* r = installedRouter();
   if (!r) co_return;
   RouteArgs args;
   args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-  const QString route = QStringLiteral("/paintDetail");
-  const QVariant result = co_await r->toNamed(route, args);
+  const QVariant result = co_await r->toNamed(QStringLiteral("/paintDetail"), args);
   if (result.toString() != QLatin1String("delete")) co_return;
-  if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->removeItem(work);
+  if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->removeItem(work.works_id);
 }
 
 }  // namespace

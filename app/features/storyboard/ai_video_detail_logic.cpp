@@ -97,6 +97,13 @@ Task<> AiVideoDetailLogic::fetchWorksInfo(bool restartCountdown) {
   const ApiResult answer =
       co_await DioApi::instance()->request(QStringLiteral("/tweet/worksInfo"), body);
   if (isClosed()) co_return;
+  if (answersWorkGone(answer)) {
+    log("AVDL _fetchData gone ", answer.message);
+    state.work.status = QString::fromLatin1(works_status::kFailed);
+    countdown_.endForGoneWork();
+    update();
+    co_return;
+  }
   if (!answer.success) {
     // A failed poll at time-up would leave the page at zero for good.
     if (restartCountdown) retryWhileUnfinished();
@@ -180,8 +187,8 @@ Task<bool> AiVideoDetailLogic::deleteWork() {
   if (worksId.isEmpty()) co_return false;
   QJsonObject body;
   body.insert(QStringLiteral("works_ids"), worksId);
-  const bool deleted =
-      co_await deleteWorkAndClose(self, QStringLiteral("/tweet/delWorks"), body, QStringLiteral("AVDL"), worksId);
+  const WorkDeletedEvent gone{MineWorksTab::videos, worksId, QString()};
+  const bool deleted = co_await deleteWorkAndClose(self, QStringLiteral("/tweet/delWorks"), body, QStringLiteral("AVDL"), gone);
   if (deleted) jumpToMinePage(MineWorksTab::videos);
   co_return deleted;
 }

@@ -705,7 +705,10 @@ void AiVideoDetailPage::renew() {
     return;
   }
   if (!s.module) return;
-  const ModuleInfo module = *s.module;
+  ModuleInfo module = *s.module;
+  // A work's module may come without its type; the page made again is the work's own kind,
+  // which names its title, settings and cost.
+  if (module.type.isEmpty()) module.type = type;
   // The opened page's return changes nothing here.
   auto onReturn = [type] { log("AiVideoDetail page renew back ", type); };
   if (type == QLatin1String("text2video") || type == QLatin1String("videomix")) {

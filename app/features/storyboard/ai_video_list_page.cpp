@@ -37,11 +37,6 @@ AiVideoListLogic::AiVideoListLogic()
 
 AiVideoListLogic::~AiVideoListLogic() = default;
 
-void AiVideoListLogic::removeItem(const QString& worksId) {
-  state.items.removeIf([&](const VideoWorksInfo& w) { return w.works_id == worksId; });
-  log("AiVideoListLogic removeItem ", worksId, " left ", int(state.items.size()));
-  update();
-}
 
 AiVideoListPage::AiVideoListPage(const RouteArgs& args, QWidget* parent) : WorksGridPage(args, parent) {
   // The mine page's list and a pushed list route can be open together: each its own.

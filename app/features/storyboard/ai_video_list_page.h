@@ -17,8 +17,6 @@ class AiVideoListLogic : public WorksListLogic<VideoWorksInfo> {
  public:
   AiVideoListLogic();
   ~AiVideoListLogic() override;
-  // Takes every item of the work's works_id out and rebuilds the page.
-  void removeItem(const QString& worksId);
 
  private:
   std::shared_ptr<AppLogic> app_;

@@ -125,11 +125,15 @@ Task<> AiWriterEntryLogic::submit() {
   record.tool_id = state.tool_info->tool_id;
   record.title = shownTitle();
   for (const ToolFormItem& item : state.formItems)
-    for (const QJsonValue& v : values)
-      if (v.toObject().value(QStringLiteral("item_id")).toString() == item.item_id)
-        record.form_info.append({{QStringLiteral("item_id"), item.item_id},
-                                 {QStringLiteral("name"), item.name},
-                                 {QStringLiteral("value"), v.toObject().value(QStringLiteral("value")).toString()}});
+    for (const QJsonValue& v : values) {
+      if (v.toObject().value(QStringLiteral("item_id")).toString() != item.item_id) continue;
+      const QString value = v.toObject().value(QStringLiteral("value")).toString();
+      ToolHistoryItem::FormEntry entry{
+          {QStringLiteral("item_id"), item.item_id}, {QStringLiteral("name"), item.name}, {QStringLiteral("value"), value}};
+      for (const auto& [label, optionValue] : item.options)
+        if (optionValue == value) entry.insert(QStringLiteral("label"), label);
+      record.form_info.append(entry);
+    }
   RouteArgs args{{QStringLiteral("page_info"), QVariant::fromValue(record)},
                  {QStringLiteral("form"), QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact))},
                  {QStringLiteral("image_original"), state.watermark ? 0 : 1}};

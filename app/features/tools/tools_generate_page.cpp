@@ -221,7 +221,7 @@ void ToolsGeneratePage::render() {
   // The submitted form, one line per entry.
   const QList<ToolHistoryItem::FormEntry> entries = s.page_info ? s.page_info->form_info : QList<ToolHistoryItem::FormEntry>();
   QString key;
-  for (const auto& e : entries) key += e.value(QStringLiteral("name")) + QChar(1) + e.value(QStringLiteral("value")) + QChar(2);
+  for (const auto& e : entries) key += e.value(QStringLiteral("name")) + QChar(1) + ToolHistoryItem::shownValue(e) + QChar(2);
   if (key != shownFormOf_) {
     shownFormOf_ = key;
     while (QLayoutItem* item = formLines_->takeAt(0)) {
@@ -235,7 +235,7 @@ void ToolsGeneratePage::render() {
       line->setFont(pixelFont(sp(kGenerateFormFont)));
       // Both texts come from the back end: escaped, so they show as they stand.
       line->setText(QStringLiteral("<b>%1：</b>%2").arg(e.value(QStringLiteral("name")).toHtmlEscaped(),
-                                                       e.value(QStringLiteral("value")).toHtmlEscaped()));
+                                                       ToolHistoryItem::shownValue(e).toHtmlEscaped()));
       formLines_->addWidget(line);
     }
   }

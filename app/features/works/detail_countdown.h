@@ -38,6 +38,11 @@ class DetailCountdown {
   // Asks again kRetrySeconds later (once; a new ask replaces the old).
   void scheduleRetry();
   void cancelRetry() { retry_.release(); }
+  // The work is gone (deleted elsewhere): nothing runs again, as for a finished work.
+  void endForGoneWork() {
+    stop();
+    cancelRetry();
+  }
   // Ends everything for good: nothing runs after it.
   void close();
 

@@ -91,12 +91,8 @@ void openToolPage(const ModuleInfo& module, const std::optional<PlayPostData>& r
     log(QString::fromUtf8(row.logText), json::compactText(module.toJson()));
     const QString route = QString::fromLatin1(row.route);
     if (alreadyShowing(route)) return;
-    // The tool reads its settings, cost and submission by its own kind; an item whose page
-    // names the tool may carry another module's type.
-    ModuleInfo tool = module;
-    tool.type = key;
     // The tool page's result is not needed.
-    pushAndReturn(route, jumpArgs(tool, renewData), {});
+    pushAndReturn(route, jumpArgs(module, renewData), {});
     return;
   }
   showToast(tr_("global_client_not_support"));

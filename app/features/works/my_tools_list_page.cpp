@@ -12,14 +12,14 @@ using tool_works::ToolCard;
 
 namespace {
 
-// Opens the work's page; its "delete" answer takes the card out without a request.
+// Opens the work's page; its "delete" answer takes the card out without a request (a deletion
+// anywhere else reaches the list as a WorkDeletedEvent).
 Task<> openToolDetailOf(std::weak_ptr<MyToolsListLogic> weak, ToolWorksInfo work) {
   Router* r = installedRouter();
   if (!r) co_return;
   RouteArgs args;
   args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-  const QString route = QStringLiteral("/aiToolDetail");
-  const QVariant result = co_await r->toNamed(route, args);
+  const QVariant result = co_await r->toNamed(QStringLiteral("/aiToolDetail"), args);
   log("AiToolList page back of ", result.toString());
   if (result.toString() != QLatin1String("delete")) co_return;
   if (auto logic = weak.lock(); logic && !logic->isClosed()) logic->removeItem(work.works_id);
@@ -34,11 +34,6 @@ MyToolsListLogic::MyToolsListLogic()
 
 MyToolsListLogic::~MyToolsListLogic() = default;
 
-void MyToolsListLogic::removeItem(const QString& worksId) {
-  state.items.removeIf([&](const ToolWorksInfo& w) { return w.works_id == worksId; });
-  log("我的工具 removeItem ", worksId, " left ", int(state.items.size()));
-  update();
-}
 
 MyToolsListPage::MyToolsListPage(const RouteArgs& args, QWidget* parent) : WorksGridPage(args, parent) {
   // The mine page's list and a pushed list route can be open together: each its own.

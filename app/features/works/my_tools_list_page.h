@@ -16,8 +16,6 @@ class MyToolsListLogic : public WorksListLogic<ToolWorksInfo> {
  public:
   MyToolsListLogic();
   ~MyToolsListLogic() override;
-  // Takes every item of the work's works_id out and rebuilds the page.
-  void removeItem(const QString& worksId);
 
  private:
   std::shared_ptr<AppLogic> app_;

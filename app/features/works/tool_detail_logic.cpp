@@ -176,6 +176,13 @@ Task<> AiToolDetailLogic::fetchWork(bool restartCountdown) {
 
 void AiToolDetailLogic::onWorkAnswer(const ApiResult& answer, bool restartCountdown) {
   state.loading = false;
+  if (answersWorkGone(answer)) {
+    log("Ai工具详情 _fetchData gone ", answer.message);
+    state.work.status = QString::fromLatin1(works_status::kFailed);
+    countdown_.endForGoneWork();
+    update();
+    return;
+  }
   if (!answer.success) {
     log("Ai工具详情 _fetchData error ", answer.code, " ", answer.message);
     // A failed poll after the time was up would leave the page at zero for good.
@@ -307,8 +314,8 @@ Task<bool> AiToolDetailLogic::deleteWork() {
   if (worksId.isEmpty()) co_return false;
   QJsonObject body;
   body.insert(QStringLiteral("works_ids"), worksId);
-  const bool deleted =
-      co_await deleteWorkAndClose(self, kDeletePath, body, QStringLiteral("工具详情"), worksId);
+  const WorkDeletedEvent gone{MineWorksTab::imageTools, worksId, QString()};
+  const bool deleted = co_await deleteWorkAndClose(self, kDeletePath, body, QStringLiteral("工具详情"), gone);
   if (deleted) jumpToMinePage(MineWorksTab::imageTools);
   co_return deleted;
 }

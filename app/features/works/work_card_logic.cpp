@@ -7,6 +7,7 @@
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
+#include "app/features/works/work_delete.h"
 
 namespace {
 
@@ -121,6 +122,12 @@ Task<> WorkCardLogic::fetchData(bool restartCountdown) {
 
   const QJsonValue info =
       answer.data.isObject() ? answer.data.toObject().value(QStringLiteral("info")) : QJsonValue();
+  if (answersWorkGone(answer)) {
+    // Deleted elsewhere: its list drops it; the card asks no more.
+    log(kind_.fetchErrorLog, answer.message);
+    cancelTimers();
+    co_return;
+  }
   if (!answer.success || !info.isObject()) {
     if (!answer.success) log(kind_.fetchErrorLog, answer.message);
     // A failed time-up poll asks again a little later instead of leaving the card at 0.

@@ -4,19 +4,21 @@
 
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
+#include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/logic.h"
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
 
 Task<bool> deleteWorkAndClose(std::shared_ptr<Logic> owner, QString path, QJsonObject body,
-                              QString logPrefix, QString worksId) {
+                              QString logPrefix, WorkDeletedEvent deleted) {
   const ApiResult answer = co_await DioApi::instance()->request(path, body);
   if (!answer.success) {
     showToast(answer.message);
     co_return false;
   }
-  log(logPrefix, " deleteWork ", worksId);
+  log(logPrefix, " deleteWork ", deleted.worksId);
+  appEventBus().fire(deleted);
   if (Router* r = installedRouter()) {
     const QVariant result(QStringLiteral("delete"));
     const RouteId route = owner->routeId();
@@ -27,3 +29,5 @@ Task<bool> deleteWorkAndClose(std::shared_ptr<Logic> owner, QString path, QJsonO
   }
   co_return true;
 }
+
+bool answersWorkGone(const ApiResult& answer) { return !answer.success && answer.code == kWorkGoneCode; }

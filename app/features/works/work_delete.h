@@ -8,10 +8,18 @@
 #include <memory>
 
 #include "app/core/task.h"
+#include "app/state/events.h"
 
 class Logic;
+struct ApiResult;
 
-// Posts `body` to `path`; on success logs "<logPrefix> deleteWork <worksId>" and closes the
-// route `owner` belongs to (the top page when it has none) with "delete". True when deleted.
+// Posts `body` to `path`; on success logs "<logPrefix> deleteWork <worksId>", tells every works
+// list (WorkDeletedEvent) and closes the route `owner` belongs to (the top page when it has
+// none) with "delete". True when deleted.
 Task<bool> deleteWorkAndClose(std::shared_ptr<Logic> owner, QString path, QJsonObject body,
-                              QString logPrefix, QString worksId);
+                              QString logPrefix, WorkDeletedEvent deleted);
+
+// The service's answer to a works poll for a work that no longer exists (deleted on another
+// page or device): the detail ends as failed instead of asking again for ever.
+inline constexpr qint64 kWorkGoneCode = 12002;
+bool answersWorkGone(const ApiResult& answer);

@@ -28,6 +28,12 @@ void WorksListLogic<Record>::onInit() {
           if (e.tab == tab) refreshWorks();
         },
         logPrefix_);
+    appEventBus().on<WorkDeletedEvent>(
+        lifetime(),
+        [this, tab](const WorkDeletedEvent& e) {
+          if (e.kind == tab) removeItem(e.worksId, e.detailId);
+        },
+        logPrefix_);
   }
   Logic::onInit();
 }
@@ -103,6 +109,19 @@ void WorksListLogic<Record>::replaceItem(const Record& record) {
       return;
     }
   }
+}
+
+template <class Record>
+void WorksListLogic<Record>::removeItem(const QString& worksId, const QString& detailId) {
+  const qsizetype removed = state.items.removeIf([&](const Record& item) {
+    if (item.works_id != worksId) return false;
+    if constexpr (requires { item.detail_id; }) {
+      if (!detailId.isEmpty()) return item.detail_id == detailId;
+    }
+    return true;
+  });
+  log(logPrefix_, " removeItem ", worksId, " left ", int(state.items.size()));
+  if (removed > 0) update();
 }
 
 template class WorksListLogic<ToolWorksInfo>;

@@ -3,7 +3,7 @@
 // the controller is ready, pull-to-refresh and reload from page 1, load-more, and the reload
 // that a works-tab event asks for. Each page posts the list's path with {page: "<n>"}; the
 // page number advances only on an answer that was read, so a failed or refused load asks for
-// the same page again.
+// the same page again. A work deleted anywhere (WorkDeletedEvent) leaves every list of its kind.
 //
 //   class AiPaintListLogic : public WorksListLogic<PaintWorksInfo> {
 //    public:
@@ -58,6 +58,9 @@ class WorksListLogic : public Logic {
 
   // Puts a polled record in place of the item with its works_id, without a rebuild.
   void replaceItem(const Record& record);
+  // Drops a deleted work's items (only the song `detailId` names, when given). Every list of
+  // the work's kind does this on a WorkDeletedEvent, so a deletion made anywhere shows here.
+  void removeItem(const QString& worksId, const QString& detailId = {});
 
   int requestsStarted() const { return requests_; }
 
