@@ -4,6 +4,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "app/core/haptic.h"
 #include "app/core/log.h"
@@ -71,6 +73,7 @@ void WriterAnswerView::clearBody() {
     delete picture_;
     picture_ = nullptr;
   }
+  pictureSize_ = QSize();
 }
 
 void WriterAnswerView::refresh() {
@@ -112,12 +115,18 @@ void WriterAnswerView::showText() {
     picture_->setObjectName(QStringLiteral("writer_answer_picture"));
     picture_->setCursor(Qt::PointingHandCursor);
     picture_->installEventFilter(new WriterPictureTap(stream_->message.msg.trimmed(), picture_));
+    picture_->onLoaded(picture_, [this](QSize pixels) {
+      pictureSize_ = pixels;
+      sizePicture();
+    });
     box->addWidget(picture_);
+    sizePicture();
     return;
   }
   if (picture_) {
     delete picture_;
     picture_ = nullptr;
+    pictureSize_ = QSize();
   }
   if (!markdown_) {
     markdown_ = chatMarkdownConfig(text, pickThemeColor(kWriterAnswerText), this);
@@ -126,4 +135,16 @@ void WriterAnswerView::showText() {
     return;
   }
   markdown_->setMarkdownSoon(text);
+}
+
+void WriterAnswerView::sizePicture() {
+  if (!picture_) return;
+  const int w = std::max(1, width());
+  const double ratio = pictureSize_.isEmpty() ? 1.0 : double(pictureSize_.height()) / pictureSize_.width();
+  picture_->setFixedHeight(std::max(1, int(std::lround(w * ratio))));
+}
+
+void WriterAnswerView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  sizePicture();
 }

@@ -3,6 +3,7 @@
 // answer as markdown, or, for a picture answer with a web address, the picture (a tap opens
 // the full-screen viewer). It never calls the back end.
 
+#include <QtCore/QSize>
 #include <QtWidgets/QWidget>
 #include <memory>
 
@@ -24,12 +25,19 @@ class WriterAnswerView : public QWidget {
   MarkdownView* markdown() const { return markdown_; }
   NetImageView* picture() const { return picture_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void showText();
   void clearBody();
+  // A picture has no height of its own in the column: it takes the view's width at its
+  // picture's ratio (a square until the picture's size is known).
+  void sizePicture();
 
   std::shared_ptr<WriterStream> stream_;
   QWidget* loading_ = nullptr;
   MarkdownView* markdown_ = nullptr;
   NetImageView* picture_ = nullptr;
+  QSize pictureSize_;
 };

@@ -7,10 +7,12 @@
 #include "app/backend/token_store.h"
 #include "app/core/clock.h"
 #include "app/core/prefs.h"
+#include "app/widgets/net_image_view.h"
 #include "app/widgets/writer_answer_view.h"
 #include "app/widgets/writer_stream.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
+#include "tests/support/pump.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
 
@@ -187,6 +189,25 @@ TEST_F(WriterStreamTest, ViewShowsLoadingThenTextAndOnlyWebPictures) {
   ASSERT_TRUE(ended(2));
   EXPECT_EQ(view.picture(), nullptr) << "a picture only for a web address";
   EXPECT_NE(view.markdown(), nullptr);
+}
+
+// The column gives a picture no height of its own: it takes the view's width at its ratio.
+TEST_F(WriterStreamTest, APictureAnswerIsShownAtTheViewsWidth) {
+  const QString address = QString::fromStdString(backend_.baseUrl()) + "drawn/answer.png";
+  backend_.on("/toolCollection/send", [address](const Request&) {
+    return Reply::eventStream({address.toStdString()}, Reply::ok(QJsonObject{{"answer_type", "image"}}));
+  });
+  WriterAnswerView view(stream_);
+  view.resize(400, 100);
+  view.show();
+  start(QStringLiteral("1"));
+  ASSERT_TRUE(ended());
+  ASSERT_NE(view.picture(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return !view.picture()->image().isNull(); }, 10000)) << "the picture loads";
+  const QSize pixels = view.picture()->image().size();
+  EXPECT_NEAR(view.picture()->height(), 400.0 * pixels.height() / pixels.width(), 1.0);
+  view.resize(200, 100);
+  EXPECT_NEAR(view.picture()->height(), 200.0 * pixels.height() / pixels.width(), 1.0) << "and follows its width";
 }
 
 }  // namespace
