@@ -172,7 +172,7 @@ TEST_P(TurnTest, Scenario) {
   ASSERT_TRUE(settleUntil([&] { return turn.isDone(); })) << tc.name;
 
   EXPECT_EQ(backend.requestCount("/chatV2/send"), size_t(tc.sends)) << tc.name;
-  EXPECT_EQ(chat->state.sessions.size(), tc.sessionsLeft) << tc.name;
+  ASSERT_EQ(chat->state.sessions.size(), tc.sessionsLeft) << tc.name;
   EXPECT_EQ(field->value, tc.inputAfter) << tc.name;
   EXPECT_EQ(hooks.toasts, tc.toasts) << tc.name;
   EXPECT_FALSE(chat->state.generating.get());

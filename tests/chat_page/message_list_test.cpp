@@ -146,7 +146,7 @@ TEST_F(MessageListTest, AQuestionBubbleShowsTheQuestionAsTyped) {
   // The body of each bubble, and what its labels read as plain text.
   auto body = [&](int item) -> QWidget* {
     QWidget* row = page->list()->itemWidget(item);
-    const QList<UserMessageColumn*> columns = row ? row->findChildren<UserMessageColumn*>() : QList<UserMessageColumn*>();
+    const QList<UserMessageColumn*> columns = row ? findWidgets<UserMessageColumn>(row) : QList<UserMessageColumn*>();
     if (columns.isEmpty() || columns[0]->bubbles().isEmpty()) return nullptr;
     const QList<QWidget*> inside = columns[0]->bubbles()[0]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     return inside.isEmpty() ? nullptr : inside[0];
