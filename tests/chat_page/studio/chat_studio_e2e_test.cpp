@@ -262,25 +262,20 @@ TEST_F(ChatStudioE2e, ATwoLineQuestionReadBackAfterARestartKeepsItsAnswerUnderTh
   // Yesterday's exchange, stored the old way: the question's message without its time. The
   // profile's sessions last 30 minutes.
   const qint64 yesterday = chatNowMs() - 24 * 3600'000;
-  {
-    ChatSession q;
-    q.bot = QStringLiteral("1");
-    q.type = QStringLiteral("user");
-    q.create_time = yesterday;
+  // One entry of the main bot with one message; the message's time is 0 unless given.
+  auto stored = [&](const char* type, const QString& text, qint64 messageTime) {
+    ChatSession s;
+    s.bot = QStringLiteral("1");
+    s.type = QString::fromLatin1(type);
+    s.create_time = yesterday;
     ChatMessage m;
-    m.msg = QStringLiteral("昨天的问题");
-    q.msg_List << m;
-    ChatSession a;
-    a.bot = QStringLiteral("1");
-    a.type = QStringLiteral("bot");
-    a.create_time = yesterday;
-    ChatMessage r;
-    r.msg = QStringLiteral("昨天的回答");
-    r.create_time = yesterday;
-    a.msg_List << r;
-    ASSERT_GT(waitFor(ChatDb::instance().addEntry(q)), 0);
-    ASSERT_GT(waitFor(ChatDb::instance().addEntry(a)), 0);
-  }
+    m.msg = text;
+    m.create_time = messageTime;
+    s.msg_List << m;
+    return waitFor(ChatDb::instance().addEntry(s));
+  };
+  ASSERT_GT(stored("user", QStringLiteral("昨天的问题"), 0), 0);
+  ASSERT_GT(stored("bot", QStringLiteral("昨天的回答"), yesterday), 0);
   startStudio();
   auto mainChat = [&]() -> ChatPage* {
     ChatHomePage* h = home();
