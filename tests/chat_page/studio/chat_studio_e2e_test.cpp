@@ -21,6 +21,7 @@
 #include "app/features/chat/bots_logic.h"
 #include "app/features/chat/bots_page.h"
 #include "app/features/chat/chat_db.h"
+#include "app/features/chat/chat_heads.h"
 #include "app/features/chat/chat_home_logic.h"
 #include "app/features/chat/chat_home_page.h"
 #include "app/features/chat/chat_input_bar.h"
@@ -119,6 +120,17 @@ TEST_F(ChatStudioE2e, MainChatStreamStopCopyBotsAndABotsChat) {
   std::cout << "strip " << stripArea.width() << "x" << stripArea.height() << ", inked " << inked(homeShot, stripArea)
             << "\n";
   EXPECT_GT(inked(homeShot, stripArea), 200) << "the strip's icons and titles show";
+
+  // The main chat's example groups head its list with the follow-up switch off (the default).
+  ExampleQuestionGroups* groups = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    const auto heads = findWidgets<ExampleQuestionGroups>(chat->list());
+    groups = heads.isEmpty() ? nullptr : heads[0];
+    return groups && !groups->isEmpty() && groups->isVisible();
+  })) << "the example groups";
+  EXPECT_FALSE(chat->logic()->state.qaEnabled);
+  const QImage examples = screenshot(QStringLiteral("chat_studio_1_examples"));
+  EXPECT_GT(inked(examples, inWindow(groups)), 500) << "titles and questions drawn";
 
   // Typed over two lines: Shift+Enter puts a line feed in, sends nothing.
   ChatInputField* field = chat->inputBar()->field();
@@ -348,6 +360,24 @@ TEST_F(ChatStudioE2e, ATwoLineQuestionReadBackAfterARestartKeepsItsAnswerUnderTh
   EXPECT_TRUE(closeTo(bubble, QColor(0x19, 0x73, 0xF9))) << bubble.name().toStdString();
   std::cout << "divider " << inWindow(it.divider).y() << ", bubble " << inWindow(it.bubble).y() << "-"
             << inWindow(it.bubble).bottom() << ", answers from " << inWindow(it.answer).y() << "\n";
+  // Maximised: the bubble keeps to the right edge, the divider and the question together.
+  window->showMaximized();
+  ASSERT_TRUE(waitUntil([&] { return window->width() > 1200; }));
+  root->setGeometry(window->rect());  // the program's root follows its window the same way
+  ASSERT_TRUE(waitUntil([&] {
+    const Items now = items();
+    return now.bubble && inWindow(now.bubble).right() > window->width() - 100;
+  }));
+  bringIntoView(items().divider);
+  const QImage wide = screenshot(QStringLiteral("chat_restart_4_maximised"));
+  const Items wideItems = items();
+  ASSERT_TRUE(wideItems.divider && wideItems.bubble);
+  EXPECT_LT(inWindow(wideItems.divider).bottom(), inWindow(wideItems.bubble).top());
+  EXPECT_GT(inked(wide, inWindow(wideItems.divider)), 40);
+  window->showNormal();
+  ASSERT_TRUE(waitUntil([&] { return window->width() == 1200; }));
+  root->setGeometry(window->rect());
+
   // The same conversation in the dark theme, switched as the settings switch it.
   applyThemeMode(QStringLiteral("dark"));
   ASSERT_TRUE(waitUntil([&] { return items().text != nullptr; }));
