@@ -148,7 +148,8 @@ TEST_F(MessageListTest, AQuestionBubbleShowsTheQuestionAsTyped) {
     QWidget* row = page->list()->itemWidget(item);
     const QList<UserMessageColumn*> columns = row ? findWidgets<UserMessageColumn>(row) : QList<UserMessageColumn*>();
     if (columns.isEmpty() || columns[0]->bubbles().isEmpty()) return nullptr;
-    const QList<QWidget*> inside = columns[0]->bubbles()[0]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QWidget*> inside =
+        columns[0]->bubbles()[0]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     return inside.isEmpty() ? nullptr : inside[0];
   };
   auto shownText = [](QWidget* w) {
@@ -159,7 +160,8 @@ TEST_F(MessageListTest, AQuestionBubbleShowsTheQuestionAsTyped) {
       QTextDocument doc;
       if (l->textFormat() == Qt::PlainText) doc.setPlainText(l->text());
       else doc.setHtml(l->text());
-      out << doc.toRawText().replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+      QString text = doc.toRawText();
+      out << text.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     }
     return out.join(QLatin1Char('\n'));
   };

@@ -429,7 +429,8 @@ TEST_F(ChatDbTest, ADamagedFileIsKeptAsideAndANewOneStartedWithOneNotice) {
     // The damaged file is kept beside the new one, named with the time, byte for byte.
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("db_gchat_v1.db.damaged-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^db_gchat_v1\\.db\\.damaged-\\d{8}-\\d{6}$")).match(aside[0]).hasMatch())
+    const QRegularExpression named(QStringLiteral("^db_gchat_v1\\.db\\.damaged-\\d{8}-\\d{6}$"));
+    EXPECT_TRUE(named.match(aside[0]).hasMatch())
         << aside[0].toStdString();
     QFile kept(dir.filePath(aside[0]));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -271,8 +271,10 @@ QString ChatDb::moveDamagedAside(const QString& path) {
     return {};
   }
   // A journal left beside it belongs to the damaged file, not to the new one.
-  for (const char* suffix : {"-journal", "-wal", "-shm"})
-    if (QFileInfo::exists(path + QLatin1String(suffix))) QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const QString journal = path + QLatin1String(suffix);
+    if (QFileInfo::exists(journal)) QFile::rename(journal, aside + QLatin1String(suffix));
+  }
   log("##DB## damaged file kept as ", aside);
   return aside;
 }
