@@ -141,6 +141,7 @@ Task<> ChatLogic::initSetting() {
 
 void ChatLogic::onHistoryLoaded(QList<ChatSession> newestFirst) {
   state.sessions.clear();
+  state.speechFailureTold.clear();
   for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
     state.sessions << std::make_shared<ChatSession>(std::move(*it));
   pickNewChatDivider();
