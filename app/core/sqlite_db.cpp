@@ -192,6 +192,7 @@ SqliteDb::~SqliteDb() { close(); }
 
 void SqliteDb::noteError(const QString& what) {
   error_ = what.isEmpty() ? sqliteMessage(api_.get(), db_) : what;
+  errorCode_ = api_ && db_ ? api_->extended_errcode(db_) : 0;
 }
 
 bool SqliteDb::open(const QString& path) {

@@ -93,6 +93,8 @@ class SqliteDb {
 
   qint64 lastInsertRowId() const;
   QString lastError() const { return error_; }
+  // The extended result code of the last failure SQLite reported; 0 when none did.
+  int lastErrorCode() const { return errorCode_; }
   // The raw handle, for what the wrapper does not offer (tests' statement traces).
   sqlite3* handle() const { return db_; }
   // A function of the library by name (tests); nullptr when it has none.
@@ -105,4 +107,5 @@ class SqliteDb {
   std::shared_ptr<const sqlitedetail::Api> api_;
   sqlite3* db_ = nullptr;
   QString error_;
+  int errorCode_ = 0;
 };

@@ -444,6 +444,7 @@ constexpr TranslationEntry kEntries[] = {
     {"chat_stop_stream", "停止生成"},
     {"chat_toast_chating", "请耐心等待回答完毕"},
     {"chat_toast_empty", "请输入您的问题"},
+    {"chat_history_damaged", "聊天记录文件已损坏，已另存备份并开始新的记录"},
     {"chat_upgrade_model", "切换专业版模型"},
     {"chat_voice_status_canceling", "松开 取消"},
     {"chat_voice_status_recording", "松开发送 上划取消"},

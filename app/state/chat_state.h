@@ -80,7 +80,7 @@ struct ChatMessageRef {
 struct ChatState {
   std::optional<ChatBot> bot;
   bool voiceEnabled = false;   // read answers aloud (CHAT_SETTING_VOICE)
-  bool qaEnabled = false;      // the intro shows the example questions (CHAT_SETTING_QA)
+  bool qaEnabled = false;      // the follow-up switch (CHAT_SETTING_QA); the examples show regardless
   qint64 disposition = 1;      // sent as reply_character
   qint64 style = 1;            // sent as reply_style; 2 once the settings are read
   qint64 voiceGender = 0;
@@ -115,6 +115,7 @@ struct ChatState {
   QString readOutBuffer;
   std::optional<ChatMessageRef> readingMessage;
   bool readingActive = true;
+  QList<ChatMessageRef> speechFailureTold;  // answers whose failed reading was toasted
   std::shared_ptr<TextToSpeechClient> systemTts;  // made with the controller
   QList<QuestionGroup> exampleGroups;
   int demoPosition = 0;        // list position of the bot's intro item

@@ -925,8 +925,16 @@ bool LocalBackend::start(int port) {
     return d.answerGet(req, res) ? httplib::Server::HandlerResponse::Handled
                                  : httplib::Server::HandlerResponse::Unhandled;
   });
-  server->Post(R"(/.*)", [&d](const httplib::Request& req, httplib::Response& res) {
-    d.handleEnvelope(req, res);
+  // The body is read here: httplib's own reading refuses form bodies over 8 KB with 413.
+  server->Post(R"(/.*)", [&d](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& content) {
+    if (req.is_multipart_form_data()) return d.handleEnvelope(req, res);
+    httplib::Request whole = req;
+    content([&whole](const char* data, size_t length) {
+      whole.body.append(data, length);
+      return true;
+    });
+    d.handleEnvelope(whole, res);
   });
   server->Put(R"(/cos/.+)", [&d](const httplib::Request& req, httplib::Response& res) {
     d.handlePut(req, res);

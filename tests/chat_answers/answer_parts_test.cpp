@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -271,27 +272,47 @@ TEST_F(AnswerPartsTest, TheMenuOffersItemsByTypeAndOpensAnchored) {
 }
 
 TEST_F(AnswerPartsTest, AHeldPressOrARightClickOpensTheMenu) {
-  auto e = entry(2, "bot", {message("press **here** for the menu")});
-  QWidget* w = place(buildAnswerBody(page_, ChatMessageRef{e, 0}));
-  auto* label = childOf<MarkdownView>(w)->findChild<QLabel*>();
-  ASSERT_TRUE(label);
-  QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
-  frames(480);
-  EXPECT_EQ(openMenu(), nullptr) << "not before 500 ms";
-  frames(40);
-  EXPECT_NE(openMenu(), nullptr) << "held 500 ms";
-  QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(5, 5));
-  overlayHost()->closeAll();
-  frames(300);
+  // An answer's markdown and a question's text as typed take presses alike.
+  auto answer = entry(2, "bot", {message("press **here** for the menu")});
+  auto question = entry(1, "user", {message("press here\nfor the menu")});
+  struct Case {
+    const char* name;
+    std::function<QLabel*()> make;
+  };
+  const Case cases[] = {
+      {"an answer", [&] {
+         QWidget* body = place(buildAnswerBody(page_, ChatMessageRef{answer, 0}));
+         return childOf<MarkdownView>(body)->findChild<QLabel*>();
+       }},
+      {"a question", [&] {
+         return qobject_cast<QLabel*>(place(buildQuestionBody(page_, ChatMessageRef{question, 0}, Qt::white)));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLabel* label = c.make();
+    ASSERT_TRUE(label);
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
+    frames(480);
+    EXPECT_EQ(openMenu(), nullptr) << "not before 500 ms";
+    frames(40);
+    EXPECT_NE(openMenu(), nullptr) << "held 500 ms";
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(5, 5));
+    overlayHost()->closeAll();
+    frames(300);
 
-  QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
-  frames(100);
-  QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(5, 5));
-  frames(600);
-  EXPECT_EQ(openMenu(), nullptr) << "a short tap opens nothing";
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
+    frames(100);
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(5, 5));
+    frames(600);
+    EXPECT_EQ(openMenu(), nullptr) << "a short tap opens nothing";
 
-  QTest::mousePress(label, Qt::RightButton, {}, QPoint(5, 5));
-  EXPECT_NE(openMenu(), nullptr) << "a right click opens it at once";
+    QTest::mousePress(label, Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_NE(openMenu(), nullptr) << "a right click opens it at once";
+    EXPECT_EQ(openMenu()->labels().size(), 2) << "copy and share";
+    overlayHost()->closeAll();
+    frames(300);
+  }
 }
 
 TEST_F(AnswerPartsTest, CopyPutsTheCleanTextOnTheClipboardBeforeTheToast) {

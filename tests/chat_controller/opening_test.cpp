@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/event_bus.h"
+#include "app/core/sqlite_db.h"
 #include "app/core/translations.h"
 #include "app/media/temp_folder.h"
 #include "app/state/events.h"
@@ -162,6 +163,65 @@ TEST_F(OpeningTest, NewChatDivider) {
     EXPECT_EQ(chat->state.dividerSession, c.expected) << c.name;
     EXPECT_EQ(updates, c.updates) << c.name;
   }
+}
+
+TEST_F(OpeningTest, AConversationReadBackAfterARestartKeepsEachQuestionWithItsAnswer) {
+  AppLogic::ensureRegistered()->state.botSessionInterval = 30;
+  const qint64 twoHoursAgo = chatNowMs() - 2 * 3600'000;
+  // An older conversation stored the old way: the question's message row holds 0, and one
+  // question is 0 in its entry's row too.
+  ASSERT_TRUE(waitFor(ChatDb::instance().database()));
+  {
+    SqliteDb raw(chat_test::systemSqlite());
+    ASSERT_TRUE(raw.open(dir.filePath(ChatDb::kFileName)));
+    const QString t = QString::number(twoHoursAgo);
+    const QString later = QString::number(twoHoursAgo + 60'000);
+    for (const QString& sql : QStringList{
+             "INSERT INTO chat_message (id, bot, type, create_time, status) VALUES (1, 'main', 'user', " + t + ", 0)",
+             "INSERT INTO chat_message_detail (cid, msg, model_info, msg_type, button, search, create_time, status) "
+             "VALUES (1, '旧问题', '{}', '', '[]', '[]', 0, 0)",
+             "INSERT INTO chat_message (id, bot, type, create_time, status) VALUES (2, 'main', 'bot', " + t + ", 0)",
+             "INSERT INTO chat_message_detail (cid, msg, model_info, msg_type, button, search, create_time, status) "
+             "VALUES (2, '旧回答', '{}', '', '[]', '[]', " + t + ", 0)",
+             "INSERT INTO chat_message (id, bot, type, create_time, status) VALUES (3, 'main', 'user', 0, 0)",
+             "INSERT INTO chat_message_detail (cid, msg, model_info, msg_type, button, search, create_time, status) "
+             "VALUES (3, '更旧的写法', '{}', '', '[]', '[]', 0, 0)",
+             "INSERT INTO chat_message (id, bot, type, create_time, status) VALUES (4, 'main', 'bot', " + later + ", 0)",
+             "INSERT INTO chat_message_detail (cid, msg, model_info, msg_type, button, search, create_time, status) "
+             "VALUES (4, '它的回答', '{}', '', '[]', '[]', " + later + ", 0)"})
+      ASSERT_TRUE(raw.exec(sql)) << sql.toStdString() << raw.lastError().toStdString();
+  }
+  // A question asked now, over two lines, answered and stored.
+  ChatStudio::SendScript answer;
+  answer.pieces = {"现在的回答"};
+  scriptSend({answer});
+  ChatDb::saveModels({chatctl::model(QStringLiteral("m1"))});
+  auto chat = open(QStringLiteral("main"));
+  waitFor(chat->init(QStringLiteral("page")));
+  const QString asked = QStringLiteral("第一行\n第二行");
+  Task<> turn = chat->submit(asked);
+  ASSERT_TRUE(settleUntil([&] { return turn.isDone(); }));
+  ASSERT_EQ(chat->state.sessions.size(), 6);
+  const qint64 question = chat->state.sessions[4]->id;
+  ASSERT_GT(question, 0);
+  EXPECT_EQ(chat->state.dividerSession, question);
+
+  // The restart: a new controller reads the file back.
+  registry().remove<ChatLogic>(chatHeroTag(QStringLiteral("main")));
+  logic.reset();
+  ChatDb::instance().close();
+  clock->advance(60'000);
+  auto again = open(QStringLiteral("main"));
+  waitFor(again->init(QStringLiteral("page")));
+  const QList<std::shared_ptr<ChatSession>>& read = again->state.sessions;
+  ASSERT_EQ(read.size(), 6);
+  EXPECT_EQ(read[4]->msg_List.last().msg, asked) << "the line break kept";
+  EXPECT_EQ(again->state.dividerSession, question) << "above the new question, not between it and its answer";
+  EXPECT_EQ(read[0]->create_time, twoHoursAgo) << "an old question reads at its entry's time";
+  EXPECT_EQ(read[0]->msg_List[0].create_time, twoHoursAgo) << "its message row's 0 takes the entry's time";
+  EXPECT_EQ(read[2]->create_time, twoHoursAgo + 60'000) << "all 0: the time of its answer";
+  EXPECT_EQ(read[4]->create_time, read[4]->msg_List.last().create_time);
+  EXPECT_GT(read[4]->create_time, twoHoursAgo);
 }
 
 TEST_F(OpeningTest, FarFromEndAndInputLines) {

@@ -23,10 +23,13 @@ struct FakeTts {
   QList<ChannelCall> calls;
   std::deque<tavrin::MethodResult> waitingSpeaks;
   bool autoSpeak = false;
+  QString speakError;  // when set, every speak fails with it (a machine without a voice)
   FakeTts() {
     tavrin::ChannelRegistry::instance().setMethodHandler(
         QStringLiteral("text_to_speech"), [this](const QString& method, const QVariant& args, tavrin::MethodResult result) {
           calls << ChannelCall{method, args.toMap()};
+          if (method == QLatin1String("speak") && !speakError.isEmpty())
+            return result(tavrin::ChannelReply::error(QStringLiteral("speak_failed"), speakError));
           if (method == QLatin1String("speak") && !autoSpeak) {
             waitingSpeaks.push_back(std::move(result));
             return;

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "app/core/event_bus.h"
+#include "app/core/translations.h"
 #include "app/features/chat/azure_speech_channel.h"
 #include "app/state/events.h"
 #include "tests/chat_controller/chat_fixture.h"
@@ -305,6 +306,35 @@ TEST_F(ReadOutTest, TheUnregisteredSpeechChannelStopsReading) {
   ASSERT_TRUE(pumpUntil([&] { return !stream->state.readingMessage; }));
   EXPECT_EQ(ref(stream).get()->speek, 0);
   EXPECT_EQ(stream->state.readOutBuffer, QStringLiteral("三")) << "reading went on after a failed piece";
+}
+
+TEST_F(ReadOutTest, AReadingThatCannotStartSaysSoOncePerAnswer) {
+  chatctl::FakeTts tts;
+  tts.speakError = QStringLiteral("Failed to initialize default locale and voice.");
+  LogCapture logs;
+  auto chat = chatWithAnswers({QStringLiteral("第一个回答")});
+  const ChatMessageRef first = ref(chat);
+  // The button twice, then the stream of the same answer: one toast for that answer.
+  for (int i = 0; i < 2; ++i) {
+    Task<> read = chat->toggleReading(first);
+    ASSERT_TRUE(settleUntil([&] { return read.isDone(); }));
+    EXPECT_EQ(first.get()->speek, 0) << "the icon goes off again";
+  }
+  auto stream = readingStream(QStringLiteral("一。二"), chat);
+  ASSERT_TRUE(settleUntil([&] { return !stream->state.readingActive; }));
+  EXPECT_EQ(hooks.toasts, QStringList{tr_("global_service_unable")});
+  EXPECT_EQ(tr_("global_service_unable"), QStringLiteral("该服务暂不可用，请稍后再试"));
+  EXPECT_GE(logs.lines().filter(QStringLiteral("_speakText e Failed to initialize default locale and voice.")).size(), 3)
+      << "every failure logs its reason";
+
+  // Another answer tells again, once.
+  auto bot = chat->buildBotSession({chatctl::model(QStringLiteral("m9"))});
+  bot->msg_List[0].msg = QStringLiteral("第二个回答");
+  bot->msg_List[0].status = 0;
+  chat->state.sessions << bot;
+  Task<> second = chat->toggleReading(ref(chat));
+  ASSERT_TRUE(settleUntil([&] { return second.isDone(); }));
+  EXPECT_EQ(hooks.toasts.size(), 2);
 }
 
 TEST_F(ReadOutTest, NoLogLineHoldsTheSpeechKey) {

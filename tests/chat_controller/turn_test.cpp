@@ -88,6 +88,16 @@ std::vector<TurnCase> turnCases() {
   c.push_back({"a picture without text asks the default prompt", 1, "b1", {plain({"图"})}, During::nothing,
                QString(), QStringLiteral("https://cos.example.com/chat/a.jpg"), false, 1, true, 2, QString(), 0, {},
                {"图"}});
+  c.push_back({"only blanks is not sent", 1, "b1", {plain({"不该有"})}, During::nothing,
+               QStringLiteral(" \n\t\u3000 \n"), {}, false, 0, false, 0, QStringLiteral(" \n\t\u3000 \n"), 0,
+               {tr_("chat_toast_empty")}, {}});
+  c.push_back({"a picture with only blanks asks the default prompt", 1, "b1", {plain({"图"})}, During::nothing,
+               QStringLiteral("  \n "), QStringLiteral("https://cos.example.com/chat/b.jpg"), false, 1, true, 2,
+               QString(), 0, {}, {"图"}});
+  c.push_back({"a question with blanks round it goes as typed", 1, "b1", {plain({"好"})}, During::nothing,
+               QStringLiteral("  第一行\n\n   第二行  "), {}, false, 1, true, 2, QString(), 0, {}, {"好"}});
+  c.push_back({"a 6000-character question is sent and answered", 1, "b1", {plain({"收到"})}, During::nothing,
+               QString(6000, QChar(0x95EE)), {}, false, 1, true, 2, QString(), 0, {}, {"收到"}});
   c.push_back({"no models anywhere rolls back", 0, "list-data", {}, During::nothing, QStringLiteral("你好"), {},
                false, 0, false, 0, QStringLiteral("你好"), 0, {}, {}});
   c.push_back({"a conversation cleared meanwhile keeps nothing", 1, "b1", {heldAfter({"甲"}, nullptr)},
@@ -162,7 +172,7 @@ TEST_P(TurnTest, Scenario) {
   ASSERT_TRUE(settleUntil([&] { return turn.isDone(); })) << tc.name;
 
   EXPECT_EQ(backend.requestCount("/chatV2/send"), size_t(tc.sends)) << tc.name;
-  EXPECT_EQ(chat->state.sessions.size(), tc.sessionsLeft) << tc.name;
+  ASSERT_EQ(chat->state.sessions.size(), tc.sessionsLeft) << tc.name;
   EXPECT_EQ(field->value, tc.inputAfter) << tc.name;
   EXPECT_EQ(hooks.toasts, tc.toasts) << tc.name;
   EXPECT_FALSE(chat->state.generating.get());
@@ -185,7 +195,7 @@ TEST_P(TurnTest, Scenario) {
     EXPECT_EQ(b.value(QStringLiteral("reply_style")).toInteger(), 2);
     EXPECT_EQ(b.value(QStringLiteral("image")).toString(), tc.picture);
     EXPECT_EQ(b.value(QStringLiteral("question")).toString(),
-              tc.text.isEmpty() ? tr_("chat_image_default_prompt") : tc.text);
+              tc.text.trimmed().isEmpty() ? tr_("chat_image_default_prompt") : tc.text);
   }
   if (!sent.empty()) {
     EXPECT_EQ(requestIds.size(), 1) << tc.name;
@@ -209,6 +219,10 @@ TEST_P(TurnTest, Scenario) {
     EXPECT_GT(user.id, 0);
     EXPECT_GT(bot.id, 0);
     EXPECT_EQ(user.msg_List.size(), tc.picture.isEmpty() ? 1 : 2);
+    EXPECT_EQ(user.msg_List.last().msg, tc.text.trimmed().isEmpty() ? tr_("chat_image_default_prompt") : tc.text);
+    // Every message keeps the time its question was asked.
+    EXPECT_GT(user.create_time, 0);
+    for (const ChatMessage& m : user.msg_List) EXPECT_EQ(m.create_time, user.create_time) << tc.name;
     if (!tc.picture.isEmpty()) {
       EXPECT_EQ(user.msg_List[0].msg_type, QStringLiteral("image"));
       EXPECT_EQ(user.msg_List[0].msg, tc.picture);

@@ -264,6 +264,16 @@ TEST_F(ShortInputBar, InputBeyondTheMaximumLengthIsCut) {
   EXPECT_EQ(caret(), 4);
 }
 
+TEST_F(InputBar, ASixThousandCharacterQuestionStaysWholeAndTheDefaultLimitCutsAt9999) {
+  QGuiApplication::clipboard()->setText(QString(6000, QChar(0x95EE)));
+  bar->pasteAtCursor();
+  EXPECT_EQ(text().size(), 6000);
+  logic->resetInput(QString());
+  QGuiApplication::clipboard()->setText(QString(10005, QLatin1Char('a')));
+  bar->pasteAtCursor();
+  EXPECT_EQ(text().size(), 9999) << "a bot without max_length takes 9999 characters";
+}
+
 TEST_F(InputBar, TheVoiceToggleShowsOnlyWhileTheTextIsEmptyAndSwitchesMode) {
   EXPECT_TRUE(bar->voiceToggle()->isVisible());
   type(QStringLiteral("x"));

@@ -35,7 +35,7 @@ TEST_F(HeadsTest, ExampleHeads) {
     bool main;
     QString prompt;
     QList<QuestionGroup> groups;
-    bool qa;
+    bool qa;  // the follow-up switch ("后续问题推荐"): it has no say over the examples
     bool empty;
     int rows;
   };
@@ -44,11 +44,12 @@ TEST_F(HeadsTest, ExampleHeads) {
   const std::vector<Case> cases = {
       {"main chat with groups", true, {}, two, true, false, 3},
       {"main chat without groups", true, {}, {}, true, true, 0},
-      {"main chat, examples off", true, {}, two, false, true, 0},
+      {"main chat, follow-ups off, still shows its groups", true, {}, two, false, false, 3},
       {"bot with prompt, no examples", false, "我是翻译助手", {}, true, false, 0},
       {"bot with prompt and examples", false, "我是翻译助手", two, true, false, 3},
       {"bot without prompt or examples", false, {}, {}, true, true, 0},
-      {"bot with prompt, examples off", false, "我是翻译助手", two, false, false, 0},
+      {"bot with prompt, follow-ups off, still lists its examples", false, "我是翻译助手", two, false, false, 3},
+      {"bot without prompt, follow-ups off, lists its examples", false, {}, two, false, false, 3},
   };
   for (const Case& c : cases) {
     auto chat = std::make_shared<ChatLogic>();

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QLabel>
+
+#include "app/features/chat/message_parts.h"
 #include "app/widgets/app_bar.h"
+#include "app/widgets/markdown/markdown_view.h"
 #include "tests/chat_page/chat_page_fixture.h"
+#include "tests/support/find_widget.h"
 
 namespace {
 
@@ -125,6 +131,46 @@ TEST_F(MessageListTest, ActionBarsOnlyUnderFinalStoredAnswers) {
   // The AI tag on final answers only.
   EXPECT_FALSE(shown[0]->findChild<QWidget*>(QStringLiteral("chat_ai_tag")));
   EXPECT_TRUE(shown[2]->findChild<QWidget*>(QStringLiteral("chat_ai_tag")));
+}
+
+TEST_F(MessageListTest, AQuestionBubbleShowsTheQuestionAsTyped) {
+  auto question = [](qint64 id, const QString& text) {
+    ChatMessage m;
+    m.msg = text;
+    m.displayText->set(text);
+    return session(id, QStringLiteral("user"), {m});
+  };
+  const QString typed = QStringLiteral("第一行\n第二行");
+  const QString marked = QStringLiteral("两个  空格 **不加粗** # 不是标题");
+  ChatPage* page = showSessions({question(1, QStringLiteral("单行")), question(3, typed), question(5, marked)});
+  // The body of each bubble, and what its labels read as plain text.
+  auto body = [&](int item) -> QWidget* {
+    QWidget* row = page->list()->itemWidget(item);
+    const QList<UserMessageColumn*> columns = row ? findWidgets<UserMessageColumn>(row) : QList<UserMessageColumn*>();
+    if (columns.isEmpty() || columns[0]->bubbles().isEmpty()) return nullptr;
+    const QList<QWidget*> inside =
+        columns[0]->bubbles()[0]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return inside.isEmpty() ? nullptr : inside[0];
+  };
+  auto shownText = [](QWidget* w) {
+    QStringList out;
+    QList<QLabel*> labels = w->findChildren<QLabel*>();
+    if (auto* self = qobject_cast<QLabel*>(w)) labels.prepend(self);
+    for (QLabel* l : labels) {
+      QTextDocument doc;
+      if (l->textFormat() == Qt::PlainText) doc.setPlainText(l->text());
+      else doc.setHtml(l->text());
+      QString text = doc.toRawText();
+      out << text.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    return out.join(QLatin1Char('\n'));
+  };
+  ASSERT_TRUE(settleUntil([&] { return body(1) && body(2) && body(3); }));
+  settle();
+  EXPECT_GE(body(2)->height(), body(1)->height() * 18 / 10) << "two typed lines take two lines";
+  EXPECT_EQ(shownText(body(2)), typed);
+  EXPECT_EQ(shownText(body(3)), marked) << "no markdown: marks and blanks show as typed";
+  EXPECT_TRUE(findWidgets<MarkdownView>(page->list()->itemWidget(2)).isEmpty());
 }
 
 TEST_F(MessageListTest, TheTipHidesWhileAnswering) {

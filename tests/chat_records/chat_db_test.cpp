@@ -1,17 +1,23 @@
 // The chat history on real SQLite files: a new file's schema, the upgrades from older files,
-// a failing upgrade, the history read, storing and clearing, and files that are no database.
+// a failing upgrade, the history read, storing and clearing, and damaged files put aside.
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
+#include "app/backend/backend_hooks.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/sqlite_db.h"
+#include "app/core/translations.h"
 #include "app/features/chat/chat_db.h"
 #include "app/state/chat_records.h"
+#include "tests/backend_client/test_support.h"
 #include "tests/chat_records/chat_db_support.h"
 
 namespace {
@@ -361,8 +367,8 @@ TEST_F(ChatDbTest, ClearBotTouchesOnlyItsBotAndClearAllEmptiesEveryTable) {
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM ") + table), QStringList({"0"})) << table;
 }
 
-TEST_F(ChatDbTest, AFileThatIsNoDatabaseFailsEveryCallUntilItIsMended) {
-  // A version-5 file with enough rows to span pages, cut short; and plain text.
+TEST_F(ChatDbTest, ADamagedFileIsKeptAsideAndANewOneStartedWithOneNotice) {
+  // A version-5 file with enough rows to span pages; each case spoils a copy of it.
   ASSERT_TRUE(waitFor(ChatDb::instance().database()));
   QStringList fill = {"BEGIN"};
   for (int i = 0; i < 400; ++i)
@@ -370,40 +376,93 @@ TEST_F(ChatDbTest, AFileThatIsNoDatabaseFailsEveryCallUntilItIsMended) {
   fill << "COMMIT";
   ASSERT_TRUE(run(fill));
   ChatDb::instance().close();
-  QFile file(path());
-  const qint64 size = file.size();
-  ASSERT_GT(size, 8 * 4096);
+  QFile healthy(path());
+  ASSERT_TRUE(healthy.open(QIODevice::ReadOnly));
+  const QByteArray good = healthy.readAll();
+  healthy.close();
+  ASSERT_GT(good.size(), 8 * 4096);
 
+  auto write = [&](const QByteArray& bytes) {
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
   struct Case {
     const char* name;
     std::function<void()> spoil;
   };
   const Case cases[] = {
-      {"cut short", [&] { ASSERT_TRUE(QFile::resize(path(), size / 2 + 100)); }},
-      {"not a database", [&] {
-         QFile f(path());
-         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-         f.write(QByteArray("this is a chat history, honest\n").repeated(200));
+      {"random bytes", [&] {
+         QByteArray noise(64 * 1024, Qt::Uninitialized);
+         quint32 x = 2463534242u;
+         for (char& c : noise) {
+           x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+           c = char(x);
+         }
+         write(noise);
+       }},
+      {"cut short", [&] { write(good.left(good.size() / 2 + 100)); }},
+      {"a newer schema version", [&] {
+         write(good);
+         ASSERT_TRUE(run({"PRAGMA user_version = 9"}));
+       }},
+      {"version 5 without its tables", [&] {
+         write(good);
+         ASSERT_TRUE(run({"DROP TABLE chat_message_detail"}));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ChatDb::instance().close();
+    ChatDb::instance().setLocation(chat_test::systemSqlite(), dir.path());
+    for (const QString& old : QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files))
+      QFile::remove(dir.filePath(old));
     c.spoil();
+    QFile spoiled(path());
+    ASSERT_TRUE(spoiled.open(QIODevice::ReadOnly));
+    const QByteArray spoiledBytes = spoiled.readAll();
+    spoiled.close();
+    HookRecorder hooks;
+    hooks.install();
     LogCapture logs;
-    EXPECT_FALSE(waitFor(ChatDb::instance().database()));
-    EXPECT_TRUE(waitFor(ChatDb::instance().queryHistory(QStringLiteral("1"))).isEmpty());
+
+    EXPECT_TRUE(waitFor(ChatDb::instance().database()));
+    // The damaged file is kept beside the new one, named with the time, byte for byte.
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("db_gchat_v1.db.damaged-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    const QRegularExpression named(QStringLiteral("^db_gchat_v1\\.db\\.damaged-\\d{8}-\\d{6}$"));
+    EXPECT_TRUE(named.match(aside[0]).hasMatch())
+        << aside[0].toStdString();
+    QFile kept(dir.filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), spoiledBytes);
+    EXPECT_TRUE(logs.contains("##DB## damaged file kept as "));
+    EXPECT_EQ(hooks.toasts, QStringList{tr_("chat_history_damaged")});
+    // The new file works, and tells nothing more at the next start.
+    EXPECT_EQ(userVersion(), ChatDb::kVersion);
     ChatSession s = session("1", "user", {message("一")});
-    EXPECT_EQ(waitFor(ChatDb::instance().addEntry(s)), -1);
-    EXPECT_FALSE(waitFor(ChatDb::instance().clearBot(QStringLiteral("1"))));
-    EXPECT_FALSE(waitFor(ChatDb::instance().clearAll()));
-    EXPECT_GE(logs.lines().filter("##DB## DB Path: ").size(), 4) << "each call tries again";
+    EXPECT_GT(waitFor(ChatDb::instance().addEntry(s)), 0);
+    EXPECT_EQ(waitFor(ChatDb::instance().queryHistory(QStringLiteral("1"))).size(), 1);
+    ChatDb::instance().close();
+    EXPECT_TRUE(waitFor(ChatDb::instance().database()));
+    EXPECT_EQ(waitFor(ChatDb::instance().queryHistory(QStringLiteral("1"))).size(), 1);
+    EXPECT_EQ(hooks.toasts.size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("db_gchat_v1.db.damaged-*")}, QDir::Files).size(), 1);
+    ChatDb::instance().close();
+    resetBackendHooks();
   }
-  // Mended (the broken file moved away), the next call opens a new one.
-  ASSERT_TRUE(QFile::remove(path()));
-  EXPECT_TRUE(waitFor(ChatDb::instance().database()));
+}
+
+TEST_F(ChatDbTest, AFileThatCannotBeOpenedIsLeftAloneAndTriedAgain) {
+  // A folder in the file's place: not damage, so nothing is moved and each call tries again.
+  ASSERT_TRUE(QDir(dir.path()).mkdir(ChatDb::kFileName));
+  LogCapture logs;
+  EXPECT_FALSE(waitFor(ChatDb::instance().database()));
+  EXPECT_TRUE(waitFor(ChatDb::instance().queryHistory(QStringLiteral("1"))).isEmpty());
   ChatSession s = session("1", "user", {message("一")});
-  EXPECT_GT(waitFor(ChatDb::instance().addEntry(s)), 0);
+  EXPECT_EQ(waitFor(ChatDb::instance().addEntry(s)), -1);
+  EXPECT_GE(logs.lines().filter("##DB## DB Path: ").size(), 3) << "each call tries again";
+  EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+  EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
 TEST_F(ChatDbTest, StoredModelsReadBackNumberedByPosition) {

@@ -143,6 +143,18 @@ void StudioHarness::startStudio() {
   waitForRoutesAtRest();  // past the frame's fade-in
 }
 
+void StudioHarness::restartStudio() {
+  window.reset();
+  root = nullptr;
+  flushDeletes();
+  setRouter(nullptr);
+  registry().clear();
+  ModalTracker::instance().reset();
+  resetBackendHooks();
+  DioApi::instance(true);
+  startStudio();
+}
+
 void StudioHarness::waitForRoutesAtRest() {
   EXPECT_TRUE(waitUntil([&] { return !router() || !router()->isTransitioning(); }, 15000))
       << "a route transition never ended";

@@ -42,6 +42,9 @@ class StudioHarness : public ::testing::Test {
 
   // Builds the root, as the program does, and waits for "/nav" past the splash.
   void startStudio();
+  // Quits the studio (window, pages and controllers gone) and starts it again; the settings,
+  // the files and the back end stay, as on the user's machine.
+  void restartStudio();
   Router* router() const;
   NavPage* nav() const;
   // The top route's page, when it is a T.

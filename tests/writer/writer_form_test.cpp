@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/backend/api_result.h"
+#include "app/core/log.h"
 #include "app/core/units.h"
 #include "app/features/tools/ai_writer_entry_logic.h"
 #include "app/features/tools/tools_generate_logic.h"
@@ -84,6 +85,29 @@ TEST_F(WriterFormTest, ClearedFieldStaysEmptyAcrossRebuilds) {
   logic_->clearField("t");
   EXPECT_TRUE(logic_->state.formItems.at(0).default_value.isEmpty());
   EXPECT_FALSE(logic_->state.submitEnabled.get());
+}
+
+TEST_F(WriterFormTest, AFormOfTensOfThousandsOfFieldsKeepsItsFirstPart) {
+  ToolInfo tool;
+  tool.tool_id = "1";
+  logic_->state.tool_info = tool;
+  QJsonArray list;
+  for (int i = 0; i < 46979; ++i)
+    list.append(QJsonObject{{"item_id", QStringLiteral("f%1").arg(i)}, {"type", "input"}, {"default_value", "v"}});
+  LogCapture logs;
+  logic_->applyForm(form(list));
+  ASSERT_EQ(logic_->state.formItems.size(), AiWriterEntryLogic::kMaxFormItems);
+  EXPECT_EQ(logic_->state.formItems.last().item_id, QStringLiteral("f%1").arg(AiWriterEntryLogic::kMaxFormItems - 1));
+  EXPECT_TRUE(logs.contains(QStringLiteral("AiWriterEntryPage shows the first 100 of 46979")));
+  // What is sent is what is shown.
+  EXPECT_TRUE(logic_->state.submitEnabled.get());
+  EXPECT_EQ(logic_->collectFormValues().size(), AiWriterEntryLogic::kMaxFormItems);
+
+  // A form within the bound keeps every field and logs no cut.
+  LogCapture small;
+  logic_->applyForm(form(QJsonArray{choice("x"), choice("y")}));
+  EXPECT_EQ(logic_->state.formItems.size(), 2);
+  EXPECT_FALSE(small.contains(QStringLiteral("shows the first")));
 }
 
 TEST(WriterLayout, SixChipsBesideTheSideBar) {

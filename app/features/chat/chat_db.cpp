@@ -1,6 +1,9 @@
 #include "app/features/chat/chat_db.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -9,10 +12,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/backend/backend_hooks.h"
+#include "app/core/clock.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/sqlite_db.h"
+#include "app/core/translations.h"
 #include "app/shell/sqlite_library.h"
 
 const QString ChatDb::kFileName = QStringLiteral("db_gchat_v1.db");
@@ -22,10 +28,15 @@ const QString ChatDb::kToolsTable = QStringLiteral("tools_message");
 
 namespace {
 
+// SQLite's primary result codes of a file that is no (longer a) database.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
 // Every statement is a constant; the values of a call are bound.
 const QString kHistorySql = QStringLiteral(
     "SELECT m.id, m.bot, m.type, d.id AS detail_id, d.request_id, d.msg, d.model_info AS model_data, "
-    "d.msg_type, d.button AS button_data, d.search AS search_data, d.create_time, d.status "
+    "d.msg_type, d.button AS button_data, d.search AS search_data, d.create_time, d.status, "
+    "m.create_time AS session_time "
     "FROM chat_message m LEFT JOIN chat_message_detail d ON d.cid = m.id "
     "WHERE m.bot = ? ORDER BY m.id DESC, d.id ASC LIMIT ? OFFSET 0");
 const QString kInsertSessionSql =
@@ -60,6 +71,22 @@ std::optional<QJsonArray> jsonArrayOf(const QString& text, QString* error) {
 }
 
 QString compactArray(const QJsonArray& a) { return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)); }
+
+// Questions stored before every message kept its time have 0 in their rows: such an entry
+// takes its messages' time, then its answer's (the entry one id higher), and its messages
+// take the entry's. Without this an old question reads as decades old.
+void fillMissingTimes(QList<ChatSession>& newestFirst) {
+  for (ChatSession& session : newestFirst)
+    if (session.create_time <= 0)
+      for (const ChatMessage& m : session.msg_List) session.create_time = std::max(session.create_time, m.create_time);
+  for (qsizetype i = 0; i < newestFirst.size(); ++i) {
+    ChatSession& session = newestFirst[i];
+    if (session.create_time <= 0 && i > 0 && newestFirst[i - 1].id == session.id + 1)
+      session.create_time = newestFirst[i - 1].create_time;
+    for (ChatMessage& m : session.msg_List)
+      if (m.create_time <= 0) m.create_time = session.create_time;
+  }
+}
 
 }  // namespace
 
@@ -168,45 +195,88 @@ Task<bool> ChatDb::database() { return Task<bool>::ready(connection() != nullptr
 bool ChatDb::openFile() {
   QString folder = folder_;
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QLibrary* library = libraryGiven_ ? library_ : sqliteLibrary();
   const QString path = QDir(folder).filePath(kFileName);
   log("##DB## DB Path: ", path);
   if (!QDir().mkpath(folder)) {
     log("##DB## open error cannot make ", folder);
     return false;
   }
+  if (openAt(path) != Opening::damaged) return db_ != nullptr;
+  // A damaged file would fail every later start too: it is kept aside for the user and the
+  // history starts again in a new one.
+  const QString aside = moveDamagedAside(path);
+  if (aside.isEmpty()) return false;
+  if (openAt(path) != Opening::opened) return false;
+  hooks::showToast(tr_("chat_history_damaged"));
+  return true;
+}
+
+ChatDb::Opening ChatDb::openAt(const QString& path) {
+  QLibrary* library = libraryGiven_ ? library_ : sqliteLibrary();
   auto db = std::make_unique<SqliteDb>(library);
   if (!db->open(path)) {
     log("##DB## open error ", db->lastError());
-    return false;
+    return Opening::failed;
   }
   if (hook_) hook_(*db);
   // A damaged file (cut short, or no database at all) fails here rather than at every query.
   const QVariant check = db->scalar(QStringLiteral("PRAGMA quick_check(1)"));
   if (check.toString() != QLatin1String("ok")) {
     log("##DB## open error ", db->lastError().isEmpty() ? check.toString() : db->lastError());
-    return false;
+    // A busy or unreadable file is tried again later; only a broken one is replaced.
+    const int code = db->lastErrorCode() & 0xFF;
+    const bool broken = check.isValid() || code == kSqliteCorrupt || code == kSqliteNotADatabase;
+    return broken ? Opening::damaged : Opening::failed;
+  }
+  const QVariant stored = db->scalar(QStringLiteral("PRAGMA user_version"));
+  const int version = stored.isValid() ? stored.toInt() : -1;
+  if (version > kVersion || (version == kVersion && !hasTables(*db))) {
+    log("##DB## open error schema version ", version);
+    return Opening::damaged;
   }
   if (!db->begin()) {
     log("##DB## open error ", db->lastError());
-    return false;
+    return Opening::failed;
   }
-  bool ok = true;
-  const QVariant stored = db->scalar(QStringLiteral("PRAGMA user_version"));
-  const int version = stored.isValid() ? stored.toInt() : -1;
-  if (version < 0) ok = false;
-  else if (version == 0) ok = onCreate(*db);
-  else if (version < kVersion) ok = onUpgrade(*db, version, kVersion);
+  bool ok = version >= 0;
+  if (ok && version == 0) ok = onCreate(*db);
+  else if (ok && version < kVersion) ok = onUpgrade(*db, version, kVersion);
   if (ok && version < kVersion) ok = db->exec(QStringLiteral("PRAGMA user_version = ") + QString::number(kVersion));
   if (ok) ok = db->commit();
   if (!ok) {
     log("##DB## open error ", db->lastError());
     db->rollback();
-    return false;
+    return Opening::failed;
   }
   log("##DB## onOpen version: ", db->scalar(QStringLiteral("PRAGMA user_version")).toInt());
   db_ = std::move(db);
-  return true;
+  return Opening::opened;
+}
+
+bool ChatDb::hasTables(SqliteDb& db) {
+  const QVariant n = db.scalar(QStringLiteral(
+      "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+      "('chat_message', 'chat_message_detail', 'tools_message')"));
+  return n.toInt() == 3;
+}
+
+QString ChatDb::moveDamagedAside(const QString& path) {
+  const QString stamp =
+      QDateTime::fromMSecsSinceEpoch(appClock().wallMs()).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = path + QStringLiteral(".damaged-") + stamp;
+  for (int n = 2; QFileInfo::exists(aside); ++n)
+    aside = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+  if (!QFile::rename(path, aside)) {
+    log("##DB## damaged file not moved ", path);
+    return {};
+  }
+  // A journal left beside it belongs to the damaged file, not to the new one.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const QString journal = path + QLatin1String(suffix);
+    if (QFileInfo::exists(journal)) QFile::rename(journal, aside + QLatin1String(suffix));
+  }
+  log("##DB## damaged file kept as ", aside);
+  return aside;
 }
 
 bool ChatDb::onCreate(SqliteDb& db) {
@@ -310,7 +380,7 @@ Task<QList<ChatSession>> ChatDb::queryHistory(const QString& botId) {
       session.id = id;
       session.bot = s.textAt(1);
       session.type = s.textAt(2);
-      session.create_time = s.int64At(10);
+      session.create_time = s.int64At(12);
       session.status = s.int64At(11);
       it = indexOf.insert(id, int(sessions.size()));
       sessions << session;
@@ -370,6 +440,7 @@ Task<QList<ChatSession>> ChatDb::queryHistory(const QString& botId) {
   }
   for (ChatSession& session : sessions)
     std::stable_sort(session.msg_List.begin(), session.msg_List.end(), compareMessagesBySort);
+  fillMissingTimes(sessions);
   log("##DB## quertAll ", botId, " ", std::min(rows, int(kHistoryRows)));
   return Task<QList<ChatSession>>::ready(std::move(sessions));
 }

@@ -4,6 +4,9 @@
 // run in the opening's one transaction, which also sets the version: a failing step leaves
 // the file as it was and the next opening starts the upgrade again. A failed opening is not
 // kept, so the next call tries again; until then the history is empty and storing gives -1.
+// A damaged file (no database, cut short, a version this build does not know, or version 5
+// without its tables) is renamed "db_gchat_v1.db.damaged-<time>", a new file is started and
+// the user is told once.
 // The stored answer models live in the settings (CHAT_SETTING_MODEL), read back with each
 // model's sort set to its position.
 //
@@ -68,7 +71,13 @@ class ChatDb {
   ChatDb();
   ~ChatDb();
   SqliteDb* connection();
+  enum class Opening { opened, failed, damaged };
   bool openFile();
+  Opening openAt(const QString& path);
+  static bool hasTables(SqliteDb& db);
+  // Renames the file (and its journal) to "<name>.damaged-<yyyyMMdd-HHmmss>"; the new name, or
+  // empty when it could not be moved.
+  static QString moveDamagedAside(const QString& path);
   bool onCreate(SqliteDb& db);
   bool onUpgrade(SqliteDb& db, int oldVersion, int newVersion);
   bool runUpgradeStep(SqliteDb& db, int step);

@@ -164,8 +164,7 @@ ExampleQuestionList::ExampleQuestionList(std::shared_ptr<ChatLogic> logic, std::
   const ChatState& s = logic->state;
   const QString prompt = s.bot ? s.bot->show_prompt : QString();
   QList<ExampleQuestion> questions;
-  if (s.qaEnabled)
-    for (const QuestionGroup& g : s.exampleGroups) questions << g.questions;
+  for (const QuestionGroup& g : s.exampleGroups) questions << g.questions;
   empty_ = prompt.isEmpty() && questions.isEmpty();
   if (empty_) {
     setFixedHeight(0);
@@ -201,7 +200,7 @@ ExampleQuestionGroups::ExampleQuestionGroups(std::shared_ptr<ChatLogic> logic, s
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   const ChatState& s = logic->state;
-  empty_ = !s.isMain || !s.qaEnabled || s.exampleGroups.isEmpty();
+  empty_ = !s.isMain || s.exampleGroups.isEmpty();
   if (empty_) {
     setFixedHeight(0);
     return;

@@ -4,8 +4,8 @@
 // and one flat list for a bot of its own), the activity banner along the list's bottom edge,
 // and the round button that takes a list scrolled away from its end back there.
 //
-// The example questions show while the chat's settings have them on (CHAT_SETTING_QA); a
-// bot's prompt shows whatever they say.
+// The examples show whenever the bot has some: the follow-up switch of the chat settings
+// (CHAT_SETTING_QA) is about suggested follow-up questions, not about the examples.
 
 #include <QtWidgets/QWidget>
 #include <functional>

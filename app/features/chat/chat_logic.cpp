@@ -141,6 +141,7 @@ Task<> ChatLogic::initSetting() {
 
 void ChatLogic::onHistoryLoaded(QList<ChatSession> newestFirst) {
   state.sessions.clear();
+  state.speechFailureTold.clear();
   for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
     state.sessions << std::make_shared<ChatSession>(std::move(*it));
   pickNewChatDivider();
@@ -175,6 +176,7 @@ Task<> ChatLogic::scrollToLast(bool alignBottom) {
 
 void ChatLogic::clearDialogue() {
   state.sessions.clear();
+  state.speechFailureTold.clear();
   stopAnswers();
   state.demoPosition = 0;
   update();
@@ -380,12 +382,15 @@ std::shared_ptr<ChatSession> ChatLogic::buildUserSession(const QString& imageUrl
   s->create_time = chatNowMs();
   if (!imageUrl.isEmpty()) {
     ChatMessage picture;
+    picture.create_time = s->create_time;
     picture.msg = imageUrl;
     picture.msg_type = QStringLiteral("image");
     picture.displayText->set(imageUrl);
     s->msg_List << picture;
   }
   ChatMessage text;
+  // Every message keeps its real time: the history read back orders and divides by it.
+  text.create_time = s->create_time;
   text.msg = question;
   text.displayText->set(question);
   s->msg_List << text;
@@ -427,6 +432,8 @@ Task<> ChatLogic::submit(QString text) {
   }
   const QString imageUrl = state.pickedImage.get().image;
   QString question = text;
+  // Only blanks is nothing to ask; anything else goes as typed.
+  if (question.trimmed().isEmpty()) question.clear();
   if (!imageUrl.isEmpty() && question.isEmpty()) question = tr_("chat_image_default_prompt");
   if (question.isEmpty()) {
     hooks::showToast(tr_("chat_toast_empty"));

@@ -110,6 +110,8 @@ class ChatLogic : public Logic {
   // A message's read-aloud button: the message being read stops, any other is read.
   Task<> toggleReading(ChatMessageRef message);
   void stopMessageReading();
+  // Logs why reading `message` failed and, the first time for that answer, tells the user.
+  void onSpeechFailed(const ChatMessageRef& message, const QString& error);
   Task<> stopSpeaking();
   // Stops reading, clears the mark and empties the buffer (a new question, the app paused,
   // leaving the chat).

@@ -6,8 +6,10 @@
 #include <QtCore/QRegularExpression>
 #include <utility>
 
+#include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
+#include "app/core/translations.h"
 #include "app/features/chat/azure_speech_channel.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/shell/app_logic.h"
@@ -140,7 +142,7 @@ Task<> ChatLogic::readOutStream() {
     log("_speekStreamText speech ", piece);
     const std::optional<QString> error = co_await speak(piece);
     if (error) {
-      log("_speakText e ", *error);
+      if (mine) onSpeechFailed(*mine, *error);
       state.readingActive = false;
     }
     log("_speekStreamText continue ", state.readingActive);
@@ -169,7 +171,7 @@ Task<> ChatLogic::readMessage(ChatMessageRef message) {
   const QString text = m->msg;
   const std::optional<QString> error = co_await speak(text);
   if (error)
-    log("_speakText e ", *error);
+    onSpeechFailed(message, *error);
   else
     log(text, " end");
   // Only when no other reading took over meanwhile.
@@ -178,6 +180,14 @@ Task<> ChatLogic::readMessage(ChatMessageRef message) {
   if (ChatMessage* done = message.get()) done->speek = 0;
   co_await stopSpeaking();
   update();
+}
+
+void ChatLogic::onSpeechFailed(const ChatMessageRef& message, const QString& error) {
+  log("_speakText e ", error);
+  // Once per answer: a reading that cannot start says so, but not at every try.
+  if (state.speechFailureTold.contains(message)) return;
+  state.speechFailureTold << message;
+  hooks::showToast(tr_("global_service_unable"));
 }
 
 Task<> ChatLogic::toggleReading(ChatMessageRef message) {

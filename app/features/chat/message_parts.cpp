@@ -7,7 +7,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
+#include "app/core/clock.h"
 #include "app/core/haptic.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
@@ -21,6 +23,7 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/image_chooser.h"
 #include "app/widgets/image_preview.h"
+#include "app/widgets/markdown/markdown_view.h"
 #include "app/widgets/markdown/message_body.h"
 #include "app/widgets/net_image_view.h"
 
@@ -86,6 +89,65 @@ class QuestionBubble : public QWidget {
   bool filled_;
 };
 
+// A question's text as typed. Selection stays with the label; a left press held still for
+// the long-press time, or a right click, opens the message menu.
+class QuestionText : public QLabel {
+ public:
+  QuestionText(const QString& text, const QColor& color, QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("chat_question_text"));
+    QFont f = font();
+    f.setFamilies(chatTextFamilies());
+    f.setPixelSize(std::max(1, int(std::lround(sp(kChatTextUnits)))));
+    setFont(f);
+    setWordWrap(true);
+    setTextFormat(Qt::RichText);
+    // pre-wrap keeps the typed line breaks and runs of blanks and still wraps long lines.
+    setText(QStringLiteral("<p style=\"margin:0;line-height:%1%;white-space:pre-wrap;color:%2\">")
+                .arg(kLineHeightPercent)
+                .arg(color.name()) +
+            text.toHtmlEscaped() + QStringLiteral("</p>"));
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+  }
+
+ void setPressHandler(std::function<void(QPoint)> onPress) { onPress_ = std::move(onPress); }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    const QPoint global = e->globalPosition().toPoint();
+    if (e->button() == Qt::RightButton) {
+      pressWait_.reset();
+      if (onPress_) onPress_(global);
+      return;
+    }
+    if (e->button() == Qt::LeftButton) {
+      pressPoint_ = global;
+      pressWait_ = std::make_unique<Lifetime>();
+      appClock().after(MessageBody::kLongPressMs, *pressWait_, [this, global] {
+        pressWait_.reset();
+        if (onPress_) onPress_(global);
+      });
+    }
+    QLabel::mousePressEvent(e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    // Moving on is a selection, not a long press.
+    if (pressWait_ && (e->globalPosition().toPoint() - pressPoint_).manhattanLength() > kPressSlop) pressWait_.reset();
+    QLabel::mouseMoveEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    pressWait_.reset();
+    QLabel::mouseReleaseEvent(e);
+  }
+
+ private:
+  static constexpr int kLineHeightPercent = 160;
+  static constexpr int kPressSlop = 8;
+  std::function<void(QPoint)> onPress_;
+  std::unique_ptr<Lifetime> pressWait_;
+  QPoint pressPoint_;
+};
+
 }  // namespace
 
 void ChatAnswerPage::update() const {
@@ -144,6 +206,21 @@ MessageBody* buildMessageBody(const ChatAnswerPage& page, ChatMessageRef message
   return body;
 }
 
+QWidget* buildQuestionBody(const ChatAnswerPage& page, ChatMessageRef message, const QColor& textColor,
+                           QWidget* parent) {
+  const ChatMessage* m = message.get();
+  if (!m || m->msg_type == QLatin1String("image")) return buildMessageBody(page, message, textColor, parent);
+  auto* text = new QuestionText(m->msg, textColor, parent);
+  QPointer<QWidget> pressed = text;
+  auto onPress = [page, message, pressed](QPoint global) {
+    if (!pressed) return;
+    haptic();
+    MessageActionMenu::show(page, pressed, message, global);
+  };
+  text->setPressHandler(std::move(onPress));
+  return text;
+}
+
 UserMessageColumn::UserMessageColumn(ChatAnswerPage page, std::shared_ptr<ChatSession> entry, QWidget* parent)
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
@@ -160,7 +237,7 @@ UserMessageColumn::UserMessageColumn(ChatAnswerPage page, std::shared_ptr<ChatSe
     auto* bubbleBox = new QVBoxLayout(bubble);
     if (picture) bubbleBox->setContentsMargins(0, 0, 0, 0);
     else bubbleBox->setContentsMargins(suRounded(kBubblePadX), suRounded(kBubblePadY), suRounded(kBubblePadX), suRounded(kBubblePadY));
-    bubbleBox->addWidget(buildMessageBody(page, ChatMessageRef{entry, i}, Qt::white, bubble));
+    bubbleBox->addWidget(buildQuestionBody(page, ChatMessageRef{entry, i}, Qt::white, bubble));
     bubble->setMinimumHeight(suRounded(kBubbleMinHeight));
     bubble->setMaximumWidth(int(messageBubbleMaxWidth()));
     rowBox->addWidget(bubble);

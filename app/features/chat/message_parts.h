@@ -31,6 +31,12 @@ QColor answerCardColor();
 MessageBody* buildMessageBody(const ChatAnswerPage& page, ChatMessageRef message, const QColor& textColor,
                               QWidget* parent = nullptr);
 
+// A question's body: its picture, or its text as typed (line breaks and blanks kept, never
+// read as markdown) in `textColor`, selectable, with the message menu on a long press or a
+// right click.
+QWidget* buildQuestionBody(const ChatAnswerPage& page, ChatMessageRef message, const QColor& textColor,
+                           QWidget* parent = nullptr);
+
 // The viewer on the one picture, with saving offered.
 void openChatImage(const QString& url);
 // The picture's loading spinner and its failure mark.

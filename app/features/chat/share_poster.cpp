@@ -26,6 +26,7 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/chat/answer_body.h"
+#include "app/features/chat/message_parts.h"
 #include "app/media/image_ops.h"
 #include "app/media/local_file.h"
 #include "app/media/save_flows.h"
@@ -305,7 +306,8 @@ void SharePosterSheet::buildPoster() {
       QVariantList shown;
       if (user) {
         for (int i = 0; i < item.session->msg_List.size(); ++i) {
-          content->addWidget(buildAnswerBody(page_, ChatMessageRef{item.session, i}, row));
+          content->addWidget(
+              buildQuestionBody(page_, ChatMessageRef{item.session, i}, pickThemeColor(colorBodyText), row));
           shown << i;
         }
       } else {

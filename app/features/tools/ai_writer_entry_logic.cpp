@@ -1,5 +1,6 @@
 #include "app/features/tools/ai_writer_entry_logic.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "app/shell/app_logic.h"
 #include "app/state/paint_detail_state.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/list_bound.h"
 
 AiWriterEntryLogic::AiWriterEntryLogic() { state.watermark = readPaintSaveWatermark(); }
 
@@ -49,8 +51,11 @@ void AiWriterEntryLogic::applyForm(const ApiResult& r) {
     state.fields.clear();
     QList<ToolFormItem> items;
     const bool sameTool = state.page_info && state.page_info->tool_id == state.tool_info->tool_id;
-    for (const QJsonValue& v : json::array(data, QStringLiteral("list"))) {
-      ToolFormItem item = ToolFormItem::fromJson(v.toObject());
+    const QJsonArray list = json::array(data, QStringLiteral("list"));
+    // The page builds a view per field: the form is its first part, the part a user can fill.
+    const int kept = shownEntries(list.size(), kMaxFormItems, "AiWriterEntryPage");
+    for (int i = 0; i < kept; ++i) {
+      ToolFormItem item = ToolFormItem::fromJson(list[i].toObject());
       log("AiWriterEntry logic fetchData ", item.item_id);
       if (sameTool) {
         for (const auto& e : state.page_info->form_info)

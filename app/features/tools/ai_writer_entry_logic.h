@@ -16,6 +16,8 @@ class AiWriterEntryLogic : public Logic {
  public:
   static constexpr double kSideInset = 40;  // design units, each side of the form
   static constexpr double kChipGap = 10;
+  // Fields of one form kept (shown, filled and sent); a tool's form has a handful.
+  static constexpr int kMaxFormItems = 100;
 
   AiWriterEntryState state;
 

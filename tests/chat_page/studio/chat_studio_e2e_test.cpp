@@ -10,6 +10,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -20,6 +21,7 @@
 #include "app/features/chat/bots_logic.h"
 #include "app/features/chat/bots_page.h"
 #include "app/features/chat/chat_db.h"
+#include "app/features/chat/chat_heads.h"
 #include "app/features/chat/chat_home_logic.h"
 #include "app/features/chat/chat_home_page.h"
 #include "app/features/chat/chat_input_bar.h"
@@ -31,6 +33,7 @@
 #include "app/shell/app_routes.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
+#include "app/shell/theme.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/markdown/markdown_view.h"
@@ -38,6 +41,7 @@
 #include "app/widgets/tab_page_view.h"
 #include "tests/backend/chat_studio.h"
 #include "tests/chat_records/chat_db_support.h"
+#include "tests/support/pump.h"
 #include "tests/support/studio_harness.h"
 
 namespace chat_studio_e2e {
@@ -116,6 +120,17 @@ TEST_F(ChatStudioE2e, MainChatStreamStopCopyBotsAndABotsChat) {
   std::cout << "strip " << stripArea.width() << "x" << stripArea.height() << ", inked " << inked(homeShot, stripArea)
             << "\n";
   EXPECT_GT(inked(homeShot, stripArea), 200) << "the strip's icons and titles show";
+
+  // The main chat's example groups head its list with the follow-up switch off (the default).
+  ExampleQuestionGroups* groups = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    const auto heads = findWidgets<ExampleQuestionGroups>(chat->list());
+    groups = heads.isEmpty() ? nullptr : heads[0];
+    return groups && !groups->isEmpty() && groups->isVisible();
+  })) << "the example groups";
+  EXPECT_FALSE(chat->logic()->state.qaEnabled);
+  const QImage examples = screenshot(QStringLiteral("chat_studio_1_examples"));
+  EXPECT_GT(inked(examples, inWindow(groups)), 500) << "titles and questions drawn";
 
   // Typed over two lines: Shift+Enter puts a line feed in, sends nothing.
   ChatInputField* field = chat->inputBar()->field();
@@ -253,6 +268,126 @@ TEST_F(ChatStudioE2e, MainChatStreamStopCopyBotsAndABotsChat) {
   EXPECT_EQ(h->shownBody(), AiLiaotianLogic::kBotsTab);
   EXPECT_TRUE(registry().tryFind<ChatLogic>(chatHeroTag(QStringLiteral("1")))) << "the main chat's controller stays";
   screenshot(QStringLiteral("chat_studio_8_back"));
+}
+
+TEST_F(ChatStudioE2e, ATwoLineQuestionReadBackAfterARestartKeepsItsAnswerUnderTheDivider) {
+  // Yesterday's exchange, stored the old way: the question's message without its time. The
+  // profile's sessions last 30 minutes.
+  const qint64 yesterday = chatNowMs() - 24 * 3600'000;
+  // One entry of the main bot with one message; the message's time is 0 unless given.
+  auto stored = [&](const char* type, const QString& text, qint64 messageTime) {
+    ChatSession s;
+    s.bot = QStringLiteral("1");
+    s.type = QString::fromLatin1(type);
+    s.create_time = yesterday;
+    ChatMessage m;
+    m.msg = text;
+    m.create_time = messageTime;
+    s.msg_List << m;
+    return waitFor(ChatDb::instance().addEntry(s));
+  };
+  ASSERT_GT(stored("user", QStringLiteral("昨天的问题"), 0), 0);
+  ASSERT_GT(stored("bot", QStringLiteral("昨天的回答"), yesterday), 0);
+  startStudio();
+  auto mainChat = [&]() -> ChatPage* {
+    ChatHomePage* h = home();
+    auto* c = h ? dynamic_cast<ChatPage*>(h->mainChatPage()) : nullptr;
+    return c && nav()->shownIndex() == kChatTab && c->isOpened() ? c : nullptr;
+  };
+  click(root->frame()->sideItem(kChatTab));
+  ChatPage* chat = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (chat = mainChat()) && chat->logic()->state.sessions.size() == 2; }));
+
+  // Two lines typed and sent; both answers stored.
+  scriptSend({script({"第一个模型的回答"}), script({"第二个模型的回答"})});
+  ChatInputField* field = chat->inputBar()->field();
+  click(field);
+  ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+  type(QStringLiteral("今天的第一行"));
+  QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+  type(QStringLiteral("今天的第二行"));
+  QTest::keyClick(field, Qt::Key_Return);
+  auto* sessions = &chat->logic()->state.sessions;
+  ASSERT_TRUE(waitUntil([&] {
+    return !chat->logic()->state.generating.get() && sessions->size() == 4 && sessions->last()->id > 0;
+  }, 15000));
+  const qint64 question = (*sessions)[2]->id;
+  EXPECT_EQ((*sessions)[2]->msg_List.last().msg, QStringLiteral("今天的第一行\n今天的第二行"));
+  EXPECT_EQ(chat->logic()->state.dividerSession, question);
+  screenshot(QStringLiteral("chat_restart_1_asked"));
+
+  // Quit and start again: the conversation comes back from the file.
+  ChatDb::instance().close();
+  restartStudio();
+  click(root->frame()->sideItem(kChatTab));
+  ASSERT_TRUE(waitUntil([&] { return (chat = mainChat()) && chat->logic()->state.sessions.size() == 4; }, 10000));
+  sessions = &chat->logic()->state.sessions;
+  EXPECT_EQ((*sessions)[2]->id, question);
+  EXPECT_EQ(chat->logic()->state.dividerSession, question) << "above today's question, not inside its exchange";
+  // The items, looked up afresh each time: a row builds itself again once it is measured.
+  struct Items {
+    QWidget* question = nullptr;
+    QWidget* answer = nullptr;
+    QWidget* divider = nullptr;
+    QWidget* bubble = nullptr;
+    QWidget* text = nullptr;
+  };
+  auto items = [&] {
+    Items it;
+    it.question = sessionItem(chat, 2);
+    it.answer = sessionItem(chat, 3);
+    if (!it.question || !it.answer) return it;
+    it.divider = it.question->findChild<QWidget*>(QStringLiteral("chat_divider"));
+    QList<QWidget*> bubbles;
+    for (UserMessageColumn* c : findWidgets<UserMessageColumn>(it.question)) bubbles += c->bubbles();
+    if (bubbles.size() == 1) it.bubble = bubbles[0];
+    if (it.bubble) it.text = it.bubble->findChild<QWidget*>(QStringLiteral("chat_question_text"));
+    return it;
+  };
+  ASSERT_TRUE(waitUntil([&] { return items().text != nullptr; })) << "the question as typed under its divider";
+  bringIntoView(items().divider);
+  const QImage shot = screenshot(QStringLiteral("chat_restart_2_read_back"));
+  const Items it = items();
+  ASSERT_TRUE(it.divider && it.text) << "the divider heads the question's item";
+  EXPECT_FALSE(it.answer->findChild<QWidget*>(QStringLiteral("chat_divider")));
+  EXPECT_FALSE(sessionItem(chat, 0)->findChild<QWidget*>(QStringLiteral("chat_divider")));
+  // In the picture: the divider's line and text, then the bubble, two lines high, below it.
+  EXPECT_GT(inked(shot, inWindow(it.divider)), 40);
+  EXPECT_LT(inWindow(it.divider).bottom(), inWindow(it.bubble).top());
+  EXPECT_LT(inWindow(it.bubble).bottom(), inWindow(it.answer).top() + 1);
+  EXPECT_GE(it.text->height(), 2 * QFontMetrics(it.text->font()).height());
+  const QColor bubble = at(shot, it.bubble, QPoint(4, it.bubble->height() / 2));
+  EXPECT_TRUE(closeTo(bubble, QColor(0x19, 0x73, 0xF9))) << bubble.name().toStdString();
+  std::cout << "divider " << inWindow(it.divider).y() << ", bubble " << inWindow(it.bubble).y() << "-"
+            << inWindow(it.bubble).bottom() << ", answers from " << inWindow(it.answer).y() << "\n";
+  // Maximised: the bubble keeps to the right edge, the divider and the question together.
+  window->showMaximized();
+  ASSERT_TRUE(waitUntil([&] { return window->width() > 1200; }));
+  root->setGeometry(window->rect());  // the program's root follows its window the same way
+  ASSERT_TRUE(waitUntil([&] {
+    const Items now = items();
+    return now.bubble && inWindow(now.bubble).right() > window->width() - 100;
+  }));
+  bringIntoView(items().divider);
+  const QImage wide = screenshot(QStringLiteral("chat_restart_4_maximised"));
+  const Items wideItems = items();
+  ASSERT_TRUE(wideItems.divider && wideItems.bubble);
+  EXPECT_LT(inWindow(wideItems.divider).bottom(), inWindow(wideItems.bubble).top());
+  EXPECT_GT(inked(wide, inWindow(wideItems.divider)), 40);
+  window->showNormal();
+  ASSERT_TRUE(waitUntil([&] { return window->width() == 1200; }));
+  root->setGeometry(window->rect());
+
+  // The same conversation in the dark theme, switched as the settings switch it.
+  applyThemeMode(QStringLiteral("dark"));
+  ASSERT_TRUE(waitUntil([&] { return items().text != nullptr; }));
+  bringIntoView(items().divider);
+  const QImage dark = screenshot(QStringLiteral("chat_restart_3_dark"));
+  const Items darkItems = items();
+  ASSERT_TRUE(darkItems.bubble && darkItems.divider);
+  EXPECT_TRUE(closeTo(at(dark, darkItems.bubble, QPoint(4, darkItems.bubble->height() / 2)), QColor(0x19, 0x73, 0xF9)));
+  EXPECT_GT(inked(dark, inWindow(darkItems.divider)), 40);
+  applyThemeMode(QStringLiteral("light"));
 }
 
 }  // namespace
