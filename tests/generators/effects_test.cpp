@@ -8,6 +8,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtTest/QTest>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
@@ -511,6 +512,18 @@ TEST_F(EffectsTest, PageDrawsStripAndFollowsTheSwitch) {
   EXPECT_FALSE(page->countSwitch()->isVisible());
   ASSERT_TRUE(settleUntil([&] { return page->pictures()->pager()->shown() == 0; }));
   EXPECT_EQ(l->state.imageCount.value, "1");
+  // Tapped while an effect's move to two pictures waits, the switch keeps the user's choice.
+  page->onEffectTap(1);  // image_num "2": two pictures
+  step(400);
+  ASSERT_EQ(page->countSwitch()->index(), 1);
+  page->onEffectTap(5);  // "2" again: a fresh move to two pictures waits 300 ms
+  settle(2);
+  QTest::mouseClick(page->countSwitch(), Qt::LeftButton);
+  ASSERT_EQ(page->countSwitch()->index(), 0);
+  step(400);
+  EXPECT_EQ(page->countSwitch()->index(), 0) << "the move's end does not flip the tap back";
+  EXPECT_EQ(l->state.imageCount.value, "1");
+  EXPECT_EQ(page->pictures()->pager()->shown(), 0);
   page.reset();
 }
 
