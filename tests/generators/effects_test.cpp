@@ -432,6 +432,19 @@ TEST_F(EffectsTest, RenewPicturesAreUploadedAgainAndTheUsersPickWins) {
   finish(m->downloadSlotPicture("file://" + local, SoraSlot::right));
   EXPECT_TRUE(m->state.pictures.left.get().path.isEmpty());
   EXPECT_TRUE(m->state.pictures.right.get().path.isEmpty());
+
+  // A renew picture that cannot be fetched, or is no picture, leaves the slot empty: the
+  // sizes of the picture it replaced go too.
+  backend.on("/drawn/text.png", [](const Request&) { return Reply::raw("not a picture", "image/png"); });
+  const QString unfetchable[] = {QString::fromStdString(backend.baseUrl() + "static/none/missing.png"),
+                                 QString::fromStdString(backend.baseUrl() + "drawn/text.png")};
+  for (const QString& url : unfetchable) {
+    SCOPED_TRACE(url.toStdString());
+    soraslots::store(m->state.pictures, m->state.addresses(), SoraSlot::left, 1, own(600, 800, "earlier"));
+    finish(m->downloadSlotPicture(url, SoraSlot::left));
+    EXPECT_EQ(m->state.pictures.left.get(), PickedImage());
+    EXPECT_FALSE(m->state.pictures.leftDownloading.get());
+  }
 }
 
 TEST_F(EffectsTest, RenewEffectNoLongerOfferedSelectsTheEmptyEffect) {
