@@ -13,6 +13,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include "app/core/json.h"
+#include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
@@ -25,6 +26,8 @@
 #include "app/widgets/create_button.h"
 #include "app/widgets/toggle_switch.h"
 #include "app/widgets/warning_dialog.h"
+#include "app/state/events.h"
+#include "app/widgets/colors.h"
 #include "tests/generators/generator_fixture.h"
 #include "tests/support/pump.h"
 
@@ -537,6 +540,35 @@ TEST_F(EffectsTest, PageDrawsStripAndFollowsTheSwitch) {
   EXPECT_EQ(page->countSwitch()->index(), 0) << "the move's end does not flip the tap back";
   EXPECT_EQ(l->state.imageCount.value, "1");
   EXPECT_EQ(page->pictures()->pager()->shown(), 0);
+  page.reset();
+}
+
+// A theme change repaints the effects page at once: the body and the create bar take the dark
+// page colour, and the light one again on the way back.
+TEST_F(EffectsTest, AThemeChangeRepaintsThePage) {
+  setDarkTheme(false);
+  ModuleInfo m;
+  m.type = QStringLiteral("sora_image2effect");
+  m.title = QStringLiteral("AI视频特效");
+  RouteArgs args;
+  args.insert("module_info", QVariant::fromValue(m));
+  auto page = std::make_unique<AiVideoImageAiEffectPage>(args);
+  page->resize(1200, 800);
+  page->show();
+  ASSERT_TRUE(settleUntil([&] { return page->effectCards().size() == 20; }));
+  settle();
+  const auto lightness = [&](QPoint at) { return page->grab().toImage().pixelColor(at).lightness(); };
+  const QPoint body(page->width() - 4, page->height() / 2);
+  const QPoint bar(page->width() / 2, page->height() - 2);
+  EXPECT_GT(lightness(body), 200);
+  EXPECT_GT(lightness(bar), 200);
+  setDarkTheme(true);
+  appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+  EXPECT_LT(lightness(body), 100) << "the body in the dark page colour";
+  EXPECT_LT(lightness(bar), 100) << "the create bar too";
+  setDarkTheme(false);
+  appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+  EXPECT_GT(lightness(body), 200);
   page.reset();
 }
 
