@@ -148,6 +148,15 @@ class OralCreateTest : public VoiceFixture {
     until([&] { return (page = shown<DigitalHumanPage>()) != nullptr; });
     return page;
   }
+  // The entry with the picture module, on its picture tab once that has loaded; nullptr else.
+  OralCreateImagePage* openImageTab() {
+    RouteArgs args;
+    args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
+    DigitalHumanPage* page = openEntry(args);
+    auto* tab = page ? dynamic_cast<OralCreateImagePage*>(page->tab(1)) : nullptr;
+    if (!tab || !until([&] { return tab->logic()->reloadsEnded() > 0; })) return nullptr;
+    return tab;
+  }
   template <typename T>
   bool wait(Task<T>& t) {
     return until([&] { return t.isDone(); });
@@ -819,12 +828,8 @@ namespace {
 // The extract card, tapped: no voice page opens; the video picker does, and a clip below the
 // configured minimum is refused with the minimum in the toast. A cancelled pick changes nothing.
 TEST_F(OralCreateTest, TheExtractCardPicksAVideoAndRefusesAShortOne) {
-  RouteArgs args;
-  args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
-  DigitalHumanPage* page = openEntry(args);
-  ASSERT_TRUE(page);
-  auto* tab = dynamic_cast<OralCreateImagePage*>(page->tab(1));
-  ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() > 0; }));
+  OralCreateImagePage* tab = openImageTab();
+  ASSERT_TRUE(tab);
   step(100);
   VoiceSourceCard* extract = tab->voiceCards()[3];
   ASSERT_EQ(extract->option().source, DubbingType::extract);
@@ -864,12 +869,9 @@ TEST_F(OralCreateTest, ARecentPictureTappedDuringAnUploadToasts) {
   const PickedImage first = entry("first.jpg", "https://cos.test/first.jpg");
   const PickedImage second = entry("second.jpg", "https://cos.test/second.jpg");
   storeHistory({first, second});
-  RouteArgs args;
-  args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
-  DigitalHumanPage* page = openEntry(args);
-  ASSERT_TRUE(page);
-  auto* tab = dynamic_cast<OralCreateImagePage*>(page->tab(1));
-  ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() > 0 && tab->thumbs().size() == 2; }));
+  OralCreateImagePage* tab = openImageTab();
+  ASSERT_TRUE(tab);
+  ASSERT_TRUE(until([&] { return tab->thumbs().size() == 2; }));
   OralCreateImageState& s = tab->logic()->state;
   const auto thumbOf = [&](const PickedImage& p) -> OralHistoryThumb* {
     for (int i = 0; i < s.history.size(); ++i)

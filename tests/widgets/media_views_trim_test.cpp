@@ -160,13 +160,14 @@ class MediaViewsTrimSheet : public ::testing::Test {
     setRouter(nullptr);
     router.reset();
   }
+  // The sheet opened last, ready or not; nullptr before one opens.
+  VideoTrimSheet* newestSheet() {
+    const auto sheets = descendants<VideoTrimSheet>(&window);
+    return sheets.isEmpty() ? nullptr : sheets.last();
+  }
   VideoTrimSheet* openSheet() {
     VideoTrimSheet* sheet = nullptr;
-    pumpUntil([&] {
-      const auto sheets = descendants<VideoTrimSheet>(&window);
-      sheet = sheets.isEmpty() ? nullptr : sheets.last();
-      return sheet && sheet->isReady();
-    });
+    pumpUntil([&] { return (sheet = newestSheet()) && sheet->isReady(); });
     return sheet;
   }
 
@@ -225,11 +226,7 @@ TEST_F(MediaViewsTrimSheet, ConfirmBeforeTheClipLoadsWaitsForIt) {
   Task<std::optional<VideoTrimRange>> result =
       showVideoTrimSheet(LocalFile::own(path_), seconds(13), seconds(1), seconds(13));
   VideoTrimSheet* sheet = nullptr;
-  ASSERT_TRUE(pumpUntil([&] {
-    const auto sheets = descendants<VideoTrimSheet>(&window);
-    sheet = sheets.isEmpty() ? nullptr : sheets.last();
-    return sheet != nullptr;
-  }));
+  ASSERT_TRUE(pumpUntil([&] { return (sheet = newestSheet()) != nullptr; }));
   ASSERT_FALSE(sheet->isReady()) << "the player starts on a later turn";
   sheet->confirmButton()->click();
   EXPECT_TRUE(sheet->confirmPending());
@@ -252,11 +249,7 @@ TEST_F(MediaViewsTrimSheet, ConfirmOnAClipThatCannotLoadSaysWhy) {
   Task<std::optional<VideoTrimRange>> result =
       showVideoTrimSheet(LocalFile::own(broken), seconds(13), seconds(1), seconds(13));
   VideoTrimSheet* sheet = nullptr;
-  ASSERT_TRUE(pumpUntil([&] {
-    const auto sheets = descendants<VideoTrimSheet>(&window);
-    sheet = sheets.isEmpty() ? nullptr : sheets.last();
-    return sheet != nullptr;
-  }));
+  ASSERT_TRUE(pumpUntil([&] { return (sheet = newestSheet()) != nullptr; }));
   sheet->confirmButton()->click();  // tapped while the clip still loads
   ASSERT_TRUE(pumpUntil([&] { return logs.contains("VideoTrimSheet load error "); }));
   EXPECT_TRUE(pumpUntil([&] { return shownToastText(overlayHost()) == tr_("global_video_load_error"); }));
