@@ -526,6 +526,7 @@ constexpr TranslationEntry kEntries[] = {
     {"global_toast_btn_retry", "重试"},
     {"global_toast_btn_setting", "去设置"},
     {"global_upload_error", "文件上传失败，请稍后再试"},
+    {"global_video_load_error", "视频加载失败，请重新选择视频"},
 
     {"image_cropper_btn_change", "更换图片"},
     {"image_cropper_btn_confirm", "确定"},

@@ -3,6 +3,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <algorithm>
 
 #include "app/core/clock.h"
 #include "app/core/log.h"
@@ -79,12 +80,14 @@ Task<std::optional<QByteArray>> imageToJpeg(QImage image, int quality, int limit
   co_return jpeg;
 }
 
-Task<std::optional<QByteArray>> compressImage(QImage image, int quality) {
+int jpegSideLimitFor(int minSide) { return std::max(kJpegSideLimit, minSide); }
+
+Task<std::optional<QByteArray>> compressImage(QImage image, int quality, int limit) {
   if (image.isNull()) {
     log("压缩图片失败 ", "获取 byteData 失败");
     co_return std::nullopt;
   }
-  std::optional<QByteArray> jpeg = co_await imageToJpeg(image.convertToFormat(QImage::Format_RGBA8888), quality);
+  std::optional<QByteArray> jpeg = co_await imageToJpeg(image.convertToFormat(QImage::Format_RGBA8888), quality, limit);
   co_return jpeg;
 }
 

@@ -23,13 +23,16 @@ inline constexpr int kJpegSideLimit = 1024;
 // The encoded size: the shorter side at most `limit`, the other in proportion (integer
 // division); pictures within the limit keep their size.
 QSize jpegTargetSize(QSize size, int limit = kJpegSideLimit);
+// The side limit of a picture that must keep both sides at least `minSide`: 1024, or the
+// minimum when it is larger (else a minimum above 1024 would refuse every picture).
+int jpegSideLimitFor(int minSide);
 
 // Decodes picture bytes on a worker; nothing when they are not a picture.
 Task<std::optional<QImage>> decodeUiImage(QByteArray bytes);
 // Scales to jpegTargetSize and encodes as JPEG on a worker; nothing on failure (logged
 // "压缩图片失败 ").
 Task<std::optional<QByteArray>> imageToJpeg(QImage image, int quality = 90, int limit = kJpegSideLimit);
-Task<std::optional<QByteArray>> compressImage(QImage image, int quality = 90);
+Task<std::optional<QByteArray>> compressImage(QImage image, int quality = 90, int limit = kJpegSideLimit);
 
 // The part of `image` inside `rect` (clipped to the picture); a null picture when nothing is left.
 QImage cropImage(const QImage& image, const QRect& rect);

@@ -25,6 +25,9 @@ QColor hexToColor(const QString& text) {
 }
 
 std::optional<QColor> tryHexToColor(const QString& text) {
+  // hexToColor drops the first character unread, so a name such as "red" would read "ed" as
+  // a dark blue: only a text that begins with "#" is a colour here.
+  if (!text.startsWith(u'#')) return std::nullopt;
   try {
     return hexToColor(text);
   } catch (const std::exception&) {

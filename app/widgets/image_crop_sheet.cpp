@@ -417,13 +417,13 @@ void ImageCropSheet::closeSheet() {
 }
 
 Task<> showImageCropSheet(LocalFile picture, CropDoneAction onCropDone, PickAgainAction onPickAgain,
-                          QStringList ratios) {
+                          QStringList ratios, int sizeLimit) {
   Router* r = installedRouter();
   if (!r) {
     log("showImageCropSheet no router");
     co_return;
   }
-  ImageCropSheet::Args args{picture, ratios, std::move(onPickAgain), std::move(onCropDone), 1024};
+  ImageCropSheet::Args args{picture, ratios, std::move(onPickAgain), std::move(onCropDone), sizeLimit};
   ModalOptions options;
   options.dismissible = true;
   options.maskArgb = 0x8A000000;

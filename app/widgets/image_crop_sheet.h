@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "app/core/task.h"
+#include "app/media/image_ops.h"
 #include "app/media/local_file.h"
 #include "app/state/image_cropper_state.h"
 
@@ -107,8 +108,9 @@ class ImageCropSheet : public QWidget {
 
 // Opens the sheet (full height, slid up on the curve (0.4, 0, 0.2, 1)) and completes when it
 // closes.
+// `sizeLimit` caps the crop's shorter side (jpegSideLimitFor a page's minimum side).
 Task<> showImageCropSheet(LocalFile picture, CropDoneAction onCropDone, PickAgainAction onPickAgain,
-                          QStringList ratios);
+                          QStringList ratios, int sizeLimit = kJpegSideLimit);
 // The change-picture action every creation page hands the sheet: picks from the gallery and
 // takes down the busy indicator the pick put up.
 Task<std::optional<LocalFile>> pickAnotherImage();

@@ -60,6 +60,11 @@ Task<std::optional<bool>> cropSheetAnswer(OwnPictureSettings s, QString ratio, s
   co_return std::optional<bool>(close);
 }
 
+// The encoded picture's shorter side is held to the member's minimum where that is larger.
+int ownSideLimit(const OwnPictureSettings& s) {
+  return s.checksMinSide ? jpegSideLimitFor(s.minSide) : kJpegSideLimit;
+}
+
 // The member's file for a picture accepted now.
 QString writeOwnPicture(const OwnPictureSettings& s, const QByteArray& jpeg) {
   const QString name = s.filePrefix + QString::number(appClock().wallMs()) + QStringLiteral("_crop");
@@ -119,11 +124,11 @@ Task<> onPicturePicked(OwnPictureSettings s, std::optional<LocalFile> file) {
     CropDoneAction done = [s](QString ratio, std::optional<QByteArray> jpeg) {
       return cropSheetAnswer(s, std::move(ratio), std::move(jpeg));
     };
-    co_await showImageCropSheet(*file, std::move(done), pickAnotherImage, ratios);
+    co_await showImageCropSheet(*file, std::move(done), pickAnotherImage, ratios, ownSideLimit(s));
   } else {
     std::optional<QImage> picture = co_await decodeImageFile(file->path());
     std::optional<QByteArray> jpeg;
-    if (picture && !picture->isNull()) jpeg = co_await compressImage(*picture, 90);
+    if (picture && !picture->isNull()) jpeg = co_await compressImage(*picture, 90, ownSideLimit(s));
     if (jpeg) {
       // Not waited for: the indicator goes while the check runs, and a later pick's hand-on wins.
       acceptPicture(s, *jpeg);

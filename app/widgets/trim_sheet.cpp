@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/core/log.h"
+#include "app/core/overlay_host.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -298,12 +299,20 @@ QSize VideoTrimSheet::sizeHint() const {
 Task<> VideoTrimSheet::load() {
   QPointer<VideoTrimSheet> self(this);
   const bool ok = co_await controller_->loadVideo(args_.video);
-  if (!self || !ok) co_return;
+  if (!self) co_return;
+  if (!ok) {
+    log("VideoTrimSheet load error ", args_.video.path().right(60));
+    failed_ = true;
+    if (confirmPending_) confirm();
+    co_return;
+  }
   const VideoTrimRange r = controller_->selection();
   start_ = r.start;
   end_ = r.end;
   ready_ = true;
   rebuild();
+  // A confirm tapped while the clip loaded answers now, with the range it would have shown.
+  if (confirmPending_) confirm();
 }
 
 QString VideoTrimSheet::startText() const { return minSec(start_); }
@@ -404,7 +413,20 @@ void VideoTrimSheet::finish(std::optional<VideoTrimRange> result) {
 
 void VideoTrimSheet::closeSheet() { finish(std::nullopt); }
 
-void VideoTrimSheet::confirm() { finish(VideoTrimRange{start_, end_}); }
+void VideoTrimSheet::confirm() {
+  if (failed_) {
+    // The clip never loaded: there is no range to answer, and the user is told so.
+    confirmPending_ = false;
+    showToast(tr_("global_video_load_error"));
+    return;
+  }
+  if (!ready_) {
+    confirmPending_ = true;
+    return;
+  }
+  confirmPending_ = false;
+  finish(VideoTrimRange{start_, end_});
+}
 
 Task<std::optional<VideoTrimRange>> showVideoTrimSheet(LocalFile video, TrimDuration maxLength,
                                                        TrimDuration minLength, TrimDuration initialLength) {

@@ -88,7 +88,10 @@ class VideoTrimSheet : public QWidget {
   // A tap on the video.
   void togglePlayback();
   void closeSheet();
+  // Answers the chosen range; before the clip has loaded it waits for it, and when the clip
+  // cannot be loaded it says so (a toast) and keeps the sheet open.
   void confirm();
+  bool confirmPending() const { return confirmPending_; }
 
   // The editor's width for a window: min(1024 screen units, width) - 100 screen units.
   static double editorWidthFor(double windowWidth);
@@ -120,6 +123,8 @@ class VideoTrimSheet : public QWidget {
   TrimDuration start_{0};
   TrimDuration end_{0};
   bool ready_ = false;
+  bool failed_ = false;
+  bool confirmPending_ = false;
   bool done_ = false;
   bool lastPlaying_ = false;
 };

@@ -20,7 +20,9 @@
 #include "app/backend/token_store.h"
 #include "app/core/clock.h"
 #include "app/core/overlay_host.h"
+#include "app/core/page.h"
 #include "app/core/prefs.h"
+#include "app/core/router.h"
 #include "app/core/units.h"
 #include "app/features/chat/answer_body.h"
 #include "app/features/chat/chat_db.h"
@@ -29,6 +31,8 @@
 #include "app/features/chat/message_parts.h"
 #include "app/media/temp_folder.h"
 #include "app/shell/app_logic.h"
+#include "app/widgets/gallery.h"
+#include "app/widgets/image_preview.h"
 #include "app/widgets/markdown/markdown_view.h"
 #include "app/widgets/markdown/markup_cleaner.h"
 #include "app/widgets/markdown/message_body.h"
@@ -193,6 +197,37 @@ TEST_F(AnswerPartsTest, APictureIsSquareAndItsFailureShowsTheBrokenMark) {
       EXPECT_GT(drawn, 50) << "the broken-picture mark shows";
     }
   }
+}
+
+// A tap on an answer's picture opens the full-screen preview of that picture, with saving.
+TEST_F(AnswerPartsTest, ATapOnAnAnswersPictureOpensItsPreview) {
+  RouteTable table;
+  table.add("/home", [](const RouteArgs&) { return new Page(); }, Transition::none);
+  Router router(window_.get(), table);
+  setRouter(&router);
+  router.toNamed("/home");
+  frames(32);
+  const QString url = staticUrl("static/chat/answer_picture.png");
+  auto e = entry(2, "bot", {message(url)});
+  e->msg_List[0].msg_type = QStringLiteral("image");
+  QWidget* w = place(buildAnswerBody(page_, ChatMessageRef{e, 0}));
+  auto* body = childOf<MessageBody>(w);
+  ASSERT_TRUE(body && body->picture());
+  ASSERT_TRUE(pumpUntil([&] { return body->picture()->state() == PictureState::loaded; }));
+  EXPECT_EQ(router.depth(), 1);
+  QTest::mouseClick(body->picture(), Qt::LeftButton, {}, body->picture()->rect().center());
+  ASSERT_TRUE(pumpUntil([&] {
+    frames(16);
+    return router.depth() == 2 && openImagePreview() != nullptr;
+  }));
+  ImageGalleryViewer* viewer = openImagePreview();
+  ASSERT_EQ(viewer->count(), 1);
+  EXPECT_EQ(viewer->currentPage()->picture().text(), url);
+  EXPECT_NE(viewer->saveButton(), nullptr) << "the answer's picture can be saved";
+  EXPECT_EQ(openMenu(), nullptr) << "a tap is no long press: no message menu";
+  router.back();
+  frames(400);
+  setRouter(nullptr);
 }
 
 TEST_F(AnswerPartsTest, CardWidthsHeightsAndTheModelHeader) {

@@ -244,3 +244,39 @@ TEST_F(ExtractLinkTab, PageFieldPreviewAndCreate) {
   ASSERT_TRUE(settleUntil([&] { return page->createButton()->isTapEnabled(); }));
   delete page;
 }
+
+namespace {
+
+// The tab pauses its playing preview once none of it is on screen (the page slid to the other
+// tab); a fraction above 0 leaves it playing.
+TEST_F(ExtractLinkTab, ThePreviewPausesWhenTheTabLeavesTheScreen) {
+  FakeVideoPlugin video;
+  auto* page = new AiVideoExtractLinkPage(extractModule(QStringLiteral("audio2text_lianjie")), window.get());
+  page->resize(1000, 700);
+  page->show();
+  auto logic = page->logic();
+  QGuiApplication::clipboard()->setText(QStringLiteral("https://v.douyin.com/xyz/"));
+  page->pasteLink();
+  page->analyseButton()->click();
+  ASSERT_TRUE(analysed(*logic));
+  VideoPreview* preview = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    preview = page->preview();
+    return preview && preview->isInitialised();
+  }));
+  preview->play();
+  ASSERT_TRUE(settleUntil([&] { return preview->isPlaying(); }));
+  const auto pauses = [&] { return video.named("pause").size(); };
+  const qsizetype before = pauses();
+  page->onVisibleFraction(0.3);
+  settle(20);
+  EXPECT_TRUE(preview->isPlaying()) << "still partly on screen";
+  EXPECT_EQ(pauses(), before);
+  page->onVisibleFraction(0);
+  ASSERT_TRUE(settleUntil([&] { return !preview->isPlaying(); }));
+  EXPECT_GT(pauses(), before) << "the player itself was paused";
+  EXPECT_FALSE(preview->isUserPaused()) << "a page's pause, not the user's: it plays again when shown";
+  delete page;
+}
+
+}  // namespace

@@ -497,6 +497,38 @@ TEST_F(GeneratorTest, RenewedPictureIsNotUploadedAgainAndRemovingItDropsIt) {
   EXPECT_EQ(lastBody(backend, "/tweetSora/commonSubmit").value("image_size").toArray(), (QJsonArray{0, 0}));
 }
 
+// A renew picture that cannot be fetched (or is no picture) leaves the cell empty, and nothing
+// of it is sent: not the renew address, not the sizes of the picture picked before.
+TEST_F(GeneratorTest, ARenewPictureThatCannotBeFetchedLeavesTheCellEmpty) {
+  backend.on("/drawn/text.png", [](const Request&) { return Reply::raw("not a picture", "image/png"); });
+  const std::string base = backend.baseUrl();
+  const QString rows[] = {QString::fromStdString(base + "static/none/missing.png"),
+                          QString::fromStdString(base + "drawn/text.png")};
+  for (const QString& url : rows) {
+    SCOPED_TRACE(url.toStdString());
+    auto l = readyToSubmit();
+    PickedImage earlier;
+    earlier.path = ownPicture(720, 1280);
+    earlier.image_width = 720;
+    earlier.image_height = 1280;
+    l->acceptPickedImage(earlier);
+    SoraCommonPostData renew;
+    renew.prompt = QStringLiteral("雨夜");
+    renew.image_url = url;
+    renew.image_size = {640, 960};
+    LogCapture logs;
+    finish(l->setRenewData(renew));
+    ASSERT_TRUE(settleUntil([&] { return !l->state.imageDownloading.get() && logs.contains("logic download error "); }));
+    EXPECT_EQ(l->state.pickedImage.get(), PickedImage()) << "no path, no address, no old sizes";
+    backend.clearRequests();
+    finish(l->submit());
+    EXPECT_EQ(backend.requestCount("/upload/preSign"), 0u);
+    const QJsonObject body = lastBody(backend, "/tweetSora/commonSubmit");
+    EXPECT_EQ(text(body, "image_url"), "") << "the renew address is not sent back";
+    EXPECT_EQ(body.value("image_size").toArray(), (QJsonArray{0, 0}));
+  }
+}
+
 TEST_F(GeneratorTest, ARenewImageUrlNamingALocalFileIsNeverRead) {
   const QString inside = ownPicture(600, 800);
   const QString outside = userPicture(600, 800);

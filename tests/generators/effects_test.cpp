@@ -8,10 +8,12 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtTest/QTest>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
 #include "app/core/json.h"
+#include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
@@ -24,6 +26,8 @@
 #include "app/widgets/create_button.h"
 #include "app/widgets/toggle_switch.h"
 #include "app/widgets/warning_dialog.h"
+#include "app/state/events.h"
+#include "app/widgets/colors.h"
 #include "tests/generators/generator_fixture.h"
 #include "tests/support/pump.h"
 
@@ -431,6 +435,19 @@ TEST_F(EffectsTest, RenewPicturesAreUploadedAgainAndTheUsersPickWins) {
   finish(m->downloadSlotPicture("file://" + local, SoraSlot::right));
   EXPECT_TRUE(m->state.pictures.left.get().path.isEmpty());
   EXPECT_TRUE(m->state.pictures.right.get().path.isEmpty());
+
+  // A renew picture that cannot be fetched, or is no picture, leaves the slot empty: the
+  // sizes of the picture it replaced go too.
+  backend.on("/drawn/text.png", [](const Request&) { return Reply::raw("not a picture", "image/png"); });
+  const QString unfetchable[] = {QString::fromStdString(backend.baseUrl() + "static/none/missing.png"),
+                                 QString::fromStdString(backend.baseUrl() + "drawn/text.png")};
+  for (const QString& url : unfetchable) {
+    SCOPED_TRACE(url.toStdString());
+    soraslots::store(m->state.pictures, m->state.addresses(), SoraSlot::left, 1, own(600, 800, "earlier"));
+    finish(m->downloadSlotPicture(url, SoraSlot::left));
+    EXPECT_EQ(m->state.pictures.left.get(), PickedImage());
+    EXPECT_FALSE(m->state.pictures.leftDownloading.get());
+  }
 }
 
 TEST_F(EffectsTest, RenewEffectNoLongerOfferedSelectsTheEmptyEffect) {
@@ -511,6 +528,47 @@ TEST_F(EffectsTest, PageDrawsStripAndFollowsTheSwitch) {
   EXPECT_FALSE(page->countSwitch()->isVisible());
   ASSERT_TRUE(settleUntil([&] { return page->pictures()->pager()->shown() == 0; }));
   EXPECT_EQ(l->state.imageCount.value, "1");
+  // Tapped while an effect's move to two pictures waits, the switch keeps the user's choice.
+  page->onEffectTap(1);  // image_num "2": two pictures
+  step(400);
+  ASSERT_EQ(page->countSwitch()->index(), 1);
+  page->onEffectTap(5);  // "2" again: a fresh move to two pictures waits 300 ms
+  settle(2);
+  QTest::mouseClick(page->countSwitch(), Qt::LeftButton);
+  ASSERT_EQ(page->countSwitch()->index(), 0);
+  step(400);
+  EXPECT_EQ(page->countSwitch()->index(), 0) << "the move's end does not flip the tap back";
+  EXPECT_EQ(l->state.imageCount.value, "1");
+  EXPECT_EQ(page->pictures()->pager()->shown(), 0);
+  page.reset();
+}
+
+// A theme change repaints the effects page at once: the body and the create bar take the dark
+// page colour, and the light one again on the way back.
+TEST_F(EffectsTest, AThemeChangeRepaintsThePage) {
+  setDarkTheme(false);
+  ModuleInfo m;
+  m.type = QStringLiteral("sora_image2effect");
+  m.title = QStringLiteral("AI视频特效");
+  RouteArgs args;
+  args.insert("module_info", QVariant::fromValue(m));
+  auto page = std::make_unique<AiVideoImageAiEffectPage>(args);
+  page->resize(1200, 800);
+  page->show();
+  ASSERT_TRUE(settleUntil([&] { return page->effectCards().size() == 20; }));
+  settle();
+  const auto lightness = [&](QPoint at) { return page->grab().toImage().pixelColor(at).lightness(); };
+  const QPoint body(page->width() - 4, page->height() / 2);
+  const QPoint bar(page->width() / 2, page->height() - 2);
+  EXPECT_GT(lightness(body), 200);
+  EXPECT_GT(lightness(bar), 200);
+  setDarkTheme(true);
+  appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+  EXPECT_LT(lightness(body), 100) << "the body in the dark page colour";
+  EXPECT_LT(lightness(bar), 100) << "the create bar too";
+  setDarkTheme(false);
+  appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+  EXPECT_GT(lightness(body), 200);
   page.reset();
 }
 

@@ -15,6 +15,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
@@ -25,6 +26,8 @@
 #include "app/state/module_kind.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/type_tab_bar.h"
+#include "app/state/events.h"
+#include "app/widgets/colors.h"
 #include "tests/generators/generator_fixture.h"
 #include "tests/support/pump.h"
 
@@ -418,3 +421,43 @@ TEST_F(ImageVideoTest, ChooserExamplesGoToTheTabOfTheTap) {
   EXPECT_TRUE(page->imageTab()->logic()->state.postData->prompt.isEmpty());
   EXPECT_EQ(page->framesTab()->logic()->state.postData->prompt, "示例");
 }
+
+namespace {
+
+// A theme change repaints the image-to-video page at once, on either tab: its body, the type
+// switch and the prompt box take the dark colours, and the light ones again on the way back.
+TEST_F(ImageVideoTest, AThemeChangeRepaintsBothTabs) {
+  setDarkTheme(false);
+  auto* page = openChooser(QStringLiteral("sora"));
+  ASSERT_TRUE(bothLoaded(page));
+  // A few frames: the tabs lay out and slide after the next frame.
+  const auto frames = [&] {
+    for (int f = 0; f < 20; ++f) settleUntil([] { return true; });
+  };
+  frames();
+  const auto lightness = [&](QWidget* w, QPoint at) { return w->grab().toImage().pixelColor(at).lightness(); };
+  const auto bodyProbe = [&] { return QPoint(page->width() / 2, page->height() - 2); };
+  TypeTabBar* bar = page->typeTabBar();
+  const QPoint barProbe(bar->width() / 4, bar->height() - 4);
+  for (int tab : {0, 1}) {
+    SCOPED_TRACE(tab);
+    bar->switchTo(tab);
+    frames();
+    SoraFormPage* shown = tab == 0 ? static_cast<SoraFormPage*>(page->imageTab()) : page->framesTab();
+    QWidget* box = shown->prompt()->boxFrame();
+    const QString lightBox = box->styleSheet();
+    EXPECT_GT(lightness(page, bodyProbe()), 200);
+    EXPECT_GT(lightness(bar, barProbe), 200);
+    setDarkTheme(true);
+    appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+    EXPECT_LT(lightness(page, bodyProbe()), 100) << "the dark page colour";
+    EXPECT_LT(lightness(bar, barProbe), 100) << "the switch repainted";
+    EXPECT_NE(box->styleSheet(), lightBox) << "the prompt box rebuilt";
+    setDarkTheme(false);
+    appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+    EXPECT_GT(lightness(page, bodyProbe()), 200);
+    EXPECT_EQ(box->styleSheet(), lightBox);
+  }
+}
+
+}  // namespace

@@ -23,6 +23,8 @@
 #include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/widgets/code_pager.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/hot_case_sheet.h"
+#include "app/widgets/hot_case_strip.h"
 #include "app/widgets/image_crop_editor.h"
 #include "app/widgets/image_crop_sheet.h"
 #include "app/widgets/toggle_switch.h"
@@ -150,6 +152,47 @@ TEST_F(EffectsE2e, TwoPictureEffectFromTheCreateTabToItsDetailPage) {
   EXPECT_EQ(submit[0].bodyObject().value("image_num").toString(), "2");
   waitForRoutesAtRest();
   screenshot(QStringLiteral("eff_03_detail"));
+}
+
+// Make the same from a hot case, tapped on the screen: the case's sheet opens from its card,
+// its button hands the settings back, and the page takes them: the pair effect e2, the switch
+// on two pictures and both pictures fetched, ready to create.
+TEST_F(EffectsE2e, MakeTheSameFromAHotCaseCard) {
+  startStudio();
+  AiVideoImageAiEffectPage* page = openEffects();
+  ASSERT_NE(page, nullptr);
+  AiVideoImageAiEffectState& s = page->logic()->state;
+  ASSERT_TRUE(waitUntil([&] { return page->effectCards().size() == 20 && s.hotCases.size() == 3; }));
+  auto* strip = findWidget<HotCaseStrip>(page);
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return strip->cardCount() == 3; }));
+  int pairCase = -1;
+  for (int i = 0; i < s.hotCases.size(); ++i)
+    if (s.hotCases.at(i).title == QStringLiteral("视频特效示例2")) pairCase = i;
+  ASSERT_GE(pairCase, 0);
+  QWidget* card = strip->card(pairCase);
+  bringIntoView(card);
+  waitForRoutesAtRest();
+  click(card);
+  HotCaseSheet* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    sheet = findWidget<HotCaseSheet>(window.get());
+    return sheet && sheet->isVisible() && sheet->makeSameButton();
+  })) << "the case's sheet opens";
+  waitForRoutesAtRest();
+  click(sheet->makeSameButton());
+  ASSERT_TRUE(waitUntil([&] { return findWidget<HotCaseSheet>(window.get()) == nullptr; })) << "the sheet closed";
+  ASSERT_TRUE(waitUntil([&] {
+    return s.selectedEffect.get().effect_id == QLatin1String("e2") && page->countSwitch()->index() == 1 &&
+           !s.pictures.left.get().path.isEmpty() && !s.pictures.right.get().path.isEmpty() && s.submitEnabled.get();
+  }, 10000));
+  EXPECT_TRUE(s.imageCount.isTwo());
+  EXPECT_EQ(QSize(s.pictures.left.get().image_width, s.pictures.left.get().image_height), QSize(600, 800));
+  bringIntoView(page->pictures()->box(SoraSlot::left));
+  waitForRoutesAtRest();
+  screenshot(QStringLiteral("eff_04_make_same"), [&](const QImage& img) {
+    return colourCount(img, inWindow(page->pictures()->box(SoraSlot::left))) > 2;
+  });
 }
 
 }  // namespace

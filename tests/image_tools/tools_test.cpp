@@ -180,6 +180,22 @@ TEST_F(OnePictureToolTest, OldPhotoCompressesToAShorterSideOf1024AndSubmitsAtOnc
   expectWorkOpened(m, "1365,1024");
 }
 
+// A configured minimum side above 1024 is kept when the picture is encoded: the shorter side
+// comes down to the minimum, not below it.
+TEST_F(OnePictureToolTest, AMinimumSideAbove1024KeepsThatSide) {
+  const ModuleInfo m = module("play_photo_repair", "老照片");
+  auto* page = open<AiToolOldPhotoPage>("/aiToolOldPhoto", m);
+  ASSERT_TRUE(page);
+  waitStarted(*page->logic());
+  page->logic()->state.minImageSide = 1200;
+  nextPick = pictureFile(2000, 1500);
+  page->onButtonTap();
+  ASSERT_TRUE(settleUntil([&] { return !detailArgs.empty() || !warningMessage().get().isEmpty(); }, 20000));
+  settle(100);
+  EXPECT_TRUE(warningMessage().get().isEmpty()) << warningMessage().get().toStdString();
+  EXPECT_EQ(lastSubmit().value("image_size").toString(), "1600,1200");
+}
+
 TEST_F(OnePictureToolTest, CutOutWaitsForAPictureAndRetriesWithoutASecondUpload) {
   auto* page = open<AiToolRemoveBgPage>("/aiToolRemoveBg", module("play_remove_bg", "抠图"));
   ASSERT_TRUE(page);

@@ -2,9 +2,14 @@
 // example list closes with.
 
 #include <QtCore/QJsonDocument>
+#include <QtTest/QTest>
+
+#include "app/core/overlay_host.h"
+#include "app/core/translations.h"
 
 #include "app/features/inspiration/inspire_make_same.h"
 #include "app/features/inspiration/inspire_pager_item.h"
+#include "app/features/inspiration/inspire_pager_page.h"
 #include "app/features/works/module_jumps.h"
 #include "tests/inspire_pager/pager_fixture.h"
 
@@ -183,6 +188,57 @@ TEST_F(InspireMakeSame, WithTheBackFlagThePagerClosesWithTheSettings) {
   ASSERT_TRUE(pagerResult_->has_value());
   EXPECT_EQ(pagerResult_->value().toString(), sora.params);
   EXPECT_TRUE(opened_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The make-same button of a detail page that cannot make the same: its toast says why, and
+// nothing opens; the pager stays.
+TEST_F(InspireMakeSame, ARefusedMakeSameTapToastsWhy) {
+  OverlayHost::install(window_.get());
+  QStringList toasts;
+  OverlayLook look;
+  look.toast = [&toasts](const QString& text) -> QWidget* {
+    toasts << text;
+    return new QWidget;
+  };
+  setOverlayLook(look);
+  struct Row {
+    const char* name;
+    const char* kind;
+    const char* unable;
+    const char* toast;
+  };
+  const Row rows[] = {
+      {"a module out of service", "sora", "1", "global_service_unable"},
+      {"a kind this version does not know", "new_kind", "0", "global_client_not_support"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    home();
+    toasts.clear();
+    auto item = std::make_shared<ExploreItem>(itemOf(QString::fromLatin1(row.kind), {{"prompt", "p"}}));
+    item->media = "image";
+    item->image_size = "[720,1280]";
+    item->unable = QString::fromLatin1(row.unable);
+    item->loadState = ViewStateCode::finished();
+    InspirePagerPage* pager = openPager({item});
+    ASSERT_NE(pager, nullptr);
+    InspirePagerItem* shown = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+      settle(16);
+      shown = pager->pageAt(0);
+      return shown && shown->makeSameButton()->isVisible();
+    }));
+    QTest::mouseClick(shown->makeSameButton(), Qt::LeftButton);
+    settle(64);
+    EXPECT_EQ(toasts, QStringList{tr_(row.toast)});
+    EXPECT_TRUE(opened_.empty()) << "nothing opens";
+    EXPECT_TRUE(pagerOpen());
+  }
+  setOverlayLook({});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/features/lipsync_dance/upload_boxes.h"
 #include "app/media/temp_folder.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/image_chooser.h"
 #include "app/widgets/own_video_ring.h"
 #include "app/widgets/warning_dialog.h"
 #include "tests/lipsync_home/custom_lipsync_fixture.h"
@@ -443,3 +444,60 @@ TEST_F(CustomLipSyncTest, AFailedCostCheckShowsNoPrice) {
   EXPECT_FALSE(page->logic()->state.creditsKnown);
   EXPECT_FALSE(page->createButton()->costShown()) << "no price of 0 for a check that failed";
 }
+
+namespace {
+
+// A repeat picture that arrives late: the box shows it loading, then the picture; one that
+// arrives after the user put their own picture in its place changes nothing.
+TEST_F(CustomLipSyncTest, ARepeatPictureThatDownloadsLate) {
+  backend.on("/tweetLipsSync/config", [](const Request&) { return Reply::ok(QJsonObject{{"config", QJsonObject{}}}); });
+  const std::string png = staticBytes(QStringLiteral("chat/answer_picture.png")).toStdString();
+  // Serves the picture at `path` once the gate opens.
+  auto heldPicture = [&](const std::string& path) {
+    auto gate = std::make_shared<Gate>();
+    backend.on(path, [gate, png](const Request&) {
+      Reply r = Reply::raw(png, "image/png");
+      r.gate = gate;
+      return r;
+    });
+    return gate;
+  };
+  {
+    SCOPED_TRACE("shown once it arrives");
+    auto gate = heldPicture("/static/late/face.png");
+    auto* page = openCustom(QStringLiteral("custom-bare"), renew(QString(), staticUrl(QStringLiteral("late/face.png"))));
+    ASSERT_NE(page, nullptr);
+    PictureView* view = page->pictureBox()->picture();
+    ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/static/late/face.png") == 1; }));
+    EXPECT_TRUE(page->pictureBox()->hasPicture());
+    EXPECT_EQ(view->state(), PictureState::loading);
+    EXPECT_FALSE(page->pictureBox()->addBox()->isVisible());
+    gate->open();
+    ASSERT_TRUE(settleUntil([&] { return view->state() == PictureState::loaded; }));
+    backHome();
+  }
+  {
+    SCOPED_TRACE("the user's own picture stays");
+    auto gate = heldPicture("/static/late/other.png");
+    auto* page = openCustom(QStringLiteral("custom-bare"), renew(QString(), staticUrl(QStringLiteral("late/other.png"))));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/static/late/other.png") == 1; }));
+    page->pictureBox()->removeButton()->click();
+    ASSERT_TRUE(settleUntil([&] { return page->pictureBox()->addBox()->isVisible(); }));
+    addPicture(page, userPicture(400, 500));
+    const QString own = page->logic()->state.pickedImage.get().path;
+    ASSERT_FALSE(own.isEmpty());
+    PictureView* view = page->pictureBox()->picture();
+    ASSERT_TRUE(settleUntil([&] { return view->state() == PictureState::loaded; }));
+    const QImage before = view->grab().toImage();
+    gate->open();
+    advance(500);
+    EXPECT_EQ(page->logic()->state.pickedImage.get().path, own);
+    EXPECT_TRUE(page->logic()->state.pickedImage.get().image.isEmpty()) << "the repeat address is gone";
+    EXPECT_EQ(view->state(), PictureState::loaded);
+    EXPECT_EQ(view->grab().toImage(), before) << "the late picture is not drawn over the user's";
+    backHome();
+  }
+}
+
+}  // namespace

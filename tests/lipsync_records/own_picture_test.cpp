@@ -115,7 +115,9 @@ TEST_F(OwnPictureTest, PickedPicturesWithoutCrop) {
       {"side equal to the minimum passes", M::customLipSync, 300, {300, 420}, QSize(300, 420), false, false},
       {"one pixel less warns", M::customLipSync, 300, {299, 420}, std::nullopt, true, false},
       {"4000 x 3000 arrives as 1365 x 1024", M::customDance, 0, {4000, 3000}, QSize(1365, 1024), false, false},
-      {"a minimum above 1024 refuses every picture", M::customDance, 1100, {4000, 3000}, std::nullopt, true, false},
+      {"a minimum above 1024 keeps that side", M::customDance, 1100, {4000, 3000}, QSize(1466, 1100), false, false},
+      {"a minimum above 1024 still refuses a smaller picture", M::customDance, 1100, {1400, 1099}, std::nullopt, true,
+       false},
       {"lip-sync template accepts any size", M::lipSyncTemplate, 2000, {40, 30}, QSize(40, 30), false, true},
       {"dance template accepts any size", M::danceTemplate, 2000, {40, 30}, QSize(40, 30), false, true},
       {"talking head writes into Custom", M::talkingHead, 300, {400, 300}, QSize(400, 300), false, false},
@@ -213,6 +215,25 @@ TEST_F(OwnPictureTest, OneCropRatioOpensTheSheet) {
     }
     EXPECT_TRUE(settleUntil([&] { return run.isDone() && cropSheet() == nullptr; }));
   }
+}
+
+// A minimum side above 1024 holds for the crop too: the crop keeps that side.
+TEST_F(OwnPictureTest, CropKeepsAMinimumSideAbove1024) {
+  handed.clear();
+  warningMessage().set(QString());
+  nextPick = userPicture(1600, 1200);
+  Task<> run = ownpicture::start(settingsOf(M::customLipSync, 1100, {"1:1"}));
+  ImageCropSheet* sheet = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    sheet = cropSheet();
+    return sheet && sheet->editor()->hasPicture() && !router->isTransitioning();
+  }));
+  QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return !handed.empty() || !warningMessage().get().isEmpty(); }));
+  EXPECT_TRUE(warningMessage().get().isEmpty()) << warningMessage().get().toStdString();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(QSize(handed[0].image_width, handed[0].image_height), QSize(1100, 1100));
+  EXPECT_TRUE(settleUntil([&] { return run.isDone() && cropSheet() == nullptr; }));
 }
 
 // The crop sheet's answer and the busy indicator, for every page's row.

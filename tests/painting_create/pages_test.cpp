@@ -93,7 +93,12 @@ TEST_F(PaintPageTest, AnImageModuleOpensTheImageTabFirstAndOnlyItGetsTheRenewDat
     page->applyExampleResult(QVariantMap{{"renew_data", QString::fromUtf8(bad)}}, page->moduleForTab(0));
     EXPECT_EQ(t.postData.prompt, "霓虹城市") << bad;
     EXPECT_EQ(t.selectedSize.get().size_id, "4") << bad;
+    // Nor does an image example that cannot be read switch to the image tab.
+    page->applyExampleResult(QVariantMap{{"renew_data", QString::fromUtf8(bad)}}, page->moduleForTab(1));
+    EXPECT_EQ(page->tabBar()->index(), 0) << bad;
   }
+  page->applyExampleResult(QVariantMap{{"renew_data", R"({"prompt":"水彩"})"}}, page->moduleForTab(1));
+  EXPECT_EQ(page->tabBar()->index(), 1) << "a record that reads switches";
 }
 
 TEST_F(PaintPageTest, WithoutAModuleEachTabGetsItsOwnType) {

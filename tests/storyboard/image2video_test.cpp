@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
 #include "app/core/clock.h"
@@ -413,3 +414,52 @@ TEST_F(I2vTest, ThePageShowsLoadingThenTheEmptyTextAndClosesWithoutAModule) {
   ASSERT_TRUE(pumpUntil([&] { return router->currentRouteName() == QLatin1String("/nav") && router->depth() == 1; }))
       << "without a module the page closes at once";
 }
+
+namespace {
+
+// The page's strip: one tile per finished painting, 180 x 320 units, 20 apart after a 40-unit
+// inset; a tap picks and unpicks; a page loaded at the end appends and keeps the tiles shown.
+TEST_F(I2vTest, TheStripShowsOneTileOfFixedSizePerFinishedPainting) {
+  servePages({paintingsOf({painting("a", "2"), painting("b", "1"), painting("c", "2"), painting("d", "2")}),
+              paintingsOf({painting("e", "2")})});
+  ModuleInfo m;
+  m.type = QStringLiteral("image2video");
+  m.from = "create";
+  router->toNamed(QStringLiteral("/aiVideoImageCreatePage"), {{"module_info", QVariant::fromValue(m)}});
+  AiVideoImageCreatePage* page = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(16);
+    page = dynamic_cast<AiVideoImageCreatePage*>(router->top().widget);
+    return page && page->tileAt(2) != nullptr;
+  }));
+  const auto tileCount = [&] {
+    int n = 0;
+    while (page->tileAt(n)) ++n;
+    return n;
+  };
+  EXPECT_EQ(tileCount(), 3) << "the unfinished painting has no tile";
+  QWidget* first = page->tileAt(0);
+  const QSize tile(suRounded(180), suRounded(320));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(page->tileAt(i)->size(), tile) << i;
+  EXPECT_EQ(first->size(), QSize(90, 160)) << "at scale 0.5";
+  EXPECT_EQ(first->x(), suRounded(40));
+  EXPECT_EQ(page->tileAt(1)->x() - first->geometry().right() - 1, suRounded(20));
+
+  auto l = page->logic();
+  QTest::mouseClick(page->tileAt(2), Qt::LeftButton);
+  QTest::mouseClick(first, Qt::LeftButton);
+  EXPECT_EQ(ids(l->state.selectedPaintings.get()), (QStringList{"d", "a"})) << "in picking order";
+  QTest::mouseClick(page->tileAt(2), Qt::LeftButton);
+  EXPECT_EQ(ids(l->state.selectedPaintings.get()), QStringList{"a"});
+
+  waitFor(l->loadMorePaintWorks());
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(16);
+    return tileCount() == 4;
+  }));
+  EXPECT_EQ(page->tileAt(0), first) << "the tiles shown stay";
+  EXPECT_EQ(page->tileAt(3)->size(), tile);
+  EXPECT_EQ(ids(l->state.selectedPaintings.get()), QStringList{"a"}) << "the pick stays";
+}
+
+}  // namespace

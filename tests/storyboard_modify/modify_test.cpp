@@ -10,7 +10,9 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtWidgets/QLabel>
+#include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
@@ -533,3 +535,30 @@ TEST_F(ModifyTest, EmptyWorksIdGoesBackAndALongTitleShowsWhole) {
   emit page->titleEdit()->textEdited(page->titleEdit()->text());
   EXPECT_EQ(page->logic()->state.postData.title, "这是一个") << "line breaks are removed";
 }
+
+namespace {
+
+// A tap on the body's background takes the focus from the title field; a tap in the field
+// keeps it.
+TEST_F(ModifyTest, ATapOnTheBodyTakesTheFocusFromTheTitle) {
+  AiVideoModifyPage* page = openPage();
+  ASSERT_TRUE(page);
+  window->activateWindow();
+  QLineEdit* title = page->titleEdit();
+  // The body's content: the scroll area's widget that holds the title.
+  QWidget* content = title;
+  while (content->parentWidget() && !qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget()))
+    content = content->parentWidget();
+  ASSERT_TRUE(content->parentWidget()) << "the title sits in the scrolled body";
+  // The counter beside the field: plain text of the body, no control of its own.
+  QLabel* counter = page->titleCounter();
+  ASSERT_TRUE(content->isAncestorOf(counter));
+  title->setFocus();
+  ASSERT_TRUE(pumpUntil([&] { return title->hasFocus(); }));
+  QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+  EXPECT_TRUE(title->hasFocus()) << "a tap in the field keeps it";
+  QTest::mouseClick(counter, Qt::LeftButton, {}, counter->rect().center());
+  EXPECT_TRUE(pumpUntil([&] { return !title->hasFocus(); })) << "the body tap took the focus";
+}
+
+}  // namespace

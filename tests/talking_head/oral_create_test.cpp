@@ -13,9 +13,11 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QVariantMap>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <cmath>
 
@@ -40,6 +42,7 @@
 #include "app/widgets/image_crop_sheet.h"
 #include "app/widgets/media_guide_sheet.h"
 #include "app/widgets/toggle_switch.h"
+#include "app/widgets/trim_sheet.h"
 #include "app/widgets/own_picture.h"
 #include "app/widgets/themed_parts.h"
 #include "app/widgets/warning_dialog.h"
@@ -144,6 +147,15 @@ class OralCreateTest : public VoiceFixture {
     DigitalHumanPage* page = nullptr;
     until([&] { return (page = shown<DigitalHumanPage>()) != nullptr; });
     return page;
+  }
+  // The entry with the picture module, on its picture tab once that has loaded; nullptr else.
+  OralCreateImagePage* openImageTab() {
+    RouteArgs args;
+    args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
+    DigitalHumanPage* page = openEntry(args);
+    auto* tab = page ? dynamic_cast<OralCreateImagePage*>(page->tab(1)) : nullptr;
+    if (!tab || !until([&] { return tab->logic()->reloadsEnded() > 0; })) return nullptr;
+    return tab;
   }
   template <typename T>
   bool wait(Task<T>& t) {
@@ -810,3 +822,78 @@ TEST_F(OralCreateTest, TheHistoryLinkPausesThePlayingVoice) {
   ASSERT_TRUE(wait(history));
   EXPECT_EQ(tab->logic()->state.submission.audio_id, "a1") << "backing out keeps the chosen voice";
 }
+
+namespace {
+
+// The extract card, tapped: no voice page opens; the video picker does, and a clip below the
+// configured minimum is refused with the minimum in the toast. A cancelled pick changes nothing.
+TEST_F(OralCreateTest, TheExtractCardPicksAVideoAndRefusesAShortOne) {
+  OralCreateImagePage* tab = openImageTab();
+  ASSERT_TRUE(tab);
+  step(100);
+  VoiceSourceCard* extract = tab->voiceCards()[3];
+  ASSERT_EQ(extract->option().source, DubbingType::extract);
+  ASSERT_TRUE(extract->isVisible());
+  const qsizetype routes = opened.size();
+
+  nextPick.clear();
+  int before = picks;
+  QTest::mouseClick(extract, Qt::LeftButton);
+  ASSERT_TRUE(until([&] { return picks == before + 1; }));
+  step(200);
+  EXPECT_EQ(opened.size(), routes) << "no route for the extract card";
+  EXPECT_FALSE(tab->logic()->state.selectedAudio);
+
+  const QString clip = dir.filePath(QStringLiteral("short.mp4"));
+  QProcess ff;
+  ff.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=3",
+                                      "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "libx264",
+                                      "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip});
+  ASSERT_TRUE(ff.waitForFinished(60000));
+  ASSERT_EQ(ff.exitCode(), 0);
+  nextPick = clip;
+  toasts.clear();
+  before = picks;
+  QTest::mouseClick(extract, Qt::LeftButton);
+  ASSERT_TRUE(until([&] { return picks == before + 1; }));
+  ASSERT_TRUE(until([&] { return !toasts.isEmpty(); }, 30000));
+  EXPECT_EQ(toasts.last(), QStringLiteral("视频时长不足 10 秒"));
+  EXPECT_EQ(shown<VideoTrimSheet>(), nullptr) << "no trim sheet for a short clip";
+  EXPECT_EQ(opened.size(), routes);
+  EXPECT_FALSE(tab->logic()->state.selectedAudio);
+}
+
+// A recent picture tapped while the shown one uploads: the toast, and the shown picture stays;
+// once the upload is over the same tap shows it.
+TEST_F(OralCreateTest, ARecentPictureTappedDuringAnUploadToasts) {
+  const PickedImage first = entry("first.jpg", "https://cos.test/first.jpg");
+  const PickedImage second = entry("second.jpg", "https://cos.test/second.jpg");
+  storeHistory({first, second});
+  OralCreateImagePage* tab = openImageTab();
+  ASSERT_TRUE(tab);
+  ASSERT_TRUE(until([&] { return tab->thumbs().size() == 2; }));
+  OralCreateImageState& s = tab->logic()->state;
+  const auto thumbOf = [&](const PickedImage& p) -> OralHistoryThumb* {
+    for (int i = 0; i < s.history.size(); ++i)
+      if (s.history.at(i).image == p.image) return tab->thumbs().value(i);
+    return nullptr;
+  };
+  ASSERT_TRUE(thumbOf(first) && thumbOf(second));
+  Task<> shown = tab->logic()->setPickedImage(first);
+  ASSERT_TRUE(wait(shown));
+  step(50);
+  s.uploading.set(true);
+  toasts.clear();
+  QTest::mouseClick(thumbOf(second), Qt::LeftButton);
+  step(50);
+  EXPECT_EQ(toasts, QStringList{tr_("aivideo_oral_create_image_change_limit")});
+  EXPECT_EQ(s.picked.get().image, first.image) << "the shown picture stays";
+  s.uploading.set(false);
+  toasts.clear();
+  QTest::mouseClick(thumbOf(second), Qt::LeftButton);
+  ASSERT_TRUE(until([&] { return s.picked.get().image == second.image; }));
+  EXPECT_TRUE(toasts.isEmpty());
+  EXPECT_TRUE(thumbOf(second)->isSelected());
+}
+
+}  // namespace

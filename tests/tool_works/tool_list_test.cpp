@@ -76,6 +76,8 @@ TEST_F(ToolListTest, TipLine) {
       {"only the value", {{"content", "#value#"}, {"value", "3"}, {"value_color", "#FF6A00"}},
        {{QStringLiteral("3"), QColor(0xFF, 0x6A, 0x00)}}, true},
       {"empty: no line", {{"content", ""}, {"value", "3"}, {"value_color", "#FF6A00"}}, {}, false},
+      {"a colour name: grey", {{"content", "#value#"}, {"value", "3"}, {"value_color", "red"}},
+       {{QStringLiteral("3"), grey}}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -184,7 +184,8 @@ TEST(VideoCard, SizesAndLayersByStatus) {
       {"queued", "0", "https://c/x.png", "0", "640", 1.56, {false, false, true, true, false}},
       {"running", "1", "", "abc", "9", 1.56, {false, false, true, true, false}},
       {"failed", "3", "", "640", "360", 360 / 640.0, {false, false, true, false, true}},
-      {"refused: the panel only", "4", "", "", "", 1.56, {false, false, true, false, false}},
+      {"refused", "4", "", "", "", 1.56, {false, false, true, false, true}},
+      {"unknown status: the panel only", "7", "", "", "", 1.56, {false, false, true, false, false}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -199,7 +200,13 @@ TEST(VideoCard, SizesAndLayersByStatus) {
   EXPECT_EQ(VideoWorkCard::captionUnits("xingtu_task"), 40);
   EXPECT_EQ(VideoWorkCard::captionUnits("list"), 50);
   VideoWorksInfo failed;
+  failed.status = "3";
   EXPECT_EQ(VideoWorkCard::failureText(failed), tr_("aivideo_create_fail_desc"));
+  VideoWorksInfo refused;
+  refused.status = "4";
+  EXPECT_EQ(VideoWorkCard::failureText(refused), tr_("aivideo_create_fail_violations"));
+  refused.status_desc = "画面含有敏感内容";
+  EXPECT_EQ(VideoWorkCard::failureText(refused), refused.status_desc) << "the back end's own text first";
 }
 
 TEST_F(VideoListTest, CardProbes) {
@@ -211,14 +218,17 @@ TEST_F(VideoListTest, CardProbes) {
   done.insert("video_height", "640");
   QJsonObject failed = videoWork("v3", "3");
   failed.insert("status_desc", "人脸检测失败");
+  QJsonObject refused = videoWork("v4", "4");
   QWidget host;
-  host.resize(700, 600);
+  host.resize(920, 600);
   auto* a = new VideoWorkCard(VideoWorksInfo::fromJson(running), 200, "list", {}, {}, &host);
   auto* b = new VideoWorkCard(VideoWorksInfo::fromJson(done), 200, "list", {}, {}, &host);
   auto* c = new VideoWorkCard(VideoWorksInfo::fromJson(failed), 200, "list", {}, {}, &host);
   a->move(0, 0);
   b->move(220, 0);
   c->move(440, 0);
+  auto* d = new VideoWorkCard(VideoWorksInfo::fromJson(refused), 200, "list", {}, {}, &host);
+  d->move(660, 0);
   host.show();
   ASSERT_TRUE(pumpUntil([&] { return b->coverView() && b->coverView()->state() == PictureState::loaded; }));
   const QImage shot = host.grab().toImage();
@@ -233,6 +243,17 @@ TEST_F(VideoListTest, CardProbes) {
   const QRect badge = b->playBadge()->geometry().translated(b->pos());
   EXPECT_LT(shot.pixelColor(badge.left() + 4, badge.center().y()).blue(), cover.blue()) << "the badge darkens the cover";
   EXPECT_TRUE(b->playBadge()->isVisible());
+  // The failed and the refused card draw the failure picture and text over their panels.
+  const auto drawnOverPanel = [&](const VideoWorkCard* card) {
+    const QRect box = card->pictureRect().toRect().translated(card->pos());
+    int drawn = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left() + 20; x < box.right() - 20; ++x)
+        if (shot.pixelColor(x, y).rgb() != panel.rgb()) ++drawn;
+    return drawn;
+  };
+  EXPECT_GT(drawnOverPanel(c), 500);
+  EXPECT_GT(drawnOverPanel(d), 500) << "a refused work is no blank card";
 }
 
 TEST(VideoDates, TryParseDate) {

@@ -26,6 +26,7 @@
 #include "app/features/works/video_work_card.h"
 #include "app/shell/nav_page.h"
 #include "app/shell/route_helpers.h"
+#include "app/shell/theme.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/detail_action_button.h"
 #include "app/widgets/masonry_grid.h"
@@ -88,10 +89,11 @@ class VideoWorksE2e : public StudioHarness {
     e3.insert("xiaoshuo_id", "x1");
     QJsonObject e4 = work("e4", "3", "lips_image", "照片口播");
     e4.insert("status_desc", "人脸检测失败，请换一张照片");
+    const QJsonObject e5 = work("e5", "4", "sora_daihuo", "带货视频");  // refused
     const QJsonObject tips{{"content", "本月已制作#value#个视频，作品保存30天"}, {"value", "4"}, {"value_color", "#1973F9"}};
     backend.on("/tweet/works", [=](const Request& r) {
       const bool first = r.bodyObject().value("page").toString() == "1";
-      return Reply::ok(QJsonObject{{"tips", tips}, {"list", first ? QJsonArray{e1, e2, e3, e4} : QJsonArray{}}});
+      return Reply::ok(QJsonObject{{"tips", tips}, {"list", first ? QJsonArray{e1, e2, e3, e4, e5} : QJsonArray{}}});
     });
     auto started = std::make_shared<std::chrono::steady_clock::time_point>();
     auto once = std::make_shared<std::once_flag>();
@@ -124,6 +126,7 @@ class VideoWorksE2e : public StudioHarness {
         extra.insert("tweet_module", QJsonObject{{"type", "sora_image2frame"}, {"title", "首尾帧"}});
       }
       if (id == "e4") extra.insert("info", e4);
+      if (id == "e5") extra.insert("info", e5);
       return Reply::ok(extra);
     });
   }
@@ -169,6 +172,18 @@ TEST_F(VideoWorksE2e, TheVideoSubTabsWorksCountDownPlayAndSave) {
   });
   EXPECT_GT(colourCount(list, inWindow(listCard("e3"))), 40) << "the done card shows its cover";
   EXPECT_GT(inked(list, inWindow(listCard("e1"))), 100) << "the running card's face";
+
+  // The refused work shows the failure face, in both themes.
+  ASSERT_TRUE(listCard("e5"));
+  for (const char* mode : {"dark", "light"}) {
+    applyThemeMode(QString::fromLatin1(mode));
+    const QRect face = listCard("e5")->pictureRect().toRect().translated(inWindow(listCard("e5")).topLeft());
+    const QImage refused = screenshot(QStringLiteral("video_01_refused_") + mode, [&](const QImage& s) {
+      return colourCount(s, face) > 3;
+    });
+    EXPECT_GT(colourCount(refused, face), 3) << mode << ": the warning picture and text over the panel";
+    EXPECT_GT(inked(refused, face), 200) << mode;
+  }
 
   // Queued: the blurred cover under the creating mark and the remaining time.
   AiVideoDetailPage* page = openFromList("e2");

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtWidgets/QAbstractButton>
 
 #include "app/core/clock.h"
+#include "app/core/log.h"
+#include "app/core/overlay_host.h"
+#include "app/core/translations.h"
 #include "app/core/page.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
@@ -15,6 +19,7 @@
 #include "app/widgets/video_player_client.h"
 #include "app/widgets/video_trim_controller.h"
 #include "media_views_support.h"
+#include "tests/support/shown_toast.h"
 #include "tavrin/texture_registry.h"
 #include "video_player/video_player_plugin.h"
 
@@ -155,13 +160,14 @@ class MediaViewsTrimSheet : public ::testing::Test {
     setRouter(nullptr);
     router.reset();
   }
+  // The sheet opened last, ready or not; nullptr before one opens.
+  VideoTrimSheet* newestSheet() {
+    const auto sheets = descendants<VideoTrimSheet>(&window);
+    return sheets.isEmpty() ? nullptr : sheets.last();
+  }
   VideoTrimSheet* openSheet() {
     VideoTrimSheet* sheet = nullptr;
-    pumpUntil([&] {
-      const auto sheets = descendants<VideoTrimSheet>(&window);
-      sheet = sheets.isEmpty() ? nullptr : sheets.last();
-      return sheet && sheet->isReady();
-    });
+    pumpUntil([&] { return (sheet = newestSheet()) && sheet->isReady(); });
     return sheet;
   }
 
@@ -212,6 +218,45 @@ TEST_F(MediaViewsTrimSheet, ReturnsTheChosenRangeWithTenThumbnails) {
   ASSERT_TRUE(result.result().has_value());
   EXPECT_EQ(*result.result(), (VideoTrimRange{start, end}));
   EXPECT_TRUE(pumpUntil([&] { return router->depth() == 1; })) << "the sheet closed";
+}
+
+// A confirm tapped before the clip has loaded waits for it and answers the loaded selection,
+// never 0..0.
+TEST_F(MediaViewsTrimSheet, ConfirmBeforeTheClipLoadsWaitsForIt) {
+  Task<std::optional<VideoTrimRange>> result =
+      showVideoTrimSheet(LocalFile::own(path_), seconds(13), seconds(1), seconds(13));
+  VideoTrimSheet* sheet = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (sheet = newestSheet()) != nullptr; }));
+  ASSERT_FALSE(sheet->isReady()) << "the player starts on a later turn";
+  sheet->confirmButton()->click();
+  EXPECT_TRUE(sheet->confirmPending());
+  ASSERT_TRUE(pumpUntil([&] { return result.isDone(); }));
+  ASSERT_TRUE(result.result().has_value());
+  EXPECT_EQ(*result.result(), (VideoTrimRange{TrimDuration(0), seconds(13)}));
+  EXPECT_TRUE(pumpUntil([&] { return router->depth() == 1; })) << "the sheet closed";
+}
+
+// A clip that cannot be loaded: confirm says why and answers nothing; the close icon still closes.
+TEST_F(MediaViewsTrimSheet, ConfirmOnAClipThatCannotLoadSaysWhy) {
+  OverlayHost::install(&window);
+  const QString broken = temp.path("broken.mp4");
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is no video");
+  }
+  LogCapture logs;
+  Task<std::optional<VideoTrimRange>> result =
+      showVideoTrimSheet(LocalFile::own(broken), seconds(13), seconds(1), seconds(13));
+  VideoTrimSheet* sheet = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (sheet = newestSheet()) != nullptr; }));
+  sheet->confirmButton()->click();  // tapped while the clip still loads
+  ASSERT_TRUE(pumpUntil([&] { return logs.contains("VideoTrimSheet load error "); }));
+  EXPECT_TRUE(pumpUntil([&] { return shownToastText(overlayHost()) == tr_("global_video_load_error"); }));
+  EXPECT_FALSE(result.isDone()) << "no range to answer";
+  sheet->closeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return result.isDone(); }));
+  EXPECT_FALSE(result.result().has_value());
 }
 
 TEST_F(MediaViewsTrimSheet, CloseAnswersNothing) {

@@ -76,6 +76,15 @@ TEST(HexToColorTest, EmptyOrNonHexTextFails) {
   EXPECT_EQ(tryHexToColor(QStringLiteral("#1973F9"))->rgba(), 0xFF1973F9u);
 }
 
+// The forgiving form takes only texts that begin with "#": a colour name or bare digits are no
+// colour (hexToColor would drop their first character and read "red" as dark blue).
+TEST(HexToColorTest, TryFormRefusesTextsThatAreNoColour) {
+  for (const char* bad : {"red", "blue", "FF5500", "0xFF5500", "", "#", "# 12345", "transparent"})
+    EXPECT_FALSE(tryHexToColor(QString::fromLatin1(bad)).has_value()) << bad;
+  EXPECT_EQ(tryHexToColor(QStringLiteral("#801973F9"))->rgba(), 0xFF1973F9u);
+  EXPECT_EQ(tryHexToColor(QStringLiteral("#FFF"))->rgba(), 0xFF000FFFu) << "short texts read as hexToColor reads them";
+}
+
 // Texts from the back end reach labels and dialogs cut, so one of megabytes lays out at once.
 TEST(ShownTextTest, BackEndTextsAreCutBeforeTheyAreLaidOut) {
   const QString atLimit(kMaxShownChars, u'字');

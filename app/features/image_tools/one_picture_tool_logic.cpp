@@ -159,13 +159,14 @@ Task<> OnePictureToolLogic::onPicked(std::optional<LocalFile> file) {
       std::optional<bool> r = co_await me->onCropped(std::move(ratio), std::move(bytes));
       co_return r;
     };
-    co_await showImageCropSheet(*file, std::move(done), pickAnotherImage, s.cropRatios);
+    co_await showImageCropSheet(*file, std::move(done), pickAnotherImage, s.cropRatios,
+                                jpegSideLimitFor(s.minImageSide));
     dismissBusyIndicator();
     co_return;
   }
   std::optional<QImage> picture = co_await decodeImageFile(file->path());
   if (picture && !picture->isNull() && !isClosed()) {
-    std::optional<QByteArray> jpeg = co_await compressImage(*picture, 90);
+    std::optional<QByteArray> jpeg = co_await compressImage(*picture, 90, jpegSideLimitFor(s.minImageSide));
     if (jpeg && !isClosed()) co_await checkPicture(*jpeg);
   }
   dismissBusyIndicator();

@@ -70,11 +70,12 @@ Task<ToolPictureOutcome> pickToolImage(ToolPictureRules rules) {
       if (bytes) *keep = co_await checkAndUploadPicture(r, *bytes);
       co_return true;
     };
-    co_await showImageCropSheet(*file, std::move(done), pickAnotherImage, rules.cropRatios);
+    co_await showImageCropSheet(*file, std::move(done), pickAnotherImage, rules.cropRatios,
+                                jpegSideLimitFor(rules.minImageSide));
   } else {
     const std::optional<QImage> picture = co_await decodeImageFile(file->path());
     std::optional<QByteArray> jpeg;
-    if (picture && !picture->isNull()) jpeg = co_await compressImage(*picture, 90);
+    if (picture && !picture->isNull()) jpeg = co_await compressImage(*picture, 90, jpegSideLimitFor(rules.minImageSide));
     if (jpeg) *kept = co_await checkAndUploadPicture(rules, *jpeg);
   }
   dismissBusyIndicator();

@@ -215,14 +215,15 @@ void AiPaintCreatePage::applyExampleResult(const QVariant& result, const ModuleI
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject()) throw std::runtime_error("renew_data is not a JSON map");
     const QJsonObject renew = doc.object();
+    // The record is read before the tab switches: one that cannot be read leaves the page as it was.
     if (module.type == QLatin1String(kText2Image)) {
+      const PaintText2ImagePostData data = PaintText2ImagePostData::fromJson(renew);
       tabBar_->switchTo(0);
-      if (auto t = registry().tryFind<AiPaintText2ImageLogic>())
-        t->applyRenewData(PaintText2ImagePostData::fromJson(renew));
+      if (auto t = registry().tryFind<AiPaintText2ImageLogic>()) t->applyRenewData(data);
     } else {
+      const PaintImage2ImagePostData data = PaintImage2ImagePostData::fromJson(renew);
       tabBar_->switchTo(1);
-      if (auto t = registry().tryFind<AiPaintImage2ImageLogic>())
-        t->applyRenewData(PaintImage2ImagePostData::fromJson(renew));
+      if (auto t = registry().tryFind<AiPaintImage2ImageLogic>()) t->applyRenewData(data);
     }
   } catch (const std::exception& e) {
     log("AI绘画 创作同款 error ", QString::fromUtf8(e.what()));

@@ -193,8 +193,9 @@ Task<> AiVideoImage2VideoLogic::loadMorePaintWorks() {
 }
 
 void AiVideoImage2VideoLogic::appendPaintWorks(const PaintWorksPage& page) {
-  update();
+  // The page rebuilds at once: the new paintings go in first, or their tiles wait for the next rebuild.
   if (!page.works.isEmpty()) state.paintings.append(page.works);
+  update();
   state.paintingsRefresh->finishLoad(page.answered && page.entries == 0);
 }
 

@@ -107,7 +107,10 @@ double VideoWorkCard::timeUnits(const QString& source) {
 QFont VideoWorkCard::textFont(double units) { return pixelFont(std::max(1.0, sp(units))); }
 
 QString VideoWorkCard::failureText(const VideoWorksInfo& work) {
-  return work.status_desc.isEmpty() ? tr_("aivideo_create_fail_desc") : work.status_desc;
+  if (!work.status_desc.isEmpty()) return work.status_desc;
+  if (work.status == QLatin1String(works_status::kRefused))
+    return tr_("aivideo_create_fail_violations");
+  return tr_("aivideo_create_fail_desc");
 }
 
 VideoWorkCard::Layers VideoWorkCard::layersFor(const VideoWorksInfo& w) {
@@ -117,7 +120,9 @@ VideoWorkCard::Layers VideoWorkCard::layersFor(const VideoWorksInfo& w) {
   l.playBadge = done;
   l.panel = !done;
   l.generating = works_status::isUnfinished(w.status);
-  l.failure = w.status == QLatin1String(works_status::kFailed);
+  // A refused work failed too: it shows the failure face with its own text.
+  l.failure = w.status == QLatin1String(works_status::kFailed) ||
+              w.status == QLatin1String(works_status::kRefused);
   return l;
 }
 

@@ -229,6 +229,9 @@ void AiVideoImageAiEffectLogic::applySwitch(int index) {
 
 void AiVideoImageAiEffectLogic::onSwitchChanged(int index) {
   log(text("选择视频特效 onChange ----- "), index);
+  // The switch has its index now (a tap, or the move itself): a move still waiting would
+  // flip a tap back.
+  ++switchMoves_;
   state.picturePager->jumpToPage(index);
   updateImageType(ImageCountType{QString::number(index + 1)});
   update();

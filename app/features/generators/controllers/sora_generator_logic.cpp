@@ -506,14 +506,25 @@ Task<> SoraGeneratorLogic::downloadRenewImage(QString url) {
   // Only a remote address is fetched: a renew text naming a local file is never read.
   std::optional<LocalFile> file = co_await downloadFile(url);
   s.imageDownloading.set(false);
-  if (!file) co_return;
-  log(text("logic download "), file->path());
-  std::optional<QImage> picture = co_await decodeImageFile(file->path());
+  std::optional<QImage> picture;
+  if (file) {
+    log(text("logic download "), file->path());
+    picture = co_await decodeImageFile(file->path());
+  }
+  if (!picture || picture->isNull()) {
+    // The cell shows no picture, so none is sent: the slot is left empty as a failed pick leaves it.
+    log(text("logic download error "), "no picture");
+    s.pickedImage.set(PickedImage());
+    s.postData->image_size.clear();
+    s.postData->image_url.clear();
+    checkSubmitActive();
+    co_return;
+  }
   s.pickedImage.mutate([&](PickedImage& p) {
     p.image = url;
     p.path = file->path();
-    p.image_width = picture ? picture->width() : 0;
-    p.image_height = picture ? picture->height() : 0;
+    p.image_width = picture->width();
+    p.image_height = picture->height();
   });
   checkSubmitActive();
 }

@@ -76,19 +76,27 @@ Task<> download(SoraPictureSlots& pics, SoraSlot slot, QString url, QString logP
   // Only a remote address is fetched: a renew text naming a local file is never read.
   std::optional<LocalFile> file = co_await downloadFile(url);
   pics.downloading(slot).set(false);
-  if (!file) co_return;
   if (pics.edits(slot) != edits) {
-    log(logPrefix + QStringLiteral("dropped, the slot changed: "), file->path());
+    if (file) log(logPrefix + QStringLiteral("dropped, the slot changed: "), file->path());
     co_return;
   }
-  log(logPrefix, file->path());
-  std::optional<QImage> picture = co_await decodeImageFile(file->path());
-  if (pics.edits(slot) != edits) co_return;
-  pics.picture(slot).mutate([&](PickedImage& p) {
-    p.path = file->path();
-    p.image_width = picture ? picture->width() : 0;
-    p.image_height = picture ? picture->height() : 0;
-  });
+  std::optional<QImage> picture;
+  if (file) {
+    log(logPrefix, file->path());
+    picture = co_await decodeImageFile(file->path());
+    if (pics.edits(slot) != edits) co_return;
+  }
+  if (!picture || picture->isNull()) {
+    // Nothing to show: the slot is left empty as a failed pick leaves it, without old sizes.
+    log(logPrefix + QStringLiteral("error "), "no picture");
+    pics.picture(slot).set(PickedImage());
+  } else {
+    pics.picture(slot).mutate([&](PickedImage& p) {
+      p.path = file->path();
+      p.image_width = picture->width();
+      p.image_height = picture->height();
+    });
+  }
   if (done) done();
 }
 
