@@ -1,8 +1,11 @@
 #pragma once
 // One POST over QNetworkAccessManager with the client's time-outs on the Clock: the connect
 // time-out runs from the moment the socket starts connecting until the request is sent; the
-// receive time-out counts from the last bytes that arrived (a long stream that keeps sending
-// lives on). Statuses outside 200-299 fail as "bad response". Cancel tokens abort. A plain
+// receive time-out counts from the last bytes that arrived (for a streamed body, from the
+// last whole piece its reader took, so a long stream lives on and a trickle does not). Each
+// request is sent once at most (SendOnceBody): a connection that closes after it went is a
+// connection error. Statuses outside 200-299 fail once, as "bad response". Cancel tokens
+// abort. A plain
 // answer over kMaxReplyBytes reads as an unreadable reply and a streamed one over
 // kMaxStreamedReplyBytes fails its stream; either is cut as soon as it is known to be too long.
 

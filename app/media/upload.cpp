@@ -104,8 +104,14 @@ class UploadCall : public QObject {
     o.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     o.statusText = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     o.error = reply_->error();
-    o.errorText = stalled_ ? QStringLiteral("no bytes moved for %1 s").arg(kUploadStallTimeoutMs / 1000)
-                           : reply_->errorString();
+    if (stalled_)
+      o.errorText = QStringLiteral("no bytes moved for %1 s").arg(kUploadStallTimeoutMs / 1000);
+    else if (o.status >= 300 && o.status <= 399)
+      o.errorText = QStringLiteral("a redirect is not followed");
+    else if (o.error == QNetworkReply::ContentReSendError)
+      o.errorText = QStringLiteral("the connection closed after the upload was sent");
+    else
+      o.errorText = reply_->errorString();
     if (stalled_) o.status = 0;
     if (reply_->hasRawHeader("ETag")) {
       const QByteArray value = reply_->rawHeader("ETag");

@@ -331,7 +331,8 @@ TEST_F(Upload, ARedirectOrADroppedConnectionEndsTheUploadAfterOnePut) {
     });
     LogCapture logs;
     EXPECT_FALSE(waitFor(uploadFile(r, pic)));
-    EXPECT_TRUE(logs.contains(QStringLiteral("DioApi 上传失败 %1").arg(status)));
+    EXPECT_TRUE(logs.contains(QStringLiteral("DioApi 上传失败 %1 a redirect is not followed").arg(status)))
+        << logs.lines().join("\n").toStdString();
     EXPECT_EQ(putsTo(backend), 1u);
     EXPECT_TRUE(elsewhere.requests().empty()) << "the upload followed the redirect";
     backend.off(path);
