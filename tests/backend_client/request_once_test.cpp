@@ -249,3 +249,24 @@ TEST_F(RequestOnceTest, ATrickledStreamEndsWithTheStreamsFailure) {
   EXPECT_TRUE(log.third);
   EXPECT_EQ(hooks.toasts, QStringList({tr_("global_chat_network_error")}));
 }
+
+// The server's own 413: it refuses a form past its limit (16 MB) while the client is still
+// sending it, and closes the connection. The status is the one result, and nothing goes again.
+TEST_F(RequestOnceTest, ABodyPastTheServersLimitIsOne413) {
+  const QString big(12 * 1024 * 1024, QLatin1Char('x'));  // twice that once enciphered as hex
+  LogCapture logs;
+  const ApiResult r = waitFor(DioApi::instance()->request(QStringLiteral("/t/big"), QJsonObject{{"text", big}}), 60000);
+  // Mostly the 413 is read; a reset that overtakes it on a busy machine is a connection error.
+  const QStringList either{tr_("global_server_error") + QStringLiteral("(status 413)"), tr_("global_network_error")};
+  EXPECT_TRUE(either.contains(r.message)) << r.message.toStdString();
+  EXPECT_EQ(logs.lines().filter("DevInterceptor error /t/big").size(), 1);
+
+  StreamLog log;
+  DioApi::instance()->postStream(QStringLiteral("/chatV2/send"), QJsonObject{{"content", big}}, log.callbacks());
+  ASSERT_TRUE(pumpUntil([&] { return log.finishes > 0; }, 60000));
+  pumpFor(50);  // a second end would follow at once
+  EXPECT_EQ(log.finishes, 1);
+  EXPECT_EQ(log.stopKind(), StreamStopKind::networkError());
+  EXPECT_EQ(hooks.toasts, QStringList({tr_("global_chat_network_error")}));
+  EXPECT_EQ(QtWarnings::lines().filter("must only be called once").size(), 0);
+}
