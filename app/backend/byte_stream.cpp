@@ -29,6 +29,10 @@ void ByteStream::cancel() {
   }
 }
 
+void ByteStream::pieceTaken() {
+  if (!closed_ && !cancelled_ && onPieceTaken_) onPieceTaken_();
+}
+
 void ByteStream::push(const QByteArray& chunk) {
   if (closed_ || cancelled_) return;
   pending_.append(chunk);

@@ -27,8 +27,11 @@ class ByteStream : public std::enable_shared_from_this<ByteStream> {
   void listen(OnData onData, OnError onError, OnDone onDone);
   // Stops the transfer; no further events reach the listener.
   void cancel();
+  // The listener took in a whole piece of the answer (bytes alone may never make one).
+  void pieceTaken();
 
   // Producer side.
+  void onPieceTaken(std::function<void()> fn) { onPieceTaken_ = std::move(fn); }
   void push(const QByteArray& chunk);
   void fail(const HttpFailure& failure);
   void end();
@@ -38,6 +41,7 @@ class ByteStream : public std::enable_shared_from_this<ByteStream> {
   void deliver();
 
   std::function<void()> stopTransfer_;
+  std::function<void()> onPieceTaken_;
   OnData onData_;
   OnError onError_;
   OnDone onDone_;

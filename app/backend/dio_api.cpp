@@ -201,10 +201,13 @@ Task<> DioApi::runStream(QString path, QJsonObject body, StreamReply::Callbacks 
       eventStream = true;
   const bool encrypted = reply.headers.contains("api-haha");
   auto streamReply = std::make_shared<StreamReply>(std::move(callbacks), token, encrypted);
-  auto reader = std::make_shared<StreamBodyReader>(streamReply, eventStream);
   // The listener keeps the stream alive until it ends, fails or is cancelled.
   std::shared_ptr<ByteStream> stream = reply.stream;
   std::weak_ptr<ByteStream> weak = stream;
+  // Each whole piece of the answer restarts the receive time-out; bytes alone do not.
+  auto reader = std::make_shared<StreamBodyReader>(streamReply, eventStream, [weak] {
+    if (auto s = weak.lock()) s->pieceTaken();
+  });
   stream->listen(
       [reader, weak](const QByteArray& bytes) {
         if (!reader->feed(bytes))

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/backend/byte_stream.h"
+#include "app/backend/send_once_body.h"
 #include "app/core/clock.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
@@ -28,6 +29,7 @@ struct TransferTimeouts::Impl : std::enable_shared_from_this<Impl> {
   ClockTimer receive;
   ClockTimer deadline;
   bool over = false;
+  bool piecesOnly = false;
 
   ClockTimer& slot(Expiry e) {
     switch (e) {
@@ -60,8 +62,16 @@ struct TransferTimeouts::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void bytesArrived() {
-    if (over || connect.isActive()) return;  // still connecting, or over
+    if (over || connect.isActive() || piecesOnly) return;  // still connecting, over, or counting pieces
     start(Expiry::receive, limits.receiveMs);
+  }
+
+  void connecting() {
+    if (connect.isActive()) return;
+    if (limits.emptyBody)
+      start(Expiry::receive, limits.receiveMs);
+    else
+      start(Expiry::connect, limits.connectMs);
   }
 };
 
@@ -77,7 +87,7 @@ void TransferTimeouts::watch(QNetworkReply* reply) {
   d_->start(Expiry::deadline, d_->limits.deadlineMs);
   std::weak_ptr<Impl> weak = d_;
   QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [weak] {
-    if (const auto d = weak.lock(); d && !d->connect.isActive()) d->start(Expiry::connect, d->limits.connectMs);
+    if (const auto d = weak.lock()) d->connecting();
   });
   QObject::connect(reply, &QNetworkReply::requestSent, reply, [weak] {
     if (const auto d = weak.lock()) {
@@ -93,6 +103,12 @@ void TransferTimeouts::watch(QNetworkReply* reply) {
 }
 
 void TransferTimeouts::endDeadline() { d_->halt(Expiry::deadline); }
+
+void TransferTimeouts::countPiecesOnly() { d_->piecesOnly = true; }
+
+void TransferTimeouts::pieceArrived() {
+  if (!d_->over) d_->start(Expiry::receive, d_->limits.receiveMs);
+}
 
 void TransferTimeouts::stop() { d_->stopAll(); }
 
@@ -124,7 +140,8 @@ class NetworkCall : public QObject {
   NetworkCall(ApiRequest request, Completer<HttpResult> done)
       : request_(std::move(request)),
         done_(std::move(done)),
-        timeouts_({request_.connectTimeoutMs, request_.receiveTimeoutMs, request_.deadlineMs},
+        timeouts_({request_.connectTimeoutMs, request_.receiveTimeoutMs, request_.deadlineMs,
+                   request_.encodedForm().isEmpty()},
                   [this](TransferTimeouts::Expiry e) { expired(e); }) {}
 
   ~NetworkCall() override {
@@ -143,7 +160,10 @@ class NetworkCall : public QObject {
     nr.setHeader(QNetworkRequest::ContentTypeHeader, request_.contentType);
     for (const auto& [name, value] : request_.headers.items()) nr.setRawHeader(name, value);
 
-    reply_ = networkAccessManager().post(nr, request_.encodedForm());
+    // Sent once at most: see SendOnceBody.
+    auto* body = new SendOnceBody(request_.encodedForm());
+    reply_ = networkAccessManager().post(nr, body);
+    body->setParent(reply_);
     reply_->setParent(this);
     timeouts_.watch(reply_);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
@@ -175,7 +195,8 @@ class NetworkCall : public QObject {
     if (abortReason_ || cut_ || !reply_ || reply_->isFinished()) return;
     abortReason_ = HttpFailure{kind, description, 0};
     timeouts_.stop();
-    reply_->abort();  // finished() follows, synchronously or soon
+    // finished() follows, synchronously or soon; a reply Qt has already failed ends by itself.
+    if (reply_->error() == QNetworkReply::NoError) reply_->abort();
   }
 
   qint64 limit() const { return request_.streamReply ? kMaxStreamedReplyBytes : kMaxReplyBytes; }
@@ -191,7 +212,7 @@ class NetworkCall : public QObject {
     cut_ = true;
     timeouts_.stop();
     log("sendOverNetwork reply cut past ", limit(), " bytes ", addressForLog(request_.url()));
-    if (!reply_->isFinished()) reply_->abort();
+    if (!reply_->isFinished() && reply_->error() == QNetworkReply::NoError) reply_->abort();
   }
 
   // Counts what arrived; false once the answer is past its limit (and cut).
@@ -217,6 +238,8 @@ class NetworkCall : public QObject {
       return {FailureKind::badResponse, QStringLiteral("status %1").arg(code), code};
     if (cut_)
       return {FailureKind::badResponse, QStringLiteral("the answer passed %1 bytes").arg(limit()), code};
+    if (reply_->error() == QNetworkReply::ContentReSendError)
+      return {FailureKind::connectionError, QStringLiteral("the connection closed after the request was sent"), 0};
     // Qt's texts may name the address, query and all.
     const QString text = addressesForLog(reply_->errorString());
     switch (reply_->error()) {
@@ -248,12 +271,16 @@ class NetworkCall : public QObject {
     if (code == 0) return;
     if (!isSuccessStatus(code)) {
       finishWith(HttpFailure{FailureKind::badResponse, QStringLiteral("status %1").arg(code), code});
-      reply_->abort();
+      // Not aborted: Qt ends an error status by itself a moment later, and an abort that
+      // crosses that end makes the reply fail twice. The rest of the body is not kept.
       return;
     }
     QPointer<NetworkCall> self(this);
     auto stream = std::make_shared<ByteStream>([self] {
       if (self) self->abortWith(FailureKind::cancel, QStringLiteral("the request was cancelled"));
+    });
+    stream->onPieceTaken([self] {
+      if (self) self->timeouts_.pieceArrived();
     });
     stream_ = stream;
     ApiReply r;
@@ -262,7 +289,10 @@ class NetworkCall : public QObject {
     r.headers = replyHeaders();
     r.stream = stream;
     delivered_ = true;
-    timeouts_.endDeadline();  // the answer's body may run as long as it keeps coming
+    // The answer's body may run as long as whole pieces keep coming.
+    timeouts_.endDeadline();
+    timeouts_.countPiecesOnly();
+    timeouts_.pieceArrived();
     done_.complete(HttpResult::success(std::move(r)));
   }
 

@@ -1,8 +1,11 @@
 #pragma once
 // One POST over QNetworkAccessManager with the client's time-outs on the Clock: the connect
 // time-out runs from the moment the socket starts connecting until the request is sent; the
-// receive time-out counts from the last bytes that arrived (a long stream that keeps sending
-// lives on). Statuses outside 200-299 fail as "bad response". Cancel tokens abort. A plain
+// receive time-out counts from the last bytes that arrived (for a streamed body, from the
+// last whole piece its reader took, so a long stream lives on and a trickle does not). Each
+// request is sent once at most (SendOnceBody): a connection that closes after it went is a
+// connection error. Statuses outside 200-299 fail once, as "bad response". Cancel tokens
+// abort. A plain
 // answer over kMaxReplyBytes reads as an unreadable reply and a streamed one over
 // kMaxStreamedReplyBytes fails its stream; either is cut as soon as it is known to be too long.
 
@@ -23,8 +26,9 @@ QNetworkAccessManager& networkAccessManager();
 Task<HttpResult> sendOverNetwork(ApiRequest request);
 
 // The time-outs of one transfer, on appClock() so that tests step them: the connect time-out
-// from the socket's first connect until the request is sent, the receive time-out since bytes
-// last arrived (from the moment the request is sent, so a request queued behind the host's
+// from the socket's first connect until the request is sent (for an empty body, whose sending
+// Qt does not report, the receive time-out runs from the connect instead), the receive
+// time-out since bytes (or, for a streamed body, whole pieces) last arrived (from the moment the request is sent, so a request queued behind the host's
 // busy connections does not run it), and the deadline from watch(). The first to expire calls
 // onExpired once; nothing fires after stop() or once this object is gone.
 class TransferTimeouts {
@@ -34,6 +38,8 @@ class TransferTimeouts {
     int connectMs = 0;  // 0: no connect time-out
     int receiveMs = kReceiveTimeoutMs;
     int deadlineMs = kRequestDeadlineMs;
+    // Qt reports no sending of an empty body: its wait counts as receiving from the start.
+    bool emptyBody = false;
   };
 
   TransferTimeouts(Limits limits, std::function<void(Expiry)> onExpired);
@@ -45,6 +51,10 @@ class TransferTimeouts {
   void watch(QNetworkReply* reply);
   // Drops the deadline alone (a streamed body may run as long as it keeps coming).
   void endDeadline();
+  // From now on bytes alone no longer restart the receive time-out: only piecesArrived()
+  // does, so a body that trickles without ever completing a piece still times out.
+  void countPiecesOnly();
+  void pieceArrived();
   void stop();
   // The failure text of an expiry: "receive timeout 20000 ms".
   QString describe(Expiry expiry) const;

@@ -40,8 +40,9 @@ StreamReply::StreamReply(Callbacks callbacks, CancelToken cancelToken, bool encr
 
 StreamReply::~StreamReply() = default;
 
-void StreamReply::onChunk(QString piece) {
-  if (finished_ || resolved_) return;
+bool StreamReply::onChunk(QString piece) {
+  if (finished_ || resolved_) return false;
+  bool whole = false;
   if (!doneSeen_) {
     if (streamedText_.isEmpty()) piece = trimLeadingSpace(piece);
     streamedText_ += piece;
@@ -60,19 +61,22 @@ void StreamReply::onChunk(QString piece) {
       text = pending.left(pending.size() - keep);
       heldBack_ = pending.right(keep);
     }
+    whole = !text.isEmpty();
     if (cb_.onText) cb_.onText(text);
   } else {
     trailer_ += piece;
   }
   if (doneSeen_ && cb_.onStreamEnd) cb_.onStreamEnd();
   resolveJson(Step::FinishStreamed);
+  return whole || resolved_;
 }
 
-void StreamReply::onPlainChunk(const QString& piece) {
-  if (finished_ || resolved_) return;
+bool StreamReply::onPlainChunk(const QString& piece) {
+  if (finished_ || resolved_) return false;
   plain_ = true;
   trailer_ += piece;
   resolveJson(Step::TypeOut);
+  return resolved_;
 }
 
 void StreamReply::onBodyEnd() {
@@ -197,8 +201,9 @@ void StreamReply::finish(const StreamResult& result, bool success, bool third) {
 
 // ---- StreamBodyReader
 
-StreamBodyReader::StreamBodyReader(std::shared_ptr<StreamReply> reply, bool isEventStream)
-    : reply_(std::move(reply)), eventStream_(isEventStream) {}
+StreamBodyReader::StreamBodyReader(std::shared_ptr<StreamReply> reply, bool isEventStream,
+                                   std::function<void()> onPiece)
+    : reply_(std::move(reply)), eventStream_(isEventStream), onPiece_(std::move(onPiece)) {}
 
 bool StreamBodyReader::feed(const QByteArray& bytes) {
   const auto text = decoder_.feed(bytes);
@@ -207,12 +212,14 @@ bool StreamBodyReader::feed(const QByteArray& bytes) {
     return false;
   }
   if (text->isEmpty()) return true;
+  bool whole = false;
   if (eventStream_) {
-    reply_->onChunk(*text);
+    whole = reply_->onChunk(*text);
   } else {
     log("stream 非流式返回 ", *text);
-    reply_->onPlainChunk(*text);
+    whole = reply_->onPlainChunk(*text);
   }
+  if (whole && onPiece_) onPiece_();
   return true;
 }
 

@@ -53,9 +53,10 @@ class StreamReply : public std::enable_shared_from_this<StreamReply> {
   StreamReply(Callbacks callbacks, CancelToken cancelToken, bool encrypted);
   ~StreamReply();
 
-  // One decoded piece of an event stream / of a plain reply.
-  void onChunk(QString piece);
-  void onPlainChunk(const QString& piece);
+  // One decoded piece of an event stream / of a plain reply. True when it completed a piece
+  // of the answer: text for the screen, or the final object.
+  bool onChunk(QString piece);
+  bool onPlainChunk(const QString& piece);
   // The body ended: without a final object this finishes as an unreadable final text.
   void onBodyEnd();
   // The transfer of the body failed (connection lost, cancelled, malformed text).
@@ -97,7 +98,8 @@ class StreamReply : public std::enable_shared_from_this<StreamReply> {
 // Feeds a streamed body's bytes through the UTF-8 decoder into a StreamReply.
 class StreamBodyReader {
  public:
-  StreamBodyReader(std::shared_ptr<StreamReply> reply, bool isEventStream);
+  // `onPiece` runs whenever the reply took a whole piece of the answer.
+  StreamBodyReader(std::shared_ptr<StreamReply> reply, bool isEventStream, std::function<void()> onPiece = {});
   // False once the bytes are malformed (the reply has then been finished with an error).
   bool feed(const QByteArray& bytes);
   void end();
@@ -107,5 +109,6 @@ class StreamBodyReader {
  private:
   std::shared_ptr<StreamReply> reply_;
   bool eventStream_;
+  std::function<void()> onPiece_;
   Utf8StreamDecoder decoder_;
 };

@@ -9,12 +9,14 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
+#include <memory>
 
 #include "app/backend/app_state_access.h"
 #include "app/backend/backend_hooks.h"
 #include "app/backend/backend_settings.h"
 #include "app/backend/crypto.h"
 #include "app/backend/dio_api.h"
+#include "app/backend/send_once_body.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
@@ -57,18 +59,24 @@ class UploadCall : public QObject {
  public:
   UploadCall(const PreSignResult& preSign, const QString& path, UploadProgressFn onProgress,
              Completer<UploadOutcome> done)
-      : file_(path), onProgress_(std::move(onProgress)), done_(std::move(done)) {
-    if (!file_.open(QIODevice::ReadOnly)) {
+      : onProgress_(std::move(onProgress)), done_(std::move(done)) {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
       UploadOutcome o;
-      o.errorText = QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file_.errorString();
+      o.errorText = QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file->errorString();
       finish(o);
       return;
     }
+    const qint64 size = file->size();
+    // Sent once at most, and only to the pre-signed address: a redirect would carry the
+    // picture and its upload token to another host.
+    auto* body = new SendOnceBody(std::move(file), this);
     QNetworkRequest request{QUrl(preSign.upload_url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("x-cos-upload-token", preSign.sign.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentTypeOf(path));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, file_.size());
-    reply_ = manager_.put(request, &file_);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, size);
+    reply_ = manager_.put(request, body);
     connect(reply_, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
       armStallTimer();
       if (onProgress_ && total > 0) onProgress_(sent, total);
@@ -96,8 +104,14 @@ class UploadCall : public QObject {
     o.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     o.statusText = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     o.error = reply_->error();
-    o.errorText = stalled_ ? QStringLiteral("no bytes moved for %1 s").arg(kUploadStallTimeoutMs / 1000)
-                           : reply_->errorString();
+    if (stalled_)
+      o.errorText = QStringLiteral("no bytes moved for %1 s").arg(kUploadStallTimeoutMs / 1000);
+    else if (o.status >= 300 && o.status <= 399)
+      o.errorText = QStringLiteral("a redirect is not followed");
+    else if (o.error == QNetworkReply::ContentReSendError)
+      o.errorText = QStringLiteral("the connection closed after the upload was sent");
+    else
+      o.errorText = reply_->errorString();
     if (stalled_) o.status = 0;
     if (reply_->hasRawHeader("ETag")) {
       const QByteArray value = reply_->rawHeader("ETag");
@@ -111,8 +125,7 @@ class UploadCall : public QObject {
     deleteLater();
   }
 
-  QFile file_;  // before the client, so the client and its reply go first
-  QNetworkAccessManager manager_{this};
+  QNetworkAccessManager manager_{this};  // a member: it and its reply go before the body, a child
   QNetworkReply* reply_ = nullptr;
   UploadProgressFn onProgress_;
   Completer<UploadOutcome> done_;

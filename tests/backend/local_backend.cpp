@@ -297,6 +297,7 @@ struct LocalBackend::Impl {
 
   mutable std::mutex mutex;  // guards everything below
   std::map<std::string, Handler> handlers;
+  std::map<std::string, Handler> uncheckedHandlers;
   CannedData canned;
   std::vector<Request> records;
   uint64_t lastSequence = 0;
@@ -734,7 +735,24 @@ struct LocalBackend::Impl {
     res.set_content(body, reply.contentType);
   }
 
+  // The per-test answer of `table` for the request's path, if any.
+  Handler handlerFor(const std::map<std::string, Handler>& table, const std::string& path) {
+    std::lock_guard lock(mutex);
+    auto it = table.find(path);
+    return it == table.end() ? Handler() : it->second;
+  }
+
+  // Answers with `handler`, recorded like every request.
+  void answerWith(const Handler& handler, const httplib::Request& req, httplib::Response& res) {
+    const auto started = std::chrono::steady_clock::now();
+    Request r = readRequest(req);
+    const uint64_t index = record(r);
+    send(req, res, r, index, handler(r));
+    logRequest(index, started);
+  }
+
   void handleEnvelope(const httplib::Request& req, httplib::Response& res) {
+    if (Handler unchecked = handlerFor(uncheckedHandlers, req.path)) return answerWith(unchecked, req, res);
     const auto started = std::chrono::steady_clock::now();
     Request r = readRequest(req);
     std::optional<Reply> refusal = openEnvelope(r);
@@ -757,17 +775,9 @@ struct LocalBackend::Impl {
   // which the files and drawn pictures answer.
   bool answerGet(const httplib::Request& req, httplib::Response& res) {
     if (req.method != "GET") return false;
-    Handler handler;
-    {
-      std::lock_guard lock(mutex);
-      if (auto it = handlers.find(req.path); it != handlers.end()) handler = it->second;
-    }
+    Handler handler = handlerFor(handlers, req.path);
     if (!handler) return false;
-    const auto started = std::chrono::steady_clock::now();
-    Request r = readRequest(req);
-    const uint64_t index = record(r);
-    send(req, res, r, index, handler(r));
-    logRequest(index, started);
+    answerWith(handler, req, res);
     return true;
   }
 
@@ -793,6 +803,7 @@ struct LocalBackend::Impl {
   // --- the object store -------------------------------------------------------------
 
   void handlePut(const httplib::Request& req, httplib::Response& res) {
+    if (Handler handler = handlerFor(handlers, req.path)) return answerWith(handler, req, res);
     const auto started = std::chrono::steady_clock::now();
     Request r = readRequest(req);
     const uint64_t index = record(r);
@@ -1039,7 +1050,13 @@ void LocalBackend::on(std::string path, Handler handler) {
 
 void LocalBackend::off(std::string path) {
   std::lock_guard lock(impl_->mutex);
-  impl_->handlers.erase(normalisePath(std::move(path)));
+  impl_->handlers.erase(normalisePath(path));
+  impl_->uncheckedHandlers.erase(normalisePath(std::move(path)));
+}
+
+void LocalBackend::onUnchecked(std::string path, Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->uncheckedHandlers[normalisePath(std::move(path))] = std::move(handler);
 }
 
 QJsonValue LocalBackend::cannedData(std::string path) const {

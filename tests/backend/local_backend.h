@@ -162,8 +162,12 @@ class LocalBackend {
   // built-in or canned one. They run after the signature, the body and the token passed.
   // A GET of the path gets the same answer, in place of a file or a drawn picture, and is
   // recorded like a POST (a held picture is a Reply::raw with a gate).
+  // A PUT of the path gets it too, in place of the object store (a moved upload).
   void on(std::string path, Handler handler);
   void off(std::string path);
+  // An answer for a POST that is not an envelope at all (a bare form, an empty body): it
+  // runs before the signature, the body and the token are looked at.
+  void onUnchecked(std::string path, Handler handler);
   // The canned `data` of a path as served (templates applied); Undefined when none.
   QJsonValue cannedData(std::string path) const;
 

@@ -249,6 +249,30 @@ INSTANTIATE_TEST_SUITE_P(Turns, TurnTest, ::testing::ValuesIn(turnCases()),
 
 namespace {
 
+using DroppedTurnTest = chatctl::ChatFixture;
+
+// A question whose connection closes after it went: asked once, the network failure shown,
+// the exchange rolled back with the question back in the input.
+TEST_F(DroppedTurnTest, AQuestionWhoseConnectionDropsArrivesOnceAndShowsItsFailure) {
+  backend.on("/chatV2/send", [](const localbackend::Request&) {
+    localbackend::Reply r;
+    r.drop = localbackend::Reply::Drop::BeforeReply;
+    return r;
+  });
+  ChatDb::saveModels({chatctl::model(QStringLiteral("m1"))});
+  chatctl::FakeConnectivity connectivity;
+  auto chat = open(QStringLiteral("b1"));
+  field->setText(QStringLiteral("你好"));
+  Task<> turn = chat->submit(QStringLiteral("你好"));
+  ASSERT_TRUE(settleUntil([&] { return turn.isDone(); }));
+  pumpUntil([&] { return backend.requestCount("/chatV2/send") > 1; }, 300);  // a repeat goes at once
+  EXPECT_EQ(backend.requestCount("/chatV2/send"), 1u);
+  EXPECT_EQ(hooks.toasts, QStringList({tr_("global_chat_network_error")}));
+  EXPECT_EQ(chat->state.sessions.size(), 0);
+  EXPECT_EQ(field->value, QStringLiteral("你好"));
+  EXPECT_FALSE(chat->state.generating.get());
+}
+
 using CannedTurnTest = chatctl::ChatFixture;
 
 // The local back end's own answers: markdown with code and a table, and one that cites search

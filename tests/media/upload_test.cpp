@@ -300,3 +300,47 @@ TEST(UploadRecords, JsonFormsDigestAndCompactTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The PUTs that reached `backend`.
+size_t putsTo(const LocalBackend& backend) {
+  size_t n = 0;
+  for (const Request& r : backend.requests()) n += r.method == "PUT";
+  return n;
+}
+
+}  // namespace
+
+// An upload goes once and only to the pre-signed address: a redirect ends it as a failed
+// upload, and neither the picture nor its upload token reaches the address it named.
+TEST_F(Upload, ARedirectOrADroppedConnectionEndsTheUploadAfterOnePut) {
+  LocalBackend elsewhere;
+  ASSERT_TRUE(elsewhere.start()) << elsewhere.lastError();
+  const LocalFile pic = file("moved.jpg", QByteArray(40'000, 'm'));
+  for (int status : {307, 302, 308}) {
+    SCOPED_TRACE(status);
+    backend.clearRequests();
+    const PreSignResult r = preSign("moved.jpg");
+    const std::string path = "/cos/" + keyOf(r);
+    const std::string target = elsewhere.baseUrl() + "cos/" + keyOf(r);
+    backend.on(path, [status, target](const Request&) {
+      Reply moved = Reply::raw("", "text/plain", status);
+      moved.headers = {{"Location", target}};
+      return moved;
+    });
+    LogCapture logs;
+    EXPECT_FALSE(waitFor(uploadFile(r, pic)));
+    EXPECT_TRUE(logs.contains(QStringLiteral("DioApi 上传失败 %1 a redirect is not followed").arg(status)))
+        << logs.lines().join("\n").toStdString();
+    EXPECT_EQ(putsTo(backend), 1u);
+    EXPECT_TRUE(elsewhere.requests().empty()) << "the upload followed the redirect";
+    backend.off(path);
+  }
+
+  backend.clearRequests();
+  backend.setUploadMode(LocalBackend::UploadMode::Drop);
+  EXPECT_FALSE(waitFor(uploadFile(preSign("moved.jpg"), pic)));
+  pumpUntil([&] { return putsTo(backend) > 1; }, 300);  // a repeat would go out at once
+  EXPECT_EQ(putsTo(backend), 1u) << "the upload was sent again after the connection closed";
+}

@@ -11,6 +11,7 @@
 #include "app/core/event_bus.h"
 #include "app/core/lifetime.h"
 #include "app/core/registry.h"
+#include "app/core/translations.h"
 #include "app/features/music/music_create_page.h"
 #include "app/features/music/music_form_parts.h"
 #include "app/features/music/music_lyrics_logic.h"
@@ -148,7 +149,7 @@ TEST_F(MusicSubmitTest, RefusalsAndFailuresTable) {
   const Row rows[] = {
       {"11005 opens the warning dialog", [] { return Reply::failure(11005, "积分不足，请先充值"); }, true, ""},
       {"another refusal is a toast", [] { return Reply::failure(10010, "内容涉嫌违规"); }, false, "内容涉嫌违规"},
-      {"a transport failure is a toast",
+      {"a connection closed after the song went is one failure",
        [] {
          Reply r = Reply::ok();
          r.drop = Reply::Drop::BeforeReply;
@@ -162,6 +163,7 @@ TEST_F(MusicSubmitTest, RefusalsAndFailuresTable) {
     for (const Row& r : rows) {
       SCOPED_TRACE(r.name);
       toasts.clear();
+      backend.clearRequests();
       backend.on("/music/submit", [&r](const Request&) { return r.reply(); });
       click(createOf(page, tab));
       ASSERT_TRUE(settleUntil([&] { return !logicOf(page, tab).isSubmitting() && busyShown() == 0; }));
@@ -174,9 +176,11 @@ TEST_F(MusicSubmitTest, RefusalsAndFailuresTable) {
       } else if (r.toast) {
         EXPECT_TRUE(toasts.contains(r.toast)) << toasts.join("|").toStdString();
       } else {
-        ASSERT_FALSE(toasts.isEmpty());
-        EXPECT_FALSE(toasts.last().isEmpty());
+        // A transport failure: the network's message, and the song not sent again.
+        pumpUntil([&] { return backend.requestCount("/music/submit") > 1; }, 300);
+        EXPECT_EQ(toasts, QStringList({tr_("global_network_error")}));
       }
+      EXPECT_EQ(backend.requestCount("/music/submit"), 1u) << "one submission per tap";
       EXPECT_EQ(router->currentRouteName(), "/aiMusicCreate") << "a refused song stays on the page";
       EXPECT_TRUE(mineTabs.empty());
     }

@@ -11,6 +11,7 @@
 #include <QtGui/QImage>
 
 #include "app/backend/api_result.h"
+#include "app/core/overlay_host.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
 #include "app/features/painting/paint_image2image_logic.h"
@@ -348,6 +349,34 @@ TEST_F(PaintControllerTest, AMalformedPromptSectionChangesOnlyThatSection) {
   EXPECT_TRUE(logic->state.promptExamples.isEmpty());
   EXPECT_EQ(logic->state.selectedSize.get().size_id, "1");
   EXPECT_EQ(logic->state.styleGroups.size(), 4);
+}
+
+// A submission spends credits: a connection that closes after the request went ends it with
+// the network failure, and the client does not send it again by itself.
+TEST_F(PaintControllerTest, ASubmissionWhoseConnectionDropsArrivesOnceAndShowsItsFailure) {
+  OverlayHost::install(window.get());
+  QStringList toasts;
+  OverlayLook look;
+  look.toast = [&toasts](const QString& text) -> QWidget* {
+    toasts.append(text);
+    return new QWidget;
+  };
+  setOverlayLook(look);
+  auto logic = open<AiPaintText2ImageLogic>("text2image");
+  logic->setPromptText(QStringLiteral("城市"));
+  backend.on("/draw/text2imageSubmit", [](const Request&) {
+    Reply r;
+    r.drop = Reply::Drop::BeforeReply;
+    return r;
+  });
+  const int depth = router->depth();
+  logic->submit();
+  ASSERT_TRUE(settleUntil([&] { return !logic->isSubmitting() && !toasts.isEmpty(); }));
+  pumpUntil([&] { return backend.requestCount("/draw/text2imageSubmit") > 1; }, 300);  // a repeat goes at once
+  EXPECT_EQ(backend.requestCount("/draw/text2imageSubmit"), 1u);
+  EXPECT_EQ(toasts, QStringList({tr_("global_network_error")}));
+  EXPECT_EQ(router->depth(), depth);
+  setOverlayLook({});
 }
 
 TEST_F(PaintControllerTest, AFailedSubmissionLeavesThePageOpenAndTheFormUsable) {

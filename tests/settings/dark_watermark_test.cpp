@@ -6,6 +6,7 @@
 
 #include "app/core/event_bus.h"
 #include "app/core/lifetime.h"
+#include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/translations.h"
 #include "app/features/setting/dark_mode_logic.h"
@@ -162,6 +163,7 @@ TEST_F(WatermarkTest, TheSwitchFollowsTheBackEndsAnswer) {
     ASSERT_TRUE(page);
     ASSERT_EQ(page->toggle()->checked(), c.start ? 1 : 0);
 
+    LogCapture logs;
     tap(page->toggle());
     settle();
     if (c.dialog != Dialog::none) {
@@ -174,7 +176,9 @@ TEST_F(WatermarkTest, TheSwitchFollowsTheBackEndsAnswer) {
     const QString info = c.info ? tr_(c.info) : QString();
     const bool settled = settleUntil([&] {
       const bool sent = c.status < 0 || backend_.requestCount("/account/setWatermark") >= 1;
-      return sent && page->toggle()->checked() == (c.end ? 1 : 0) && state.watermarkOn.get() == c.end &&
+      // The switch does not move on a dropped connection: wait for the failure itself.
+      const bool failed = c.answer != Answer::drop || logs.contains(QStringLiteral("水印设置 error -1"));
+      return sent && failed && page->toggle()->checked() == (c.end ? 1 : 0) && state.watermarkOn.get() == c.end &&
              (info.isEmpty() || dialogTitle() == info);
     });
     EXPECT_TRUE(settled);
@@ -183,8 +187,8 @@ TEST_F(WatermarkTest, TheSwitchFollowsTheBackEndsAnswer) {
     if (c.status < 0) {
       EXPECT_TRUE(sent.empty());
     } else {
-      // A dropped connection is tried once more by the client.
-      ASSERT_FALSE(sent.empty());
+      // One change, one request: a dropped connection is not tried again.
+      ASSERT_EQ(sent.size(), 1u);
       for (const auto& r : sent) EXPECT_EQ(r.bodyObject().value("status").toInt(-1), c.status);
     }
     EXPECT_EQ(page->toggle()->checked(), c.end ? 1 : 0);
