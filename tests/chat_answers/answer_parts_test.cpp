@@ -273,7 +273,7 @@ TEST_F(AnswerPartsTest, TheMenuOffersItemsByTypeAndOpensAnchored) {
 TEST_F(AnswerPartsTest, AHeldPressOrARightClickOpensTheMenu) {
   auto e = entry(2, "bot", {message("press **here** for the menu")});
   QWidget* w = place(buildAnswerBody(page_, ChatMessageRef{e, 0}));
-  auto* label = childOf<MarkdownView>(w)->findChild<QLabel*>();
+  QWidget* label = childOf<MarkdownView>(w);
   ASSERT_TRUE(label);
   QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
   frames(480);

@@ -44,16 +44,18 @@ const QStringList& codeLanguageNames() {
   return names;
 }
 
-CodeLanguage detectCodeLanguage(const QString& text) {
+CodeLanguage detectCodeLanguage(const QString& text, qsizetype from) {
   CodeLanguage out{QString(), text};
   const QRegularExpression& pattern = fencePattern();
   if (!pattern.isValid()) {
     log(QStringLiteral("parseMd error "), pattern.errorString());
     return out;
   }
-  for (auto it = pattern.globalMatch(text); it.hasNext();) {
+  for (auto it = pattern.globalMatch(text, std::max<qsizetype>(0, from)); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
-    if (m.hasCaptured(2)) out.language = m.captured(2);
+    if (!m.hasCaptured(2)) continue;
+    out.language = m.captured(2);
+    out.at = m.capturedStart(0);
   }
   return out;
 }

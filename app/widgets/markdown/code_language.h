@@ -11,9 +11,11 @@
 struct CodeLanguage {
   QString language;  // "" when no fence names a known language
   QString data;      // the text to render, as given
+  qsizetype at = -1;  // where the fence naming it starts
 };
 
-CodeLanguage detectCodeLanguage(const QString& text);
+// `from` skips the text before it (a growing text scans only its new end).
+CodeLanguage detectCodeLanguage(const QString& text, qsizetype from = 0);
 
 // The known names, longest first.
 const QStringList& codeLanguageNames();
