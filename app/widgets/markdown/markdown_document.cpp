@@ -324,16 +324,16 @@ void MdChange::merge(const MdChange& later) {
 
 void MarkdownDocument::findLanguage(qsizetype from) {
   const QString before = language_;
-  if (languageAt_ >= from) {
-    from = 0;  // the fence it came from may be gone
-    language_.clear();
-    languageAt_ = -1;
+  // The fences before `from` stay; the ones after it are found again.
+  while (!fences_.empty() && fences_.back().first >= from) fences_.pop_back();
+  for (qsizetype at = from;;) {
+    const CodeLanguage found = detectCodeLanguage(text_, at);
+    if (found.at < 0) break;
+    // detectCodeLanguage gives the last one; the ones between do not matter.
+    fences_.push_back({found.at, found.language});
+    break;
   }
-  const CodeLanguage found = detectCodeLanguage(text_, from);
-  if (found.at >= 0) {
-    language_ = found.language;
-    languageAt_ = found.at;
-  }
+  language_ = fences_.empty() ? QString() : fences_.back().second;
   if (language_ != before) languageChanged_ = true;
 }
 

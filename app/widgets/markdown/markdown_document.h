@@ -112,7 +112,7 @@ class MarkdownDocument {
   std::vector<Top> tops_;
   std::vector<std::shared_ptr<MdBlock>> blocks_;
   QString language_;
-  qsizetype languageAt_ = -1;  // where the fence naming it starts
+  std::vector<std::pair<qsizetype, QString>> fences_;  // the last naming fence of each scan
   bool languageChanged_ = false;
   quint64 nextId_ = 1;
 };

@@ -122,6 +122,7 @@ struct MarkdownView::Impl {
     bool exact = false;        // the height is measured, not guessed
     std::unique_ptr<QTextLayout> layout;  // text and code
     int natural = 0;           // code: its widest line
+    int widest = 0;            // the widest unwrapped line of this block and those before
     int scrollX = 0;           // code and tables
     QPointer<CodeBlockWrapper> wrapper;
     MarkdownCodePane* pane = nullptr;
@@ -213,6 +214,18 @@ struct MarkdownView::Impl {
   }
 
   // ---- measuring
+
+  // The width a block would like: its longest line unwrapped, up to a usual window.
+  int preferredWidth(const MdBlock& b) const {
+    constexpr int kWidest = 1200;
+    if (b.kind != MdKind::text || b.content.text.size() > 2000) return kWidest;
+    const QFontMetricsF fm(fontOf(b));
+    int widest = 0;
+    for (const QStringView line : QStringView(b.content.text).split(kLineBreak)) {
+      widest = std::max(widest, left(b) + int(std::ceil(fm.horizontalAdvance(line.toString()))) + 1);
+    }
+    return std::min(widest, kWidest);
+  }
 
   int estimateText(const MdBlock& b) const {
     const QFontMetricsF fm(fontOf(b));
@@ -383,10 +396,7 @@ struct MarkdownView::Impl {
         if (!l.exact) layoutText(l);
         if (!keepLayout) l.layout.reset();
         break;
-      case MdKind::code:
-        l.exact = true;
-        if (!painting && keepLayout) makeCodeWidgets(i);
-        break;
+      case MdKind::code: l.exact = true; break;
       case MdKind::table:
         if (!l.exact) {
           measureTable(l);
@@ -427,7 +437,41 @@ struct MarkdownView::Impl {
     return std::min(lo, int(laid.size()) - 1);
   }
 
-  bool needsWork(const Laid& l) const { return !l.exact || (l.block->kind == MdKind::code && !l.wrapper); }
+  bool needsWork(const Laid& l) const { return !l.exact; }
+
+  // Code widgets only near what shows: a long answer would otherwise carry thousands.
+  std::vector<int> withWidgets;
+  bool syncQueued = false;
+  void syncCodeWidgets() {
+    syncQueued = false;
+    if (width <= 0 || laid.empty()) return;
+    const QRect shown = view->visibleRegion().boundingRect();
+    const int top = shown.isEmpty() ? 0 : shown.top() - kFirstScreen / 2;
+    const int bottom = shown.isEmpty() ? kFirstScreen : shown.bottom() + kFirstScreen / 2;
+    std::vector<int> kept;
+    for (const int i : withWidgets) {
+      if (size_t(i) >= laid.size() || !laid[size_t(i)].wrapper) continue;
+      Laid& l = laid[size_t(i)];
+      if (tops[size_t(i)] + l.height < top || tops[size_t(i)] > bottom) {
+        delete l.wrapper.data();
+        l.pane = nullptr;
+      } else {
+        kept.push_back(i);
+      }
+    }
+    for (int i = blockAt(std::max(0, top)); i < int(laid.size()) && tops[size_t(i)] <= bottom; ++i) {
+      Laid& l = laid[size_t(i)];
+      if (l.block->kind != MdKind::code || l.wrapper) continue;
+      makeCodeWidgets(i);
+      kept.push_back(i);
+    }
+    withWidgets = std::move(kept);
+  }
+  void queueSync() {
+    if (syncQueued) return;
+    syncQueued = true;
+    QTimer::singleShot(0, view, [this] { syncCodeWidgets(); });
+  }
 
   // Lays out every block that starts above `y`, in order; within `ms` when >= 0. True when
   // something changed size.
@@ -446,7 +490,6 @@ struct MarkdownView::Impl {
         if (i == pending) ++pending;
         continue;
       }
-      if (painting && l.block->kind == MdKind::code && l.exact) continue;
       const int old = l.height;
       prepare(i, keep);
       if (l.height != old) moved = true;
@@ -519,6 +562,7 @@ struct MarkdownView::Impl {
         Laid l;
         l.block = blocks[i];
         measure(l);
+        l.widest = std::max(laid.empty() ? 0 : laid.back().widest, preferredWidth(*l.block));
         laid.push_back(std::move(l));
       }
       from = std::min(from, change.firstBlock);
@@ -546,6 +590,7 @@ struct MarkdownView::Impl {
     if (doc.languageChanged()) languageChanged();
     if (layoutThrough(visibleBottom())) view->updateGeometry();
     view->updateGeometry();
+    syncCodeWidgets();
     if (!doc.complete() || !allExact()) queueIdle();
   }
 
@@ -568,6 +613,7 @@ struct MarkdownView::Impl {
     const int left = kIdleSliceMs - int(timer.elapsed());
     if (left > 0) layoutThrough(std::numeric_limits<int>::max(), left, false);
     if (total != before) view->updateGeometry();
+    syncCodeWidgets();
     if (!doc.complete() || !allExact()) queueIdle();
   }
 
@@ -576,6 +622,7 @@ struct MarkdownView::Impl {
     if (doc.languageChanged()) languageChanged();
     if (width <= 0) return;
     layoutThrough(std::numeric_limits<int>::max());
+    syncCodeWidgets();
   }
 
   // ---- selection
@@ -861,6 +908,7 @@ struct MarkdownView::Impl {
         case MdKind::code:
           // Its widgets draw it once made; until then the view does.
           if (!l.wrapper) {
+            QTimer::singleShot(0, view, [this] { queueSync(); });
             const QRectF frame(left(b), top + CodeBlockWrapper::kHeaderHeight, room(b), l.height - CodeBlockWrapper::kHeaderHeight);
             paintCode(p, i, origin(i), frame, 0);
           }
@@ -1068,6 +1116,8 @@ int MarkdownView::blocksLaidOut() const {
   }));
 }
 
+bool MarkdownView::settled() const { return d->doc.complete() && (d->width <= 0 || d->allExact()); }
+
 int MarkdownView::blockCount() const { return int(d->laid.size()); }
 
 void MarkdownView::finishLayout() const {
@@ -1083,20 +1133,9 @@ int MarkdownView::heightForWidth(int width) const {
 
 QSize MarkdownView::sizeHint() const {
   // As wide as its longest line, up to a usual window; as high as that width needs.
-  int natural = 0;
-  const QFontMetricsF fm(d->paragraph);
-  for (const auto& l : d->laid) {
-    const MdBlock& b = *l.block;
-    if (b.kind == MdKind::text && b.content.text.size() < 2000) {
-      for (const QString& line : b.content.text.split(kLineBreak)) natural = std::max(natural, d->left(b) + int(std::ceil(fm.horizontalAdvance(line))) + 1);
-    } else {
-      natural = 1200;
-    }
-    if (natural >= 1200) break;
-  }
-  natural = std::min(natural, 1200);
-  const int w = d->width > 0 ? d->width : natural;
-  return {natural, heightForWidth(std::max(1, w))};
+  const int natural = d->laid.empty() ? 0 : d->laid.back().widest;
+  const int w = d->width > 0 ? d->width : std::max(1, natural);
+  return {natural, heightForWidth(w)};
 }
 
 QSize MarkdownView::minimumSizeHint() const { return {0, 0}; }
@@ -1122,6 +1161,7 @@ void MarkdownView::resizeEvent(QResizeEvent* event) {
   const int before = d->total;
   d->setWidth(width());
   d->layoutThrough(d->visibleBottom());
+  d->queueSync();
   if (d->total != before) updateGeometry();
 }
 
@@ -1129,6 +1169,12 @@ void MarkdownView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (width() > 0) d->setWidth(width());
   d->layoutThrough(d->visibleBottom());
+  d->syncCodeWidgets();
+}
+
+void MarkdownView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  d->queueSync();
 }
 
 void MarkdownView::mousePressEvent(QMouseEvent* event) {

@@ -72,6 +72,8 @@ class MarkdownView : public QWidget {
   // How many blocks have a text layout now, and how many blocks there are.
   int blocksLaidOut() const;
   int blockCount() const;
+  // Nothing waits to be parsed or laid out.
+  bool settled() const;
   // Parses and lays out everything still waiting.
   void finishLayout() const;
 
@@ -85,6 +87,7 @@ class MarkdownView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
