@@ -44,14 +44,14 @@ const QStringList& codeLanguageNames() {
   return names;
 }
 
-CodeLanguage detectCodeLanguage(const QString& text, qsizetype from) {
+CodeLanguage detectCodeLanguage(const QString& text) {
   CodeLanguage out{QString(), text};
   const QRegularExpression& pattern = fencePattern();
   if (!pattern.isValid()) {
     log(QStringLiteral("parseMd error "), pattern.errorString());
     return out;
   }
-  for (auto it = pattern.globalMatch(text, std::max<qsizetype>(0, from)); it.hasNext();) {
+  for (auto it = pattern.globalMatch(text); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     if (!m.hasCaptured(2)) continue;
     out.language = m.captured(2);

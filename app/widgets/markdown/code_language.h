@@ -14,8 +14,7 @@ struct CodeLanguage {
   qsizetype at = -1;  // where the fence naming it starts
 };
 
-// `from` skips the text before it (a growing text scans only its new end).
-CodeLanguage detectCodeLanguage(const QString& text, qsizetype from = 0);
+CodeLanguage detectCodeLanguage(const QString& text);
 
 // The known names, longest first.
 const QStringList& codeLanguageNames();

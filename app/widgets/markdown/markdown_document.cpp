@@ -326,13 +326,10 @@ void MarkdownDocument::findLanguage(qsizetype from) {
   const QString before = language_;
   // The fences before `from` stay; the ones after it are found again.
   while (!fences_.empty() && fences_.back().first >= from) fences_.pop_back();
-  for (qsizetype at = from;;) {
-    const CodeLanguage found = detectCodeLanguage(text_, at);
-    if (found.at < 0) break;
-    // detectCodeLanguage gives the last one; the ones between do not matter.
-    fences_.push_back({found.at, found.language});
-    break;
-  }
+  // Only the new end is searched (a match never looks behind itself); the last fence of it
+  // is the one that counts.
+  const CodeLanguage found = detectCodeLanguage(text_.mid(from));
+  if (found.at >= 0) fences_.push_back({from + found.at, found.language});
   language_ = fences_.empty() ? QString() : fences_.back().second;
   if (language_ != before) languageChanged_ = true;
 }

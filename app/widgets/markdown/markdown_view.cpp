@@ -52,6 +52,7 @@ constexpr int kFirstScreen = 1600;
 constexpr int kMeasuredRows = 200;
 constexpr size_t kKeptRowLayouts = 400;
 constexpr int kDragSlop = 4;
+constexpr qsizetype kLongWord = 400;
 constexpr QColor kCodeFill = argb(0xFF282C34);
 constexpr ColorPair kInlineCodeFill{argb(0xFFF5F5F7), argb(0xFF1E1E1E)};
 constexpr ColorPair kQuoteBar{argb(0xFFD0D7DE), argb(0xFF57606A)};
@@ -272,11 +273,22 @@ struct MarkdownView::Impl {
     }
   }
 
+  static qsizetype longestWord(const QString& text) {
+    qsizetype longest = 0, run = 0;
+    for (const QChar c : text) {
+      run = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : run + 1;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  }
+
   void layoutText(Laid& l) {
     const MdBlock& b = *l.block;
     auto layout = std::make_unique<QTextLayout>(b.content.text, fontOf(b));
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Breaking a very long word at word boundaries costs the rest of the word on every line.
+    option.setWrapMode(longestWord(b.content.text) > kLongWord ? QTextOption::WrapAnywhere
+                                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
     layout->setFormats(formats(b.content));
     layout->setCacheEnabled(true);
