@@ -309,6 +309,18 @@ TEST_F(AnswerPartsTest, CopyPutsTheCleanTextOnTheClipboardBeforeTheToast) {
   EXPECT_EQ(toasts_, QStringList({QStringLiteral("复制成功 | clipboard: ") + clean}));
 }
 
+TEST_F(AnswerPartsTest, CopyTakesQuotesAmpersandsAndAnglesAsWritten) {
+  const QString answer = QStringLiteral("```python\nprint(\"你好\")\n```\n\nA & B < C \"q\" &amp; <i>x</i>\n");
+  const QString read = QStringLiteral("print(\"你好\")\n\nA & B < C \"q\" & x");
+  QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+  auto e = entry(2, "bot", {message(answer)});
+  const Overlay menu = MessageActionMenu::show(page_, window_.get(), ChatMessageRef{e, 0}, window_->mapToGlobal(QPoint(600, 500)));
+  auto* view = dynamic_cast<MessageActionMenuView*>(menu.content());
+  ASSERT_TRUE(view);
+  view->item(0)->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), read.toStdString());
+}
+
 TEST_F(AnswerPartsTest, TheShareSelectionPairsAQuestionWithItsAnswer) {
   logic_->state.sessions = {entry(1, "user"), entry(2, "bot", {message("a", 0, "m2")}), entry(3, "user"),
                             entry(4, "bot", {message("b")}), entry(7, "user"), entry(9, "system")};

@@ -13,6 +13,7 @@
 #include "app/widgets/code_block_frame.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/markdown/markdown_view.h"
+#include "tests/chat_answers/markdown_corpus.h"
 
 namespace {
 
@@ -102,6 +103,11 @@ TEST_F(MarkdownStreamTest, AStreamedAnswerLooksLikeTheSameTextRenderedAnew) {
        {"中文段", "换行，", "第二行", "下一"}},
       {"emoji, cut inside a surrogate pair", emoji + QStringLiteral("\n\n> quoted ") + emoji + QLatin1Char('\n'),
        {QString::fromUtf8("笑脸 \xF0\x9F\x98\x80").chopped(1), QString::fromUtf8("> quoted 笑脸 \xF0\x9F\x98\x80 和 ").append(QChar(0xD83D))}},
+      {"a table growing row by row, then text and another table",
+       QStringLiteral("| a | b |\n| - | - |\n| 1 | 2 |\n| 3 | 4 |\n| 5 | 6 |\n\nafter\n\n| c |\n| - |\n| 7 |\n| 8 |\n"),
+       {"| 1 |", "2 |\n", "| 3", "4 |\n| 5", "6 |\n\n", "aft", "| c |\n| - |\n| 7", "| 8"}},
+      {"a table whose rows lose their bars", QStringLiteral("| a | b |\n| - | - |\n| 1 | 2 |\nplain line\n\n# end\n"),
+       {"| 1 | 2 |\n", "plain", "line\n", "# e"}},
       {"many paragraphs", manyParagraphs(340),
        {"第 299 段", "第 300 段", "第 301 段：小猫", "第 330 段", "第 339 段：小猫穿过"}},
   };
@@ -126,7 +132,28 @@ TEST_F(MarkdownStreamTest, AStreamedAnswerLooksLikeTheSameTextRenderedAnew) {
   }
 }
 
-// Every piece of a long answer, a few characters at a time, across the plain-text rest.
+// The whole corpus a few characters at a time: at every tenth piece it looks as when new,
+// link references and notes included (they change blocks above them).
+TEST_F(MarkdownStreamTest, TheCorpusStreamedLooksAsWhenNew) {
+  const QString text = markdownCorpus();
+  std::unique_ptr<MarkdownView> streamed(chatMarkdownConfig(QString(), kStreamInk));
+  int piece = 0;
+  for (qsizetype at = 0; at <= text.size(); at += 13, ++piece) {
+    streamed->setMarkdown(text.left(at));
+    if (piece % 10 != 9) continue;
+    const StreamLook got = streamLook(*streamed);
+    const StreamLook want = freshLook(text.left(at));
+    EXPECT_EQ(got.labels.join(QLatin1Char('\n')).toStdString(), want.labels.join(QLatin1Char('\n')).toStdString()) << at;
+    EXPECT_TRUE(got.shot == want.shot) << at;
+  }
+  streamed->setMarkdown(text);
+  EXPECT_EQ(streamLook(*streamed).labels, freshLook(text).labels);
+  std::unique_ptr<MarkdownView> fresh(chatMarkdownConfig(text, kStreamInk));
+  EXPECT_EQ(streamed->links(), fresh->links());
+  EXPECT_TRUE(streamed->links().contains(QStringLiteral("https://example.com/r"))) << "a reference defined below";
+}
+
+// Every piece of a long answer, a few characters at a time.
 TEST_F(MarkdownStreamTest, SmallPiecesEndAsTheWholeText) {
   QString text = manyParagraphs(290);
   text += QStringLiteral("## 结尾\n\n- 一\n- 二\n\n| a | b |\n| - | - |\n| 1 | 2 |\n\n```js\nlet a = 1\n```\n");

@@ -26,6 +26,7 @@
 #include "app/widgets/markdown/markdown_html.h"
 #include "app/widgets/markdown/markdown_view.h"
 #include "tests/bench/budget.h"
+#include "tests/chat_answers/markdown_corpus.h"
 
 namespace {
 
@@ -60,28 +61,13 @@ QString tableOf(qsizetype bytes) {
   return t;
 }
 
-// Every construct of GitHub-flavoured markdown, once.
-QString corpus() {
-  return QStringLiteral(
-      "# H1\n\n## H2\n\n### H3\n\n#### H4\n\n##### H5\n\n###### H6\n\nSetext\n===\n\nSub\n---\n\n"
-      "Text with *em*, **strong**, ***both***, `code`, ~~struck~~, [link](https://example.com \"t\"), "
-      "![pic](https://example.com/p.png), <https://auto.example.com>, www.example.com, a@example.org, "
-      "&amp; &lt; &quot; &#20013;, a hard  \nbreak and a soft\nbreak, \\*escaped\\*, <b>inline html</b>, "
-      "a note[^n] and a [ref][r].\n\n"
-      "> quote\n> > nested quote\n\n- a\n- b\n  - c\n    1. d\n    2. e\n- [ ] open\n- [x] done\n\n3. three\n4. four\n\n"
-      "    indented code\n\n```js\nconst a = 1; // c\n```\n\n~~~\ntilde fence\n~~~\n\n***\n\n"
-      "<div>\n<script>alert(1)</script>\n</div>\n\n"
-      "| left | centre | right |\n| :--- | :---: | ---: |\n| `a` | **b** | [c](https://c.example.com) |\n| d | e |\n\n"
-      "[r]: https://example.com/r\n\n[^n]: The note.\n\n");
-}
-
 struct Pathology {
   const char* name;
   QString (*make)(int scale);
 };
 
 const Pathology kPathologies[] = {
-    {"Corpus", [](int s) { return corpus().repeated(20 * s); }},
+    {"Corpus", [](int s) { return markdownCorpus().repeated(20 * s); }},
     {"DeepQuotes", [](int s) { return QString(2500 * s, QLatin1Char('>')) + QStringLiteral(" deep"); }},
     {"DeepLists", [](int s) { return QStringLiteral("- ").repeated(2500 * s) + QStringLiteral("deep"); }},
     {"EmphasisRun", [](int s) { return QStringLiteral("*a **b ").repeated(5000 * s); }},
