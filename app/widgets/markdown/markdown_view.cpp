@@ -871,12 +871,19 @@ struct MarkdownView::Impl {
       const int y = y0 + r * rowHeight;
       auto& cells = rowLayouts(l, r);
       const qsizetype rowStart = t.offsets[size_t(r)];
+      // The cells of a row share a baseline, whatever font each falls back to.
+      double ascent = 0;
+      for (const auto& cell : cells) {
+        if (cell->lineCount() > 0) ascent = std::max(ascent, cell->lineAt(0).ascent());
+      }
       for (int c = 0; c < t.columns; ++c) {
         const int cx = x0 + columnX(l, c) - l.scrollX;
         if (cx > x0 + avail || cx + l.columns[size_t(c)] < x0) continue;
         const qsizetype cellAt = rowStart + cellStart(t.rows[size_t(r)], c);
+        const QTextLayout& cell = *cells[size_t(c)];
+        const double shift = cell.lineCount() > 0 ? ascent - cell.lineAt(0).ascent() : 0;
         p.setPen(inkOf(*l.block));
-        cells[size_t(c)]->draw(&p, QPointF(cx + kCellPadX, y + 1 + kCellPadY),
+        cells[size_t(c)]->draw(&p, QPointF(cx + kCellPadX, y + 1 + kCellPadY + shift),
                                selectionFormats(std::max<qsizetype>(0, a - cellAt), std::max<qsizetype>(0, z - cellAt)));
       }
       p.fillRect(QRect(x0, y, shownWidth, 1), line);
@@ -902,12 +909,15 @@ struct MarkdownView::Impl {
         p.fillRect(QRect(q * kQuoteStep, from, 1, top + l.height - from), bar);
       }
       if (!b.marker.isEmpty()) {
+        // On the baseline of the block's first line, ending 10 units before the text.
+        if (b.kind == MdKind::text && !l.layout) layoutText(l);
+        const QFontMetricsF fm(paragraph);
+        double baseline = top + fm.ascent();
+        if (b.kind == MdKind::text && l.layout->lineCount() > 0) baseline = top + l.layout->lineAt(0).ascent();
         p.setFont(paragraph);
         p.setPen(inkOf(b));
-        const int x = left(b) - suRounded(kListIndent);
-        const QFontMetrics fm(paragraph);
-        const int lineHeight = int(std::ceil(fm.height() * kTextLineHeight));
-        p.drawText(QRect(x, top, suRounded(kListIndent) - suRounded(10), lineHeight), Qt::AlignRight | Qt::AlignTop, b.marker);
+        const double right = left(b) - suRounded(10);
+        p.drawText(QPointF(right - fm.horizontalAdvance(b.marker), baseline), b.marker);
       }
       switch (b.kind) {
         case MdKind::text: {
