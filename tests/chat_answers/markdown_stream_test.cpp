@@ -105,7 +105,7 @@ TEST_F(MarkdownStreamTest, AStreamedAnswerLooksLikeTheSameTextRenderedAnew) {
        {QString::fromUtf8("笑脸 \xF0\x9F\x98\x80").chopped(1), QString::fromUtf8("> quoted 笑脸 \xF0\x9F\x98\x80 和 ").append(QChar(0xD83D))}},
       {"a table growing row by row, then text and another table",
        QStringLiteral("| a | b |\n| - | - |\n| 1 | 2 |\n| 3 | 4 |\n| 5 | 6 |\n\nafter\n\n| c |\n| - |\n| 7 |\n| 8 |\n"),
-       {"| 1 |", "2 |\n", "| 3", "4 |\n| 5", "6 |\n\n", "aft", "| c |\n| - |\n| 7", "| 8"}},
+       {"| 1 |", "2 |\n", "| 3", "4 |\n| ", "4 |\n| 5", "6 |\n\n", "aft", "| c |\n| - |\n| 7", "| 8"}},
       {"a table whose rows lose their bars", QStringLiteral("| a | b |\n| - | - |\n| 1 | 2 |\nplain line\n\n# end\n"),
        {"| 1 | 2 |\n", "plain", "line\n", "# e"}},
       {"many paragraphs", manyParagraphs(340),

@@ -337,11 +337,16 @@ void MarkdownDocument::findLanguage(qsizetype from) {
 MdChange MarkdownDocument::setText(const QString& text, qsizetype budget) {
   if (text.size() == text_.size() && text == text_) return {};
   qsizetype stable = 0;
+  size_t last = tops_.size();
   if (!tops_.empty() && !definitions_) {
-    const Top& last = tops_.back();
-    stable = last.start;
-    if (last.table) {
-      const MdTable& table = *blocks_[size_t(last.firstBlock)]->table;
+    // A block right under the one before it, with no blank line between, can still join it
+    // (a row cut after its first bar ends a table until the rest of the row arrives).
+    last = tops_.size() - 1;
+    while (last > 0 && !blankLineBefore(tops_[last].start)) --last;
+    const Top& top = tops_[last];
+    stable = top.start;
+    if (top.table) {
+      const MdTable& table = *blocks_[size_t(top.firstBlock)]->table;
       if (table.rows.size() >= 2) stable = table.sourceLines.back();
     }
     stable = std::min(stable, parsed_);
@@ -361,12 +366,32 @@ MdChange MarkdownDocument::setText(const QString& text, qsizetype budget) {
     if (dropped > 0 || change.any()) change.merge({0});
     return change;
   }
+  MdChange dropped;
+  if (last + 1 < tops_.size()) {
+    dropped.firstBlock = tops_[last + 1].firstBlock;
+    blocks_.resize(size_t(dropped.firstBlock));
+    tops_.resize(last + 1);
+  }
   parsed_ = stable;
   if (!definitions_ && mdHasDefinitions(QStringView(text_).mid(stable))) {
     definitions_ = true;
     pendingFull_ = true;
   }
-  return parseMore(budget);
+  MdChange change = parseMore(budget);
+  if (dropped.any()) change.merge(dropped);
+  return change;
+}
+
+bool MarkdownDocument::blankLineBefore(qsizetype at) const {
+  // Back over the line break that ends the line above, then over blanks to the next break.
+  qsizetype i = at - 1;
+  if (i < 0 || text_[i] != QLatin1Char('\n')) return false;
+  for (--i; i >= 0; --i) {
+    const QChar c = text_[i];
+    if (c == QLatin1Char('\n')) return true;
+    if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r')) return false;
+  }
+  return true;
 }
 
 void MarkdownDocument::parseWhole() {

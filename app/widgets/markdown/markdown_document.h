@@ -104,6 +104,8 @@ class MarkdownDocument {
   MdChange appendRows(qsizetype end);
   void findLanguage(qsizetype from);
   void parseWhole();
+  // The line above `at` in the text parsed so far is blank (or `at` starts the text).
+  bool blankLineBefore(qsizetype at) const;
 
   QString text_;
   qsizetype parsed_ = 0;        // text_ up to here is parsed
