@@ -942,6 +942,14 @@ struct MarkdownView::Impl {
     painting = false;
   }
 
+  // The view and its code panes, after the selection changed.
+  void repaint() {
+    view->update();
+    for (const int i : withWidgets) {
+      if (size_t(i) < laid.size() && laid[size_t(i)].pane) laid[size_t(i)].pane->update();
+    }
+  }
+
   // ---- keys
 
   void moveCursor(int key) {
@@ -1084,10 +1092,7 @@ void MarkdownView::selectAll() {
   if (d->laid.empty()) return;
   d->anchor = {0, 0};
   d->cursor = {int(d->laid.size()) - 1, d->sizeOf(*d->laid.back().block)};
-  update();
-  for (auto& l : d->laid) {
-    if (l.pane) l.pane->update();
-  }
+  d->repaint();
 }
 
 void MarkdownView::copySelection() const {
@@ -1212,10 +1217,7 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
   if (event->modifiers() & Qt::ShiftModifier && d->anchor.block >= 0) d->cursor = at;
   else d->anchor = d->cursor = at;
   d->selecting = true;
-  update();
-  for (auto& l : d->laid) {
-    if (l.pane) l.pane->update();
-  }
+  d->repaint();
 }
 
 void MarkdownView::mouseMoveEvent(QMouseEvent* event) {
@@ -1223,10 +1225,7 @@ void MarkdownView::mouseMoveEvent(QMouseEvent* event) {
   if (d->selecting && (event->buttons() & Qt::LeftButton)) {
     if ((p - d->pressPoint).manhattanLength() < kDragSlop && d->anchor == d->cursor) return;
     d->cursor = d->hit(p);
-    update();
-    for (auto& l : d->laid) {
-      if (l.pane) l.pane->update();
-    }
+    d->repaint();
     return;
   }
   QString link;
@@ -1267,10 +1266,7 @@ void MarkdownView::keyPressEvent(QKeyEvent* event) {
       d->anchor = d->cursor = {0, 0};
     }
     d->moveCursor(key);
-    update();
-    for (auto& l : d->laid) {
-      if (l.pane) l.pane->update();
-    }
+    d->repaint();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -1296,10 +1292,7 @@ void MarkdownView::focusOutEvent(QFocusEvent* event) {
   // A menu or another window keeps the selection; a click elsewhere in the app ends it.
   if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::TabFocusReason) {
     d->anchor = d->cursor = {};
-    update();
-    for (auto& l : d->laid) {
-      if (l.pane) l.pane->update();
-    }
+    d->repaint();
   }
 }
 

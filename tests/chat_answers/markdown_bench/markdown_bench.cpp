@@ -132,9 +132,8 @@ void RenderWholeAnswer(benchmark::State& state) {
 }
 BENCHMARK(RenderWholeAnswer)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
 
-// One iteration streams the whole long answer: 500 frames, each after one more piece.
-void StreamInPieces(benchmark::State& state) {
-  const QString& text = longAnswer();
+// One iteration streams the whole of `text`: 500 frames, each after one more piece.
+void streamInPieces(benchmark::State& state, const QString& text) {
   double slowest = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -154,6 +153,7 @@ void StreamInPieces(benchmark::State& state) {
   }
   state.counters["slowest_frame_ms"] = slowest;
 }
+void StreamInPieces(benchmark::State& state) { streamInPieces(state, longAnswer()); }
 BENCHMARK(StreamInPieces)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
 
 // 1,000 characters typed one at a time after `before` characters of the long answer.
@@ -215,27 +215,7 @@ BENCHMARK(Table200KB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
 BENCHMARK(Table3_5MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The 3.5 MB table streamed in 500 pieces: each frame.
-void StreamTable3_5MB(benchmark::State& state) {
-  const QString text = tableOf(3584 * 1024);
-  double slowest = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Shown s = newShown();
-    state.ResumeTiming();
-    for (int k = 1; k <= kPieces; ++k) {
-      QElapsedTimer t;
-      t.start();
-      s.view->setMarkdown(text.left(text.size() * k / kPieces));
-      frame(s);
-      slowest = std::max(slowest, t.nsecsElapsed() / 1e6);
-    }
-    state.PauseTiming();
-    s.area.reset();
-    settle();
-    state.ResumeTiming();
-  }
-  state.counters["slowest_frame_ms"] = slowest;
-}
+void StreamTable3_5MB(benchmark::State& state) { streamInPieces(state, tableOf(3584 * 1024)); }
 BENCHMARK(StreamTable3_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Parsed and laid out whole (every block measured), at one or four times the size.
