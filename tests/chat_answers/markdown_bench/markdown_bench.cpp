@@ -9,7 +9,7 @@
 // - a 200 KB and a 3.5 MB table: the first frame (goal 300 ms), the longest turn of the event
 //   loop while the rest is parsed (goal: a click answered within 100 ms) and the memory;
 // - a corpus of every construct and the inputs parsers choke on, at one and four times their
-//   size: four times the size costs about four times the time.
+//   size: four times the size costs about four times the time (goal: within a second).
 
 #include <benchmark/benchmark.h>
 
@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
   std::vector<SpeedGoal> goals = {
       {"RenderWholeAnswer", 20e6, "ParseToHtml", 200},
       {"StreamInPieces", 16e6, "ParseToHtml", 40000, double(kPieces)},
-      {"TypeLast1000", 1000 * 1e6, "TypeFirst1000", 2},
+      // A character must cost less than the 40 ms between two typed ones.
+      {"TypeLast1000", 1000 * 40e6, "TypeFirst1000", 2},
       {"Table200KB", 300e6, "ParseToHtml", 2000},
       {"Table3_5MB", 300e6, "ParseToHtml", 4000},
       {"StreamTable3_5MB", 16e6, "ParseToHtml", 40000, double(kPieces)},
@@ -268,7 +269,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(four.c_str(), [&p](benchmark::State& s) { renderPathology(s, p, 4); })
         ->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
     // Linear: four times the size in about four times the time (a square would be 16).
-    goals.push_back({four, 0, one, 8});
+    goals.push_back({four, 1e9, one, 8});
   }
   return runWithSpeedGoals(argc, argv, goals);
 }
