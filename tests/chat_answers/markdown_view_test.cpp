@@ -342,6 +342,10 @@ TEST_F(MarkdownViewTest, SelectionRunsAcrossBlocksAndCopiesTheTextAsRead) {
   QTest::keyClick(s.view.get(), Qt::Key_Left, Qt::ShiftModifier);
   QTest::keyClick(s.view.get(), Qt::Key_Left, Qt::ShiftModifier);
   EXPECT_TRUE(s.view->selectedText().endsWith(QStringLiteral("paragraph"))) << s.view->selectedText().toStdString();
+
+  // A double click takes the word.
+  QTest::mouseDClick(s.view.get(), Qt::LeftButton, {}, QPoint(12, 12));
+  EXPECT_EQ(s.view->selectedText(), QStringLiteral("First"));
 }
 
 TEST_F(MarkdownViewTest, AStreamedBodyRendersOncePerFrame) {

@@ -2,6 +2,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
@@ -1247,7 +1248,27 @@ void MarkdownView::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
-void MarkdownView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void MarkdownView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  // The word under the pointer (a CJK character is a word of its own).
+  const Pos at = d->hit(event->position().toPoint());
+  if (at.block < 0) return;
+  const MdBlock& b = *d->laid[size_t(at.block)].block;
+  if (b.kind != MdKind::text && b.kind != MdKind::code) return;
+  QTextBoundaryFinder words(QTextBoundaryFinder::Word, b.content.text);
+  words.setPosition(at.at);
+  const qsizetype start = words.isAtBoundary() ? at.at : words.toPreviousBoundary();
+  words.setPosition(at.at);
+  const qsizetype end = words.toNextBoundary();
+  if (start < 0 || end < 0 || start >= end) return;
+  d->anchor = {at.block, start};
+  d->cursor = {at.block, end};
+  d->selecting = false;
+  d->repaint();
+}
 
 void MarkdownView::keyPressEvent(QKeyEvent* event) {
   if (event == QKeySequence::Copy) {
