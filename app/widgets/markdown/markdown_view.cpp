@@ -932,6 +932,7 @@ struct MarkdownView::Impl {
           // Its widgets draw it once made; until then the view does.
           if (!l.wrapper) {
             QTimer::singleShot(0, view, [this] { queueSync(); });
+            paintCodeHeader(p, QRectF(left(b), top, room(b), CodeBlockWrapper::kHeaderHeight), doc.language(), solarized::kPlain);
             const QRectF frame(left(b), top + CodeBlockWrapper::kHeaderHeight, room(b), l.height - CodeBlockWrapper::kHeaderHeight);
             paintCode(p, i, origin(i), frame, 0);
           }
