@@ -53,6 +53,29 @@ void paintCheckIcon(QPainter& p, const QRectF& box, double opacity) {
   p.restore();
 }
 
+}  // namespace
+
+void paintCodeHeader(QPainter& p, const QRectF& r, const QString& language, const QColor& textColor) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  constexpr double radius = 8;
+  QPainterPath bar;  // top corners rounded, bottom corners square
+  bar.addRoundedRect(r, radius, radius);
+  bar.addRect(r.adjusted(0, r.height() / 2, 0, 0));
+  bar.setFillRule(Qt::WindingFill);
+  p.fillPath(bar.simplified(), kHeaderColor);
+  QFont f(QStringLiteral("RobotoMono"));
+  f.setStyleHint(QFont::Monospace);
+  f.setPixelSize(12);
+  f.setWeight(QFont::Normal);
+  p.setFont(f);
+  p.setPen(textColor);
+  p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, language);
+  p.restore();
+}
+
+namespace {
+
 class CodeHeader final : public QWidget {
  public:
   explicit CodeHeader(const QString& language, QWidget* parent)
@@ -65,21 +88,7 @@ class CodeHeader final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = rect();
-    constexpr double radius = 8;
-    QPainterPath bar;  // top corners rounded, bottom corners square
-    bar.addRoundedRect(r, radius, radius);
-    bar.addRect(r.adjusted(0, r.height() / 2, 0, 0));
-    bar.setFillRule(Qt::WindingFill);
-    p.fillPath(bar.simplified(), kHeaderColor);
-    QFont f(QStringLiteral("RobotoMono"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(12);
-    f.setWeight(QFont::Normal);
-    p.setFont(f);
-    p.setPen(textColor);
-    p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, language_);
+    paintCodeHeader(p, rect(), language_, textColor);
   }
 
  private:

@@ -2,9 +2,16 @@
 // The frame of a chat answer's code block: a dark header bar with the language name over
 // the highlighted code, and a copy button that shows a check for 2 s after each copy.
 
+#include <QtCore/QRectF>
+#include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
 class CodeCopyButton;
+class QPainter;
+
+// The header bar as the wrapper draws it, for a view that draws a block before its wrapper
+// exists.
+void paintCodeHeader(QPainter& p, const QRectF& rect, const QString& language, const QColor& textColor);
 
 class CodeBlockWrapper : public QWidget {
  public:

@@ -312,20 +312,20 @@ TEST_F(AnswerPartsTest, AHeldPressOrARightClickOpensTheMenu) {
   auto question = entry(1, "user", {message("press here\nfor the menu")});
   struct Case {
     const char* name;
-    std::function<QLabel*()> make;
+    std::function<QWidget*()> make;
   };
   const Case cases[] = {
       {"an answer", [&] {
          QWidget* body = place(buildAnswerBody(page_, ChatMessageRef{answer, 0}));
-         return childOf<MarkdownView>(body)->findChild<QLabel*>();
+         return static_cast<QWidget*>(childOf<MarkdownView>(body));
        }},
       {"a question", [&] {
-         return qobject_cast<QLabel*>(place(buildQuestionBody(page_, ChatMessageRef{question, 0}, Qt::white)));
+         return static_cast<QWidget*>(qobject_cast<QLabel*>(place(buildQuestionBody(page_, ChatMessageRef{question, 0}, Qt::white))));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QLabel* label = c.make();
+    QWidget* label = c.make();
     ASSERT_TRUE(label);
     QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
     frames(480);
@@ -350,19 +350,30 @@ TEST_F(AnswerPartsTest, AHeldPressOrARightClickOpensTheMenu) {
   }
 }
 
-TEST_F(AnswerPartsTest, CopyPutsTheCleanTextOnTheClipboardBeforeTheToast) {
-  const QString answer = QStringLiteral("  | 名称 | 说明 |\n|---|---|\n| 甲 | <b>第一项</b> |\n\n<i>完</i>  \n");
-  const QString clean = MarkupCleaner::plainText(answer).trimmed();
-  ASSERT_FALSE(clean.contains(QLatin1Char('<')));
-  QGuiApplication::clipboard()->setText(QStringLiteral("old"));
-  auto e = entry(2, "bot", {message(answer)});
-  const Overlay menu = MessageActionMenu::show(page_, window_.get(), ChatMessageRef{e, 0}, window_->mapToGlobal(QPoint(600, 500)));
-  auto* view = dynamic_cast<MessageActionMenuView*>(menu.content());
-  ASSERT_TRUE(view);
-  view->item(0)->click();
-  EXPECT_FALSE(menu.isOpen()) << "the menu closes at once";
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), clean);
-  EXPECT_EQ(toasts_, QStringList({QStringLiteral("复制成功 | clipboard: ") + clean}));
+TEST_F(AnswerPartsTest, CopyPutsTheTextAsReadOnTheClipboardBeforeTheToast) {
+  const QString table = QStringLiteral("  | 名称 | 说明 |\n|---|---|\n| 甲 | <b>第一项</b> |\n\n<i>完</i>  \n");
+  ASSERT_FALSE(MarkupCleaner::plainText(table).contains(QLatin1Char('<')));
+  const struct {
+    const char* name;
+    QString answer;
+    QString read;
+  } rows[] = {
+      {"a table with tags", table, MarkupCleaner::plainText(table).trimmed()},
+      {"quotes, ampersands and angles", QStringLiteral("```python\nprint(\"你好\")\n```\n\nA & B < C \"q\" &amp; <i>x</i>\n"),
+       QStringLiteral("print(\"你好\")\n\nA & B < C \"q\" & x")},
+  };
+  for (const auto& row : rows) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    toasts_.clear();
+    auto e = entry(2, "bot", {message(row.answer)});
+    const Overlay menu = MessageActionMenu::show(page_, window_.get(), ChatMessageRef{e, 0}, window_->mapToGlobal(QPoint(600, 500)));
+    auto* view = dynamic_cast<MessageActionMenuView*>(menu.content());
+    ASSERT_TRUE(view) << row.name;
+    view->item(0)->click();
+    EXPECT_FALSE(menu.isOpen()) << row.name << ": the menu closes at once";
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), row.read.toStdString()) << row.name;
+    EXPECT_EQ(toasts_, QStringList({QStringLiteral("复制成功 | clipboard: ") + row.read})) << row.name;
+  }
 }
 
 TEST_F(AnswerPartsTest, TheShareSelectionPairsAQuestionWithItsAnswer) {

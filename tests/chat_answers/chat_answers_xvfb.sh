@@ -18,7 +18,8 @@ start_backend backend "$data"
 
 QT_QPA_PLATFORM=xcb CHAT_ANSWERS_BACKEND="$backend_base" CHAT_ANSWERS_XSHOT_DIR="$shots" \
   "$exe" --gtest_filter='ChatAnswersXvfb.*' || { tail -n 20 "$work/backend.log"; exit 1; }
-for shot in chat_answers_top.png chat_answers_bottom.png chat_answers_top_dark.png chat_answers_bottom_dark.png; do
+for shot in chat_answers_top.png chat_answers_bottom.png chat_answers_top_dark.png chat_answers_bottom_dark.png \
+  chat_answers_selection.png; do
   [ -s "$shots/$shot" ] || { echo "FAIL: no screenshot $shot"; exit 1; }
 done
 echo "screenshots in $shots"

@@ -8,6 +8,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -27,6 +28,7 @@
 #include "app/features/chat/message_parts.h"
 #include "app/shell/app_logic.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/markdown/markdown_view.h"
 #include "app/widgets/markdown/message_body.h"
 #include "app/widgets/net_image_view.h"
 #include "tests/support/pump.h"
@@ -252,6 +254,30 @@ TEST_F(ChatAnswersXvfb, ACannedConversationShowsAsTheViewsDrawIt) {
     window.reset();
     cardWidgets.clear();
   }
+}
+
+// A drag from the first answer's first line to its last one selects every block between,
+// drawn in the selection colour, and Ctrl+C copies it as read.
+TEST_F(ChatAnswersXvfb, ASelectionRunsAcrossTheBlocksOfOneAnswer) {
+  build(false);
+  MarkdownView* answer = nullptr;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (auto* body = dynamic_cast<MessageBody*>(w); !answer && body && body->markdown() && body->markdown()->codeBlocks().size() > 0)
+      answer = body->markdown();
+  ASSERT_TRUE(answer);
+  const QColor highlight = answer->palette().color(QPalette::Highlight);
+  const QImage before = grabScreen();
+  QTest::mousePress(answer, Qt::LeftButton, {}, QPoint(1, 6));
+  QTest::mouseMove(answer, QPoint(answer->width() / 2, answer->height() / 2));
+  QTest::mouseMove(answer, QPoint(answer->width() - 2, answer->height() - 4));
+  QTest::mouseRelease(answer, Qt::LeftButton, {}, QPoint(answer->width() - 2, answer->height() - 4));
+  QTest::keyClick(answer, Qt::Key_C, Qt::ControlModifier);
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(copied.startsWith(answer->plainText().left(5))) << copied.toStdString();
+  EXPECT_TRUE(copied.contains(QStringLiteral("print(greet(\"世界\"))"))) << "the code block too";
+  EXPECT_EQ(copied, answer->selectedText());
+  const QImage shot = shoot("chat_answers_selection.png");
+  EXPECT_GT(countColor(shot, highlight, 8), countColor(before, highlight, 8) + 2000) << "the selection shows";
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
-#include <QtWidgets/QLabel>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -14,13 +13,15 @@
 #include "app/widgets/code_block_frame.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/markdown/markdown_view.h"
+#include "tests/chat_answers/markdown_corpus.h"
 
 namespace {
 
 const QColor kStreamInk = argb(0xFF222222);
 constexpr int kStreamWidth = 500;
 
-// The view laid out at the test width, its picture and every label it shows, top to bottom.
+// The view laid out at the test width: its picture, its text as read, its height and where
+// its code blocks and tables are.
 struct StreamLook {
   QImage shot;
   QStringList labels;
@@ -31,19 +32,19 @@ StreamLook streamLook(MarkdownView& view) {
   view.resize(kStreamWidth, 10);
   view.show();
   QCoreApplication::processEvents();
-  view.resize(kStreamWidth, view.sizeHint().height() + 40);
+  view.finishLayout();
+  const int height = view.heightForWidth(kStreamWidth);
+  view.resize(kStreamWidth, height + 40);
   QCoreApplication::processEvents();
   StreamLook look;
   look.shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  std::vector<std::pair<QRect, QString>> shown;
-  for (QLabel* label : view.findChildren<QLabel*>()) {
-    if (label->isVisibleTo(&view)) shown.push_back({QRect(label->mapTo(&view, QPoint(0, 0)), label->size()), label->text()});
+  look.labels << view.plainText() << QString::number(height);
+  for (CodeBlockWrapper* code : view.codeBlocks()) {
+    const QRect r(code->mapTo(&view, QPoint(0, 0)), code->size());
+    look.labels << QStringLiteral("code %1,%2 %3x%4 %5").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(code->language());
   }
-  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-    return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
-  });
-  for (const auto& [rect, text] : shown) {
-    look.labels << QStringLiteral("%1,%2 %3x%4 %5").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).arg(text);
+  for (const MarkdownTableProbe& t : view.tables()) {
+    look.labels << QStringLiteral("table %1,%2 %3x%4").arg(t.area.x()).arg(t.area.y()).arg(t.area.width()).arg(t.area.height());
   }
   return look;
 }
@@ -102,7 +103,12 @@ TEST_F(MarkdownStreamTest, AStreamedAnswerLooksLikeTheSameTextRenderedAnew) {
        {"中文段", "换行，", "第二行", "下一"}},
       {"emoji, cut inside a surrogate pair", emoji + QStringLiteral("\n\n> quoted ") + emoji + QLatin1Char('\n'),
        {QString::fromUtf8("笑脸 \xF0\x9F\x98\x80").chopped(1), QString::fromUtf8("> quoted 笑脸 \xF0\x9F\x98\x80 和 ").append(QChar(0xD83D))}},
-      {"past the text-block limit, where the rest is plain text", manyParagraphs(340),
+      {"a table growing row by row, then text and another table",
+       QStringLiteral("| a | b |\n| - | - |\n| 1 | 2 |\n| 3 | 4 |\n| 5 | 6 |\n\nafter\n\n| c |\n| - |\n| 7 |\n| 8 |\n"),
+       {"| 1 |", "2 |\n", "| 3", "4 |\n| ", "4 |\n| 5", "6 |\n\n", "aft", "| c |\n| - |\n| 7", "| 8"}},
+      {"a table whose rows lose their bars", QStringLiteral("| a | b |\n| - | - |\n| 1 | 2 |\nplain line\n\n# end\n"),
+       {"| 1 | 2 |\n", "plain", "line\n", "# e"}},
+      {"many paragraphs", manyParagraphs(340),
        {"第 299 段", "第 300 段", "第 301 段：小猫", "第 330 段", "第 339 段：小猫穿过"}},
   };
   for (const StreamCase& c : cases) {
@@ -126,7 +132,28 @@ TEST_F(MarkdownStreamTest, AStreamedAnswerLooksLikeTheSameTextRenderedAnew) {
   }
 }
 
-// Every piece of a long answer, a few characters at a time, across the plain-text rest.
+// The whole corpus a few characters at a time: at every tenth piece it looks as when new,
+// link references and notes included (they change blocks above them).
+TEST_F(MarkdownStreamTest, TheCorpusStreamedLooksAsWhenNew) {
+  const QString text = markdownCorpus();
+  std::unique_ptr<MarkdownView> streamed(chatMarkdownConfig(QString(), kStreamInk));
+  int piece = 0;
+  for (qsizetype at = 0; at <= text.size(); at += 13, ++piece) {
+    streamed->setMarkdown(text.left(at));
+    if (piece % 10 != 9) continue;
+    const StreamLook got = streamLook(*streamed);
+    const StreamLook want = freshLook(text.left(at));
+    EXPECT_EQ(got.labels.join(QLatin1Char('\n')).toStdString(), want.labels.join(QLatin1Char('\n')).toStdString()) << at;
+    EXPECT_TRUE(got.shot == want.shot) << at;
+  }
+  streamed->setMarkdown(text);
+  EXPECT_EQ(streamLook(*streamed).labels, freshLook(text).labels);
+  std::unique_ptr<MarkdownView> fresh(chatMarkdownConfig(text, kStreamInk));
+  EXPECT_EQ(streamed->links(), fresh->links());
+  EXPECT_TRUE(streamed->links().contains(QStringLiteral("https://example.com/r"))) << "a reference defined below";
+}
+
+// Every piece of a long answer, a few characters at a time.
 TEST_F(MarkdownStreamTest, SmallPiecesEndAsTheWholeText) {
   QString text = manyParagraphs(290);
   text += QStringLiteral("## 结尾\n\n- 一\n- 二\n\n| a | b |\n| - | - |\n| 1 | 2 |\n\n```js\nlet a = 1\n```\n");

@@ -1,6 +1,7 @@
-// The chat's markdown set-up offscreen: the code language, what the rendered widgets show
-// (pixel probes of code, inline code, quotes, struck text and a wide table), automatic links,
-// HTML shown as text without loading anything, and hostile input in bounded time.
+// The chat's markdown set-up offscreen: the code language, what the view draws (pixel probes
+// of code, inline code, quotes, struck text and a wide table), automatic links, tapped links,
+// HTML shown as text, hostile input in bounded time, heights at every width, and selection
+// with the mouse and the keyboard copied as plain text.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
-#include <QtGui/QTextDocument>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QScrollArea>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
 #include <functional>
 #include <memory>
@@ -37,9 +38,11 @@ Shown show(const QString& text, int width = 500) {
   s.view->setAttribute(Qt::WA_DontShowOnScreen);
   s.view->resize(width, 10);
   s.view->show();
-  s.view->resize(width, s.view->sizeHint().height() + 40);
+  s.view->finishLayout();
+  s.view->resize(width, s.view->heightForWidth(width) + 40);
   QCoreApplication::processEvents();
-  s.shot = s.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // A picture of the first screens only: a long answer is taller than any image.
+  s.shot = s.view->grab(QRect(0, 0, width, std::min(s.view->height(), 4000))).toImage().convertToFormat(QImage::Format_RGB32);
   return s;
 }
 
@@ -72,17 +75,12 @@ int longestInkRun(const QImage& img, const QRect& area) {
   return best;
 }
 
-QStringList hrefs(const MarkdownView& view) {
-  QStringList out;
-  static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
-  for (const QString& html : view.textBlocksHtml())
-    for (auto it = href.globalMatch(html); it.hasNext();) out << it.next().captured(1).replace(QLatin1String("&amp;"), QLatin1String("&"));
-  return out;
-}
+QStringList hrefs(const MarkdownView& view) { return view.links(); }
 
-QString codeLabelHtml(CodeBlockWrapper* wrapper) {
-  const QList<QLabel*> labels = wrapper->child()->findChildren<QLabel*>();
-  return labels.isEmpty() ? QString() : labels.first()->text();
+// Pixels of the keyword colour in a code block as drawn.
+int keywordPixels(CodeBlockWrapper* wrapper) {
+  const QImage shot = wrapper->child()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return countNear(shot, shot.rect(), solarized::kKeyword, 12);
 }
 
 class MarkdownViewTest : public ::testing::Test {
@@ -128,14 +126,13 @@ TEST_F(MarkdownViewTest, EveryCodeBlockTakesTheAnswersOneLanguage) {
       {"html", "```html\nconst a = 1\n```\n", "", true},
       {"bare", "```\nconst a = 1\n```\n", "", true},
   };
-  const QString jsKeyword = QStringLiteral("color:") + solarized::kKeyword.name() + QStringLiteral("\">const");
   for (const auto& row : rows) {
     Shown s = show(row.text);
     const QList<CodeBlockWrapper*> codes = s.view->codeBlocks();
     ASSERT_FALSE(codes.isEmpty()) << row.name;
     for (CodeBlockWrapper* c : codes) {
       EXPECT_EQ(c->language(), row.frameLanguage) << row.name;
-      EXPECT_EQ(codeLabelHtml(c).contains(jsKeyword), row.highlightedAsJavascript) << row.name;
+      EXPECT_EQ(keywordPixels(c) > 3, row.highlightedAsJavascript) << row.name << ": \"const\" in the keyword colour";
     }
   }
 }
@@ -177,8 +174,14 @@ TEST_F(MarkdownViewTest, PixelProbesOfCodeQuotesStrikesAndTables) {
   }
   Shown table = show(wide + QLatin1Char('\n') + rule + QLatin1Char('\n') + cells + QLatin1Char('\n'), 300);
   ASSERT_EQ(table.view->tables().size(), 1);
-  EXPECT_GT(table.view->tables()[0]->horizontalScrollBar()->maximum(), 0) << "a wide table scrolls sideways";
-  EXPECT_LE(table.view->tables()[0]->width(), 300);
+  EXPECT_GT(table.view->tables()[0].scrollMax, 0) << "a wide table scrolls sideways";
+  EXPECT_LE(table.view->tables()[0].area.width(), 300);
+  QScrollBar* bar = table.view->findChild<QScrollBar*>();
+  ASSERT_TRUE(bar && bar->isVisible()) << "its bar shows";
+  const QRect area = table.view->tables()[0].area;
+  const QImage before = table.view->grab(area).toImage();
+  bar->setValue(bar->maximum());
+  EXPECT_NE(table.view->grab(area).toImage(), before) << "the bar scrolls the cells";
 }
 
 TEST_F(MarkdownViewTest, AutomaticLinks) {
@@ -203,57 +206,44 @@ TEST_F(MarkdownViewTest, AutomaticLinks) {
 }
 
 TEST_F(MarkdownViewTest, TappedLinksReachTheHandlerOnlyForWebAndMail) {
+  const struct {
+    const char* name;
+    QString text;
+    QStringList opened;
+  } rows[] = {
+      {"https", "[page page page](https://example.com/p) after", {"https://example.com/p"}},
+      {"mailto", "[mail mail mail](mailto:a@example.org) after", {"mailto:a@example.org"}},
+      {"ftp is shown, never opened", "[file file file](ftp://c.example.com/f) after", {}},
+      {"file is no link", "[file file file](file:///etc/hostname) after", {}},
+      {"javascript is no link", "[code code code](javascript:alert(1)) after", {}},
+  };
+  for (const auto& row : rows) {
+    Shown s = show(row.text);
+    QStringList opened;
+    s.view->setLinkHandler([&](const QString& url) { opened << url; });
+    QTest::mouseClick(s.view.get(), Qt::LeftButton, {}, QPoint(6, 12));
+    EXPECT_EQ(opened, row.opened) << row.name;
+    opened.clear();
+    QTest::mousePress(s.view.get(), Qt::LeftButton, {}, QPoint(6, 12));
+    QTest::mouseMove(s.view.get(), QPoint(60, 12));
+    QTest::mouseRelease(s.view.get(), Qt::LeftButton, {}, QPoint(60, 12));
+    EXPECT_TRUE(opened.isEmpty()) << row.name << ": a drag selects, it opens nothing";
+  }
   Shown s = show(QStringLiteral("a [page](https://example.com/p) and [file](file:///etc/hostname)"));
-  QStringList opened;
-  s.view->setLinkHandler([&](const QString& url) { opened << url; });
-  QLabel* label = s.view->findChild<QLabel*>();
-  ASSERT_TRUE(label);
-  for (const char* url : {"https://example.com/p", "file:///etc/hostname", "ftp://c.example.com/f",
-                          "javascript:alert(1)", "mailto:a@example.org"})
-    emit label->linkActivated(QString::fromLatin1(url));
-  EXPECT_EQ(opened, QStringList({"https://example.com/p", "mailto:a@example.org"}));
   EXPECT_EQ(hrefs(*s.view), QStringList({"https://example.com/p"})) << "a file address is no link";
 }
 
-// Counts every resource a rich-text document asks for.
-class CountingDocument : public QTextDocument {
- public:
-  int asked = 0;
-
- protected:
-  QVariant loadResource(int type, const QUrl& name) override {
-    ++asked;
-    return QTextDocument::loadResource(type, name);
-  }
-};
-
-int resourcesAskedBy(const QString& html) {
-  CountingDocument doc;
-  doc.setHtml(html);
-  doc.setTextWidth(400);
-  (void)doc.size();
-  return doc.asked;
-}
-
-TEST_F(MarkdownViewTest, HtmlShowsAsTextAndLoadsNothing) {
+TEST_F(MarkdownViewTest, HtmlShowsAsText) {
   const QString hostile = QStringLiteral(
       "<script>alert(1)</script>\n\n<img src=\"file:///etc/hostname\">\n\ninline <img src=\"file:///etc/hostname\"> "
       "and <b>bold</b>\n\n![pic](file:///etc/hostname)");
-  ASSERT_GT(resourcesAskedBy(QStringLiteral("<img src=\"file:///etc/hostname\">")), 0) << "the hook counts";
   Shown s = show(hostile);
-  QString shown;
-  int asked = 0;
-  for (const QString& html : s.view->textBlocksHtml()) {
-    asked += resourcesAskedBy(html);
-    QTextDocument doc;
-    doc.setHtml(html);
-    shown += doc.toPlainText() + QLatin1Char('\n');
-  }
-  EXPECT_EQ(asked, 0);
+  const QString shown = s.view->plainText();
   EXPECT_TRUE(shown.contains(QStringLiteral("<script>alert(1)</script>"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("<img src=\"file:///etc/hostname\">"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("<b>bold</b>"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("pic")));
+  EXPECT_TRUE(s.view->links().isEmpty());
 }
 
 TEST_F(MarkdownViewTest, HostileInputRendersInBoundedTime) {
@@ -286,66 +276,76 @@ TEST_F(MarkdownViewTest, HostileInputRendersInBoundedTime) {
     Shown s = show(row.text);
     EXPECT_LT(timer.elapsed(), 20000) << row.name;
     EXPECT_LT(s.view->findChildren<QWidget*>().size(), 5000) << row.name << ": the widget tree stays bounded";
-    EXPECT_FALSE(s.view->textBlocksHtml().isEmpty() && s.view->codeBlocks().isEmpty()) << row.name << ": something shows";
+    EXPECT_FALSE(s.view->plainText().isEmpty() && s.view->codeBlocks().isEmpty()) << row.name << ": something shows";
   }
 }
 
-// The view's labels measure themselves; every size they report must be the one Qt's own label
-// reports for the same text and set-up, or text is cut off or gaps open.
-void expectQtLabelSizes(QLabel* label, const std::string& at) {
-  QLabel qt;
-  qt.setTextFormat(label->textFormat());
-  qt.setWordWrap(label->wordWrap());
-  qt.setAlignment(label->alignment());
-  qt.setFont(label->font());
-  qt.setMargin(label->margin());
-  qt.setContentsMargins(label->contentsMargins());
-  qt.setMinimumSize(label->minimumSize());
-  qt.setMaximumSize(label->maximumSize());
-  qt.setTextInteractionFlags(label->textInteractionFlags());
-  qt.setText(label->text());
-  const std::string what = at + ": " + label->text().left(60).toStdString();
-  EXPECT_EQ(label->sizeHint(), qt.sizeHint()) << what;
-  EXPECT_EQ(label->minimumSizeHint(), qt.minimumSizeHint()) << what;
-  if (!label->wordWrap()) return;
-  for (const int width : {1, 37, 120, 333, 600, 2000}) EXPECT_EQ(label->heightForWidth(width), qt.heightForWidth(width)) << what << " at " << width;
+const QString& everyKind() {
+  static const QString text = QStringLiteral(
+      "# Title *here*\n\nSome **bold** and a [link](https://example.com/x) and `code`, ~~gone~~.\n\n"
+      "> quoted\n\n- one\n- [x] done\n  1. deep\n  2. deeper\n\n| name | count |\n| --- | ---: |\n| a | 1 |\n\n"
+      "```rust\nfn main() { let x = 1; }\n```\n\nA note[^1].\n\n[^1]: The note.\n\n"
+      "中文段落，没有空格的长句子会在任何地方换行，直到段落结束。中文段落，没有空格的长句子会在任何地方换行。\n");
+  return text;
 }
 
-TEST_F(MarkdownViewTest, TextLabelsReportTheSizesOfQtsOwnLabel) {
-  QString many;
-  for (int i = 0; i < 305; ++i) many += QStringLiteral("第 %1 段：小猫穿过湿漉漉的街道。\n\n").arg(i);
-  const struct {
-    const char* name;
-    QString text;
-  } rows[] = {
-      {"blocks of every kind",
-       QStringLiteral("# Title *here*\n\nSome **bold** and a [link](https://example.com/x) and `code`, ~~gone~~.\n\n"
-                      "> quoted\n\n- one\n- [x] done\n  1. deep\n  2. deeper\n\n| name | count |\n| --- | ---: |\n| a | 1 |\n\n"
-                      "```rust\nfn main() { let x = 1; }\n```\n\nA note[^1].\n\n[^1]: The note.\n\n"
-                      "中文段落，没有空格的长句子会在任何地方换行，直到段落结束。中文段落，没有空格的长句子会在任何地方换行。\n")},
-      {"the plain rest past the block limit", many},
-  };
-  for (const auto& row : rows) {
-    Shown s = show(row.text);
-    const QList<QLabel*> labels = s.view->findChildren<QLabel*>();
-    ASSERT_GT(labels.size(), 5) << row.name;
-    for (QLabel* label : labels) expectQtLabelSizes(label, row.name);
+// A view laid out at one width and then another has the height a new view has at the second,
+// and draws nothing below it.
+TEST_F(MarkdownViewTest, HeightsFollowTheWidth) {
+  std::unique_ptr<MarkdownView> moved(chatMarkdownConfig(everyKind(), kInk));
+  moved->finishLayout();
+  for (const int width : {600, 120, 333, 900}) {
+    moved->resize(width, 100);
+    moved->finishLayout();
+    Shown fresh = show(everyKind(), width);
+    const int h = fresh.view->heightForWidth(width);
+    EXPECT_EQ(moved->heightForWidth(width), h) << width;
+    EXPECT_GT(h, 100) << width;
+    // The last text's ink ends inside the height.
+    EXPECT_GT(longestInkRun(fresh.shot, QRect(0, h - 60, width, 60)), 0) << width;
+    EXPECT_EQ(longestInkRun(fresh.shot, QRect(0, h + 2, width, 30)), 0) << width << ": nothing below";
   }
+}
 
-  // What a label measured is forgotten when what it measures changes.
-  Shown s = show(QStringLiteral("short words"));
-  QLabel* label = s.view->findChild<QLabel*>();
-  ASSERT_TRUE(label);
-  (void)label->sizeHint();
-  (void)label->heightForWidth(120);
-  label->setText(label->text() + QStringLiteral(" and a good many more words that wrap onto further lines"));
-  expectQtLabelSizes(label, "new text");
-  QFont bigger = label->font();
-  bigger.setPixelSize(bigger.pixelSize() * 2);
-  label->setFont(bigger);
-  expectQtLabelSizes(label, "a bigger font");
-  label->setWordWrap(false);
-  expectQtLabelSizes(label, "no wrapping");
+TEST_F(MarkdownViewTest, SelectionRunsAcrossBlocksAndCopiesTheTextAsRead) {
+  const QString text = QStringLiteral(
+      "First &amp; \"quoted\" <tag> paragraph.\n\n- item one\n- item two\n\n```python\nprint(\"你好\")\n```\n\n"
+      "| 名称 | 说明 |\n| --- | --- |\n| 甲 | **第一项** |\n| 乙 | 第二项 |\n");
+  const QString read = QStringLiteral(
+      "First & \"quoted\" <tag> paragraph.\n• item one\n• item two\nprint(\"你好\")\n名称\t说明\n甲\t第一项\n乙\t第二项");
+  Shown s = show(text);
+  EXPECT_EQ(s.view->plainText(), read);
+  const MarkdownTableProbe table = s.view->tables().value(0);
+  ASSERT_EQ(table.rows, 3);
+  // From before the first character to past the last cell's text.
+  const QPoint from(1, 8);
+  const QPoint to(table.area.right() - 2, table.area.top() + table.area.height() - 30);
+  QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+  QTest::mousePress(s.view.get(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(s.view.get(), (from + to) / 2);
+  QTest::mouseMove(s.view.get(), to);
+  QTest::mouseRelease(s.view.get(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(s.view->selectedText().toStdString(), read.toStdString());
+  QTest::keyClick(s.view.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), read);
+
+  // Keys: all of the answer, then a shorter and a longer selection from a click.
+  QTest::mouseClick(s.view.get(), Qt::LeftButton, {}, from);
+  EXPECT_FALSE(s.view->hasSelection()) << "a click clears it";
+  QTest::keyClick(s.view.get(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(s.view->selectedText(), read);
+  QTest::mouseClick(s.view.get(), Qt::LeftButton, {}, from);
+  for (int i = 0; i < 5; ++i) QTest::keyClick(s.view.get(), Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(s.view->selectedText(), QStringLiteral("First"));
+  QTest::keyClick(s.view.get(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_TRUE(s.view->selectedText().startsWith(QStringLiteral("First & \"quoted\" <tag> paragraph.\n"))) << s.view->selectedText().toStdString();
+  QTest::keyClick(s.view.get(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(s.view.get(), Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_TRUE(s.view->selectedText().endsWith(QStringLiteral("paragraph"))) << s.view->selectedText().toStdString();
+
+  // A double click takes the word.
+  QTest::mouseDClick(s.view.get(), Qt::LeftButton, {}, QPoint(12, 12));
+  EXPECT_EQ(s.view->selectedText(), QStringLiteral("First"));
 }
 
 TEST_F(MarkdownViewTest, AStreamedBodyRendersOncePerFrame) {

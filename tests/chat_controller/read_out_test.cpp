@@ -229,6 +229,14 @@ TEST_F(ReadOutTest, TheButtonReadsStopsAndMovesReading) {
   EXPECT_FALSE(chat->state.readingMessage);
 }
 
+TEST_F(ReadOutTest, AnAnswerIsReadAsWrittenWithoutMarkupOrReferences) {
+  chatctl::FakeTts tts;
+  auto chat = chatWithAnswers({QStringLiteral("**他说** \"你好\" & <b>1</b> < 2 &amp; `a<b`")});
+  chat->toggleReading(ref(chat));
+  ASSERT_TRUE(pumpUntil([&] { return tts.count(QStringLiteral("speak")) == 1; }));
+  EXPECT_EQ(tts.spoken(), QStringList{QStringLiteral("他说 \"你好\" & 1 < 2 & a<b")});
+}
+
 // ---- The system text-to-speech
 
 TEST_F(ReadOutTest, SystemSpeechIsSetUpOncePerControllerAndEachPieceWaitsForTheLast) {

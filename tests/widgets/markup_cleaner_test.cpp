@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"blank-line runs collapse", Stage::flattenTables, "a\n\n  \n\t\nb", "a\n\nb"},
         CleanCase{"markdown and tags go", Stage::stripHtml, "**粗体**和<b>标签</b>", "粗体和标签"},
         CleanCase{"headings and lists keep their words", Stage::stripHtml, "# 标题\n\n- 一\n- 二", "标题\n\n一\n二"},
-        CleanCase{"entities stay", Stage::stripHtml, "a & b < c", "a &amp; b &lt; c"},
+        CleanCase{"references read as their characters", Stage::stripHtml, "a & b < c \"d\" 'e'", "a & b < c \"d\" 'e'"},
+        CleanCase{"code keeps its quotes", Stage::plainText, "```python\nprint(\"你好\")\n```", "print(\"你好\")"},
+        CleanCase{"a reference written out is decoded once", Stage::stripHtml, "&amp;lt; and &#x4E2D; and &#20013;", "&lt; and 中 and 中"},
+        CleanCase{"a raw tag written as text stays text", Stage::plainText, "1 &lt; 2 &amp;&amp; <b>x</b>", "1 < 2 && x"},
         CleanCase{"a whole table reads as rows", Stage::plainText, "|名称|值|\n|---|---|\n|甲|1|", "名称 值\n\n甲 1"},
         CleanCase{"a failing stage returns its input", Stage::stripHtml, "**x**", "**x**", true}));
 

@@ -100,15 +100,10 @@ bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') 
 
 }  // namespace
 
-QString highlightCode(const QString& code, const QString& language) {
+QList<CodeSpan> codeSpans(const QString& code, const QString& language) {
   const LanguageRules& rules = rulesFor(language);
-  QString out;
-  out.reserve(code.size() * 2);
+  QList<CodeSpan> out;
   const qsizetype n = code.size();
-  qsizetype plainStart = 0;
-  auto flushPlain = [&](qsizetype end) {
-    if (end > plainStart) appendEscaped(out, QStringView(code).mid(plainStart, end - plainStart));
-  };
   qsizetype i = 0;
   while (i < n) {
     const QChar c = code[i];
@@ -152,11 +147,21 @@ QString highlightCode(const QString& code, const QString& language) {
       ++i;
       continue;
     }
-    flushPlain(i);
-    appendSpan(out, QStringView(code).mid(i, end - i), color);
+    out.append({i, end - i, color});
     i = end;
-    plainStart = end;
   }
-  flushPlain(n);
+  return out;
+}
+
+QString highlightCode(const QString& code, const QString& language) {
+  QString out;
+  out.reserve(code.size() * 2);
+  qsizetype plain = 0;
+  for (const CodeSpan& span : codeSpans(code, language)) {
+    appendEscaped(out, QStringView(code).mid(plain, span.start - plain));
+    appendSpan(out, QStringView(code).mid(span.start, span.length), span.color);
+    plain = span.start + span.length;
+  }
+  appendEscaped(out, QStringView(code).mid(plain));
   return out;
 }

@@ -4,6 +4,7 @@
 // know get the generic rules (C-like comments and keywords). The result is rich text that
 // keeps every character of the code, escaped, in spans of colour.
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
@@ -16,5 +17,14 @@ inline constexpr QColor kNumber{42, 161, 152};    // #2AA198
 inline constexpr QColor kBuiltin{203, 75, 22};    // #CB4B16
 }  // namespace solarized
 
+// A coloured run of the code.
+struct CodeSpan {
+  qsizetype start = 0;
+  qsizetype length = 0;
+  QColor color;
+};
+
+// The coloured runs of `code`, in order; the rest is plain.
+QList<CodeSpan> codeSpans(const QString& code, const QString& language);
 // The code as rich text (no surrounding block), line breaks as <br>.
 QString highlightCode(const QString& code, const QString& language);

@@ -53,7 +53,9 @@ CodeLanguage detectCodeLanguage(const QString& text) {
   }
   for (auto it = pattern.globalMatch(text); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
-    if (m.hasCaptured(2)) out.language = m.captured(2);
+    if (!m.hasCaptured(2)) continue;
+    out.language = m.captured(2);
+    out.at = m.capturedStart(0);
   }
   return out;
 }

@@ -11,6 +11,7 @@
 struct CodeLanguage {
   QString language;  // "" when no fence names a known language
   QString data;      // the text to render, as given
+  qsizetype at = -1;  // where the fence naming it starts
 };
 
 CodeLanguage detectCodeLanguage(const QString& text);
