@@ -29,18 +29,6 @@ constexpr std::array<FeedCategory, 3> kCategories{{
     {"3", "新上", 0},
 }};
 
-struct FeedModule {
-  const char* type;
-  const char* label;
-};
-constexpr std::array<FeedModule, 5> kModules{{
-    {"text2image", "AI绘画"},
-    {"sora_daihuo", "带货视频"},
-    {"lips_sync", "对口型"},
-    {"music_lyrics", "AI音乐"},
-    {"image2image", "图生图"},
-}};
-
 constexpr std::array<const char*, 8> kTitles{
     "山间晨雾里的小木屋", "赛博城市的雨夜霓虹", "海边日落与长发少女", "古风庭院中的红梅",
     "宇航员在花田里漫步", "水彩风格的猫咪午后", "沙漠驼队穿过星河", "童话森林里的蘑菇屋"};
@@ -51,6 +39,23 @@ constexpr std::array<std::array<int, 2>, 6> kSizes{{
 
 // The clips scripts/make-guide-media makes, by number: a video item's size is its clip's.
 constexpr std::array<std::array<int, 2>, 3> kClipSizes{{{360, 640}, {640, 360}, {360, 480}}};
+
+// The details of an item: the module it opens (every make-same kind in turn, songs their music
+// kind), its settings and the flags the feed leaves out.
+struct ExploreDetailRow {
+  const char* page;
+  const char* label2;
+};
+constexpr std::array<ExploreDetailRow, 22> kDetailRows{{
+    {"sora", "图生视频"}, {"sora_image2frame", "首尾帧"}, {"sora_image2effect", "视频特效"},
+    {"sora_text2video", "文生视频"}, {"sora_daihuo", "带货视频"}, {"sora_mendian", "门店引流"},
+    {"lips_sync", "对口型"}, {"lips_video", "AI口播视频"}, {"lips_image", "照片口播"},
+    {"videomix", "混剪成片"}, {"text2video", "一键成片"}, {"text2image", "AI绘画"},
+    {"image2image", "图生图"}, {"video_dance", "舞蹈秀"}, {"sora_zhenrenduanju", "真人短剧"},
+    {"sora_dongmanduanju", "动漫短剧"}, {"play_photo_enhance", "高清修复"}, {"play_remove_bg", "抠图"},
+    {"audio2text_shipin", "视频提取文案"}, {"chat", "AI聊天"}, {"lips_sync", "对口型"},
+    {"unknown_kind", "新功能"},
+}};
 
 QJsonObject item(const FeedCategory& c, int k, const std::string& base) {
   const QString id = QStringLiteral("c%1-%2").arg(QLatin1String(c.id)).arg(k);
@@ -66,16 +71,20 @@ QJsonObject item(const FeedCategory& c, int k, const std::string& base) {
   if (k == 4) imageSize = QString();
   if (k == 10) imageSize = QStringLiteral("x");
   if (k == 16) imageSize = QStringLiteral("[1.5,2]");
-  // Not k alone: the items of a row step k by 5 and would all name one module.
-  const FeedModule& m = kModules[size_t(k + k / 5) % kModules.size()];
+  // An item is of the module its details open (a song of its music kind), named alike in the
+  // feed and in the details.
+  const bool song = media == QLatin1String("audio");
+  const ExploreDetailRow& row = kDetailRows[size_t(k) % kDetailRows.size()];
+  const QString kind = song ? QStringLiteral("music_lyrics") : QLatin1String(row.page);
+  const QString label = song ? QStringLiteral("AI音乐") : QString::fromUtf8(row.label2);
   const QString baseUrl = QString::fromStdString(base);
   const std::string name = id.toStdString();
   return QJsonObject{
       {"explore_id", id},
-      {"type", QLatin1String(m.type)},
+      {"type", kind},
       {"page", QString()},
       {"title", QString::fromUtf8(kTitles[size_t(k) % kTitles.size()])},
-      {"label", QString::fromUtf8(m.label)},
+      {"label", label},
       {"label2", QString()},
       {"media", media},
       {"image_url", baseUrl + QStringLiteral("drawn/%1.png?w=%2&h=%3").arg(id).arg(w).arg(h)},
@@ -114,23 +123,6 @@ Reply explorePage(const Request& r, const std::string& base) {
   }
   return Reply::ok(QJsonObject{{"explore", list}});
 }
-
-// The details of an item: the module it opens (every make-same kind in turn, songs their music
-// kind), its settings and the flags the feed leaves out.
-struct ExploreDetailRow {
-  const char* page;
-  const char* label2;
-};
-constexpr std::array<ExploreDetailRow, 22> kDetailRows{{
-    {"sora", "图生视频"}, {"sora_image2frame", "首尾帧"}, {"sora_image2effect", "视频特效"},
-    {"sora_text2video", "文生视频"}, {"sora_daihuo", "带货视频"}, {"sora_mendian", "门店引流"},
-    {"lips_sync", "对口型"}, {"lips_video", "AI口播视频"}, {"lips_image", "照片口播"},
-    {"videomix", "混剪成片"}, {"text2video", "一键成片"}, {"text2image", "AI绘画"},
-    {"image2image", "图生图"}, {"video_dance", "舞蹈秀"}, {"sora_zhenrenduanju", "真人短剧"},
-    {"sora_dongmanduanju", "动漫短剧"}, {"play_photo_enhance", "高清修复"}, {"play_remove_bg", "抠图"},
-    {"audio2text_shipin", "视频提取文案"}, {"chat", "AI聊天"}, {"lips_sync", "对口型"},
-    {"unknown_kind", "新功能"},
-}};
 
 QJsonObject exploreDetailParams(const QString& page, const QString& picture, int k) {
   const QString prompt = QStringLiteral("示例提示词 %1").arg(k);

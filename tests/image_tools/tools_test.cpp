@@ -245,21 +245,6 @@ TEST_F(OnePictureToolTest, AToolWithoutSettingsClosesWithOneToast) {
   EXPECT_EQ(toasts, QStringList{QString::fromUtf8("未获取到当前配置")});
 }
 
-// An inspiration item's module names the tool by its page and another module by its type.
-TEST_F(OnePictureToolTest, AModuleWhosePageNamesTheToolStartsWithTheToolsOwnSettings) {
-  ModuleInfo m = module("text2image", "照片变高清");
-  m.page = QStringLiteral("play_photo_enhance");
-  auto* page = open<AiToolHiresFixPage>("/aiToolHiresFix", m);
-  ASSERT_TRUE(page);
-  auto logic = page->logic();
-  waitStarted(*logic);
-  ASSERT_TRUE(logic->state.moduleInfo);
-  EXPECT_EQ(logic->state.moduleInfo->type, "play_photo_enhance");
-  EXPECT_EQ(logic->state.minImageSide, 300) << "the tool's own settings";
-  EXPECT_EQ(router->currentRouteName(), "/aiToolHiresFix") << "the page stays open";
-  EXPECT_EQ(backend.lastRequest("/play/tweet")->bodyObject().value("type").toString(), "play_photo_enhance");
-}
-
 TEST_F(OnePictureToolTest, RouteArgumentsThatAreNotTheToolsAreIgnored) {
   // A page without a module goes back and asks nothing.
   router->toNamed("/aiToolOldPhoto", RouteArgs{});

@@ -13,6 +13,9 @@
 #include <iostream>
 
 #include "app/core/router.h"
+#include "app/features/image_tools/hires_fix_page.h"
+#include "app/features/image_tools/one_picture_tool_logic.h"
+#include "app/features/inspiration/inspire_detail_args.h"
 #include "app/features/inspiration/inspire_card.h"
 #include "app/features/inspiration/inspire_home_logic.h"
 #include "app/features/inspiration/inspire_home_page.h"
@@ -35,7 +38,10 @@ using namespace studio_e2e;
 
 class InspirePagerE2e : public StudioHarness {
  protected:
-  void installPages() override { installInspirePagerPage(); }
+  void installPages() override {
+    installInspirePagerPage();
+    installHiresFixPage();
+  }
   static int differing(const QImage& a, const QImage& b, const QRect& area) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); y += 3)
@@ -144,6 +150,35 @@ TEST_F(InspirePagerE2e, CardWheelToAVideoEscapeBackToTheCard) {
   // Out of the first card and back onto the card last seen.
   EXPECT_EQ(HeroFlightLayer::ensureFor(*router())->flights(), 2);
   EXPECT_TRUE(seen->isVisible()) << "the card shows again after the flight";
+}
+
+// A hires-fix item of the feed: its make-same opens the tool, which stays and answers a click.
+TEST_F(InspirePagerE2e, MakeSameOfAToolItemOpensTheToolAboveThePager) {
+  startStudio();
+  auto item = std::make_shared<ExploreItem>();
+  item->explore_id = QStringLiteral("c1-16");  // the feed's hires-fix item
+  item->type = QStringLiteral("play_photo_enhance");
+  item->media = QStringLiteral("image");
+  item->image_url = QString::fromStdString(backend.baseUrl()) + QStringLiteral("drawn/c1-16.png");
+  router()->toNamed(QStringLiteral("/inspireDetail"),
+                    inspireDetailArgs(QList<ExploreItemPtr>{item}, 0, std::weak_ptr<InspireHomeLogic>()));
+  InspirePagerPage* pager = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (pager = topPage<InspirePagerPage>()) != nullptr && pager->pageAt(0); }));
+  InspirePagerItem* page0 = pager->pageAt(0);
+  ASSERT_TRUE(waitUntil([&] {
+    return page0->item()->loadState == ViewStateCode::finished() && page0->makeSameButton()->isVisible();
+  }, 15000)) << "the item's details";
+  EXPECT_EQ(page0->item()->page, "play_photo_enhance");
+  waitForRoutesAtRest();
+  click(page0->makeSameButton());
+  AiToolHiresFixPage* tool = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (tool = topPage<AiToolHiresFixPage>()) != nullptr; })) << "the tool opens";
+  ASSERT_TRUE(waitUntil([&] { return tool->logic()->hasLoaded(); }, 15000)) << "with its own settings";
+  waitForRoutesAtRest();
+  EXPECT_EQ(topPage<AiToolHiresFixPage>(), tool) << "the tool stays above the pager";
+  // The next click is the tool's: its back button returns to the pager.
+  router()->back();
+  EXPECT_TRUE(waitUntil([&] { return topPage<InspirePagerPage>() == pager; }));
 }
 
 }  // namespace

@@ -22,9 +22,6 @@ bool readToolRoute(Page& page, const QString& prefix, std::optional<ModuleInfo>&
                    std::optional<PlayPostData>* renew, bool fillTitle) {
   try {
     if (std::optional<ModuleInfo> m = page.routeArg<ModuleInfo>(QStringLiteral("module_info"))) {
-      // An inspiration item names its tool by `page` and may carry another module's type; the
-      // settings, cost and submission go by the tool's own kind.
-      if (!m->page.isEmpty() && ModuleKind(m->page).isImageTool()) m->type = m->page;
       if (fillTitle && m->title.isEmpty()) m->title = ModuleKind(m->type).displayLabel();
       module = *m;
     }
