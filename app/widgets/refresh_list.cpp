@@ -128,7 +128,17 @@ void RefreshController::finishRefresh(bool success) {
 }
 
 void RefreshController::finishLoad(bool noMore) {
+  failed_ = false;
   setFooter(noMore ? LoadFooterState::noMore : LoadFooterState::idle);
+}
+
+void RefreshController::failLoad() {
+  failed_ = true;
+  setFooter(LoadFooterState::idle);
+}
+
+void RefreshController::beginLoad() {
+  if (footer_ == LoadFooterState::idle) setFooter(LoadFooterState::loading);
 }
 
 void RefreshController::resetNoMore() {
@@ -421,14 +431,18 @@ void RefreshList::controllerChanged() {
     appClock().after(completedShowMs_, headerTimer_, [this] { hideHeader(); });
   }
   if (h == RefreshHeaderState::idle && headerExtent_ > 0) hideHeader();
+  // A refresh starts the list over: a page that failed before may be asked for again.
+  if (h == RefreshHeaderState::refreshing) controller_->failed_ = false;
   header_->stateChanged();
   footer_->stateChanged();
   layoutChildren();
+  postFill();
 }
 
 void RefreshList::setLoadMoreEnabled(bool on) {
   loadMoreEnabled_ = on;
   layoutChildren();
+  postFill();
 }
 
 void RefreshList::setTexts(RefreshTexts texts) {
@@ -465,6 +479,12 @@ void RefreshList::animateTo(double offset, int durationMs) {
   scrollTo_ = std::clamp(offset, 0.0, maxScrollOffset());
   scroll_->setValue(0);
   scroll_->animateTo(1, durationMs, Curve::easeInOut());
+}
+
+void RefreshList::followContent(double delta) {
+  measureContent();
+  if (dragging_ || requestPending_ || pixels_ <= 0) return;
+  setPixels(std::clamp(pixels_ + delta, 0.0, maxScrollOffset()), false);
 }
 
 Task<bool> RefreshList::requestRefresh() {
@@ -508,11 +528,16 @@ void RefreshList::measureContent() {
       h = std::max(h, double(content_->minimumHeight()));
     }
   }
-  contentHeight_ = std::max(0.0, h);
+  h = std::max(0.0, h);
+  // Something changed since a page failed: worth asking for it again.
+  if (h != contentHeight_ || viewExtent() != measuredView_) controller_->failed_ = false;
+  contentHeight_ = h;
+  measuredView_ = viewExtent();
   // Content that shrank under a list at rest: stay in range without a bounce.
   if (!dragging_ && !spring_ && !scroll_->isAnimating() && pixels_ > maxScrollOffset())
     setPixels(maxScrollOffset(), false);
   layoutChildren();
+  postFill();
 }
 
 void RefreshList::layoutChildren() {
@@ -620,6 +645,35 @@ void RefreshList::maybeLoadMore() {
   runLoadMore();
 }
 
+void RefreshList::postFill() {
+  if (fillPosted_ || !onLoadMore_) return;
+  // After the change at hand has settled (a page's items laid out, a finished load's state).
+  fillPosted_ = true;
+  QPointer<RefreshList> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self) return;
+        self->fillPosted_ = false;
+        self->fillView();
+      },
+      Qt::QueuedConnection);
+}
+
+void RefreshList::fillView() {
+  // Content shorter than the view hides the footer, so no scroll can reach it: the list asks
+  // for the next page itself.
+  if (!onLoadMore_ || !loadMoreEnabled_ || !content_ || !isVisible() || requestPending_) return;
+  if (contentHeight_ <= 0 || contentHeight_ >= viewExtent()) return;
+  if (controller_->footerState() != LoadFooterState::idle) return;
+  if (controller_->headerState() == RefreshHeaderState::refreshing) return;
+  if (controller_->lastLoadFailed()) return;
+  log("RefreshList loads the next page to fill its view (", int(contentHeight_), " of ",
+      viewExtent(), ")");
+  controller_->setFooter(LoadFooterState::loading);
+  runLoadMore();
+}
+
 Task<> RefreshList::runRefresh() {
   auto controller = controller_;
   auto handler = onRefresh_;
@@ -654,7 +708,7 @@ Task<> RefreshList::runLoadMore() {
   }
   if (!error.isEmpty()) {
     log("RefreshList load error ", error);
-    if (controller->isLoading()) controller->finishLoad(false);
+    if (controller->isLoading()) controller->failLoad();
   }
 }
 

@@ -222,6 +222,7 @@ void ChatListWidget::scheduleLayout() {
 void ChatListWidget::layoutItems() {
   if (laying_) return;
   laying_ = true;
+  const double offsetBefore = offset_, maxBefore = maxScrollExtent();
   viewport_->setGeometry(0, 0, width(), height());
   const double view = std::max(1, height());
   const bool stick = atEnd_ && !scroll_->isAnimating();
@@ -289,6 +290,9 @@ void ChatListWidget::layoutItems() {
   atEnd_ = offset_ >= maxScrollExtent() - kEndSlackPx;
   syncBar();
   laying_ = false;
+  // Items that grew, shrank or went (a failed question's answer) move the end without a
+  // scroll: whoever watches the distance to the end is told too.
+  if (std::abs(offset_ - offsetBefore) > 0.5 || std::abs(maxScrollExtent() - maxBefore) > 0.5) scrolled_.notify();
 }
 
 void ChatListWidget::syncBar() {

@@ -57,6 +57,7 @@ class ChatListWidget : public QWidget {
   // over `durationMs` with an ease-in-out curve, aiming again each frame as heights become
   // known. A far target is first approached by a jump, so the way there builds nothing.
   Task<> animateToIndex(int index, int durationMs, bool alignBottom);
+  // Told after every change of the scroll position, and of the extent it can reach.
   void onScrolled(Context owner, std::function<void()> fn);
 
   // The list as the chat's controller sees it; it outlives the widget as an unattached list.

@@ -90,7 +90,7 @@ Task<> AiWriterSearchLogic::search(QString word, int type) {
   if (isClosed()) co_return;
   if (!r.success) {
     log("AiWriterSearch logic search error ", r.message);
-    if (type != newSearch) footer->finishLoad(false);
+    if (type != newSearch) footer->failLoad();
     update();
     co_return;
   }
