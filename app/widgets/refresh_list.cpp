@@ -7,6 +7,7 @@
 #include <QtGui/QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/core/animation.h"
 #include "app/core/clock.h"
@@ -120,7 +121,12 @@ Task<bool> RefreshController::requestRefresh() {
 }
 
 void RefreshController::finishRefresh(bool success) {
-  if (header_ != RefreshHeaderState::refreshing) return;
+  if (header_ != RefreshHeaderState::refreshing) {
+    // A reload without the header: the list may page again.
+    if (std::exchange(reloading_, false)) changed_.notify();
+    return;
+  }
+  reloading_ = false;
   // Without a view nothing shows the result: straight back to idle.
   setHeader(!view_ ? RefreshHeaderState::idle
                    : success ? RefreshHeaderState::completed : RefreshHeaderState::failed);
@@ -142,6 +148,8 @@ void RefreshController::beginLoad() {
 }
 
 void RefreshController::resetNoMore() {
+  reloading_ = true;
+  failed_ = false;
   if (footer_ == LoadFooterState::noMore) setFooter(LoadFooterState::idle);
 }
 
@@ -666,7 +674,7 @@ void RefreshList::fillView() {
   if (!onLoadMore_ || !loadMoreEnabled_ || !content_ || !isVisible() || requestPending_) return;
   if (contentHeight_ <= 0 || contentHeight_ >= viewExtent()) return;
   if (controller_->footerState() != LoadFooterState::idle) return;
-  if (controller_->headerState() == RefreshHeaderState::refreshing) return;
+  if (controller_->headerState() == RefreshHeaderState::refreshing || controller_->isReloading()) return;
   if (controller_->lastLoadFailed()) return;
   log("RefreshList loads the next page to fill its view (", int(contentHeight_), " of ",
       viewExtent(), ")");

@@ -64,8 +64,10 @@ class RefreshController final : public RefreshTarget {
   // A load the list did not start (a screen's first page) runs: the footer is loading, and
   // the list starts none of its own, until finishLoad().
   void beginLoad();
-  // A refresh from page 1 starts: "no more" becomes idle again.
+  // A refresh from page 1 starts: "no more" becomes idle again. Until finishRefresh() the list
+  // loads no page by itself, also when the screen reloads without the header (a tab event).
   void resetNoMore();
+  bool isReloading() const { return reloading_; }
 
   // Told after every change of the header or footer state.
   void onChange(Context owner, std::function<void()> fn) { changed_.add(owner, std::move(fn)); }
@@ -79,6 +81,7 @@ class RefreshController final : public RefreshTarget {
   RefreshHeaderState header_ = RefreshHeaderState::idle;
   LoadFooterState footer_ = LoadFooterState::idle;
   bool failed_ = false;
+  bool reloading_ = false;
   QPointer<RefreshList> view_;
   std::vector<Completer<bool>> waiting_;  // refresh requests, told when the refresh ends
   Listeners changed_;

@@ -345,6 +345,17 @@ TEST_F(RefreshListTest, AFailedPageIsNotAskedForInALoopAndNoneWhileARefreshRuns)
   list->finishLoad();
   lists::posted();
   EXPECT_EQ(loads, 5);
+
+  // A reload the screen runs without the header (a tab event) holds them back as well.
+  list->controller()->resetNoMore();
+  list->finishLoad();
+  content->setBlockHeight(150);
+  lists::posted();
+  frames(10);
+  EXPECT_EQ(loads, 5) << "none while the screen reloads";
+  list->finishRefresh();
+  lists::posted();
+  EXPECT_EQ(loads, 6);
 }
 
 TEST_F(RefreshListTest, AHiddenListLoadsWhenItShows) {

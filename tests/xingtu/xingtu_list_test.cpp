@@ -24,10 +24,12 @@ using localbackend::Reply;
 
 class XingtuListTest : public XingtuFixture {
  protected:
-  // The screen with its first page of open tasks answered.
+  // The screen with its first page of open tasks answered. The list asks for no page of its
+  // own (its first page does not fill the window): these tests ask for the pages themselves.
   XingtuTaskListPage* openList() {
     page = open<XingtuPage>("/xingtuTask");
     if (!page) return nullptr;
+    page->taskList()->list()->setLoadMoreEnabled(false);
     EXPECT_TRUE(settleUntil([&] { return !page->taskList()->logic()->state.loading; }));
     settle();
     return page->taskList();

@@ -157,7 +157,7 @@ void ChatListWidget::setOffset(double offset) {
   if (clamped == offset_) return;
   offset_ = clamped;
   layoutItems();
-  scrolled_.notify();
+  notifyScrolled();
 }
 
 void ChatListWidget::onScrolled(Context owner, std::function<void()> fn) { scrolled_.add(owner, std::move(fn)); }
@@ -222,7 +222,6 @@ void ChatListWidget::scheduleLayout() {
 void ChatListWidget::layoutItems() {
   if (laying_) return;
   laying_ = true;
-  const double offsetBefore = offset_, maxBefore = maxScrollExtent();
   viewport_->setGeometry(0, 0, width(), height());
   const double view = std::max(1, height());
   const bool stick = atEnd_ && !scroll_->isAnimating();
@@ -292,7 +291,13 @@ void ChatListWidget::layoutItems() {
   laying_ = false;
   // Items that grew, shrank or went (a failed question's answer) move the end without a
   // scroll: whoever watches the distance to the end is told too.
-  if (std::abs(offset_ - offsetBefore) > 0.5 || std::abs(maxScrollExtent() - maxBefore) > 0.5) scrolled_.notify();
+  if (std::abs(offset_ - toldOffset_) > 0.5 || std::abs(maxScrollExtent() - toldMax_) > 0.5) notifyScrolled();
+}
+
+void ChatListWidget::notifyScrolled() {
+  toldOffset_ = offset_;
+  toldMax_ = maxScrollExtent();
+  scrolled_.notify();
 }
 
 void ChatListWidget::syncBar() {

@@ -76,12 +76,15 @@ class ChatListWidget : public QWidget {
   double targetOf(int index, bool alignBottom) const;
   void setOffset(double offset);
   void syncBar();
+  void notifyScrolled();
 
   Builder builder_;
   std::vector<double> heights_;  // < 0: never measured
   std::map<int, QWidget*> built_;
   double estimate_ = 120;
   double offset_ = 0;
+  double toldOffset_ = 0;  // what the scroll listeners were last told
+  double toldMax_ = 0;
   int builds_ = 0;
   bool laying_ = false;
   bool layoutQueued_ = false;
