@@ -129,6 +129,7 @@ Task<> XingtuTaskListLogic::fetchFilterConfig() {
       if (!v.isObject()) throw JsonTypeError(QStringLiteral("filter[]"), "map", v);
       XingtuFilterFieldPtr field = XingtuFilterField::fromJson(v.toObject());
       field->choose.resize(shownEntries(field->choose.size(), kMaxFilterOptions, "XingtuFilterOptions"));
+      field->selected.resize(shownEntries(field->selected.size(), kMaxFilterOptions, "XingtuFilterSelected"));
       fields.append(field);
     }
     for (const XingtuFilterFieldPtr& field : fields)
