@@ -653,19 +653,23 @@ void RefreshList::maybeLoadMore() {
   runLoadMore();
 }
 
-void RefreshList::postFill() {
-  if (fillPosted_ || !onLoadMore_) return;
-  // After the change at hand has settled (a page's items laid out, a finished load's state).
-  fillPosted_ = true;
+void RefreshList::postOnce(bool RefreshList::*posted, void (RefreshList::*run)()) {
+  if (this->*posted) return;
+  this->*posted = true;
   QPointer<RefreshList> self(this);
   QMetaObject::invokeMethod(
       this,
-      [self] {
+      [self, posted, run] {
         if (!self) return;
-        self->fillPosted_ = false;
-        self->fillView();
+        self.data()->*posted = false;
+        (self.data()->*run)();
       },
       Qt::QueuedConnection);
+}
+
+void RefreshList::postFill() {
+  // After the change at hand has settled (a page's items laid out, a finished load's state).
+  if (onLoadMore_) postOnce(&RefreshList::fillPosted_, &RefreshList::fillView);
 }
 
 void RefreshList::fillView() {
@@ -733,18 +737,9 @@ bool RefreshList::event(QEvent* e) {
 }
 
 bool RefreshList::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == content_ && e->type() == QEvent::LayoutRequest && !measurePosted_) {
+  if (watched == content_ && e->type() == QEvent::LayoutRequest) {
     // The content's own layout settles when this event has been handled.
-    measurePosted_ = true;
-    QPointer<RefreshList> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-          if (!self) return;
-          self->measurePosted_ = false;
-          self->measureContent();
-        },
-        Qt::QueuedConnection);
+    postOnce(&RefreshList::measurePosted_, &RefreshList::measureContent);
   }
   return QWidget::eventFilter(watched, e);
 }

@@ -200,6 +200,8 @@ class RefreshList : public QWidget, public RefreshTarget {
   void headerFinished();
   void hideHeader();
   void maybeLoadMore();
+  // Runs `run` once after the events at hand, however often asked meanwhile.
+  void postOnce(bool RefreshList::*posted, void (RefreshList::*run)());
   void postFill();
   void fillView();
   Task<> runRefresh();

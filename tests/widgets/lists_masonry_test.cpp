@@ -96,16 +96,23 @@ TEST_F(MasonryGridTest, AppendedItemsContinueTheColumnsAsAFullPlacementWould) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(grid.itemRect(i), appended[size_t(i)]) << "item " << i;
 }
 
-// A thousand items in a 400 x 600 list: only those near the view exist as widgets.
-TEST(MasonryVisibleItemsTest, OnlyItemsNearTheViewAreBuiltAndWidgetsAreReused) {
-  FakeClock clock;
-  QWidget window;
+// A two-column grid (gaps of 10) in a 400 x 600 list of `window`.
+MasonryGrid* gridInList(QWidget& window, RefreshList*& list) {
   window.resize(400, 600);
-  auto* list = new RefreshList(&window);
+  list = new RefreshList(&window);
   list->setGeometry(0, 0, 400, 600);
   auto* grid = new MasonryGrid();
   grid->setColumns(2);
   grid->setSpacing(10, 10);
+  return grid;
+}
+
+// A thousand items in a 400 x 600 list: only those near the view exist as widgets.
+TEST(MasonryVisibleItemsTest, OnlyItemsNearTheViewAreBuiltAndWidgetsAreReused) {
+  FakeClock clock;
+  QWidget window;
+  RefreshList* list = nullptr;
+  MasonryGrid* grid = gridInList(window, list);
   grid->setCacheExtent(100);
   grid->setItemHeight([](int i, double w) { return w * (0.8 + (i * 37 % 11) / 10.0); });
   int made = 0;
@@ -156,12 +163,8 @@ TEST(MasonryVisibleItemsTest, OnlyItemsNearTheViewAreBuiltAndWidgetsAreReused) {
 TEST(MasonryGrowingItemTest, ACardThatGrowsMovesTheCardsUnderItNotTheView) {
   FakeClock clock;
   QWidget window;
-  window.resize(400, 600);
-  auto* list = new RefreshList(&window);
-  list->setGeometry(0, 0, 400, 600);
-  auto* grid = new MasonryGrid();
-  grid->setColumns(2);
-  grid->setSpacing(10, 10);
+  RefreshList* list = nullptr;
+  MasonryGrid* grid = gridInList(window, list);
   std::vector<double> heights(40, 150);
   grid->setItemHeight([&heights](int i, double) { return heights[size_t(i)]; });
   grid->setItemBuilder([](int, QWidget* reused) { return reused ? reused : new lists::Block(150); });
