@@ -147,6 +147,13 @@ void RefreshController::beginLoad() {
   if (footer_ == LoadFooterState::idle) setFooter(LoadFooterState::loading);
 }
 
+void endFirstLoad(RefreshController& controller, bool received) {
+  if (received)
+    controller.finishLoad(false);
+  else
+    controller.failLoad();
+}
+
 void RefreshController::resetNoMore() {
   reloading_ = true;
   failed_ = false;

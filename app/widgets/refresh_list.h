@@ -87,6 +87,10 @@ class RefreshController final : public RefreshTarget {
   Listeners changed_;
 };
 
+// The end of a load the list did not start (beginLoad): a page that came leaves the footer
+// idle; one that failed is not asked for by the list itself until something changed.
+void endFirstLoad(RefreshController& controller, bool received);
+
 // The header and footer texts.
 struct RefreshTexts {
   QString pullToRefresh;

@@ -58,7 +58,7 @@ Task<> InspireFeedListLogic<State>::firstLoad() {
   state.items = std::move(page.items);
   ++state.resets;
   update();
-  state.refresher->finishLoad(false);
+  endFirstLoad(*state.refresher, page.received);
 }
 
 template <class State>

@@ -135,8 +135,8 @@ Task<> InspireHomeLogic::loadMore(std::function<void(const QList<ExploreItemPtr>
   auto self = guard();
   const QString c = currentCategoryId();
   if (state.firstPageLoading.contains(c)) {
-    // Its first page is on its way: the next one comes after it.
-    if (std::shared_ptr<RefreshController> refresher = state.refreshers.value(c)) refresher->finishLoad(false);
+    // Its first page is on its way: the next one comes after it (once it changed the list).
+    if (std::shared_ptr<RefreshController> refresher = state.refreshers.value(c)) refresher->failLoad();
     co_return;
   }
   ExplorePage page = co_await fetchListData(c);

@@ -94,7 +94,7 @@ Task<> DanceTemplateLogic::init() {
     ++state.resets;
     update();
   }
-  state.refreshController->finishLoad(false);
+  endFirstLoad(*state.refreshController, page.has_value());
 }
 
 Task<> DanceTemplateLogic::fetchConfig() {

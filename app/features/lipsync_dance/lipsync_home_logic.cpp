@@ -80,7 +80,7 @@ Task<> LipSyncHomeLogic::loadFirst() {
     ++state.resets;
     update();
   }
-  state.refresher->finishLoad(false);
+  endFirstLoad(*state.refresher, page.has_value());
 }
 
 Task<> LipSyncHomeLogic::fetchConfig() {

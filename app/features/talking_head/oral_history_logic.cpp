@@ -41,7 +41,7 @@ Task<> OralHistoryLogic::firstLoad() {
   if (isClosed()) co_return;
   state.list = page.items;
   update();
-  state.refresher->finishLoad(false);
+  endFirstLoad(*state.refresher, page.answered);
 }
 
 Task<OralHistoryLogic::AudioPage> OralHistoryLogic::fetchAudioList() {

@@ -28,7 +28,7 @@ void ToolsHistoryLogic::onReady() {
     const ToolsHistoryPageResult r = co_await self->fetchPage();
     self->state.records = r.records;
     self->update();
-    self->state.refresher->finishLoad(false);
+    endFirstLoad(*self->state.refresher, r.ok);
   }(std::static_pointer_cast<ToolsHistoryLogic>(shared_from_this()));
 }
 

@@ -68,7 +68,7 @@ Task<> WorksListLogic<Record>::firstLoad() {
   state.items = std::move(page.items);
   ++state.resets;
   update();
-  state.refresher->finishLoad(false);
+  endFirstLoad(*state.refresher, page.received);
 }
 
 template <class Record>

@@ -60,7 +60,7 @@ void XingtuTaskPagesLogic::onInit() {
     const XingtuTaskPage first = co_await self->fetchTasks();
     self->pages().tasks = first.tasks;
     self->update();
-    self->pages().refresher->finishLoad(false);
+    endFirstLoad(*self->pages().refresher, first.ok);
   }(std::static_pointer_cast<XingtuTaskPagesLogic>(shared_from_this()));
   Logic::onInit();
 }
