@@ -358,6 +358,20 @@ TEST_F(RefreshListTest, AFailedPageIsNotAskedForInALoopAndNoneWhileARefreshRuns)
   EXPECT_EQ(loads, 6);
 }
 
+TEST_F(RefreshListTest, AScreensFailedFirstPageIsNotAskedForByTheList) {
+  list->controller()->beginLoad();  // the screen's own first page
+  content->setBlockHeight(250);     // say, a banner above an empty list
+  lists::posted();
+  EXPECT_EQ(loads, 0);
+  endFirstLoad(*list->controller(), /*received=*/false);
+  lists::posted();
+  frames(10);
+  EXPECT_EQ(loads, 0) << "a failed first page is not asked for again at once";
+  content->setBlockHeight(300);  // something changed
+  lists::posted();
+  EXPECT_EQ(loads, 1);
+}
+
 TEST_F(RefreshListTest, AHiddenListLoadsWhenItShows) {
   list->hide();
   content->setBlockHeight(250);
