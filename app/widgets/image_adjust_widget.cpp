@@ -93,7 +93,7 @@ void ImageAdjustWidget::place() {
     o.radius = options_.radius;
     if (options_.placeholder) o.placeholder = [builder = options_.placeholder, url = options_.url] { return builder(url); };
     o.errorView = options_.errorView;
-    o.decodeMaxHeight = int(std::ceil(4 * shown.width()));
+    o.decodeMax = QSize(int(std::ceil(4 * shown.width())), int(std::ceil(4 * shown.width())));
     picture_ = new NetImageView(options_.url, o, this);
     if (options_.child) picture_->setChild(options_.child);
     picture_->show();

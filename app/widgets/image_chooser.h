@@ -6,6 +6,7 @@
 //
 //   auto* view = new PictureView(imageProviderFor(work.cover_url), {.fit = BoxFit::cover});
 
+#include <QtCore/QSize>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 #include <functional>
@@ -23,8 +24,9 @@ struct PictureViewOptions {
   // Shown while loading and on failure (the view takes them); nothing when absent.
   std::function<QWidget*()> placeholder{};
   std::function<QWidget*()> errorView{};
-  // Decodes at most this many pixels high (0: the picture's own size).
-  int decodeMaxHeight = 0;
+  // Decodes no larger than this, keeping the picture's shape (a side of 0 leaves that side
+  // unbounded): a very wide or very tall picture costs no more memory than its box.
+  QSize decodeMax{0, 0};
 };
 
 // The broken-picture mark centred in its view, `maxSideUnits` screen units at most, never
@@ -45,7 +47,7 @@ class PictureView : public QWidget {
   const ImageProvider& source() const { return source_; }
   void setFit(BoxFit fit);
   void setRadius(double radius);
-  void setDecodeMaxHeight(int pixels) { options_.decodeMaxHeight = pixels; }
+  void setDecodeMax(QSize pixels) { options_.decodeMax = pixels; }
   // A view drawn over the picture, filling the view (the view takes it).
   void setChild(QWidget* child);
 

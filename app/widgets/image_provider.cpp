@@ -167,18 +167,26 @@ DecodeQueue& decodeQueue() {
 
 PictureDecodeCounts pictureDecodeCounts() { return decodeQueue().counts(); }
 
-Task<std::optional<QImage>> decodePictureFile(QString path, int maxHeight, CancelToken cancel) {
+QSize boundedDecodeSize(QSize size, QSize maxSize) {
+  if (size.isEmpty()) return size;
+  const double w = size.width(), h = size.height();
+  double scale = 1;
+  if (maxSize.width() > 0) scale = std::min(scale, maxSize.width() / w);
+  if (maxSize.height() > 0) scale = std::min(scale, maxSize.height() / h);
+  if (scale >= 1) return size;
+  return QSize(std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale))));
+}
+
+Task<std::optional<QImage>> decodePictureFile(QString path, QSize maxSize, CancelToken cancel) {
   const bool mayRun = co_await decodeQueue().turn(cancel);
   if (!mayRun) co_return std::nullopt;
   // Named first: GCC 12 destroys a closure temporary of an awaited call twice.
-  auto decode = [path, maxHeight]() -> std::optional<QImage> {
+  auto decode = [path, maxSize]() -> std::optional<QImage> {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    if (maxHeight > 0) {
-      const QSize size = reader.size();
-      if (size.isValid() && size.height() > maxHeight)
-        reader.setScaledSize(QSize(std::max(1, size.width() * maxHeight / size.height()), maxHeight));
-    }
+    const QSize size = reader.size();
+    const QSize scaled = boundedDecodeSize(size, maxSize);
+    if (size.isValid() && scaled != size) reader.setScaledSize(scaled);
     QImage img = reader.read();
     if (img.isNull()) return std::nullopt;
     return img;

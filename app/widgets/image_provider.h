@@ -13,6 +13,7 @@
 // Nothing is checked for existence here; a missing file fails when the picture loads.
 
 #include <QtCore/QRectF>
+#include <QtCore/QSize>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <optional>
@@ -71,10 +72,13 @@ ImageProvider imageProviderForFile(const LocalFile& file);
 // fetches of one key share one download. Nothing when the download fails.
 Task<std::optional<QString>> fetchCachedPicture(QString url);
 
-// Decodes a picture file on a worker; at most `maxHeight` pixels high when given (the
-// width in proportion). At most kMaxPictureDecodes run at once, the others wait in order of
+// The size a picture of `size` decodes at within `maxSize` (a side of 0 leaves that side
+// unbounded): its own size when it fits, else scaled down to fit, keeping its shape.
+QSize boundedDecodeSize(QSize size, QSize maxSize);
+
+// Decodes a picture file on a worker, within `maxSize` (boundedDecodeSize). At most kMaxPictureDecodes run at once, the others wait in order of
 // asking; cancelling `cancel` while one waits drops it (it completes with nothing at once).
-Task<std::optional<QImage>> decodePictureFile(QString path, int maxHeight = 0, CancelToken cancel = {});
+Task<std::optional<QImage>> decodePictureFile(QString path, QSize maxSize = {}, CancelToken cancel = {});
 
 // Decoding a picture takes its whole size in memory: a hostile list of thousands of covers,
 // each decoded at once, runs a process out of memory. Three keep a screen of covers coming.

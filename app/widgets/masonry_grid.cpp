@@ -98,6 +98,34 @@ void MasonryGrid::invalidateItems() {
   relayout();
 }
 
+void MasonryGrid::heightsChanged() {
+  if (layout_.width != width() || int(layout_.items.size()) != count_) {
+    relayout();
+    return;
+  }
+  const double cw = layout_.columnWidth;
+  bool changed = false;
+  for (int i = 0; i < count_ && !changed; ++i) {
+    const double h = saneItemHeight(height_ ? height_(i, cw) : cw, cw);
+    changed = std::abs(h - layout_.items[size_t(i)].height) > 0.5;
+  }
+  if (!changed) return;
+  // The item nearest the top of the view that starts inside it is what the user looks at.
+  const double viewTop = visiblePart().top();
+  int anchor = -1;
+  for (int i = 0; i < count_; ++i) {
+    const double top = layout_.items[size_t(i)].top;
+    if (top >= viewTop && (anchor < 0 || top < layout_.items[size_t(anchor)].top)) anchor = i;
+  }
+  const double anchorTop = anchor >= 0 ? layout_.items[size_t(anchor)].top : 0;
+  layout_.width = -1;
+  const Layout& l = layoutFor(width());
+  const double shift = anchor >= 0 && viewTop > 0 ? l.items[size_t(anchor)].top - anchorTop : 0;
+  updateGeometry();
+  updateVisibleItems();
+  if (std::abs(shift) > 0.5 && shifted_) shifted_(shift);
+}
+
 void MasonryGrid::relayout() {
   layout_.width = -1;  // placed again at the next look
   updateGeometry();
@@ -200,8 +228,7 @@ void MasonryGrid::updateVisibleItems() {
   restoreUpdates();
   const Layout& l = layoutFor(width());
   // The grid's part inside its parent's rectangle, widened by the cache extent.
-  QRectF view = rect();
-  if (QWidget* p = parentWidget()) view &= QRectF(QPointF(-pos()), QSizeF(p->size()));
+  const QRectF view = visiblePart();
   const bool shown = build_ && !view.isEmpty() && width() > 0;
   const double top = view.top() - cacheExtent_, bottom = view.bottom() + cacheExtent_;
 
@@ -250,6 +277,12 @@ void MasonryGrid::updateVisibleItems() {
   updating_ = false;
 }
 
+QRectF MasonryGrid::visiblePart() const {
+  QRectF view = rect();
+  if (QWidget* p = parentWidget()) view &= QRectF(QPointF(-pos()), QSizeF(p->size()));
+  return view;
+}
+
 void MasonryGrid::watchParent() {
   QWidget* p = parentWidget();
   if (p == watchedParent_) return;
@@ -272,6 +305,9 @@ bool MasonryGrid::event(QEvent* e) {
   if (e->type() == QEvent::ParentChange) {
     watchParent();
     updateVisibleItems();
+  } else if (e->type() == QEvent::LayoutRequest) {
+    // A built item asked for a new geometry: its height may have changed.
+    heightsChanged();
   } else if (e->type() == QEvent::ParentAboutToChange && watchedParent_) {
     watchedParent_->removeEventFilter(this);
     watchedParent_ = nullptr;

@@ -63,6 +63,13 @@ class MasonryGrid : public QWidget {
   void appendItems(int added);
   // The heights or contents changed: everything is placed again and the built items refilled.
   void invalidateItems();
+  // Some item heights changed (a card that grew as its work finished): the items are placed
+  // again where their heights now say, the built ones kept as they are. Runs by itself when a
+  // built item asks for a new geometry. The first item in view moving is told to onShifted.
+  void heightsChanged();
+  // Told how far (down, in logical pixels) the first item in view moved when heights changed,
+  // so the scrolling view can keep it where the user sees it.
+  void onShifted(std::function<void(double)> fn) { shifted_ = std::move(fn); }
   int itemCount() const { return count_; }
 
   double columnWidth() const { return columnWidthFor(width()); }
@@ -103,6 +110,7 @@ class MasonryGrid : public QWidget {
   void dropBuilt();
   QRect itemGeometry(const Layout& l, int index) const;
   void watchParent();
+  QRectF visiblePart() const;
   void restoreUpdates();
 
   int columns_ = 2;
@@ -111,6 +119,7 @@ class MasonryGrid : public QWidget {
   QMarginsF padding_;
   ItemHeight height_;
   ItemBuilder build_;
+  std::function<void(double)> shifted_;
   bool reuse_ = true;
   double cacheExtent_ = 250;
   int count_ = 0;

@@ -7,6 +7,7 @@
 #include <QtGui/QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/core/animation.h"
 #include "app/core/clock.h"
@@ -120,7 +121,12 @@ Task<bool> RefreshController::requestRefresh() {
 }
 
 void RefreshController::finishRefresh(bool success) {
-  if (header_ != RefreshHeaderState::refreshing) return;
+  if (header_ != RefreshHeaderState::refreshing) {
+    // A reload without the header: the list may page again.
+    if (std::exchange(reloading_, false)) changed_.notify();
+    return;
+  }
+  reloading_ = false;
   // Without a view nothing shows the result: straight back to idle.
   setHeader(!view_ ? RefreshHeaderState::idle
                    : success ? RefreshHeaderState::completed : RefreshHeaderState::failed);
@@ -128,10 +134,29 @@ void RefreshController::finishRefresh(bool success) {
 }
 
 void RefreshController::finishLoad(bool noMore) {
+  failed_ = false;
   setFooter(noMore ? LoadFooterState::noMore : LoadFooterState::idle);
 }
 
+void RefreshController::failLoad() {
+  failed_ = true;
+  setFooter(LoadFooterState::idle);
+}
+
+void RefreshController::beginLoad() {
+  if (footer_ == LoadFooterState::idle) setFooter(LoadFooterState::loading);
+}
+
+void endFirstLoad(RefreshController& controller, bool received) {
+  if (received)
+    controller.finishLoad(false);
+  else
+    controller.failLoad();
+}
+
 void RefreshController::resetNoMore() {
+  reloading_ = true;
+  failed_ = false;
   if (footer_ == LoadFooterState::noMore) setFooter(LoadFooterState::idle);
 }
 
@@ -421,14 +446,18 @@ void RefreshList::controllerChanged() {
     appClock().after(completedShowMs_, headerTimer_, [this] { hideHeader(); });
   }
   if (h == RefreshHeaderState::idle && headerExtent_ > 0) hideHeader();
+  // A refresh starts the list over: a page that failed before may be asked for again.
+  if (h == RefreshHeaderState::refreshing) controller_->failed_ = false;
   header_->stateChanged();
   footer_->stateChanged();
   layoutChildren();
+  postFill();
 }
 
 void RefreshList::setLoadMoreEnabled(bool on) {
   loadMoreEnabled_ = on;
   layoutChildren();
+  postFill();
 }
 
 void RefreshList::setTexts(RefreshTexts texts) {
@@ -465,6 +494,12 @@ void RefreshList::animateTo(double offset, int durationMs) {
   scrollTo_ = std::clamp(offset, 0.0, maxScrollOffset());
   scroll_->setValue(0);
   scroll_->animateTo(1, durationMs, Curve::easeInOut());
+}
+
+void RefreshList::followContent(double delta) {
+  measureContent();
+  if (dragging_ || requestPending_ || pixels_ <= 0) return;
+  setPixels(std::clamp(pixels_ + delta, 0.0, maxScrollOffset()), false);
 }
 
 Task<bool> RefreshList::requestRefresh() {
@@ -508,11 +543,16 @@ void RefreshList::measureContent() {
       h = std::max(h, double(content_->minimumHeight()));
     }
   }
-  contentHeight_ = std::max(0.0, h);
+  h = std::max(0.0, h);
+  // Something changed since a page failed: worth asking for it again.
+  if (h != contentHeight_ || viewExtent() != measuredView_) controller_->failed_ = false;
+  contentHeight_ = h;
+  measuredView_ = viewExtent();
   // Content that shrank under a list at rest: stay in range without a bounce.
   if (!dragging_ && !spring_ && !scroll_->isAnimating() && pixels_ > maxScrollOffset())
     setPixels(maxScrollOffset(), false);
   layoutChildren();
+  postFill();
 }
 
 void RefreshList::layoutChildren() {
@@ -620,6 +660,39 @@ void RefreshList::maybeLoadMore() {
   runLoadMore();
 }
 
+void RefreshList::postOnce(bool RefreshList::*posted, void (RefreshList::*run)()) {
+  if (this->*posted) return;
+  this->*posted = true;
+  QPointer<RefreshList> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, posted, run] {
+        if (!self) return;
+        self.data()->*posted = false;
+        (self.data()->*run)();
+      },
+      Qt::QueuedConnection);
+}
+
+void RefreshList::postFill() {
+  // After the change at hand has settled (a page's items laid out, a finished load's state).
+  if (onLoadMore_) postOnce(&RefreshList::fillPosted_, &RefreshList::fillView);
+}
+
+void RefreshList::fillView() {
+  // Content shorter than the view hides the footer, so no scroll can reach it: the list asks
+  // for the next page itself.
+  if (!onLoadMore_ || !loadMoreEnabled_ || !content_ || !isVisible() || requestPending_) return;
+  if (contentHeight_ <= 0 || contentHeight_ >= viewExtent()) return;
+  if (controller_->footerState() != LoadFooterState::idle) return;
+  if (controller_->headerState() == RefreshHeaderState::refreshing || controller_->isReloading()) return;
+  if (controller_->lastLoadFailed()) return;
+  log("RefreshList loads the next page to fill its view (", int(contentHeight_), " of ",
+      viewExtent(), ")");
+  controller_->setFooter(LoadFooterState::loading);
+  runLoadMore();
+}
+
 Task<> RefreshList::runRefresh() {
   auto controller = controller_;
   auto handler = onRefresh_;
@@ -654,7 +727,7 @@ Task<> RefreshList::runLoadMore() {
   }
   if (!error.isEmpty()) {
     log("RefreshList load error ", error);
-    if (controller->isLoading()) controller->finishLoad(false);
+    if (controller->isLoading()) controller->failLoad();
   }
 }
 
@@ -671,18 +744,9 @@ bool RefreshList::event(QEvent* e) {
 }
 
 bool RefreshList::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == content_ && e->type() == QEvent::LayoutRequest && !measurePosted_) {
+  if (watched == content_ && e->type() == QEvent::LayoutRequest) {
     // The content's own layout settles when this event has been handled.
-    measurePosted_ = true;
-    QPointer<RefreshList> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-          if (!self) return;
-          self->measurePosted_ = false;
-          self->measureContent();
-        },
-        Qt::QueuedConnection);
+    postOnce(&RefreshList::measurePosted_, &RefreshList::measureContent);
   }
   return QWidget::eventFilter(watched, e);
 }

@@ -3,7 +3,8 @@
 // its height and let go, runs the screen's refresh handler, and whose footer runs the
 // load-more handler when the end of the content comes into view. Out of range it springs
 // back (mass 1, stiffness 364.72, damping 35.2). The footer stays hidden while the content
-// does not fill the view.
+// does not fill the view; such a list loads its next page by itself, one at a time, until its
+// content fills the view or it has no more (and again when the view grows).
 //
 // The screen's controller keeps a RefreshController per list (made before any view exists);
 // the page attaches it to the RefreshList it builds:
@@ -55,8 +56,18 @@ class RefreshController final : public RefreshTarget {
   void finishRefresh(bool success = true);
   // The load-more handler's work is done: the footer goes back to idle, or to "no more".
   void finishLoad(bool noMore = false);
-  // A refresh from page 1 starts: "no more" becomes idle again.
+  // The load-more handler's page failed (it keeps its number): the footer goes back to idle.
+  // A list too short to scroll asks for it by itself again only once its content or view
+  // changed, or after a refresh, never in a loop.
+  void failLoad();
+  bool lastLoadFailed() const { return failed_; }
+  // A load the list did not start (a screen's first page) runs: the footer is loading, and
+  // the list starts none of its own, until finishLoad().
+  void beginLoad();
+  // A refresh from page 1 starts: "no more" becomes idle again. Until finishRefresh() the list
+  // loads no page by itself, also when the screen reloads without the header (a tab event).
   void resetNoMore();
+  bool isReloading() const { return reloading_; }
 
   // Told after every change of the header or footer state.
   void onChange(Context owner, std::function<void()> fn) { changed_.add(owner, std::move(fn)); }
@@ -69,10 +80,16 @@ class RefreshController final : public RefreshTarget {
 
   RefreshHeaderState header_ = RefreshHeaderState::idle;
   LoadFooterState footer_ = LoadFooterState::idle;
+  bool failed_ = false;
+  bool reloading_ = false;
   QPointer<RefreshList> view_;
   std::vector<Completer<bool>> waiting_;  // refresh requests, told when the refresh ends
   Listeners changed_;
 };
+
+// The end of a load the list did not start (beginLoad): a page that came leaves the footer
+// idle; one that failed is not asked for by the list itself until something changed.
+void endFirstLoad(RefreshController& controller, bool received);
 
 // The header and footer texts.
 struct RefreshTexts {
@@ -148,6 +165,9 @@ class RefreshList : public QWidget, public RefreshTarget {
   double maxScrollOffset() const;
   void jumpTo(double offset);  // clamped into range
   void animateTo(double offset, int durationMs);
+  // What the user looks at moved `delta` down the content (an item above it grew): the list
+  // measures its content again and scrolls along, so it stays where it was on screen.
+  void followContent(double delta);
   bool isFooterShown() const;
   double contentHeight() const { return contentHeight_; }
   // Told after every change of the scroll position.
@@ -184,6 +204,10 @@ class RefreshList : public QWidget, public RefreshTarget {
   void headerFinished();
   void hideHeader();
   void maybeLoadMore();
+  // Runs `run` once after the events at hand, however often asked meanwhile.
+  void postOnce(bool RefreshList::*posted, void (RefreshList::*run)());
+  void postFill();
+  void fillView();
   Task<> runRefresh();
   Task<> runLoadMore();
   double headerExtent() const { return headerExtent_; }
@@ -209,6 +233,8 @@ class RefreshList : public QWidget, public RefreshTarget {
   bool dragging_ = false;
   bool requestPending_ = false;  // a requested refresh is scrolling to the top
   bool measurePosted_ = false;
+  bool fillPosted_ = false;
+  int measuredView_ = 0;
   double wheelOverscroll_ = 0;
 
   std::unique_ptr<AnimationController> scroll_;  // programmatic scrolls

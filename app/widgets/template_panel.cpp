@@ -173,7 +173,8 @@ ToolTemplateCard::ToolTemplateCard(PlayTemplate item, QSizeF size, std::function
   o.fit = BoxFit::cover;
   o.radius = su(kPanelCardRadius - kPanelCardBorder / 2);
   // Three times the shown size is sharp enough and far below a full-size decode.
-  o.decodeMaxHeight = int(std::ceil(kPanelDecodeFactor * size_.height()));
+  o.decodeMax = QSize(int(std::ceil(kPanelDecodeFactor * size_.width())),
+                      int(std::ceil(kPanelDecodeFactor * size_.height())));
   thumb_ = new NetImageView(item_.thumbnail, o, this);
   thumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
   overlay_ = new ToolTemplateCardOverlay(this);

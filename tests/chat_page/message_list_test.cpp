@@ -214,3 +214,56 @@ TEST_F(MessageListTest, ThreeAnswersKeepOneHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scroll button shows exactly while the list is away from its end, whether the list
+// moved by a scroll or its end moved to it (a failed question's entries going).
+TEST_F(MessageListTest, TheScrollButtonShowsOnlyWhileTheListIsAwayFromItsEnd) {
+  ChatPage* page = open(mainArgs(bot("1")), QSize(1000, 1600));
+  auto sessions = [](int n) {
+    QList<std::shared_ptr<ChatSession>> out;
+    for (int i = 0; i < n; ++i) {
+      ChatMessage m = answer(200 + i, 1, QStringLiteral("第%1个回答").arg(i));
+      out << session(100 + i, QStringLiteral("user"), {m});
+    }
+    return out;
+  };
+  auto buttonShown = [&] { return page->scrollButton()->bottomGap() >= su(ScrollToEndButton::kShownGap) - 0.5; };
+  auto buttonHidden = [&] { return page->scrollButton()->bottomGap() <= su(ScrollToEndButton::kHiddenGap) + 0.5; };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool away;
+  };
+  const Step steps[] = {
+      {"a long history at its end", [&] {
+         page->logic()->state.sessions = sessions(40);
+         page->logic()->update();
+         settle();
+         page->list()->jumpTo(page->list()->maxScrollExtent());
+       }, false},
+      {"scrolled to the top", [&] { page->list()->jumpTo(0); }, true},
+      {"the entries go: what is left fits the view", [&] {
+         page->logic()->state.sessions = sessions(0);
+         page->logic()->update();
+       }, false},
+      {"the history back, at the top again", [&] {
+         page->logic()->state.sessions = sessions(40);
+         page->logic()->update();
+         settle();
+         page->list()->jumpTo(0);
+       }, true},
+      {"scrolled back to the end", [&] { page->list()->jumpTo(page->list()->maxScrollExtent()); }, false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    settle();
+    ASSERT_TRUE(settleUntil([&] { return page->logic()->state.farFromEnd.get() == step.away; }))
+        << step.name << ": offset " << page->list()->offset() << " of " << page->list()->maxScrollExtent();
+    EXPECT_TRUE(settleUntil(step.away ? std::function<bool()>(buttonShown) : std::function<bool()>(buttonHidden)))
+        << step.name;
+  }
+}
+
+}  // namespace

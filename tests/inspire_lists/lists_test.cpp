@@ -141,7 +141,9 @@ TEST_F(InspireListsTest, FavouritesSayLoadingUntilTheFirstAnswerThenNoFavourites
 }
 
 TEST_F(InspireListsTest, FavouritesAreMarkedCollectedWithTheirTwoHyphenTagAndSkipMalformedOnes) {
-  backend_.on(kCollectList, [](const Request&) {
+  // One page, then the end (the list asks for page 2 by itself: its first page is short).
+  backend_.on(kCollectList, [](const Request& r) {
+    if (r.bodyObject().value("page").toString() != "1") return Reply::ok(QJsonObject{{"collect", QJsonArray()}});
     return Reply::ok(QJsonObject{{"collect", QJsonArray{feedItem("a"), 7, QJsonObject{{"explore_id", 5}}, feedItem("b")}}});
   });
   LogCapture logs;
@@ -153,7 +155,10 @@ TEST_F(InspireListsTest, FavouritesAreMarkedCollectedWithTheirTwoHyphenTagAndSki
   int errors = 0;
   for (const QString& line : logs.lines()) errors += line.startsWith("收藏 _fetchListData error ");
   EXPECT_EQ(errors, 2);
-  EXPECT_EQ(favLogic()->state.page, 2);
+  // Its short first page is followed by page 2, empty: the end.
+  ASSERT_TRUE(pumpUntil([&] { return favLogic()->state.refresher->footerState() == LoadFooterState::noMore; }));
+  EXPECT_EQ(favLogic()->state.page, 3);
+  EXPECT_EQ(items.size(), 2);
 }
 
 TEST_F(InspireListsTest, AWorksTabEventFourReloadsPageOneOtherTabsAreIgnored) {
@@ -431,6 +436,9 @@ TEST_F(InspireListsTest, ExampleAnswersThatCannotBeReadLeaveAnEmptyListAndKeepTh
     backend_.on(kExamples, [reply](const Request&) { return reply; });
     const size_t before = backend_.requestCount(kExamples);
     pushList(moduleArgs("sora"));
+    // One answer serves every page here: the list asks for no page of its own.
+    ASSERT_NE(listPage(), nullptr);
+    listPage()->feed()->list()->setLoadMoreEnabled(false);
     settle(InspireListLogic::kStartDelayMs + 20);
     answered(kExamples, before + 1);
     ASSERT_NE(listPage(), nullptr);

@@ -89,13 +89,17 @@ TEST(PaintListTips, SplitAtHash) {
 
 class PaintListTest : public PaintFixture {
  protected:
-  // "/paintList" pushed on the router; its first page loaded.
-  AiPaintListPage* openList(bool wide = false) {
+  // "/paintList" pushed on the router; its first page loaded. The list asks for no page of
+  // its own unless `ownPages` (a short page does not fill the window): these tests serve one
+  // answer for any page and ask for the pages themselves.
+  AiPaintListPage* openList(bool wide = false, bool ownPages = false) {
     makeRouter(1200, 800);
     AppLogic::ensureRegistered()->state.isWideLayout = wide;
     router->toNamed(QStringLiteral("/paintList"));
-    advance(300, 20);
     auto* page = dynamic_cast<AiPaintListPage*>(router->top().widget);
+    if (page && !ownPages) page->list()->setLoadMoreEnabled(false);
+    advance(300, 20);
+    page = dynamic_cast<AiPaintListPage*>(router->top().widget);
     EXPECT_TRUE(page);
     EXPECT_TRUE(waitAnswered("/draw/works", 1));
     pumpFor(30);
@@ -203,7 +207,7 @@ TEST_F(PaintListTest, ScrollingToTheEndLoadsTheNextPageOnce) {
     if (call == 2) gate->wait(std::atomic<bool>(false));
     return call == 1 ? pageOf(many) : pageOf({"x"});
   });
-  AiPaintListPage* page = openList();
+  AiPaintListPage* page = openList(false, true);
   ASSERT_TRUE(page);
   advance(100, 20);
   RefreshList* list = page->list();

@@ -133,6 +133,9 @@ class HistoryTest : public VoiceFixture {
       page = shown<OralHistoryPage>();
       return page != nullptr;
     });
+    // The list asks for no page of its own (a page does not fill the window): these tests ask
+    // for the pages themselves.
+    if (page) page->list()->setLoadMoreEnabled(false);
     return page;
   }
   bool answered(OralHistoryPage* page, int n) {

@@ -39,14 +39,17 @@ class ToolsSearchTest : public ToolsFixture {
   }
   virtual bool opensTabAtStart() const { return true; }
 
-  // "/toolSearch" pushed over the frame, after its hot words.
+  // "/toolSearch" pushed over the frame, after its hot words. Its results list asks for no
+  // page of its own (a page does not fill the window): these tests ask for the pages themselves.
   AiWriterSearchPage* openSearch() {
     const size_t hot = backend_.requestCount(kHot);
     router_->toNamed(QStringLiteral("/toolSearch"));
     settle(48);
     answered(kHot, hot + 1);
     settle(16);
-    return dynamic_cast<AiWriterSearchPage*>(router_->top().widget);
+    auto* page = dynamic_cast<AiWriterSearchPage*>(router_->top().widget);
+    if (page) page->resultList()->setLoadMoreEnabled(false);
+    return page;
   }
   AiWriterSearchLogic* searchLogic() const { return registry().tryFind<AiWriterSearchLogic>().get(); }
   void run(Task<> t) {

@@ -113,6 +113,46 @@ TEST_F(VideoListTest, SixColumnsOnTheWideLayout) {
   AppLogic::ensureRegistered()->state.isWideLayout = false;
 }
 
+// A running work's card counts down, its work turns done and the card grows to its done
+// height: the cards under it move down, each card's title and date band clear of the next.
+TEST_F(VideoListTest, ACardThatFinishesGrowsAndTheCardsUnderItMove) {
+  QJsonObject running = videoWork("v1", "1", "3");
+  QJsonObject done = videoWork("v1", "2");
+  done.insert("video_width", "1080");
+  done.insert("video_height", "1920");
+  done.insert("video_url", base() + "made/work.mp4");
+  done.insert("video_cover_url", base() + "drawn/v1.png");
+  script("/tweet/works", {worksPage({running, videoWork("v2", "3"), videoWork("v3", "3"), videoWork("v4", "3"),
+                                     videoWork("v5", "3"), videoWork("v6", "3")}),
+                          worksPage({})});
+  script("/tweet/worksInfo", {infoReply(done)});
+  AiVideoListPage* page = openList();
+  ASSERT_TRUE(page);
+  MasonryGrid* grid = page->grid();
+  ASSERT_EQ(grid->itemCount(), 6);
+  const double before = grid->itemRect(0).height();
+  for (int i = 0; i < 40 && grid->itemRect(0).height() <= before + 1; ++i) seconds(1);
+  ASSERT_GT(grid->itemRect(0).height(), before + 1) << "the done card is taller";
+  advance(200, 20);
+  EXPECT_EQ(page->list()->contentHeight(), grid->heightForWidth(grid->width())) << "the list measured the grid again";
+  const QList<int> built = grid->builtIndexes();
+  ASSERT_GE(built.size(), 2);
+  for (int i : built) {
+    const QRect card = grid->itemWidget(i)->geometry();
+    EXPECT_LE(std::abs(card.height() - grid->itemRect(i).height()), 1) << "card " << i << " as tall as its place";
+    for (int j : built) {
+      if (j == i) continue;
+      EXPECT_FALSE(card.intersects(grid->itemWidget(j)->geometry())) << "card " << i << " covers card " << j;
+    }
+  }
+  // The card under the grown one, in its column, starts below its date line.
+  for (int j = 1; j < grid->itemCount(); ++j) {
+    if (grid->itemColumn(j) != grid->itemColumn(0)) continue;
+    EXPECT_GE(grid->itemRect(j).top(), grid->itemRect(0).bottom()) << "card " << j;
+    break;
+  }
+}
+
 TEST_F(VideoListTest, DeleteDropsTheCardAndAPlainBackReloads) {
   script("/tweet/works", {worksPage({videoWork("v1", "3"), videoWork("v2", "3"), videoWork("v3", "3")})});
   script("/tweet/worksInfo", {infoReply(videoWork("v2", "3"))});

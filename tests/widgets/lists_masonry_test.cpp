@@ -96,16 +96,23 @@ TEST_F(MasonryGridTest, AppendedItemsContinueTheColumnsAsAFullPlacementWould) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(grid.itemRect(i), appended[size_t(i)]) << "item " << i;
 }
 
-// A thousand items in a 400 x 600 list: only those near the view exist as widgets.
-TEST(MasonryVisibleItemsTest, OnlyItemsNearTheViewAreBuiltAndWidgetsAreReused) {
-  FakeClock clock;
-  QWidget window;
+// A two-column grid (gaps of 10) in a 400 x 600 list of `window`.
+MasonryGrid* gridInList(QWidget& window, RefreshList*& list) {
   window.resize(400, 600);
-  auto* list = new RefreshList(&window);
+  list = new RefreshList(&window);
   list->setGeometry(0, 0, 400, 600);
   auto* grid = new MasonryGrid();
   grid->setColumns(2);
   grid->setSpacing(10, 10);
+  return grid;
+}
+
+// A thousand items in a 400 x 600 list: only those near the view exist as widgets.
+TEST(MasonryVisibleItemsTest, OnlyItemsNearTheViewAreBuiltAndWidgetsAreReused) {
+  FakeClock clock;
+  QWidget window;
+  RefreshList* list = nullptr;
+  MasonryGrid* grid = gridInList(window, list);
   grid->setCacheExtent(100);
   grid->setItemHeight([](int i, double w) { return w * (0.8 + (i * 37 % 11) / 10.0); });
   int made = 0;
@@ -149,6 +156,68 @@ TEST(MasonryVisibleItemsTest, OnlyItemsNearTheViewAreBuiltAndWidgetsAreReused) {
   check("end");
   EXPECT_LT(made, 40) << "widgets are recycled, not made anew";
   EXPECT_LT(grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 40);
+}
+
+// A card that grows (its work finished) asks for a new geometry: the grid places its column
+// again, and the list scrolls along so what the user looks at stays where it was.
+TEST(MasonryGrowingItemTest, ACardThatGrowsMovesTheCardsUnderItNotTheView) {
+  FakeClock clock;
+  QWidget window;
+  RefreshList* list = nullptr;
+  MasonryGrid* grid = gridInList(window, list);
+  std::vector<double> heights(40, 150);
+  grid->setItemHeight([&heights](int i, double) { return heights[size_t(i)]; });
+  grid->setItemBuilder([](int, QWidget* reused) { return reused ? reused : new lists::Block(150); });
+  grid->setItemCount(int(heights.size()));
+  grid->onShifted([list](double shift) { list->followContent(shift); });
+  list->setContent(grid);
+  window.show();
+  lists::posted();
+  const double before = list->contentHeight();
+
+  // No two items of a column overlap, and each item's widget is where its rectangle says.
+  auto checkClear = [&](const char* where) {
+    for (int i : grid->builtIndexes()) {
+      const QRect g = grid->itemWidget(i)->geometry();
+      EXPECT_EQ(g.height(), int(std::lround(heights[size_t(i)]))) << where << ": item " << i;
+      for (int j : grid->builtIndexes())
+        if (j != i) EXPECT_FALSE(g.intersects(grid->itemWidget(j)->geometry())) << where << ": " << i << " and " << j;
+    }
+  };
+
+  // In view: item 0 grows; the items under it move down, the view stays.
+  heights[0] = 400;
+  static_cast<lists::Block*>(grid->itemWidget(0))->setBlockHeight(400);
+  lists::posted();
+  EXPECT_EQ(list->scrollOffset(), 0);
+  EXPECT_EQ(list->contentHeight(), grid->heightForWidth(grid->width())) << "the list measured the grid again";
+  EXPECT_GT(list->contentHeight(), before);
+  int next = 1;  // the card under it in its column
+  while (next < grid->itemCount() && grid->itemColumn(next) != grid->itemColumn(0)) ++next;
+  ASSERT_LT(next, grid->itemCount());
+  EXPECT_GE(grid->itemRect(next).top(), grid->itemRect(0).bottom() + 10 - 0.5) << "the next card is clear";
+  checkClear("in view");
+
+  // Above the view: the first card in view keeps its place on screen.
+  list->jumpTo(1500);
+  lists::posted();
+  int anchor = -1;
+  for (int i : grid->builtIndexes()) {
+    const double top = grid->itemRect(i).top();
+    if (top >= list->scrollOffset() && (anchor < 0 || top < grid->itemRect(anchor).top())) anchor = i;
+  }
+  ASSERT_GE(anchor, 0);
+  const int shownAt = grid->itemWidget(anchor)->mapTo(list, QPoint()).y();
+  int grower = -1;  // an item above it in its column
+  for (int i = 0; i < anchor && grower < 0; ++i)
+    if (grid->itemColumn(i) == grid->itemColumn(anchor) && grid->itemRect(i).bottom() < list->scrollOffset()) grower = i;
+  ASSERT_GE(grower, 0);
+  heights[size_t(grower)] = 380;
+  if (QWidget* w = grid->itemWidget(grower)) static_cast<lists::Block*>(w)->setBlockHeight(380);
+  else grid->heightsChanged();  // out of view: its list tells the grid
+  lists::posted();
+  EXPECT_EQ(grid->itemWidget(anchor)->mapTo(list, QPoint()).y(), shownAt) << "what the user looks at stays put";
+  checkClear("above the view");
 }
 
 }  // namespace

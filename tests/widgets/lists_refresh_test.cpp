@@ -245,21 +245,142 @@ TEST_F(RefreshListTest, FooterHiddenWhileContentDoesNotFillTheView) {
                       {"longer than the view", 900, true}};
   for (const Row& row : rows) {
     content->setBlockHeight(row.contentHeight);
-    QCoreApplication::sendPostedEvents();
-    list->controller()->finishLoad();
     loads = 0;
+    list->controller()->finishLoad();
+    lists::posted();
     EXPECT_EQ(list->isFooterShown(), row.footer) << row.name;
+    // Short content asks for the next page by itself, once: the pull adds none.
+    EXPECT_EQ(loads, row.footer ? 0 : 1) << row.name;
     list->jumpTo(0);
     list->jumpTo(list->maxScrollOffset());
     pull(-200);  // a pull up at the end
     list->releaseDrag();
     advance(1000);
-    EXPECT_EQ(loads, row.footer ? 1 : 0) << row.name;
+    EXPECT_EQ(loads, 1) << row.name;
     if (!row.footer) {
       EXPECT_EQ(list->maxScrollOffset(), 0) << row.name;
       EXPECT_EQ(list->scrollOffset(), 0) << row.name << ": bounced back";
     }
   }
+}
+
+// A list whose content does not fill its view has no footer to reach: it loads the next page
+// by itself, one at a time, until the content fills the view or the list has no more.
+TEST_F(RefreshListTest, ShortContentLoadsPagesByItselfUntilTheViewIsFull) {
+  LogCapture logs;
+  content->setBlockHeight(250);  // the first page
+  lists::posted();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(list->footerState(), LoadFooterState::loading);
+  EXPECT_FALSE(list->isFooterShown());
+  EXPECT_TRUE(logs.contains("RefreshList loads the next page to fill its view (250 of 600)"));
+  frames(10);
+  EXPECT_EQ(loads, 1) << "one page at a time";
+
+  content->setBlockHeight(500);  // page 2 arrived, still short
+  list->finishLoad();
+  lists::posted();
+  EXPECT_EQ(loads, 2);
+  content->setBlockHeight(750);  // page 3 fills the view
+  list->finishLoad();
+  lists::posted();
+  frames(10);
+  EXPECT_EQ(loads, 2) << "a full view loads at its end, as before";
+  EXPECT_TRUE(list->isFooterShown());
+
+  // The window grows past the content: the next page again.
+  window->resize(400, 1000);
+  list->setGeometry(0, 0, 400, 1000);
+  lists::posted();
+  EXPECT_EQ(loads, 3);
+  EXPECT_FALSE(list->isFooterShown());
+
+  // The last page: nothing more, whatever the view does.
+  list->finishLoad(/*noMore=*/true);
+  list->setGeometry(0, 0, 400, 1200);
+  lists::posted();
+  frames(10);
+  EXPECT_EQ(loads, 3);
+}
+
+TEST_F(RefreshListTest, AFailedPageIsNotAskedForInALoopAndNoneWhileARefreshRuns) {
+  content->setBlockHeight(250);
+  lists::posted();
+  ASSERT_EQ(loads, 1);
+  list->controller()->failLoad();  // the page failed: the content is as it was
+  lists::posted();
+  frames(30);
+  EXPECT_EQ(loads, 1) << "a failed page is not asked for again by itself at once";
+  EXPECT_EQ(list->footerState(), LoadFooterState::idle);
+  list->setGeometry(0, 0, 400, 700);  // the view changed: worth asking again
+  lists::posted();
+  EXPECT_EQ(loads, 2);
+  // A page that came but left the height as it was (a grid row filled sideways): the next.
+  list->finishLoad();
+  lists::posted();
+  EXPECT_EQ(loads, 3);
+  list->controller()->failLoad();
+  lists::posted();
+
+  // A refresh runs: no page is loaded meanwhile, even as the content and view change.
+  pull(500);
+  list->releaseDrag();
+  ASSERT_EQ(list->headerState(), RefreshHeaderState::refreshing);
+  content->setBlockHeight(200);
+  list->setGeometry(0, 0, 400, 800);
+  lists::posted();
+  frames(30);
+  EXPECT_EQ(loads, 3) << "never while a refresh runs";
+  list->finishRefresh();
+  lists::posted();
+  EXPECT_EQ(loads, 4) << "the refreshed first page is followed by the next";
+
+  // A load the list did not start (a screen's first page) holds its own back too.
+  list->controller()->failLoad();
+  list->controller()->beginLoad();
+  content->setBlockHeight(100);
+  lists::posted();
+  frames(10);
+  EXPECT_EQ(loads, 4);
+  list->finishLoad();
+  lists::posted();
+  EXPECT_EQ(loads, 5);
+
+  // A reload the screen runs without the header (a tab event) holds them back as well.
+  list->controller()->resetNoMore();
+  list->finishLoad();
+  content->setBlockHeight(150);
+  lists::posted();
+  frames(10);
+  EXPECT_EQ(loads, 5) << "none while the screen reloads";
+  list->finishRefresh();
+  lists::posted();
+  EXPECT_EQ(loads, 6);
+}
+
+TEST_F(RefreshListTest, AScreensFailedFirstPageIsNotAskedForByTheList) {
+  list->controller()->beginLoad();  // the screen's own first page
+  content->setBlockHeight(250);     // say, a banner above an empty list
+  lists::posted();
+  EXPECT_EQ(loads, 0);
+  endFirstLoad(*list->controller(), /*received=*/false);
+  lists::posted();
+  frames(10);
+  EXPECT_EQ(loads, 0) << "a failed first page is not asked for again at once";
+  content->setBlockHeight(300);  // something changed
+  lists::posted();
+  EXPECT_EQ(loads, 1);
+}
+
+TEST_F(RefreshListTest, AHiddenListLoadsWhenItShows) {
+  list->hide();
+  content->setBlockHeight(250);
+  lists::posted();
+  frames(5);
+  EXPECT_EQ(loads, 0);
+  list->show();
+  lists::posted();
+  EXPECT_EQ(loads, 1);
 }
 
 TEST_F(RefreshListTest, FailingHandlerEndsTheRefreshAndIsLogged) {

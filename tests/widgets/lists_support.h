@@ -38,6 +38,12 @@ inline void advance(FakeClock& clock, int ms) {
   QCoreApplication::sendPostedEvents();
 }
 
+// The posted events, and those they post in turn (a list measures its content, then decides
+// whether to load).
+inline void posted(int rounds = 4) {
+  for (int i = 0; i < rounds; ++i) QCoreApplication::sendPostedEvents();
+}
+
 inline void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // A mouse drag delivered as the window system would: the press to the widget under the

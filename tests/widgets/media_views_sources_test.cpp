@@ -117,6 +117,36 @@ TEST(MediaViewsSources, DecodesRunAFewAtATimeAndViewsThatGoDropTheirs) {
   EXPECT_EQ(views[kViews - 2]->state(), PictureState::empty);
 }
 
+// A decode is bounded on both sides: a very wide or very tall picture costs no more memory
+// than its box, keeping its shape.
+TEST(MediaViewsSources, DecodeIsBoundedOnBothSides) {
+  struct Row {
+    const char* name;
+    QSize picture, bound, expected;
+  };
+  const Row rows[] = {
+      {"fits as it is", {300, 200}, {600, 600}, {300, 200}},
+      {"too tall", {100, 20000}, {600, 600}, {3, 600}},
+      {"too wide", {20000, 100}, {600, 600}, {600, 3}},
+      {"too large both ways, the tighter side wins", {4000, 2000}, {600, 900}, {600, 300}},
+      {"a width bound only", {20000, 100}, {600, 0}, {600, 3}},
+      {"a height bound only", {100, 20000}, {0, 600}, {3, 600}},
+      {"unbounded", {20000, 100}, {0, 0}, {20000, 100}},
+      {"a sliver keeps a pixel", {100000, 10}, {600, 600}, {600, 1}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(boundedDecodeSize(row.picture, row.bound), row.expected) << row.name;
+
+  TempFolder temp;
+  const QString wide = temp.path("wide.png");
+  ASSERT_TRUE(writePicture(wide, QSize(20000, 100), Qt::green));
+  PictureViewOptions options;
+  options.decodeMax = QSize(900, 900);
+  PictureView view(imageProviderForFile(LocalFile::own(wide)), options);
+  ASSERT_TRUE(pumpUntil([&] { return view.state() != PictureState::loading; }));
+  ASSERT_EQ(view.state(), PictureState::loaded);
+  EXPECT_EQ(view.image().size(), QSize(900, 5)) << "20,000 x 100 within 900 x 900";
+}
+
 TEST(MediaViewsSources, FittedRectTable) {
   const QRectF box(0, 0, 100, 100);
   const QSizeF wide(200, 100);

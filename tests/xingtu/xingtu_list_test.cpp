@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
+#include "app/core/log.h"
 #include "app/features/xingtu/xingtu_logic.h"
 #include "app/state/storyboard_records.h"
 #include "app/widgets/empty_view.h"
@@ -24,10 +27,12 @@ using localbackend::Reply;
 
 class XingtuListTest : public XingtuFixture {
  protected:
-  // The screen with its first page of open tasks answered.
+  // The screen with its first page of open tasks answered. The list asks for no page of its
+  // own (its first page does not fill the window): these tests ask for the pages themselves.
   XingtuTaskListPage* openList() {
     page = open<XingtuPage>("/xingtuTask");
     if (!page) return nullptr;
+    page->taskList()->list()->setLoadMoreEnabled(false);
     EXPECT_TRUE(settleUntil([&] { return !page->taskList()->logic()->state.loading; }));
     settle();
     return page->taskList();
@@ -238,6 +243,61 @@ TEST_F(XingtuBannerTest, TextVideoBannerOpensTheTasksWithTheGuide) {
   EXPECT_EQ(guide.type, "web");
   EXPECT_TRUE(guide.url.endsWith("static/guide"));
   EXPECT_TRUE(top<XingtuPage>()->guideAction());
+}
+
+}  // namespace
+}  // namespace xingtutest
+
+namespace xingtutest {
+namespace {
+
+// A hostile answer of tens of thousands of tasks, and a filter of as many options: each list
+// keeps a bounded first part (logged), so the screen shows at once and answers a click.
+TEST_F(XingtuListTest, AHugeAnswerIsCutAndTheScreenStillAnswersAClick) {
+  constexpr int kHuge = 50000;
+  QJsonArray tasks, options;
+  for (int i = 0; i < kHuge; ++i) {
+    tasks.append(QJsonObject{{"xiaoshuo_id", QStringLiteral("h%1").arg(i)}, {"title", QStringLiteral("任务%1").arg(i)}});
+    options.append(QJsonObject{{"name", QStringLiteral("选项%1").arg(i)}, {"value", QString::number(i)}});
+  }
+  const QJsonObject page1{{"list", tasks}};
+  backend.on("/tweetXiaoShuo/task", [page1](const localbackend::Request& r) {
+    if (r.bodyObject().value("page").toString() != "1") return Reply::ok(QJsonObject{{"list", QJsonArray()}});
+    return Reply::ok(page1);
+  });
+  const QJsonObject filter{{"filter", QJsonArray{QJsonObject{{"name", "行业"}, {"field", "industry"}, {"type", "checkbox"},
+                                                             {"choose", options}}}}};
+  backend.on("/tweetXiaoShuo/filter", [filter](const localbackend::Request&) { return Reply::ok(filter); });
+  LogCapture logs;
+  QElapsedTimer shown;
+  shown.start();
+  XingtuTaskListPage* list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(settleUntil([&] { return list->cards().size() == 200; }));
+  const qint64 shownMs = shown.elapsed();
+  EXPECT_TRUE(logs.contains("XingtuTaskPages shows the first 200 of 50000"));
+  EXPECT_TRUE(logs.contains("XingtuFilterOptions shows the first 200 of 50000"));
+  ASSERT_EQ(list->logic()->state.filters.size(), 1);
+  EXPECT_EQ(list->logic()->state.filters.at(0)->choose.size(), 200);
+
+  // A click on a card opens its detail within a second; so does a tap on the filter chip.
+  QElapsedTimer clicked;
+  clicked.start();
+  QTest::mouseClick(list->cards().at(150), Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return pushesTo("/xingtuTaskDetail").size() == 1; }));
+  const qint64 cardMs = clicked.elapsed();
+  EXPECT_EQ(pushesTo("/xingtuTaskDetail")[0].args.value("tast_info").value<XingtuTask>().xiaoshuo_id, "h150");
+  router->back();
+  settle(300);
+  clicked.restart();
+  QTest::mouseClick(list->chip(0), Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return list->panel() != nullptr; }));
+  const qint64 chipMs = clicked.elapsed();
+  EXPECT_EQ(list->optionChips().size(), 200);
+  std::printf("[ MEASURED ] 50000 tasks: shown in %lld ms, a card click answered in %lld ms, the filter in %lld ms\n",
+              static_cast<long long>(shownMs), static_cast<long long>(cardMs), static_cast<long long>(chipMs));
+  EXPECT_LT(cardMs, 1000);
+  EXPECT_LT(chipMs, 1000);
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/backend/dio_api.h"
 #include "app/core/router.h"
 #include "app/features/xingtu/xingtu_logic.h"
 #include "app/features/xingtu/xingtu_page.h"
 #include "app/features/xingtu/xingtu_task_detail_logic.h"
 #include "app/features/xingtu/xingtu_task_detail_page.h"
 #include "app/widgets/frosted_panel.h"
+#include "app/widgets/refresh_list.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/xingtu_task_card.h"
 #include "tests/backend/xingtu_studio.h"
@@ -42,7 +44,12 @@ TEST_F(XingtuE2e, FilteredListThenDetailThenCreateDialog) {
   XingtuPage* page = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (page = topPage<XingtuPage>()) != nullptr; }));
   XingtuTaskListPage* list = page->taskList();
-  ASSERT_TRUE(waitUntil([&] { return list->cards().size() == 3 && list->chip(1); }));
+  // A first page that does not fill the window is followed by the next: the list at rest.
+  auto atRest = [&] {
+    const RefreshController& r = *list->logic()->state.refresher;
+    return !r.isLoading() && !r.isReloading() && DioApi::requestsUnderWay(QStringLiteral("/tweetXiaoShuo/task")) == 0;
+  };
+  ASSERT_TRUE(waitUntil([&] { return list->cards().size() >= 3 && list->chip(1) && atRest(); }));
   waitForRoutesAtRest();
 
   // The industry panel: food and beauty, then confirm.
@@ -58,7 +65,7 @@ TEST_F(XingtuE2e, FilteredListThenDetailThenCreateDialog) {
     const auto r = backend.requestsTo("/tweetXiaoShuo/task");
     return r.size() >= 2 && r.back().bodyObject().value("filter").toString().contains("food");
   }));
-  ASSERT_TRUE(waitUntil([&] { return !list->panel() && list->cards().size() == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return !list->panel() && list->cards().size() >= 3 && atRest(); }));
   EXPECT_EQ(list->chipLabel(1), "美食,美妆");
   const QImage filtered = screenshot("xingtu_01_filtered");
   EXPECT_GT(inked(filtered, inWindow(list->cards().at(0))), 50) << "the first card shows";

@@ -157,7 +157,7 @@ void ChatListWidget::setOffset(double offset) {
   if (clamped == offset_) return;
   offset_ = clamped;
   layoutItems();
-  scrolled_.notify();
+  notifyScrolled();
 }
 
 void ChatListWidget::onScrolled(Context owner, std::function<void()> fn) { scrolled_.add(owner, std::move(fn)); }
@@ -289,6 +289,15 @@ void ChatListWidget::layoutItems() {
   atEnd_ = offset_ >= maxScrollExtent() - kEndSlackPx;
   syncBar();
   laying_ = false;
+  // Items that grew, shrank or went (a failed question's answer) move the end without a
+  // scroll: whoever watches the distance to the end is told too.
+  if (std::abs(offset_ - toldOffset_) > 0.5 || std::abs(maxScrollExtent() - toldMax_) > 0.5) notifyScrolled();
+}
+
+void ChatListWidget::notifyScrolled() {
+  toldOffset_ = offset_;
+  toldMax_ = maxScrollExtent();
+  scrolled_.notify();
 }
 
 void ChatListWidget::syncBar() {

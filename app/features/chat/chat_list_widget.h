@@ -57,6 +57,7 @@ class ChatListWidget : public QWidget {
   // over `durationMs` with an ease-in-out curve, aiming again each frame as heights become
   // known. A far target is first approached by a jump, so the way there builds nothing.
   Task<> animateToIndex(int index, int durationMs, bool alignBottom);
+  // Told after every change of the scroll position, and of the extent it can reach.
   void onScrolled(Context owner, std::function<void()> fn);
 
   // The list as the chat's controller sees it; it outlives the widget as an unattached list.
@@ -75,12 +76,15 @@ class ChatListWidget : public QWidget {
   double targetOf(int index, bool alignBottom) const;
   void setOffset(double offset);
   void syncBar();
+  void notifyScrolled();
 
   Builder builder_;
   std::vector<double> heights_;  // < 0: never measured
   std::map<int, QWidget*> built_;
   double estimate_ = 120;
   double offset_ = 0;
+  double toldOffset_ = 0;  // what the scroll listeners were last told
+  double toldMax_ = 0;
   int builds_ = 0;
   bool laying_ = false;
   bool layoutQueued_ = false;

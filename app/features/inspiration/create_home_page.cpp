@@ -114,7 +114,8 @@ DisplayCard::DisplayCard(const DisplayItem& item, bool tall, QWidget* parent)
   options.fit = narrow ? BoxFit::cover : BoxFit::fitWidth;
   options.alignment = Qt::AlignRight | Qt::AlignBottom;
   const double pictureHeight = narrow ? (tall ? 200 : 100) : 258;
-  options.decodeMaxHeight = decodeHeight(su(pictureHeight));
+  // No card is wider than the design's width.
+  options.decodeMax = QSize(decodeHeight(su(Units::kDesignWidth)), decodeHeight(su(pictureHeight)));
   picture_ = new NetImageView(item.image_url, options, this);
   picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

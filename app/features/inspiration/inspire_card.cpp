@@ -324,8 +324,9 @@ void InspireCard::setCard(ExploreItemPtr item, double width, std::shared_ptr<Vid
   if (!item_) return;
   background_ = inspireCardColor(*item_);
   if (!sameItem) {
-    // Decoded no taller than three card widths, as sharp as the screen needs.
-    picture_->setDecodeMaxHeight(int(std::ceil(3 * width_)));
+    // Decoded within three card widths each way, as sharp as the screen needs.
+    const int side = int(std::ceil(3 * width_));
+    picture_->setDecodeMax(QSize(side, side));
     picture_->setUrl(item_->image_url);
     overlay_->setItem(*item_, !listCard_);
     delete xingtu_;
@@ -345,7 +346,7 @@ void InspireCard::setListCard(ExploreItemPtr item, double width, std::function<v
   if (!listCard_) {
     listCard_ = true;
     // The list form keeps the cache's own picture size; a recycled home card drops its item.
-    picture_->setDecodeMaxHeight(0);
+    picture_->setDecodeMax(QSize());
     item_.reset();
   }
   const bool sameItem = item_ == item;

@@ -48,11 +48,17 @@ template <class State>
 Task<> InspireFeedListLogic<State>::firstLoad() {
   auto self = guard();
   const quint64 generation = generation_;
+  // The list loads no page of its own before the first is in.
+  state.refresher->beginLoad();
   ExplorePage page = co_await fetchPage(generation);
-  if (isClosed() || generation != generation_) co_return;
+  if (isClosed() || generation != generation_) {
+    state.refresher->finishLoad(false);
+    co_return;
+  }
   state.items = std::move(page.items);
   ++state.resets;
   update();
+  endFirstLoad(*state.refresher, page.received);
 }
 
 template <class State>
@@ -81,7 +87,10 @@ Task<> InspireFeedListLogic<State>::loadMore(ItemsCallback callback) {
     state.items.append(page.items);
     update();
     // Only an empty page that was read ends the list; a failed one leaves the footer ready.
-    state.refresher->finishLoad(page.received && page.items.isEmpty());
+    if (page.received)
+      state.refresher->finishLoad(page.items.isEmpty());
+    else
+      state.refresher->failLoad();
   }
   if (callback) callback(state.items);
 }

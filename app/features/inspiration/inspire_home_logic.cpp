@@ -134,6 +134,11 @@ Task<> InspireHomeLogic::refreshCategory(QString c, bool fromTabRest) {
 Task<> InspireHomeLogic::loadMore(std::function<void(const QList<ExploreItemPtr>&)> callback) {
   auto self = guard();
   const QString c = currentCategoryId();
+  if (state.firstPageLoading.contains(c)) {
+    // Its first page is on its way: the next one comes after it (once it changed the list).
+    if (std::shared_ptr<RefreshController> refresher = state.refreshers.value(c)) refresher->failLoad();
+    co_return;
+  }
   ExplorePage page = co_await fetchListData(c);
   std::shared_ptr<RefreshController> refresher = state.refreshers.value(c);
   if (!page.items.isEmpty()) {
@@ -144,7 +149,8 @@ Task<> InspireHomeLogic::loadMore(std::function<void(const QList<ExploreItemPtr>
   update();
   // Only an empty page that was read ends the category; a failed one leaves the footer
   // ready to ask again.
-  if (refresher) refresher->finishLoad(page.received && page.items.isEmpty());
+  if (refresher && page.received) refresher->finishLoad(page.items.isEmpty());
+  if (refresher && !page.received) refresher->failLoad();
   if (callback) callback(state.tabs.items.value(c));
 }
 

@@ -79,6 +79,8 @@ void DanceTemplateLogic::onInit() {
 
 Task<> DanceTemplateLogic::init() {
   auto self = guard();
+  // The list loads no page of its own before the first is in.
+  state.refreshController->beginLoad();
   co_await delay(kDanceTemplateLoadDelayMs);
   if (isClosed()) co_return;
   log("视频舞蹈秀模板页面 init  ", state.moduleInfo ? json::compactText(state.moduleInfo->toJson()) : QStringLiteral("null"));
@@ -87,10 +89,12 @@ Task<> DanceTemplateLogic::init() {
   fetchCredits();
   const quint64 generation = ++listGeneration_;
   std::optional<QList<DanceTemplate>> page = co_await fetchTemplates();
-  if (!page || generation != listGeneration_) co_return;
-  *state.templates = *page;
-  ++state.resets;
-  update();
+  if (page && generation == listGeneration_) {
+    *state.templates = *page;
+    ++state.resets;
+    update();
+  }
+  endFirstLoad(*state.refreshController, page.has_value());
 }
 
 Task<> DanceTemplateLogic::fetchConfig() {
@@ -185,7 +189,10 @@ Task<> DanceTemplateLogic::loadMore(std::function<void(const DanceTemplateList&)
   const bool current = generation == listGeneration_;
   if (page && !page->isEmpty() && current) state.templates->append(*page);
   update();
-  state.refreshController->finishLoad(page && page->isEmpty() && current);
+  if (page || !current)
+    state.refreshController->finishLoad(page && page->isEmpty() && current);
+  else
+    state.refreshController->failLoad();
   loadingMore_ = false;
   std::vector<Completer<void>> joined = std::move(joined_);
   joined_.clear();

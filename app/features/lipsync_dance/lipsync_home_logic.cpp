@@ -69,14 +69,18 @@ void LipSyncHomeLogic::onInit() {
 
 Task<> LipSyncHomeLogic::loadFirst() {
   auto self = guard();
+  // The list loads no page of its own before the first is in.
+  state.refresher->beginLoad();
   co_await delay(kLipSyncHomeLoadDelayMs);
   if (isClosed()) co_return;
   fetchConfig();
   std::optional<QList<LipSyncTemplate>> page = co_await fetchTemplates();
-  if (!page) co_return;
-  state.templates = *page;
-  ++state.resets;
-  update();
+  if (page) {
+    state.templates = *page;
+    ++state.resets;
+    update();
+  }
+  endFirstLoad(*state.refresher, page.has_value());
 }
 
 Task<> LipSyncHomeLogic::fetchConfig() {
@@ -127,7 +131,10 @@ Task<> LipSyncHomeLogic::loadMore() {
   std::optional<QList<LipSyncTemplate>> page = co_await fetchTemplates();
   if (page && !page->isEmpty()) state.templates.append(*page);
   update();
-  state.refresher->finishLoad(page && page->isEmpty());
+  if (page)
+    state.refresher->finishLoad(page->isEmpty());
+  else
+    state.refresher->failLoad();
 }
 
 Task<> LipSyncHomeLogic::refreshTemplates() {

@@ -15,12 +15,15 @@
 #include "app/core/translations.h"
 #include "app/features/works/credits_check.h"
 #include "app/shell/route_helpers.h"
+#include "app/widgets/list_bound.h"
 #include "app/widgets/refresh_list.h"
 
 namespace {
 
 const char* const kI2vFetchError = "AiVideoImage2Video logic _fetchData error ";
 constexpr int kI2vDefaultSwitch = 3;
+// Far beyond a page the service sends; a hostile answer adds no more tiles than this.
+constexpr int kMaxPaintingsPerAnswer = 200;
 
 int wholeSeconds(const QJsonValue& v) {
   const double d = v.toDouble();
@@ -159,7 +162,10 @@ Task<PaintWorksPage> AiVideoImage2VideoLogic::fetchPaintWorks() {
     ++state.paintingsPage;
     const QJsonArray list = r.data.toObject().value(QStringLiteral("list")).toArray();
     page.entries = list.size();
-    for (const QJsonValue& item : list) {
+    // A tile per painting in the strip: one answer adds a bounded number.
+    const int shown = shownEntries(list.size(), kMaxPaintingsPerAnswer, "Image2VideoPaintings");
+    for (int i = 0; i < shown; ++i) {
+      const QJsonValue item = list.at(i);
       if (!item.isObject()) throw JsonTypeError(QStringLiteral("painting is no map"));
       auto work = std::make_shared<PaintWorksInfo>(PaintWorksInfo::fromJson(item.toObject()));
       if (work->works_status == QLatin1String("2")) page.works.append(work);
@@ -173,6 +179,8 @@ Task<PaintWorksPage> AiVideoImage2VideoLogic::fetchPaintWorks() {
 
 Task<> AiVideoImage2VideoLogic::loadFirstPaintings() {
   auto self = guard();
+  // The strip loads no page of its own before the first is in.
+  state.paintingsRefresh->beginLoad();
   PaintWorksPage page = co_await fetchPaintWorks();
   // A first page of unfinished paintings only would leave nothing to pull at.
   for (int skipped = 0; !isClosed() && page.answered && page.works.isEmpty() && page.entries > 0 &&
@@ -181,7 +189,7 @@ Task<> AiVideoImage2VideoLogic::loadFirstPaintings() {
     page = co_await fetchPaintWorks();
   if (isClosed()) co_return;
   state.paintings = page.works;
-  if (page.answered && page.entries == 0) state.paintingsRefresh->finishLoad(true);
+  state.paintingsRefresh->finishLoad(page.answered && page.entries == 0);
   update();
 }
 
@@ -196,7 +204,10 @@ void AiVideoImage2VideoLogic::appendPaintWorks(const PaintWorksPage& page) {
   // The page rebuilds at once: the new paintings go in first, or their tiles wait for the next rebuild.
   if (!page.works.isEmpty()) state.paintings.append(page.works);
   update();
-  state.paintingsRefresh->finishLoad(page.answered && page.entries == 0);
+  if (page.answered)
+    state.paintingsRefresh->finishLoad(page.entries == 0);
+  else
+    state.paintingsRefresh->failLoad();
 }
 
 Task<> AiVideoImage2VideoLogic::submit() {

@@ -8,7 +8,15 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
+#include "app/widgets/list_bound.h"
 #include "app/widgets/refresh_list.h"
+
+namespace {
+
+// Far beyond a page the service sends; a hostile answer adds no more tiles than this.
+constexpr int kMaxAudiosPerAnswer = 200;
+
+}  // namespace
 
 OralHistoryLogic::OralHistoryLogic() { state.refresher = std::make_shared<RefreshController>(); }
 
@@ -27,10 +35,13 @@ void OralHistoryLogic::onReady() { firstLoad(); }
 
 Task<> OralHistoryLogic::firstLoad() {
   auto self = guard();
+  // The list loads no page of its own before the first is in.
+  state.refresher->beginLoad();
   const AudioPage page = co_await fetchAudioList();
   if (isClosed()) co_return;
   state.list = page.items;
   update();
+  endFirstLoad(*state.refresher, page.answered);
 }
 
 Task<OralHistoryLogic::AudioPage> OralHistoryLogic::fetchAudioList() {
@@ -66,7 +77,9 @@ OralHistoryLogic::AudioPage OralHistoryLogic::onListLoaded(const ApiResult& answ
   if (!list.isUndefined() && !list.isNull() && !list.isArray())
     log("AiVideoListLogic _fetchData error list is not a list");
   const QJsonArray items = list.toArray();
-  for (qsizetype index = 0; index < items.size(); ++index) {
+  // A tile per recording: one answer adds a bounded number.
+  const int shown = shownEntries(items.size(), kMaxAudiosPerAnswer, "OralHistoryList");
+  for (qsizetype index = 0; index < shown; ++index) {
     const QJsonValue v = items.at(index);
     try {
       if (!v.isObject()) throw JsonTypeError(QStringLiteral("list"), "map", v);
@@ -100,7 +113,10 @@ Task<> OralHistoryLogic::loadMore() {
   if (isClosed()) co_return;
   state.list.append(page.items);
   update();
-  state.refresher->finishLoad(page.answered && page.items.isEmpty());
+  if (page.answered)
+    state.refresher->finishLoad(page.items.isEmpty());
+  else
+    state.refresher->failLoad();
 }
 
 Task<> OralHistoryLogic::deleteAudio(DubbingAudio audio) {

@@ -65,7 +65,8 @@ Task<> AiWriterSearchLogic::search(QString word, int type) {
   if (searching_) {
     // Dropped, not queued; a pull-up dropped behind a new search must not leave its footer
     // spinning.
-    if (type != newSearch && runningType_ == newSearch && footer->isLoading()) footer->finishLoad(false);
+    // As a failed page: the list asks again once the new results changed it, not in a loop.
+    if (type != newSearch && runningType_ == newSearch && footer->isLoading()) footer->failLoad();
     co_return;
   }
   searching_ = true;
@@ -90,7 +91,7 @@ Task<> AiWriterSearchLogic::search(QString word, int type) {
   if (isClosed()) co_return;
   if (!r.success) {
     log("AiWriterSearch logic search error ", r.message);
-    if (type != newSearch) footer->finishLoad(false);
+    if (type != newSearch) footer->failLoad();
     update();
     co_return;
   }

@@ -9,15 +9,26 @@
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
+#include "app/widgets/list_bound.h"
 #include "app/widgets/refresh_list.h"
+
+namespace {
+
+// Far beyond a page the service sends; a hostile answer adds no more rows than this.
+constexpr int kMaxRecordsPerAnswer = 200;
+
+}  // namespace
 
 ToolsHistoryLogic::ToolsHistoryLogic() { state.refresher = std::make_shared<RefreshController>(); }
 
 void ToolsHistoryLogic::onReady() {
   [](std::shared_ptr<ToolsHistoryLogic> self) -> Task<> {
+    // The list loads no page of its own before the first is in.
+    self->state.refresher->beginLoad();
     const ToolsHistoryPageResult r = co_await self->fetchPage();
     self->state.records = r.records;
     self->update();
+    endFirstLoad(*self->state.refresher, r.ok);
   }(std::static_pointer_cast<ToolsHistoryLogic>(shared_from_this()));
 }
 
@@ -36,7 +47,11 @@ Task<ToolsHistoryPageResult> ToolsHistoryLogic::fetchPage() {
   // Only an answered page moves on; a failed one is asked again.
   state.page = page + 1;
   result.ok = true;
-  for (const QJsonValue& v : r.data.toObject().value(QStringLiteral("list")).toArray()) {
+  const QJsonArray list = r.data.toObject().value(QStringLiteral("list")).toArray();
+  // A row per record: one answer adds a bounded number.
+  const int shown = shownEntries(list.size(), kMaxRecordsPerAnswer, "ToolsHistoryList");
+  for (int i = 0; i < shown; ++i) {
+    const QJsonValue v = list.at(i);
     try {
       if (!v.isObject()) throw JsonTypeError(QStringLiteral("list"), "map", v);
       result.records.append(ToolHistoryItem::fromJson(v.toObject()));
@@ -62,7 +77,10 @@ Task<> ToolsHistoryLogic::onLoadMore() {
   const ToolsHistoryPageResult r = co_await fetchPage();
   state.records.append(r.records);
   update();
-  state.refresher->finishLoad(r.ok && r.records.isEmpty());
+  if (r.ok)
+    state.refresher->finishLoad(r.records.isEmpty());
+  else
+    state.refresher->failLoad();
 }
 
 Task<> ToolsHistoryLogic::deleteItem(ToolHistoryItem item) {

@@ -64,11 +64,17 @@ Task<> WorksListLogic<Record>::firstLoad() {
   auto self = guard();
   const quint64 generation = ++generation_;
   state.cursor.page = 1;
+  // The list loads no page of its own before the first is in.
+  state.refresher->beginLoad();
   WorksPage<Record> page = co_await fetchWorks();
-  if (generation != generation_) co_return;
+  if (generation != generation_) {
+    state.refresher->finishLoad(false);
+    co_return;
+  }
   state.items = std::move(page.items);
   ++state.resets;
   update();
+  endFirstLoad(*state.refresher, page.received);
 }
 
 template <class Record>
@@ -98,7 +104,10 @@ Task<> WorksListLogic<Record>::loadMoreWorks() {
   const bool noMore = page.received && page.items.isEmpty();
   state.items.append(page.items);
   update();
-  state.refresher->finishLoad(noMore);
+  if (page.received)
+    state.refresher->finishLoad(noMore);
+  else
+    state.refresher->failLoad();
 }
 
 template <class Record>

@@ -7,9 +7,17 @@
 #include "app/backend/dio_api.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/widgets/list_bound.h"
 #include "app/widgets/refresh_list.h"
 
 namespace {
+
+// The lists build a card per task and a chip per filter field and option: what one answer may
+// add is bounded far beyond a page or a filter the service sends, so a hostile answer of tens
+// of thousands of entries costs a screenful, not minutes of the UI thread.
+constexpr int kMaxTasksPerAnswer = 200;
+constexpr int kMaxFilterFields = 20;
+constexpr int kMaxFilterOptions = 200;
 
 // The tasks of a list answer; nullopt when the answer was not read at all.
 std::optional<QList<XingtuTask>> readXingtuTasks(const ApiResult& r, const QString& prefix) {
@@ -20,7 +28,10 @@ std::optional<QList<XingtuTask>> readXingtuTasks(const ApiResult& r, const QStri
   QList<XingtuTask> tasks;
   const QJsonValue list = r.data.toObject().value(QStringLiteral("list"));
   if (!list.isArray()) return tasks;
-  for (const QJsonValue& v : list.toArray()) {
+  const QJsonArray entries = list.toArray();
+  const int shown = shownEntries(entries.size(), kMaxTasksPerAnswer, "XingtuTaskPages");
+  for (int i = 0; i < shown; ++i) {
+    const QJsonValue v = entries.at(i);
     // One task the reader refuses is skipped; the rest of the page stays.
     try {
       if (!v.isObject()) throw JsonTypeError(QStringLiteral("list[]"), "map", v);
@@ -43,10 +54,13 @@ XingtuTaskMineLogic::XingtuTaskMineLogic() { state.refresher = std::make_shared<
 
 void XingtuTaskPagesLogic::onInit() {
   [](std::shared_ptr<XingtuTaskPagesLogic> self) -> Task<> {
+    // The list loads no page of its own before the first is in.
+    self->pages().refresher->beginLoad();
     co_await self->beforeFirstLoad();
     const XingtuTaskPage first = co_await self->fetchTasks();
     self->pages().tasks = first.tasks;
     self->update();
+    endFirstLoad(*self->pages().refresher, first.ok);
   }(std::static_pointer_cast<XingtuTaskPagesLogic>(shared_from_this()));
   Logic::onInit();
 }
@@ -85,7 +99,10 @@ Task<> XingtuTaskPagesLogic::onLoadMore() {
   const XingtuTaskPage r = co_await fetchTasks();
   pages().tasks.append(r.tasks);
   update();
-  pages().refresher->finishLoad(r.ok && r.tasks.isEmpty());
+  if (r.ok)
+    pages().refresher->finishLoad(r.tasks.isEmpty());
+  else
+    pages().refresher->failLoad();
 }
 
 QString XingtuTaskListLogic::path() const { return QStringLiteral("/tweetXiaoShuo/task"); }
@@ -105,9 +122,15 @@ Task<> XingtuTaskListLogic::fetchFilterConfig() {
     const QJsonValue filter = r.data.toObject().value(QStringLiteral("filter"));
     if (!filter.isArray()) co_return;
     QList<XingtuFilterFieldPtr> fields;
-    for (const QJsonValue& v : filter.toArray()) {
+    const QJsonArray entries = filter.toArray();
+    const int shown = shownEntries(entries.size(), kMaxFilterFields, "XingtuFilterFields");
+    for (int i = 0; i < shown; ++i) {
+      const QJsonValue v = entries.at(i);
       if (!v.isObject()) throw JsonTypeError(QStringLiteral("filter[]"), "map", v);
-      fields.append(XingtuFilterField::fromJson(v.toObject()));
+      XingtuFilterFieldPtr field = XingtuFilterField::fromJson(v.toObject());
+      field->choose.resize(shownEntries(field->choose.size(), kMaxFilterOptions, "XingtuFilterOptions"));
+      field->selected.resize(shownEntries(field->selected.size(), kMaxFilterOptions, "XingtuFilterSelected"));
+      fields.append(field);
     }
     for (const XingtuFilterFieldPtr& field : fields)
       for (const XingtuFilterOptionPtr& option : field->choose)
