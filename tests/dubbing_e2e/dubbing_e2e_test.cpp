@@ -140,16 +140,20 @@ TEST_F(DubbingE2e, GuidesFromTheCreateHomeAndTheHistory) {
     return history && history->logic()->answersHandled() > 0 && !history->tiles().isEmpty();
   }, 15000));
   waitForRoutesAtRest();
+  // A first page shorter than the view is followed by the next one, and each page builds the
+  // tiles anew: they are read once the list loads no more, after the screenshot.
+  const QImage historyShot = screenshot(QStringLiteral("dubbing_03_history"), [&](const QImage& s) {
+    return !history->logic()->state.refresher->isLoading() && history->selectedCard() &&
+           pixelsNear(s, inWindow(history->selectedCard()), kPrimaryColor) > 40 &&
+           inked(s, inWindow(history->tipsLine())) > 20;
+  });
   ASSERT_TRUE(history->selectedCard());
+  const QRect chosenCard = inWindow(history->selectedCard());
   DubbingAudioTile* first = history->tiles().first();
   DubbingAudioTile* extract = nullptr;
   for (DubbingAudioTile* t : history->tiles())
     if (t->audio().audio_id == QLatin1String("h1")) extract = t;
   ASSERT_TRUE(extract);
-  const QRect chosenCard = inWindow(history->selectedCard());
-  const QImage historyShot = screenshot(QStringLiteral("dubbing_03_history"), [&](const QImage& s) {
-    return pixelsNear(s, chosenCard, kPrimaryColor) > 40 && inked(s, inWindow(history->tipsLine())) > 20;
-  });
   EXPECT_EQ(first->audio().audio_id, "h3");
   EXPECT_GT(pixelsNear(historyShot, chosenCard, kPrimaryColor), 40) << "the chosen card's blue frame and badge";
   // The covers without a picture: the kind's colour at 15 % over the card's white.
