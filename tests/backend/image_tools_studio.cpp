@@ -168,6 +168,13 @@ std::optional<Reply> outpaintSubmit(const QJsonObject& body) {
   return std::nullopt;
 }
 
+QString ImageToolsStudio::toolTitle(const QString& type) {
+  // Style 5 has settings of its own (style5_studio.cpp).
+  if (type.startsWith(QLatin1String("play_common_5"))) return QStringLiteral("多图合成");
+  const QString title = toolConfig(type).value("title").toString();
+  return title == type ? QString() : title;
+}
+
 bool ImageToolsStudio::isImageToolsPath(const std::string& path) {
   return path == "/play/tweet" || path == "/play/template" || path == "/play/checkInput" ||
          path == "/playSpecial/outpaintConfig";
