@@ -1,7 +1,8 @@
 // tavrin-backend-post --port N --config FILE
 // A client of the standalone local back end for scripts: logs a device in, then posts each
 // line of standard input, "<path> <JSON body>", as the studio does (enciphered body, signed
-// form, bearer token) and prints "<path> <code> <data as JSON>" for it. Tokens, keys and
+// form, bearer token) and prints "<path> <code> <data as JSON>" for it (of a streamed answer,
+// the envelope after "[DONE]"). Tokens, keys and
 // pre-signed addresses are never printed.
 
 #include <httplib.h>
@@ -38,7 +39,10 @@ struct Poster {
     auto res = client.Post(path, headers, "body=" + body + "&_t=" + t + "&_s=" + nonce,
                            "application/x-www-form-urlencoded");
     if (!res) return {};
-    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+    // An event stream ends with "[DONE]" and the answer's envelope.
+    const size_t done = res->body.rfind("[DONE]");
+    const std::string envelope = done == std::string::npos ? res->body : res->body.substr(done + 6);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(envelope)).object();
   }
 };
 

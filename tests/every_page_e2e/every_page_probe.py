@@ -5,8 +5,8 @@ Usage: every_page_probe.py <shot.ppm> <window x> <window y> card <rrggbb> <x0> <
        every_page_probe.py <shot.ppm> <window x> <window y> next <x> <y>
        every_page_probe.py <shot.ppm> <window x> <window y> colours <x0> <y0> <x1> <y1>
 "card" prints the window coordinates of the first pixel of the colour (within 8 per channel)
-inside the box, top to bottom, that starts a column of it 40 pixels high and 6 wide: the left
-edge of a create card, flat or a gradient from left to right; or fails. "next" prints the x of
+inside the box, top to bottom, that starts a column of it 40 pixels high and 6 wide with
+none of it 5 pixels to its left: the left edge of a create card, flat or a gradient from left to right; or fails. "next" prints the x of
 the next card's left edge right of the card at (x, y): past the page's colour (the pixel left
 of x) that follows the card. "colours" prints how
 many distinct colours the box holds, sampled every 4 pixels.
@@ -36,7 +36,10 @@ def main():
 
         for yy in range(y0, y1 - 40, 2):
             for xx in range(x0, x1 - 6, 2):
-                if near(xx, yy) and all(near(xx + dx, yy + dy) for dx in range(0, 7, 3) for dy in range(0, 41, 5)):
+                # The card's left edge: the page shows left of it (the right end of a
+                # gradient into this colour does not count).
+                if near(xx, yy) and all(near(xx + dx, yy + dy) for dx in range(0, 7, 3) for dy in range(0, 41, 5)) \
+                        and not any(near(xx - 5, yy + dy) for dy in range(0, 41, 10)):
                     print(xx, yy)
                     return 0
         print("not found", file=sys.stderr)

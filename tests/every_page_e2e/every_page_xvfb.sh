@@ -105,7 +105,7 @@ find_card() {
     cy="$3"
     return 0
   fi
-  found="$(probe home card "$hex" "$left" 60 1196 796)" || return 1
+  found="$(probe home card "$hex" "$left" 60 1196 796 2>/dev/null)" || return 1
   read -r cx cy <<<"$found"
 }
 
@@ -119,7 +119,7 @@ back_home() {
   for i in 1 2 3 4 5 6; do
     sleep 0.6
     snap home
-    probe home card "$hex" "$left" 60 1196 796 >/dev/null && return 0
+    probe home card "$hex" "$left" 60 1196 796 >/dev/null 2>&1 && return 0
     if [ $((i % 2)) = 1 ]; then click "$back_x" "$bar_y"; else xdotool key Escape; fi
   done
   return 1
@@ -128,13 +128,14 @@ back_home() {
 opened=0
 prev_hex="" prev_x=0 prev_y=0
 while read -r id hex module text leaves; do
-  to_top
+  # The cards come in list order: look further down from here, then once more from the top.
   found=""
-  for _ in $(seq 14); do
+  for step in $(seq 28); do
+    [ "$step" = 15 ] && to_top
     snap home
     if [ "$hex" = blue ]; then
       # The neighbour on the left is in view when this card is.
-      if probe home card "$prev_hex" "$left" 60 1196 796 >/dev/null; then
+      if probe home card "$prev_hex" "$left" 60 1196 796 >/dev/null 2>&1; then
         read -r px0 py0 <<<"$(probe home card "$prev_hex" "$left" 60 1196 796)"
         find_card blue "$((px0 + 10))" "$((py0 + 30))" && found=1 && break
       fi
@@ -156,6 +157,7 @@ while read -r id hex module text leaves; do
     opened=$((opened + 1))
   else
     fail "$id: the card opened no $module page"
+    shot "every_page-nopage-$id"
   fi
   sleep 1.2
   [ "$id" = e7 ] && shot every_page-style4
@@ -235,10 +237,10 @@ EOF
 click "$side_x" "$mine_y"
 poll 100 served '/tweet/works' 1 || fail "the mine tab listed no videos"
 shot every_page-mine
-tab_y=$(( 32 + $(px 88) + $(px 430) ))
-for sub in 1 2 3 0; do
-  # The sub-tab titles stand in a row under the account card.
-  click $(( $(px 126) + $(px 40) + sub * $(px 150) + $(px 60) )) "$tab_y"
+# The sub-tab titles (视频, 绘画, 音乐, AI工具) in a row under the account card, as a 1200 x 800
+# window lays them out.
+for sub_x in 139 191 250 88; do
+  click "$sub_x" 172
   sleep 1
 done
 unfinished() {
@@ -271,8 +273,11 @@ shot every_page-mine-done
 question="$(python3 -c 'print("问" * 6000, end="")')"
 printf '/chatV2/send {"bot_id":"21","model_sort":1,"question":"%s","stream":1}\n' "$question" >"$work/chat.txt"
 chat="$(post_lines "$work/chat.txt")"
-[ "$(awk '{print $2}' <<<"$chat")" = 10000 ] && pass "a 6,000-character chat question is answered" ||
+if [ "$(awk '{print $2}' <<<"$chat")" = 10000 ] && grep -q '"answer":"[^"]' <<<"$chat"; then
+  pass "a 6,000-character chat question is answered"
+else
   fail "the 6,000-character question: ${chat:0:200}"
+fi
 stop_studio
 
 # --- 4. logged out: the login sheet ------------------------------------------------------
@@ -297,7 +302,24 @@ else
 fi
 sleep 1
 shot every_page-login-sheet
+# The phone login, as the sheet lays it out in a 1200 x 800 window: the number, a code asked
+# for, the code the back end sent, then log in.
+click 630 177
+xdotool type --delay 30 13812345678
+click 1125 243
+poll 100 served '/account/sendSms' 1 || fail "no SMS code asked for"
+click 400 243
+xdotool type --delay 30 246810
+click 630 372
+if wait_for 20 logged 'LoginSheet closed .* logged in 1' || wait_for 1 logged 'LoginSheet closed .* logged in true'; then
+  pass "the phone login logs the visitor in"
+else
+  fail "the phone login did not log in"
+fi
+sleep 1
+shot every_page-account-phone
 
+cp "$work/studio.log" "$shots/every_page-studio.log"
 echo "screenshots in $shots"
 if [ "$failures" != 0 ]; then
   echo "$failures failure(s)"
