@@ -53,8 +53,7 @@ poll 100 logged 'DevInterceptor /tweet/displayed' || { fail "the create tab aske
 sleep 1
 
 # --- 1. every card --------------------------------------------------------------------
-# id, first colour, module, the jump's log text, how it leaves ("page" or "tab"). "blue"
-# cards have the theme's own colour: they are the card right of the one before.
+# id, first colour, module, the jump's log text, how it leaves ("page" or "tab").
 cards="d1 ff7ab6 text2image AI绘画 page
 d2 8c5cf5 music_lyrics AI音乐 page
 d3 f2994a lips_image 口播视频 page
@@ -97,59 +96,50 @@ to_top() { xdotool mousemove $((x + 700)) $((y + 500)) click --repeat 40 --delay
 # jumps <text> <module>: how many jump lines name the module.
 jumps() { grep -F -- "$1 跳转 " "$work/studio.log" | grep -c -F -- "$2"; }
 
-# find_card <hex> [after x y]: sets cx cy to the card's left edge in the current snap "home".
+# find_card <rrggbb> <top>: sets cx cy to the left edge of the card of that colour nearest
+# the top of the current snap "home", at or below <top>.
 find_card() {
-  local hex="$1" found
-  if [ "$hex" = blue ]; then
-    cx="$(probe home next "$2" "$3")" || return 1
-    cy="$3"
-    return 0
-  fi
-  found="$(probe home card "$hex" "$left" 60 1196 796 2>/dev/null)" || return 1
+  local found
+  found="$(probe home "$1" "$left" "$2" 1196 796 2>/dev/null)" || return 1
   read -r cx cy <<<"$found"
 }
 
-# back_home <hex>: the create tab shows the card (or, for a "blue" one, its neighbour) again;
-# the page's back button is pressed until it does (a page may open a dialog on its own first).
+# back_home <rrggbb>: the create tab shows the card again; the page's back button (or Escape,
+# for a dialog the page opened on its own) is pressed until it does.
 back_x=$(( $(px 126) + 28 ))
 bar_y=$(( 32 + $(px 88) / 2 ))
 back_home() {
-  local i hex="$1"
-  [ "$hex" = blue ] && hex="$prev_hex"
+  local i
   for i in 1 2 3 4 5 6; do
     sleep 0.6
     snap home
-    probe home card "$hex" "$left" 60 1196 796 >/dev/null 2>&1 && return 0
+    probe home "$1" "$left" 60 1196 796 >/dev/null 2>&1 && return 0
     if [ $((i % 2)) = 1 ]; then click "$back_x" "$bar_y"; else xdotool key Escape; fi
   done
   return 1
 }
 
 opened=0
-prev_hex="" prev_x=0 prev_y=0
+prev_y=60
 while read -r id hex module text leaves; do
+  # A "blue" card has the theme's own blue: the first of it below the card before.
+  colour="$hex" top=60
+  [ "$hex" = blue ] && colour=1973f9 top=$((prev_y - 4))
   # The cards come in list order: look further down from here, then once more from the top.
   found=""
   for step in $(seq 28); do
     [ "$step" = 15 ] && to_top
     snap home
-    if [ "$hex" = blue ]; then
-      # The neighbour on the left is in view when this card is.
-      if probe home card "$prev_hex" "$left" 60 1196 796 >/dev/null 2>&1; then
-        read -r px0 py0 <<<"$(probe home card "$prev_hex" "$left" 60 1196 796)"
-        find_card blue "$((px0 + 10))" "$((py0 + 30))" && found=1 && break
-      fi
-    else
-      find_card "$hex" && found=1 && break
-    fi
+    find_card "$colour" "$top" && found=1 && break
+    top=60
     wheel_down 2
   done
   if [ -z "$found" ]; then
     fail "$id ($module): no card on the create tab"
     shot "every_page-missing-$id"
-    prev_hex="$hex"
     continue
   fi
+  prev_y="$cy"
   before=$(jumps "$text" "$module")
   click $((cx + 24)) $((cy + 24))
   if wait_for 20 sh -c "[ \$(grep -F -- '$text 跳转 ' '$work/studio.log' | grep -c -F -- '$module') -gt $before ]"; then
@@ -168,8 +158,7 @@ while read -r id hex module text leaves; do
   else
     click "$back_x" "$bar_y"
   fi
-  back_home "$hex" || { fail "$id: the create tab did not come back"; shot "every_page-stuck-$id"; click "$side_x" "$create_y"; }
-  [ "$hex" != blue ] && prev_hex="$hex"
+  back_home "$colour" || { fail "$id: the create tab did not come back"; shot "every_page-stuck-$id"; click "$side_x" "$create_y"; }
 done <<<"$cards"
 [ "$opened" = "$(wc -l <<<"$cards")" ] && pass "all $opened create cards open their pages"
 
