@@ -120,18 +120,21 @@ back_home() {
 }
 
 opened=0
-prev_y=60
+prev=""
 while read -r id hex module text leaves; do
-  # A "blue" card has the theme's own blue: the first of it below the card before.
-  colour="$hex" top=60
-  [ "$hex" = blue ] && colour=1973f9 top=$((prev_y - 4))
+  colour="$hex"
+  [ "$hex" = blue ] && colour=1973f9
   # The cards come in list order: look further down from here, then once more from the top.
   found=""
   for step in $(seq 28); do
     [ "$step" = 15 ] && to_top
     snap home
-    find_card "$colour" "$top" && found=1 && break
-    top=60
+    if [ "$hex" = blue ]; then
+      # The theme's own blue: the first of it at or below the card before.
+      find_card "$prev" 60 && find_card "$colour" $((cy - 4)) && found=1 && break
+    else
+      find_card "$colour" 60 && found=1 && break
+    fi
     wheel_down 2
   done
   if [ -z "$found" ]; then
@@ -139,7 +142,8 @@ while read -r id hex module text leaves; do
     shot "every_page-missing-$id"
     continue
   fi
-  prev_y="$cy"
+  [ "$hex" = blue ] || prev="$colour"
+  [ "$id" = e1 ] && shot every_page-create-more
   before=$(jumps "$text" "$module")
   click $((cx + 24)) $((cy + 24))
   if wait_for 20 sh -c "[ \$(grep -F -- '$text 跳转 ' '$work/studio.log' | grep -c -F -- '$module') -gt $before ]"; then
@@ -296,7 +300,7 @@ shot every_page-login-sheet
 click 630 177
 xdotool type --delay 30 13812345678
 click 1125 243
-poll 100 served '/account/sendSms' 1 || fail "no SMS code asked for"
+poll 100 grep -q 'POST /account/sendSms 200' "$work/visitor.log" || fail "no SMS code asked for"
 click 400 243
 xdotool type --delay 30 246810
 click 630 372
