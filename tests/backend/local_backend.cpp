@@ -393,7 +393,7 @@ struct LocalBackend::Impl {
 
   // --- the envelope ------------------------------------------------------------------
 
-  Request readRequest(const httplib::Request& req, const std::string* body = nullptr) {
+  Request readRequest(const httplib::Request& req) {
     Request r;
     r.method = req.method;
     r.path = req.path;
@@ -404,7 +404,7 @@ struct LocalBackend::Impl {
         continue;
       r.headers.emplace_back(key, value);
     }
-    r.rawBody = body ? *body : req.body;
+    r.rawBody = req.body;
     return r;
   }
 
@@ -764,9 +764,9 @@ struct LocalBackend::Impl {
     res.set_content(body, reply.contentType);
   }
 
-  void handleEnvelope(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+  void handleEnvelope(const httplib::Request& req, httplib::Response& res) {
     const auto started = std::chrono::steady_clock::now();
-    Request r = readRequest(req, &body);
+    Request r = readRequest(req);
     std::optional<Reply> refusal = openEnvelope(r);
     const uint64_t index = record(r);
     // Routing comes first, as on the real service: an unknown path is a 404 whatever it holds.
@@ -955,23 +955,24 @@ bool LocalBackend::start(int port) {
     return d.answerGet(req, res) ? httplib::Server::HandlerResponse::Handled
                                  : httplib::Server::HandlerResponse::Unhandled;
   });
-  // The body is read here rather than by httplib, whose own reading refuses a form body over
-  // 8 KB with 413: the service takes forms up to the client's reply cap.
+  // The body is read here: httplib's own reading refuses form bodies over 8 KB with 413, and
+  // the service takes them up to the client's reply cap.
   server->Post(R"(/.*)", [&d](const httplib::Request& req, httplib::Response& res,
-                             const httplib::ContentReader& content) {
-    std::string body;
-    const bool whole = content([&body](const char* data, size_t length) {
-      if (body.size() + length > kFormBodyMax) return false;
-      body.append(data, length);
+                              const httplib::ContentReader& content) {
+    if (req.is_multipart_form_data()) return d.handleEnvelope(req, res);
+    httplib::Request whole = req;
+    const bool taken = content([&whole](const char* data, size_t length) {
+      if (whole.body.size() + length > kFormBodyMax) return false;
+      whole.body.append(data, length);
       return true;
     });
-    if (!whole) {
+    if (!taken) {
       res.status = 413;
       res.set_content("request body too large", "text/plain");
       d.log("POST " + req.path + " 413");
       return;
     }
-    d.handleEnvelope(req, body, res);
+    d.handleEnvelope(whole, res);
   });
   server->Put(R"(/cos/.+)", [&d](const httplib::Request& req, httplib::Response& res) {
     d.handlePut(req, res);
