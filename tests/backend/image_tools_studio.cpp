@@ -3,6 +3,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
+#include "tests/backend/style5_studio.h"
+
 namespace localbackend {
 
 namespace {
@@ -169,8 +171,8 @@ std::optional<Reply> outpaintSubmit(const QJsonObject& body) {
 }
 
 QString ImageToolsStudio::toolTitle(const QString& type) {
-  // Style 5 has settings of its own (style5_studio.cpp).
-  if (type.startsWith(QLatin1String("play_common_5"))) return QStringLiteral("多图合成");
+  // Style 5 has settings of its own.
+  if (type.startsWith(QLatin1String("play_common_5"))) return Style5Studio::title();
   const QString title = toolConfig(type).value("title").toString();
   return title == type ? QString() : title;
 }
