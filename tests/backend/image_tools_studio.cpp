@@ -3,6 +3,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
+#include "tests/backend/style5_studio.h"
+
 namespace localbackend {
 
 namespace {
@@ -166,6 +168,13 @@ std::optional<Reply> outpaintSubmit(const QJsonObject& body) {
   if (type.endsWith(QLatin1String("_deny"))) return Reply::failure(10010, "内容涉嫌违规，请修改后再试");
   if (body.value("outpaint_ratio").toString().toInt() < 100) return Reply::failure(10003, "参数错误: outpaint_ratio");
   return std::nullopt;
+}
+
+QString ImageToolsStudio::toolTitle(const QString& type) {
+  // Style 5 has settings of its own.
+  if (type.startsWith(QLatin1String("play_common_5"))) return Style5Studio::title();
+  const QString title = toolConfig(type).value("title").toString();
+  return title == type ? QString() : title;
 }
 
 bool ImageToolsStudio::isImageToolsPath(const std::string& path) {

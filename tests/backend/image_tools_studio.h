@@ -23,6 +23,8 @@
 //   holding "[deny]" 10010, one holding "[noid]" a success whose works_id is a number. Other
 //   submissions go on to the works (works_studio.cpp), which make the work.
 
+#include <QtCore/QString>
+
 #include <optional>
 
 #include "tests/backend/local_backend.h"
@@ -34,6 +36,8 @@ class ImageToolsStudio {
   static bool isImageToolsPath(const std::string& path);
   // nullopt: not a path it answers (or a submission it lets through).
   static std::optional<Reply> answer(const Request& r, const std::string& base);
+  // The title of a tool's settings ("" for a type it does not serve): its works carry it.
+  static QString toolTitle(const QString& type);
 };
 
 }  // namespace localbackend

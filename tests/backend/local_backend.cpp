@@ -56,6 +56,8 @@ constexpr int kCodeTokenExpired = 10004;
 constexpr int64_t kAccessLifetimeS = 7200;
 constexpr int64_t kRefreshLifetimeS = 30 * 24 * 3600;
 constexpr int64_t kPreSignLifetimeMs = 15 * 60 * 1000;
+// The largest form body taken, the client's reply cap.
+constexpr size_t kFormBodyMax = 16u << 20;
 // The SMS code the phone login accepts.
 constexpr const char* kSmsCode = "246810";
 
@@ -322,6 +324,7 @@ struct LocalBackend::Impl {
   StoryboardShotsStudio shotsStudio;  // a storyboard's shots (its own lock)
   VoiceStudio voiceStudio;  // the talking-head voice sources (its own lock)
   InspireListsStudio inspireListsStudio;  // the favourites and examples (its own lock)
+  AccountStudio account;  // the balance and the login (its own lock)
   std::mutex logMutex;
 
   int64_t nowMs() const {
@@ -449,7 +452,7 @@ struct LocalBackend::Impl {
   bool knows(const std::string& path) const {
     if (path == "/client/loginByDevice" || path == "/client/refreshToken" ||
         path == "/upload/preSign" || path == "/account/verifyPhone" ||
-        WorksStudio::isCreationPath(path) || ExploreStudio::isFeedPath(path) ||
+        WorksStudio::isWorksPath(path) || ExploreStudio::isFeedPath(path) ||
         ChatStudio::isChatPath(path) || ToolsStudio::isToolsPath(path) ||
         ExtractStudio::isExtractPath(path) || ImageToolsStudio::isImageToolsPath(path) ||
         StoryboardStudio::isStoryboardPath(path) || LipSyncStudio::isLipSyncPath(path) ||
@@ -476,6 +479,14 @@ struct LocalBackend::Impl {
       data = canned.data(r.path);
     }
     if (handler) return handler(r);
+    if (auto refused = account.refusal(r)) return refused;
+    std::optional<Reply> reply = builtIn(r, data);
+    if (reply) account.account(r, &*reply);
+    return reply;
+  }
+
+  std::optional<Reply> builtIn(const Request& r, const std::optional<QJsonValue>& data) {
+    if (auto tooLong = overLongField(r)) return tooLong;
     if (auto voice = voiceStudio.answer(r, baseUrl())) return voice;
     if (auto oral = OralCreateStudio::answer(r)) return oral;
     if (auto lists = inspireListsStudio.answer(r, baseUrl())) return lists;
@@ -523,6 +534,25 @@ struct LocalBackend::Impl {
       return work;
     if (auto missing = missingField(r)) return Reply::failure(kCodeBadParams, "参数错误: " + *missing);
     if (data) return Reply::ok(*data);
+    return std::nullopt;
+  }
+
+  // The longest texts the service takes, by path and field: the forms' own limits (the
+  // storyboard's cut checks its own, in storyboard_studio.cpp).
+  static std::optional<Reply> overLongField(const Request& r) {
+    struct Limit {
+      const char* path;
+      const char* field;
+      qsizetype max;
+      const char* message;
+    };
+    static const Limit limits[] = {
+        {"/chatV2/send", "question", 9999, "问题不能超过9999个字"},
+    };
+    const QJsonObject body = r.bodyObject();
+    for (const Limit& l : limits)
+      if (r.path == l.path && body.value(QLatin1String(l.field)).toString().size() > l.max)
+        return Reply::failure(kCodeBadParams, l.message);
     return std::nullopt;
   }
 
@@ -936,15 +966,23 @@ bool LocalBackend::start(int port) {
     return d.answerGet(req, res) ? httplib::Server::HandlerResponse::Handled
                                  : httplib::Server::HandlerResponse::Unhandled;
   });
-  // The body is read here: httplib's own reading refuses form bodies over 8 KB with 413.
+  // The body is read here: httplib's own reading refuses form bodies over 8 KB with 413, and
+  // the service takes them up to the client's reply cap.
   server->Post(R"(/.*)", [&d](const httplib::Request& req, httplib::Response& res,
                               const httplib::ContentReader& content) {
     if (req.is_multipart_form_data()) return d.handleEnvelope(req, res);
     httplib::Request whole = req;
-    content([&whole](const char* data, size_t length) {
+    const bool taken = content([&whole](const char* data, size_t length) {
+      if (whole.body.size() + length > kFormBodyMax) return false;
       whole.body.append(data, length);
       return true;
     });
+    if (!taken) {
+      res.status = 413;
+      res.set_content("request body too large", "text/plain");
+      d.log("POST " + req.path + " 413");
+      return;
+    }
     d.handleEnvelope(whole, res);
   });
   server->Put(R"(/cos/.+)", [&d](const httplib::Request& req, httplib::Response& res) {
@@ -1012,7 +1050,11 @@ bool LocalBackend::start(int port) {
   {
     std::lock_guard lock(d.mutex);
     d.canned = std::move(canned);
+    // The account's balance begins as its profile says.
+    const QJsonValue profile = d.canned.data("/account/profile").value_or(QJsonObject());
+    d.account.setBalance(profile.toObject().value("account_info").toObject().value("credits").toString().toLongLong());
   }
+  d.account.setLoggedOut(d.options.loggedOut);
 
   d.stopping = false;
   d.server = std::move(server);
@@ -1086,6 +1128,8 @@ void LocalBackend::expireAccessTokens() {
   std::lock_guard lock(impl_->mutex);
   for (auto& [token, state] : impl_->accessTokens) state.accessExpiresMs = std::min(state.accessExpiresMs, now);
 }
+
+int64_t LocalBackend::creditsBalance() const { return impl_->account.balance(); }
 
 void LocalBackend::setUploadMode(UploadMode mode) {
   std::lock_guard lock(impl_->mutex);

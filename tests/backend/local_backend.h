@@ -87,7 +87,7 @@ struct Reply {
   static constexpr int kHoldUntilStop = -1;
 
   int code = 10000;
-  std::string msg = "success";
+  std::string msg = "操作成功";
   QJsonValue data{QJsonValue::Undefined};  // Undefined: the envelope has no `data`
   Cipher cipher = Cipher::AsAsked;
 
@@ -121,6 +121,8 @@ class LocalBackend {
     int threads = 32;
     // "/draw/works" pages 2 and 3: unfinished paintings only, then finished and unfinished ones.
     bool paintingPages = false;
+    // A visitor's profile, and creations refused with 11002 until a phone login.
+    bool loggedOut = false;
   };
 
   struct Tokens {
@@ -180,6 +182,9 @@ class LocalBackend {
 
   Tokens issueTokens();
   void expireAccessTokens();  // issued access tokens answer 10004 from now on
+
+  // The account's credits: the profile's, less the cost of each creation so far.
+  int64_t creditsBalance() const;
 
   void setUploadMode(UploadMode mode);
   std::optional<StoredObject> storedObject(const std::string& key) const;  // key after "/cos/"

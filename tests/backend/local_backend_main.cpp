@@ -1,4 +1,4 @@
-// tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS] [--painting-pages]
+// tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS] [--painting-pages] [--logged-out]
 // Serves the canned answers on 127.0.0.1 until SIGINT or SIGTERM; one log line per request,
 // never a token, a key or a pre-signed address.
 
@@ -13,7 +13,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS] [--painting-pages]\n";
+  std::cerr << "usage: tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS] [--painting-pages] [--logged-out]\n";
   return 2;
 }
 
@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   int port = 8787;
   int slowLoginMs = 0;
   bool paintingPages = false;
+  bool loggedOut = false;
   std::string dataDir;
   std::string configFile;
   std::string mediaDir;
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
       mediaDir = argv[++i];
     } else if (arg == "--painting-pages") {
       paintingPages = true;
+    } else if (arg == "--logged-out") {
+      loggedOut = true;
     } else if (arg == "--slow-login" && hasValue) {
       if (!parseInt(argv[++i], &slowLoginMs)) return usage();
     } else {
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
   options.mediaDir = mediaDir;
   options.configFile = configFile.empty() ? defaultConfig() : configFile;
   options.paintingPages = paintingPages;
+  options.loggedOut = loggedOut;
   options.logger = [](const std::string& line) { std::cout << "LocalBackend " << line << std::endl; };
   localbackend::LocalBackend backend(options);
   backend.setLoginDelayMs(slowLoginMs);

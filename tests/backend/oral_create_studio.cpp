@@ -2,7 +2,6 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
-#include <atomic>
 
 namespace localbackend {
 
@@ -61,8 +60,7 @@ std::optional<Reply> OralCreateStudio::answer(const Request& r) {
     if (!oralIsWeb(video) || audio.isEmpty()) return Reply::failure(10003, "参数错误");
     if (audio == QLatin1String("warn")) return Reply::failure(11005, "今日生成次数已达上限");
     if (video.contains("noworks")) return Reply::ok(QJsonObject{{"queued", true}});
-    static std::atomic<int> nextVideo{1};
-    return Reply::ok(QJsonObject{{"works_id", QStringLiteral("oral-video-%1").arg(nextVideo++)}});
+    return std::nullopt;  // the works make the work
   }
   if (r.path == kOralConfigPath) {
     const QString from = body.value("from").toString();
@@ -76,8 +74,7 @@ std::optional<Reply> OralCreateStudio::answer(const Request& r) {
   if (!oralIsWeb(image) || audio.isEmpty()) return Reply::failure(10003, "参数错误");
   if (audio == QLatin1String("warn")) return Reply::failure(11005, "今日生成次数已达上限");
   if (image.contains("noworks")) return Reply::ok(QJsonObject{{"queued", true}});
-  static std::atomic<int> next{1};
-  return Reply::ok(QJsonObject{{"works_id", QStringLiteral("oral-%1").arg(next++)}});
+  return std::nullopt;  // the works make the work
 }
 
 }  // namespace localbackend

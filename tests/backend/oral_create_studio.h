@@ -12,7 +12,8 @@
 //   audio_url, audio_id, type}: as the image submission with video_url.
 // - "/tweetLipsVideo/submitImageTranslation" {image_url, image_size, audio_url, audio_id,
 //   type}: an http(s) image_url and an audio_id are required; an audio_id "warn" is refused
-//   with 11005, an image_url holding "noworks" answers without works_id; else a works_id.
+//   with 11005, an image_url holding "noworks" answers without works_id; else the works
+//   (works_studio.cpp) make a video work ("oral-N", "oral-video-N") that its polls finish.
 
 #include <optional>
 #include <string>

@@ -22,6 +22,9 @@ const std::string kSbMixSubmitPath = "/tweetText2Video/submitVideoMix";
 const std::string kSbText2VideoSubmitPath = "/tweetText2Video/submitText2Video";
 
 // Words the cut flags wherever title or text holds them.
+// The text's and the title's limits, as the configuration gives them to the form.
+constexpr int kSbTextMax = 2000;
+constexpr int kSbTitleMax = 12;
 const QStringList kSbFlaggedWords{QStringLiteral("最好"), QStringLiteral("第一"), QStringLiteral("国家级")};
 
 // Pieces of at most 150 characters, each ended at the last sentence mark that fits.
@@ -75,6 +78,8 @@ Reply textCut(const Request& r) {
     for (const QJsonValue& p : sent->value("text").toArray()) text += p.toObject().value("text").toString();
   }
   if (text.contains(QStringLiteral("[refuse]"))) return Reply::failure(10010, "文案含有不支持的内容");
+  if (text.size() > kSbTextMax) return Reply::failure(10003, "文案不能超过2000个字");
+  if (title.size() > kSbTitleMax) return Reply::failure(10003, "标题不能超过12个字");
   QJsonArray words;
   for (const QString& w : kSbFlaggedWords)
     if (title.contains(w) || text.contains(w)) words.append(w);
@@ -118,8 +123,8 @@ QJsonObject storyboardConfig(const QString& base, bool mix) {
                              {"name", QStringLiteral("字体%1").arg(i)},
                              {"is_default", i == 2 ? "1" : "0"}});
   QJsonObject c{
-      {"title_config", QJsonObject{{"max_length", 12}, {"placeholder", "请输入视频标题"}, {"font_min", 40}, {"font_max", 90}}},
-      {"text_config", QJsonObject{{"max_length", 2000}, {"placeholder", "请输入文案"}, {"font_min", 30}, {"font_max", 70}}},
+      {"title_config", QJsonObject{{"max_length", kSbTitleMax}, {"placeholder", "请输入视频标题"}, {"font_min", 40}, {"font_max", 90}}},
+      {"text_config", QJsonObject{{"max_length", kSbTextMax}, {"placeholder", "请输入文案"}, {"font_min", 30}, {"font_max", 70}}},
       {"commentator_config",
        QJsonArray{QJsonObject{{"commentator_id", "c1"}, {"commentator_name", "晓晓"}, {"commentator_gender", "female"},
                               {"commentator_avatar", st + "create/cover_text.png"},

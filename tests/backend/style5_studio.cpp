@@ -91,6 +91,8 @@ Reply style5Cost(qint64 credits, bool free = false) {
 
 }  // namespace
 
+QString Style5Studio::title() { return style5Config(QStringLiteral("play_common_5")).value("title").toString(); }
+
 bool Style5Studio::isStyle5Path(const std::string& path) { return path == "/play/model"; }
 
 std::optional<Reply> Style5Studio::answer(const Request& r, const std::string& base) {

@@ -15,6 +15,8 @@
 // - "/credits/check" answers the style-5 costs: 10 for the tool, 20, 30 and 0 for the
 //   models, free uses for "_free".
 
+#include <QtCore/QString>
+
 #include <optional>
 
 #include "tests/backend/local_backend.h"
@@ -26,6 +28,8 @@ class Style5Studio {
   static bool isStyle5Path(const std::string& path);
   // nullopt: not a request it answers.
   static std::optional<Reply> answer(const Request& r, const std::string& base);
+  // The tool's title, as its settings give it.
+  static QString title();
 };
 
 }  // namespace localbackend

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/backend/draw_studio.h"
+#include "tests/backend/image_tools_studio.h"
 #include "tests/backend/xingtu_studio.h"
 
 namespace localbackend {
@@ -37,6 +38,7 @@ struct CreationPath {
   const WorkKind* kind;
   const char* moduleTitle = nullptr;  // the module a video work names on its card
   bool modifiable = false;            // its detail offers "/aiVideoModify" (allow_modify 1)
+  const char* idPrefix = "w";         // of the fresh ids after the canned one
 };
 const CreationPath kCreationPaths[] = {
     {"/draw/text2imageSubmit", &kPaintingWorks},
@@ -58,20 +60,35 @@ const CreationPath kCreationPaths[] = {
     {"/tweetText2Video/submitText2Video", &kVideoWorks, "AI文字成片", true},
     {"/tweetText2Video/submitVideoMix", &kVideoWorks, "AI图文混剪", true},
     {"/tweetVideoDance/submitVideoDancePro", &kVideoWorks, "视频舞蹈秀"},
+    // The talking-head entry's two tabs (checked first in oral_create_studio.cpp).
+    {"/tweetLipsVideo/submitImageTranslation", &kVideoWorks, "图片数字人", false, "oral-"},
+    {"/tweetLipsVideo/submitVideoTranslation", &kVideoWorks, "AI口播视频", false, "oral-video-"},
 };
 
-// The name a tool's module carries.
+// The name a tool's module carries: its settings' title, as its page shows it.
 QString toolTitleOf(const QString& type) {
-  if (type == QLatin1String("play_photo_repair")) return QStringLiteral("老照片修复");
-  if (type == QLatin1String("play_photo_enhance")) return QStringLiteral("照片变高清");
-  if (type == QLatin1String("play_remove_bg")) return QStringLiteral("AI抠图");
-  return QStringLiteral("AI工具");
+  const QString title = ImageToolsStudio::toolTitle(type);
+  return title.isEmpty() ? QString::fromUtf8(kToolWorks.title) : title;
+}
+
+const CreationPath* creationPathOf(const std::string& path) {
+  for (const CreationPath& c : kCreationPaths)
+    if (path == c.path) return &c;
+  return nullptr;
 }
 
 const WorkKind* creationKindOf(const std::string& path) {
-  for (const CreationPath& c : kCreationPaths)
-    if (path == c.path) return c.kind;
-  return nullptr;
+  const CreationPath* c = creationPathOf(path);
+  return c ? c->kind : nullptr;
+}
+
+// A storyboard's `text` is its cut as JSON: the work keeps the text the cut holds.
+QJsonValue plainText(const QJsonValue& text) {
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toString().toUtf8());
+  if (!doc.isObject() || !doc.object().value("text").isArray()) return text;
+  QString plain;
+  for (const QJsonValue& piece : doc.object().value("text").toArray()) plain += piece.toObject().value("text").toString();
+  return plain;
 }
 
 constexpr const char* kDrawnSize[] = {"768", "1024"};  // DrawStudio::drawPng's default
@@ -137,6 +154,19 @@ void addResults(const WorkKind& kind, const QString& id, const std::string& base
 
 bool WorksStudio::isCreationPath(const std::string& path) { return creationKindOf(path) != nullptr; }
 
+bool WorksStudio::isWorksPath(const std::string& path) {
+  if (isCreationPath(path) || path == "/tweetXiaoShuo/taskDetail") return true;
+  for (const WorkKind* kind : kWorkKinds)
+    if (path == kind->listPath || path == kind->infoPath || (kind->deletePath && path == kind->deletePath)) return true;
+  return false;
+}
+
+std::vector<WorksStudio::Route> WorksStudio::creationRoutes() {
+  std::vector<Route> out;
+  for (const CreationPath& c : kCreationPaths) out.push_back({c.path, c.kind->listPath, c.kind->infoPath, c.kind->deletePath});
+  return out;
+}
+
 std::string WorksStudio::key(const WorkKind& kind, const std::string& id) const {
   return std::string(kind.listPath) + " " + id;
 }
@@ -190,13 +220,15 @@ QJsonObject WorksStudio::current(const Work& w, const std::string& baseUrl) cons
 }
 
 Reply WorksStudio::submit(const Request& r, const WorkKind& kind, const Canned& canned) {
-  const QJsonObject body = r.bodyObject();
+  QJsonObject body = r.bodyObject();
+  if (body.value("text").isString()) body.insert("text", plainText(body.value("text")));
   QJsonObject answer = canned(r.path).value_or(QJsonObject()).toObject();
+  const std::string prefix = creationPathOf(r.path)->idPrefix;
   std::lock_guard lock(mutex_);
   ++made_;
   // The canned id for the first submission (tests know it), a fresh one after.
   std::string id = answer.value("works_id").toString().toStdString();
-  for (int n = made_; id.empty() || find(kind, id, canned); ++n) id = "w" + std::to_string(n);
+  for (int n = made_; id.empty() || find(kind, id, canned); ++n) id = prefix + std::to_string(n);
 
   Work w;
   w.kind = &kind;
@@ -205,7 +237,8 @@ Reply WorksStudio::submit(const Request& r, const WorkKind& kind, const Canned& 
   w.submitted = true;
   w.ending = endingAskedBy(body);
   w.listed = QJsonObject{{"works_id", QString::fromStdString(id)},
-                         {"title", kind.title},
+                         {"title", kind.result == WorkResult::ToolPicture ? toolTitleOf(body.value("type").toString())
+                                                                          : QString::fromUtf8(kind.title)},
                          {"create_time", "2026-12-17 09:30"},
                          {"status", "0"},
                          {"status_desc", ""},
@@ -222,7 +255,7 @@ Reply WorksStudio::submit(const Request& r, const WorkKind& kind, const Canned& 
   for (auto it = body.begin(); it != body.end(); ++it)
     if (it.value().isString() && !isServerField(it.key())) w.listed.insert(it.key(), it.value());
   if (kind.result == WorkResult::ToolPicture && !w.listed.contains("tweet_title"))
-    w.listed.insert("tweet_title", kind.title);
+    w.listed.insert("tweet_title", toolTitleOf(body.value("type").toString()));
   if (kind.result == WorkResult::ToolPicture)
     w.listed.insert("params", QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
   submitted_.push_back(std::move(w));

@@ -31,6 +31,13 @@ class WorksStudio {
   using Canned = std::function<std::optional<QJsonValue>(const std::string& path)>;
 
   static bool isCreationPath(const std::string& path);
+  // A creation path, or a list, works-info or delete path of a kind of work.
+  static bool isWorksPath(const std::string& path);
+  // Every creation path with its kind's list, works-info and delete paths.
+  struct Route {
+    std::string creation, list, info, remove;
+  };
+  static std::vector<Route> creationRoutes();
 
   // The answer for a creation, list, works-info or delete path; nullopt for every other path
   // and for a poll of a work this server never listed (the canned info answers it).

@@ -77,7 +77,7 @@ TEST_F(EnvelopeTest, ApiResultTable) {
     int busyDismissed;
   };
   const Row rows[] = {
-      {"200, code 10000 with data", Reply::ok(QJsonObject{{"a", 1}}), true, "success",
+      {"200, code 10000 with data", Reply::ok(QJsonObject{{"a", 1}}), true, "操作成功",
        QJsonObject{{"a", 1}}, 10000, 0},
       {"200, code 10000 without data gives the whole reply", withoutData(10000, "ok"), true, "ok",
        object(R"({"code":10000,"msg":"ok"})"), 10000, 0},

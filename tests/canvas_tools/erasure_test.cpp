@@ -95,14 +95,14 @@ TEST_F(ErasureTest, InpaintAnswersAndPollsEndTheJobAsTheyShould) {
       {"queued, running, done", {inpaintData("0")}, {pollInfo("0"), pollInfo("1"), pollInfo("2", done)}, 5, 3, 1, ""},
       {"done at once", {inpaintData("2", done)}, {pollInfo("0")}, 3, 0, 1, ""},
       {"running in the answer", {inpaintData("1")}, {pollInfo("2", done)}, 3, 1, 1, ""},
-      {"failed in the answer", {Reply::ok(QJsonObject{{"status", "3"}})}, {pollInfo("0")}, 3, 0, 0, "success"},
+      {"failed in the answer", {Reply::ok(QJsonObject{{"status", "3"}})}, {pollInfo("0")}, 3, 0, 0, "操作成功"},
       {"unknown status", {inpaintData("7")}, {pollInfo("0")}, 3, 0, 0, "网络异常，请重试"},
       {"status a number", {Reply::ok(QJsonObject{{"status", 2}, {"works_url", done}})}, {pollInfo("0")}, 3, 0, 1, ""},
       {"data as text", {Reply::ok(QJsonValue("done"))}, {pollInfo("0")}, 3, 0, 0, "网络异常，请重试"},
       {"refused", {Reply::failure(10010, "内容违规")}, {pollInfo("0")}, 3, 0, 0, "内容违规"},
       {"poll refused", {inpaintData("0")}, {pollInfo("0"), Reply::failure(10010, "查询失败")}, 5, 2, 0, "查询失败"},
       {"poll without info", {inpaintData("0")}, {Reply::ok(QJsonObject())}, 4, 1, 0, "网络异常，请重试"},
-      {"poll failed", {inpaintData("0")}, {pollInfo("1"), pollInfo("3")}, 5, 2, 0, "success"},
+      {"poll failed", {inpaintData("0")}, {pollInfo("1"), pollInfo("3")}, 5, 2, 0, "操作成功"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -146,7 +146,8 @@ TEST_F(CreateHomeFetch, CannedAnswersAndARefreshWithAFailedBannerFetch) {
   EXPECT_TRUE(logic->state.banners[0].banner_url.endsWith("static/create/banner1.png"));
   EXPECT_EQ(shape(logic->state),
             (QStringList{"#热门创作", "[d1 d2 d3]", "[d4 m1 m2]", "[m3 m4 m5 m6]", "#AI工具", "[t1 t2 t3 t4]", "[t5 t6 t7 t8]",
-                         "#视频创作", "[v1 v2 v3]", "[w1 w2 w3 w4]", "[w5]"}));
+                         "#视频创作", "[v1 v2 v3]", "[w1 w2 w3 w4]", "[w5]", "#更多创作", "[e1 e2 e3 e4]",
+                         "[e5 e6 e7 e8]", "[e9 e10]"}));
   EXPECT_EQ(backend_.requestCount("/tweet/fixed"), 1u);
   EXPECT_EQ(backend_.requestCount("/tweet/displayed"), 1u);
 

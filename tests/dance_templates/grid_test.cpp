@@ -55,8 +55,8 @@ TEST_F(DanceGridTest, FirstFetchWaitsThenAsksConfigThenCostAndPageOneSideBySide)
   // Page 1 is held: the cost check goes out and is answered without waiting for it.
   ASSERT_TRUE(settleUntil([&] { return gate.waiting > 0 && backend.requestCount("/credits/check") == 1 &&
                                        DioApi::requestsUnderWay(QStringLiteral("/credits/check")) == 0; }));
-  EXPECT_EQ(tab->logic()->state.credits.total_credits, "66");
-  EXPECT_EQ(AppLogic::ensureRegistered()->state.accountInfo.get().credits, "66");
+  EXPECT_EQ(tab->logic()->state.credits.total_credits, "520");
+  EXPECT_EQ(AppLogic::ensureRegistered()->state.accountInfo.get().credits, "520");
   gate.open = true;
   ASSERT_TRUE(settleUntil([&] { return tab->logic()->state.templates->size() == DanceStudio::kTemplatesPerPage; }));
   const DanceTemplateState& s = tab->logic()->state;
@@ -197,7 +197,7 @@ TEST_F(DanceGridTest, ACardOpensThePagerWithTheEightArgumentsAndTheTabsOwnList) 
   EXPECT_EQ(pager.templates.get(), tab->logic()->state.templates.get()) << "the very list, not a copy";
   EXPECT_EQ(pager.currentIndex, 2);
   EXPECT_EQ(pager.currentTemplate.template_id, "d02");
-  EXPECT_EQ(pager.credits.total_credits, "66");
+  EXPECT_EQ(pager.credits.total_credits, "520");
   EXPECT_EQ(pager.examples.size(), 3);
   EXPECT_EQ(pager.imageCrop.size(), 3);
 }
@@ -288,8 +288,8 @@ TEST_F(DanceGridTest, ConfigurationAndCostAnswersOfTheWrongKind) {
   // A failed cost check leaves the balance shown.
   CreditsCheck failed;
   logic.onCredits(failed);
-  EXPECT_EQ(logic.state.credits.total_credits, "66");
-  EXPECT_EQ(AppLogic::ensureRegistered()->state.accountInfo.get().credits, "66");
+  EXPECT_EQ(logic.state.credits.total_credits, "520");
+  EXPECT_EQ(AppLogic::ensureRegistered()->state.accountInfo.get().credits, "520");
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ TEST_F(LipSyncCreateTest, LoadingTakesTheCostAndTheCropRatios) {
     waitLoaded();
     const auto& s = page->logic()->state;
     EXPECT_EQ(s.cropRatios, row.ratios);
-    EXPECT_EQ(s.credits.total_credits, "88");
-    EXPECT_EQ(AppLogic::ensureRegistered()->state.accountInfo.get().credits, "88");
+    EXPECT_EQ(s.credits.total_credits, "520");
+    EXPECT_EQ(AppLogic::ensureRegistered()->state.accountInfo.get().credits, "520");
     EXPECT_EQ(toasts.contains("配置失败"), row.configFails);
     const QJsonObject credits = backend.lastRequest("/credits/check")->bodyObject();
     EXPECT_EQ(credits.value("credits_type").toString(), "lips_sync_credits");

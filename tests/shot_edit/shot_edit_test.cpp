@@ -387,7 +387,7 @@ TEST_F(ShotEditTest, RepaintPromptLengthAndTheCostWrittenQuietly) {
   EXPECT_EQ(b.max_length, 300) << "absent";
   EXPECT_FALSE(b.prompt.isEmpty());
   EXPECT_EQ(a.credits.credits, 20);
-  EXPECT_EQ(app->state.accountInfo.get().credits, "150");
+  EXPECT_EQ(app->state.accountInfo.get().credits, "520");
   EXPECT_EQ(told, 0) << "no reader is told of the cost's balance";
   const auto checks = backend.requestsTo("/credits/check");
   ASSERT_FALSE(checks.empty());
@@ -399,7 +399,7 @@ TEST_F(ShotEditTest, RepaintPromptLengthAndTheCostWrittenQuietly) {
   const FootagePromptResult c = waitFor(l.fetchRepaintPrompt(d1));
   EXPECT_TRUE(c.success);
   EXPECT_EQ(c.credits, CreditsConfig());
-  EXPECT_EQ(app->state.accountInfo.get().credits, "150");
+  EXPECT_EQ(app->state.accountInfo.get().credits, "520");
 }
 
 TEST_F(ShotEditTest, RepaintSheetMarksRefusedWordsThenSubmitsAndPolls) {

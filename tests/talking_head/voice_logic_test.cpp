@@ -340,8 +340,8 @@ TEST_F(VoiceLogicTest, CloneJobOutcomes) {
   const Row rows[] = {
       {"1, 1, 2 succeeds", {}, "朗读的文字", {1, 2}, ""},
       {"3 shows its error", {}, "[fail] 朗读的文字", {1, 3}, "录音中人声不清晰，请重新录制"},
-      {"no status fails", [] { return Reply::ok(QJsonObject{{"voice_id", "v9"}}); }, "朗读的文字", {3}, "success"},
-      {"a status as text fails", [] { return Reply::ok(QJsonObject{{"voice_id", "v9"}, {"status", "1"}}); }, "朗读的文字", {3}, "success"},
+      {"no status fails", [] { return Reply::ok(QJsonObject{{"voice_id", "v9"}}); }, "朗读的文字", {3}, "操作成功"},
+      {"a status as text fails", [] { return Reply::ok(QJsonObject{{"voice_id", "v9"}, {"status", "1"}}); }, "朗读的文字", {3}, "操作成功"},
       {"a dropped connection fails", [] {
          Reply r;
          r.drop = Reply::Drop::BeforeReply;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "tests/backend/local_backend.h"
 #include "tests/backend/peer_crypto.h"
 #include "tests/backend/server_tests/test_signer.h"
+#include "tests/backend/works_studio.h"
 
 using localbackend::LocalBackend;
 using localbackend::Reply;
@@ -863,4 +865,261 @@ TEST_F(WorksTest, ImageToVideoConfigurationSubmissionAndPaintingStates) {
   EXPECT_FALSE(statuses(2).contains("2")) << "unfinished paintings only";
   EXPECT_TRUE(statuses(3).contains("2") && statuses(3).contains("1"));
   EXPECT_TRUE(statuses(4).isEmpty());
+}
+
+// --- every creation path, the account, the service's limits and texts -------------------
+
+// What a finished work of a list shows as its result.
+const char* resultFieldOf(const std::string& listPath) {
+  if (listPath == "/draw/works") return "works_original_url";
+  if (listPath == "/tweet/works") return "video_url";
+  if (listPath == "/music/history") return "music_url";
+  return "works_url";
+}
+
+class CreationPathsTest : public WorksTest {
+ protected:
+  int codeOf(const httplib::Result& res) { return res ? parse(res->body).value("code").toInt() : -1; }
+
+  // A storyboard cut the server signed, as the segment editor sends it back.
+  QString signedCut() {
+    const QJsonObject segments = dataOf(post("/tweetText2Video/textCutting",
+                                             QJsonObject{{"title", "春天"}, {"text", "春天来了。花开了。"}, {"type", "text2video"}},
+                                             token))
+                                     .toObject().value("segments").toObject();
+    return QString::fromUtf8(QJsonDocument(segments).toJson(QJsonDocument::Compact));
+  }
+
+  // A body each creation path takes: what its page sends, as far as the server checks it.
+  std::map<std::string, QJsonObject> bodies() {
+    const QString base = QString::fromStdString(backend.baseUrl());
+    const QString picture = base + "drawn/input.png";
+    const QString clip = base + "made/work.mp4";
+    const QString cut = signedCut();
+    return {
+        {"/draw/text2imageSubmit", {{"prompt", "湖边的小木屋"}}},
+        {"/draw/image2imageSubmit", {{"prompt", "变成油画"}, {"image_url", picture}}},
+        {"/music/submit", {{"type", "music_lyrics"}, {"title", "春天"}, {"lyrics", "春风吹过山岗"}}},
+        {"/play/submit", {{"type", "play_photo_repair"}, {"image_url", picture}}},
+        {"/playSpecial/outpaintSubmit",
+         {{"type", "play_outpaint"}, {"image_url", picture}, {"image_width", "512"}, {"image_height", "512"}, {"outpaint_ratio", "150"}}},
+        {"/playSpecial/inpaintSubmit", {{"type", "play_remove_people"}, {"image_url", picture}, {"mask_url", base + "cos/mask.png"}}},
+        {"/tweetImage2Video/submit", {{"images", R"([{"works_id":"p101","works_url":"u"}])"}, {"bgm_id", "ib1"}, {"switch_time", "5"}}},
+        {"/tweetSora/commonSubmit", {{"type", "sora_daihuo"}, {"prompt", "新品上市"}, {"image_url", picture}}},
+        {"/tweetSora/image2effectSubmit", {{"type", "sora_image2effect"}, {"image_url", picture}, {"gen_method", "effect"}}},
+        {"/tweetSora/text2videoSubmit", {{"type", "sora_text2video"}, {"prompt", "海边日落"}}},
+        {"/tweetSora/image2videoSubmit", {{"type", "sora"}, {"image_url", picture}, {"prompt", "动起来"}}},
+        {"/tweetSora/image2frameSubmit", {{"type", "sora_image2frame"}, {"image_url", picture}, {"image_num", "2"}}},
+        {"/tweetLipsSync/submit", {{"template_id", "ls1"}, {"image_url", picture}}},
+        {"/tweetText2Video/submitRepaintText2video", {{"works_id", "v201"}}},
+        {"/tweetVideoDance/submitVideoDance",
+         {{"type", "video_dance"}, {"template_id", "d00"}, {"image_url", picture}, {"image_size", "540*960"}}},
+        {"/tweetText2Video/submitText2Video", {{"type", "text2video"}, {"title", "春天"}, {"text", cut}}},
+        {"/tweetText2Video/submitVideoMix", {{"type", "videomix"}, {"title", "春天"}, {"text", cut}}},
+        {"/tweetVideoDance/submitVideoDancePro",
+         {{"type", "video_dance_pro"}, {"video_url", clip}, {"video_size", "360*640"}, {"image_url", picture}, {"image_size", "540*960"}}},
+        {"/tweetLipsVideo/submitImageTranslation", {{"type", "lips_image"}, {"image_url", picture}, {"audio_id", "au1"}}},
+        {"/tweetLipsVideo/submitVideoTranslation", {{"type", "lips_video"}, {"video_url", clip}, {"audio_id", "au1"}}},
+    };
+  }
+
+  QJsonObject deleteBody(const std::string& listPath, const QString& id) {
+    if (listPath == "/music/history") return {{"works_id", id}, {"detail_id", "d-" + id}};
+    return {{"works_ids", id}};
+  }
+};
+
+TEST_F(CreationPathsTest, EveryCreationPathMakesAWorkThatFinishesAndDeletes) {
+  const std::map<std::string, QJsonObject> bodyOf = bodies();
+  for (const localbackend::WorksStudio::Route& route : localbackend::WorksStudio::creationRoutes()) {
+    SCOPED_TRACE(route.creation);
+    const auto body = bodyOf.find(route.creation);
+    ASSERT_NE(body, bodyOf.end()) << "a creation path without a case here";
+    auto res = post(route.creation, body->second, token);
+    ASSERT_EQ(codeOf(res), 10000) << (res ? res->body : "no answer");
+    const QString id = dataOf(res).toObject().value("works_id").toString();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_EQ(listed(route.list.c_str(), id).value("status").toString(), "0") << "queued in its kind's list";
+
+    QStringList seen;
+    QJsonObject info;
+    for (int poll = 0; poll < 3; ++poll) {
+      auto polled = post(route.info, QJsonObject{{"works_id", id}}, token);
+      ASSERT_EQ(codeOf(polled), 10000);
+      info = dataOf(polled).toObject().value("info").toObject();
+      seen << info.value("status").toString();
+    }
+    EXPECT_EQ(seen.join(','), "0,1,2");
+    const QJsonObject done = listed(route.list.c_str(), id);
+    EXPECT_EQ(done.value("status").toString(), "2") << "the list agrees";
+    EXPECT_FALSE(download(done.value(resultFieldOf(route.list)).toString()).empty()) << "the server made its result";
+
+    ASSERT_FALSE(route.remove.empty()) << "every kind can be deleted";
+    EXPECT_EQ(codeOf(post(route.remove, deleteBody(route.list, id), token)), 10000);
+    EXPECT_TRUE(listed(route.list.c_str(), id).isEmpty()) << "deleted works leave their list";
+  }
+}
+
+TEST_F(CreationPathsTest, TheDeletePathsTakeCannedWorksOut) {
+  struct Row {
+    const char* remove;
+    const char* list;
+    const char* id;
+  };
+  const Row rows[] = {{"/draw/delWorks", "/draw/works", "p101"},
+                      {"/tweet/delWorks", "/tweet/works", "v201"},
+                      {"/music/delete", "/music/history", "m301"},
+                      {"/play/delete", "/play/history", "t401"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.remove);
+    ASSERT_FALSE(listed(row.list, row.id).isEmpty());
+    EXPECT_EQ(codeOf(post(row.remove, deleteBody(row.list, row.id), token)), 10000);
+    EXPECT_TRUE(listed(row.list, row.id).isEmpty());
+  }
+  EXPECT_EQ(codeOf(post("/play/delete", QJsonObject{}, token)), 10003) << "no ids";
+}
+
+// The texts a client shows: Chinese success messages, a storyboard's text as the user wrote
+// it, a tool work named after its tool before and after it is done.
+TEST_F(CreationPathsTest, AnswersReadAsTheServiceWrites) {
+  auto res = post("/tweet/fixed", QJsonObject{}, token);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(parse(res->body).value("msg").toString(), "操作成功");
+
+  const std::map<std::string, QJsonObject> bodyOf = bodies();
+  const QString video =
+      dataOf(post("/tweetText2Video/submitText2Video", bodyOf.at("/tweetText2Video/submitText2Video"), token))
+          .toObject().value("works_id").toString();
+  EXPECT_EQ(listed("/tweet/works", video).value("text").toString(), "春天来了。花开了。");
+
+  struct Tool {
+    const char* type;
+    const char* title;
+  };
+  const Tool tools[] = {{"play_photo_repair", "老照片修复"}, {"play_common_4", "AI换装"}, {"play_common_5", "多图合成"},
+                        {"play_remove_watermark", "去水印"}, {"play_unknown", "AI工具"}};
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(tool.type);
+    const QString id = dataOf(post("/play/submit", QJsonObject{{"type", tool.type}, {"image_url", "http://127.0.0.1/p.png"}}, token))
+                           .toObject().value("works_id").toString();
+    for (int poll = 0; poll < 3; ++poll) {
+      const QJsonObject data = dataOf(post("/play/works", QJsonObject{{"works_id", id}}, token)).toObject();
+      EXPECT_EQ(data.value("tweet").toObject().value("title").toString(), tool.title);
+      EXPECT_EQ(data.value("info").toObject().value("tweet_title").toString(), tool.title);
+    }
+    EXPECT_EQ(listed("/play/history", id).value("tweet_title").toString(), tool.title);
+  }
+}
+
+TEST_F(CreationPathsTest, OneBalanceThatEachCreationLowersByItsCost) {
+  auto balanceShown = [&] {
+    return dataOf(post("/account/profile", QJsonObject{}, token)).toObject().value("account_info").toObject().value("credits").toString();
+  };
+  const QString start = balanceShown();
+  ASSERT_EQ(start, QString::number(backend.creditsBalance()));
+  int64_t expected = backend.creditsBalance();
+  struct Row {
+    const char* creditsType;
+    const char* creation;
+  };
+  const Row rows[] = {{"lips_sync_credits", "/tweetLipsSync/submit"},
+                      {"video_dance_credits", "/tweetVideoDance/submitVideoDance"},
+                      {"lips_image_credits", "/tweetLipsVideo/submitImageTranslation"},
+                      {"play_photo_repair", "/play/submit"}};
+  const std::map<std::string, QJsonObject> bodyOf = bodies();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.creditsType);
+    const QJsonObject cost = dataOf(post("/credits/check", QJsonObject{{"credits_type", row.creditsType}}, token)).toObject();
+    EXPECT_EQ(cost.value("check").toObject().value("total_credits").toString(), QString::number(expected));
+    EXPECT_EQ(cost.value("credits").toString(), QString::number(expected));
+    const int price = cost.value("check").toObject().value("credits").toInt();
+    EXPECT_GT(price, 0);
+    ASSERT_EQ(codeOf(post(row.creation, bodyOf.at(row.creation), token)), 10000);
+    expected -= price;
+    EXPECT_EQ(backend.creditsBalance(), expected);
+    EXPECT_EQ(balanceShown(), QString::number(expected));
+  }
+  EXPECT_EQ(codeOf(post("/tweetLipsSync/submit", QJsonObject{{"template_id", "warn"}, {"image_url", "http://h/p.png"}}, token)), 11005);
+  EXPECT_EQ(backend.creditsBalance(), expected) << "a refused creation costs nothing";
+}
+
+// Long forms: the service takes bodies up to the client's reply cap and refuses a text over
+// the form's own limit with its code and message.
+TEST_F(CreationPathsTest, LongFormsAreTakenAndOverLongTextsRefused) {
+  auto answerOf = [&](const char* path, const QJsonObject& body) { return post(path, body, token); };
+  const QString cut2000 = QString(QStringLiteral("春风拂面花自开。")).repeated(250);
+  ASSERT_EQ(cut2000.size(), 2000);
+  auto cut = answerOf("/tweetText2Video/textCutting", {{"title", "春天"}, {"text", cut2000}, {"type", "text2video"}});
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->status, 200);
+  ASSERT_EQ(codeOf(cut), 10000) << cut->body.substr(0, 200);
+  QString joined;
+  for (const QJsonValue& p : dataOf(cut).toObject().value("segments").toObject().value("text").toArray())
+    joined += p.toObject().value("text").toString();
+  EXPECT_EQ(joined, cut2000);
+
+  auto tooLong = answerOf("/tweetText2Video/textCutting", {{"title", "春天"}, {"text", cut2000 + "。"}, {"type", "text2video"}});
+  EXPECT_EQ(codeOf(tooLong), 10003);
+  EXPECT_EQ(parse(tooLong->body).value("msg").toString(), "文案不能超过2000个字");
+  EXPECT_EQ(codeOf(answerOf("/tweetText2Video/textCutting", {{"title", QString(13, u'题')}, {"text", "短文。"}})), 10003);
+
+  const QString question6000(6000, u'问');
+  auto chat = answerOf("/chatV2/send", {{"bot_id", "21"}, {"model_sort", 1}, {"question", question6000}, {"stream", 1}});
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(chat->status, 200);
+  EXPECT_NE(chat->body.find("[DONE]"), std::string::npos) << "answered in full";
+  auto overLong = answerOf("/chatV2/send", {{"bot_id", "21"}, {"model_sort", 1}, {"question", QString(10000, u'问')}});
+  EXPECT_EQ(codeOf(overLong), 10003);
+  EXPECT_EQ(parse(overLong->body).value("msg").toString(), "问题不能超过9999个字");
+
+  // A form of some 12 MB is taken; one over 16 MB is not (the enciphered body is hex: twice
+  // the text).
+  auto big = answerOf("/track/event", {{"page_id", "p"}, {"event_id", "e"}, {"extra", QString(6 << 20, u'a')}});
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 200);
+  EXPECT_EQ(codeOf(big), 10000);
+  auto huge = answerOf("/track/event", {{"page_id", "p"}, {"event_id", "e"}, {"extra", QString(9 << 20, u'a')}});
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->status, 413);
+}
+
+TEST(LoggedOutTest, AVisitorIsAskedToLogInAndAPhoneLoginMakesAnAccount) {
+  LocalBackend::Options options;
+  options.loggedOut = true;
+  LocalBackend backend(options);
+  ASSERT_TRUE(backend.start()) << backend.lastError();
+  TestSigner signer{backend.config().bodyKey, backend.config().signSalt};
+  httplib::Client client("127.0.0.1", backend.port());
+  auto post = [&](const char* path, const QJsonObject& body, const std::string& token) {
+    TestSigner::Form form = signer.sign(TestSigner::json(body), "0");
+    httplib::Headers headers{{"Api-Security", form.signature}, {"Api-HaHa", "0"}};
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    auto res = client.Post(path, headers, form.body, "application/x-www-form-urlencoded");
+    return res ? parse(res->body) : QJsonObject();
+  };
+  const std::string token = post("/client/loginByDevice", kDeviceLogin, "")
+                                .value("data").toObject().value("token").toObject().value("access_token").toString().toStdString();
+  ASSERT_FALSE(token.empty());
+  auto profile = [&] { return post("/account/profile", {}, token).value("data").toObject(); };
+  EXPECT_EQ(profile().value("account_info").toObject().value("account_id").toString(), "") << "a visitor";
+  EXPECT_EQ(profile().value("account_manage").toObject().value("verify_phone").toInt(), 1);
+
+  const QJsonObject painting{{"prompt", "湖边"}};
+  const QJsonObject refused = post("/draw/text2imageSubmit", painting, token);
+  EXPECT_EQ(refused.value("code").toInt(), 11002) << "the client opens the login sheet";
+  EXPECT_EQ(refused.value("msg").toString(), "请先登录");
+
+  EXPECT_EQ(post("/account/sendSms", {{"phone", "13812345678"}, {"scene", 0}}, token).value("code").toInt(), 10000);
+  EXPECT_EQ(post("/account/verifyPhone", {{"phone", "13812345678"}, {"code", "000000"}, {"scene", 0}}, token).value("code").toInt(), 12001);
+  EXPECT_EQ(post("/draw/text2imageSubmit", painting, token).value("code").toInt(), 11002) << "still a visitor";
+  const QJsonObject login = post("/account/verifyPhone", {{"phone", "13812345678"}, {"code", "246810"}, {"scene", 0}}, token);
+  ASSERT_EQ(login.value("code").toInt(), 10000);
+  const std::string account = login.value("data").toObject().value("token").toObject().value("access_token").toString().toStdString();
+  const QJsonObject manage = profile().value("account_manage").toObject();
+  EXPECT_EQ(manage.value("verify_phone").toInt(), 0);
+  EXPECT_EQ(manage.value("modify_phone").toInt(), 1);
+  EXPECT_EQ(manage.value("switch_account").toInt(), 1);
+  EXPECT_EQ(manage.value("show_phone").toString(), "138****5678");
+  EXPECT_FALSE(profile().value("account_info").toObject().value("account_id").toString().isEmpty());
+  EXPECT_EQ(post("/draw/text2imageSubmit", painting, account).value("code").toInt(), 10000);
 }
