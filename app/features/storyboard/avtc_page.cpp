@@ -734,6 +734,7 @@ void AVTCPage::fitTextField() {
   const int margin = int(std::ceil(textField_->document()->documentMargin()));
   const int width = std::max(1, textField_->width() - 2 * suRounded(kAvtcTextPadUnits) - 2 * margin);
   int lines = 0;
+  qreal linesHeight = 0;
   QTextLayout layout(text, font);
   QTextOption wrap;
   wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -743,10 +744,15 @@ void AVTCPage::fitTextField() {
   for (QTextLine line = layout.createLine(); line.isValid() && lines <= kAvtcTextMaxLines; line = layout.createLine()) {
     line.setLineWidth(width);
     ++lines;
+    // A line of Chinese is set in a fallback font taller than the field's own.
+    if (lines <= kAvtcTextMaxLines) linesHeight += std::max<qreal>(line.height(), fm.lineSpacing());
   }
   layout.endLayout();
   textLines_ = std::clamp(lines, 1, kAvtcTextMaxLines);
-  const int h = textLines_ * fm.lineSpacing() + 2 * margin + suRounded(kAvtcTextPadUnits) +
+  if (lines == 0) linesHeight = fm.lineSpacing();
+  // Only a text past six lines scrolls.
+  textField_->setVerticalScrollBarPolicy(lines > kAvtcTextMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  const int h = int(std::ceil(linesHeight)) + 2 * margin + suRounded(kAvtcTextPadUnits) +
                 suRounded(kAvtcTextPadUnits + kAvtcTextToolsUnits);
   if (textBox_->height() != h || textBox_->minimumHeight() != h) textBox_->setFixedHeight(h);
 }
