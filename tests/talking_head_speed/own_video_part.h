@@ -28,6 +28,6 @@ inline Task<> prepareOwnVideoPart(QString clip, std::optional<PickedVideo>* made
     *made = v;
     co_return;
   };
-  co_await ownvideo::processVideo(s, LocalFile::own(clip), std::chrono::milliseconds(12000),
-                                  VideoTrimRange{std::chrono::seconds(2), std::chrono::seconds(12)});
+  const VideoTrimRange part{std::chrono::seconds(2), std::chrono::seconds(12)};
+  co_await ownvideo::processVideo(s, LocalFile::own(clip), std::chrono::milliseconds(12000), part);
 }

@@ -279,7 +279,9 @@ TEST(MediaGuidePictures, FullBodyGuideShots) {
     sheet->setGeometry(frame.rect());
     frame.show();
     // The pictures decode off the UI thread: wait until every view has its picture.
-    const QList<PictureView*> views = sheet->findChildren<PictureView*>();
+    std::vector<PictureView*> views;
+    for (QWidget* w : sheet->findChildren<QWidget*>())
+      if (auto* v = dynamic_cast<PictureView*>(w)) views.push_back(v);
     for (int i = 0; i < 500; ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       QCoreApplication::sendPostedEvents();
