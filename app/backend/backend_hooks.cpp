@@ -11,7 +11,7 @@ BackendHooks defaults() {
   // The overlays are the core host's; the login sheet, version check, frame controller and
   // restart belong to subsystems that register themselves when they start.
   BackendHooks h;
-  h.showToast = [](const QString& text) { ::showToast(text); };
+  h.showToast = [](const QString& text, int durationMs, QPointF alignment) { ::showToast(text, durationMs, alignment); };
   h.showBusyIndicator = [] { ::showBusyIndicator(); };
   h.dismissBusyIndicator = [] { ::dismissBusyIndicator(); };
   h.hideLoading = [] { ::hideLoading(); };
@@ -63,10 +63,10 @@ void restartApp() {
     log("expireSession restartApp not registered");
 }
 
-void showToast(const QString& text) {
+void showToast(const QString& text, int durationMs, QPointF alignment) {
   auto& f = backendHooks().showToast;
   if (f)
-    f(text);
+    f(text, durationMs, alignment);
   else
     log("toast ", text);
 }

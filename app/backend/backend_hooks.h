@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/core/task.h"
+#include "app/core/toast_defaults.h"
 
 struct BackendHooks {
   // True when a window shows a page, so a login sheet can open.
@@ -22,7 +23,7 @@ struct BackendHooks {
   std::function<void()> restartApp;
 
   // Overlays: by default the core overlay host's functions.
-  std::function<void(const QString&)> showToast;
+  std::function<void(const QString& text, int durationMs, QPointF alignment)> showToast;
   std::function<void()> showBusyIndicator;
   std::function<void()> dismissBusyIndicator;
   std::function<void()> hideLoading;
@@ -39,7 +40,7 @@ Task<> showLoginSheet();
 void checkAppVersion();
 void removeFrameController();
 void restartApp();
-void showToast(const QString& text);
+void showToast(const QString& text, int durationMs = kToastDefaultMs, QPointF alignment = kToastDefaultAlignment);
 void showBusyIndicator();
 void dismissBusyIndicator();
 void hideLoading();

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "app/core/task.h"
+#include "app/core/toast_defaults.h"
 
 class QWidget;
 struct OverlayEntry;
@@ -176,7 +177,7 @@ Task<QVariant> showDialog(QWidget* content, const DialogOptions& options = {});
 Overlay openDialog(QWidget* content, const DialogOptions& options = {});
 
 // A text toast; nothing when `text` is empty. A new toast replaces the one showing.
-void showToast(const QString& text, int durationMs = 2000, QPointF alignment = {0, 0.1});
+void showToast(const QString& text, int durationMs = kToastDefaultMs, QPointF alignment = kToastDefaultAlignment);
 // The waiting spinner without text; one at a time.
 void showBusyIndicator();
 void dismissBusyIndicator(bool animate = true);

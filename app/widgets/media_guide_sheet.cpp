@@ -71,6 +71,13 @@ MediaGuideContent mediaGuideContent(const QString& kind, const QString& button) 
   return c;
 }
 
+// A try-on guide's own example pictures: "tryon_<kind>_correct.svg" and four "..._error_<n>.svg".
+void setTryOnPictures(MediaGuideContent& c, const QString& kind) {
+  c.correctPicture = QStringLiteral("assets/images/tryon_%1_correct.svg").arg(kind);
+  c.wrongPictures.clear();
+  for (int i = 1; i <= 4; ++i) c.wrongPictures << QStringLiteral("assets/images/tryon_%1_error_%2.svg").arg(kind).arg(i);
+}
+
 ThemedText* mediaGuideText(const QString& text, double size, QFont::Weight weight, QWidget* parent) {
   auto* t = new ThemedText(text, kMediaGuideText, sp(size), weight, parent);
   t->setAlignment(Qt::AlignLeft);
@@ -91,6 +98,7 @@ MediaGuideContent fullBodyGuideContent() {
   MediaGuideContent c = mediaGuideContent(QStringLiteral("image"), QStringLiteral("aivideo_oral_create_image_sheet_select_btn_video"));
   c.title = QStringLiteral("上传全身照建议");
   c.headingPrefix = QStringLiteral("aivideo_oral_create_video_sheet_select");
+  setTryOnPictures(c, QStringLiteral("fullbody"));
   c.correctTexts = {QStringLiteral("衣着简单（夏装最佳）"), QStringLiteral("正面站立"), QStringLiteral("全身/大半身"),
                     QStringLiteral("身体无遮挡"), QStringLiteral("无俯仰视角")};
   c.wrongTexts = {QStringLiteral("大头照"), QStringLiteral("多人合照"), QStringLiteral("复杂背景"), QStringLiteral("衣服臃肿")};
@@ -100,9 +108,7 @@ MediaGuideContent fullBodyGuideContent() {
 MediaGuideContent outfitGuideContent() {
   MediaGuideContent c = fullBodyGuideContent();
   c.title = QStringLiteral("上传穿搭建议");
-  c.correctPicture = QStringLiteral("assets/images/tryon_outfit_correct.svg");
-  c.wrongPictures.clear();
-  for (int i = 1; i <= 4; ++i) c.wrongPictures << QStringLiteral("assets/images/tryon_outfit_error_%1.svg").arg(i);
+  setTryOnPictures(c, QStringLiteral("outfit"));
   c.correctTexts = {QStringLiteral("白底平铺图（最佳）"), QStringLiteral("服装细节简单清晰"), QStringLiteral("服装无遮挡"),
                     QStringLiteral("突出衣服主体")};
   c.wrongTexts = {QStringLiteral("多种衣服"), QStringLiteral("复杂背景"), QStringLiteral("折叠遮挡"), QStringLiteral("复杂图案")};

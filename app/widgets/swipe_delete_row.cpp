@@ -11,19 +11,18 @@
 
 namespace {
 
-constexpr QColor kSwipeDeleteColor = argb(0xFFF5484C);
-
 class SwipeDeleteAction : public QAbstractButton {
  public:
   SwipeDeleteAction() {
     setObjectName(QStringLiteral("swipe_delete_action"));
     setCursor(Qt::PointingHandCursor);
   }
+  QColor colour = SwipeDeleteRow::kDefaultActionColor;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(rect(), kSwipeDeleteColor);
+    p.fillRect(rect(), colour);
     const int side = std::max(1, std::min(width(), height()) / 3);
     p.drawPixmap((width() - side) / 2, (height() - side) / 2,
                  builtinPicture(QStringLiteral("trash"), QSize(side, side), Qt::white));
@@ -50,6 +49,13 @@ SwipeDeleteRow::SwipeDeleteRow(QWidget* content, double actionFraction, std::fun
 }
 
 SwipeDeleteRow::~SwipeDeleteRow() = default;
+
+void SwipeDeleteRow::setActionColor(QColor colour) {
+  static_cast<SwipeDeleteAction*>(action_)->colour = colour;
+  action_->update();
+}
+
+QColor SwipeDeleteRow::actionColor() const { return static_cast<SwipeDeleteAction*>(action_)->colour; }
 
 QSize SwipeDeleteRow::sizeHint() const { return content_->sizeHint(); }
 

@@ -5,6 +5,7 @@
 // button of the row's content under it.
 
 #include <QtCore/QPointer>
+#include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 #include <functional>
 
@@ -15,6 +16,11 @@ class SwipeDeleteRow : public QWidget {
   SwipeDeleteRow(QWidget* content, double actionFraction, std::function<void()> onTap,
                  std::function<void()> onDelete, QWidget* parent = nullptr);
   ~SwipeDeleteRow() override;
+
+  static constexpr QColor kDefaultActionColor{0xF5, 0x48, 0x4C};
+  // The delete action's fill (the default red unless a list has its own).
+  void setActionColor(QColor colour);
+  QColor actionColor() const;
 
   bool isOpen() const { return offset_ > 0; }
   void close();

@@ -37,6 +37,11 @@ TabBarView::TabBarView(QWidget* parent)
     measure();
     updateGeometry();
   });
+  // A row of labels wider than the bar follows a mouse drag as it does the wheel.
+  enableDrag(this, DragAxis::horizontal,
+             DragHandlers{.canStart = [this](double) { return style_.scrollable && maxScrollX() > 0; },
+                          .onStart = [this] { scroll_->stop(); },
+                          .onUpdate = [this](double delta) { setScrollX(scrollX_ - delta); }});
 }
 
 TabBarView::~TabBarView() {
@@ -80,10 +85,11 @@ void TabBarView::measure() {
   textWidths_.assign(size_t(n), 0);
   double x = 0;
   const double pad = su(style_.tabPadding);
+  const double padEnd = style_.tabPaddingEnd < 0 ? pad : su(style_.tabPaddingEnd);
   for (int i = 0; i < n; ++i) {
     const double tw = std::max(normal.horizontalAdvance(titles_[i]), selected.horizontalAdvance(titles_[i]));
     textWidths_[size_t(i)] = tw;
-    const double w = style_.scrollable ? std::max(tw + 2 * pad, su(style_.minTabWidth))
+    const double w = style_.scrollable ? std::max(tw + pad + padEnd, su(style_.minTabWidth))
                                        : (n ? double(width()) / n : 0);
     lefts_[size_t(i)] = x;
     widths_[size_t(i)] = w;
@@ -108,14 +114,31 @@ QRect TabBarView::tabRect(int index) const {
   return QRectF(lefts_[size_t(index)] - scrollX_, 0, widths_[size_t(index)], height()).toAlignedRect();
 }
 
+QRectF TabBarView::labelRect(int index) const {
+  if (index < 0 || index >= int(lefts_.size())) return QRectF();
+  const double pad = su(style_.tabPadding);
+  const double padEnd = style_.tabPaddingEnd < 0 ? pad : su(style_.tabPaddingEnd);
+  const double left = lefts_[size_t(index)] - scrollX_, w = widths_[size_t(index)];
+  const double tw = textWidths_[size_t(index)];
+  // A tab widened to its least width keeps its label centred in the room left by the paddings.
+  const double x = left + pad + (w - pad - padEnd - tw) / 2;
+  return QRectF(x, 0, tw, height());
+}
+
 QRectF TabBarView::indicatorRect() const {
   const int n = int(lefts_.size());
   if (n == 0 || !controller_) return QRectF();
   const double v = std::clamp(controller_->animationValue(), 0.0, double(n - 1));
   const int a = int(std::floor(v)), b = std::min(n - 1, a + 1);
   const double t = v - a;
-  auto centre = [&](int i) { return lefts_[size_t(i)] + widths_[size_t(i)] / 2 - scrollX_; };
-  auto wide = [&](int i) { return style_.indicatorWidth > 0 ? su(style_.indicatorWidth) : textWidths_[size_t(i)] + 2 * su(style_.indicatorPadding); };
+  auto wide = [&](int i) {
+    return style_.indicatorWidth > 0 ? su(style_.indicatorWidth)
+                                     : textWidths_[size_t(i)] + 2 * su(style_.indicatorPadding) - style_.indicatorEndInsetPx;
+  };
+  auto centre = [&](int i) {
+    const QRectF label = labelRect(i);
+    return style_.indicatorWidth > 0 ? label.center().x() : label.left() - su(style_.indicatorPadding) + wide(i) / 2;
+  };
   const double cx = centre(a) + (centre(b) - centre(a)) * t;
   const double w = wide(a) + (wide(b) - wide(a)) * t;
   const double h = su(style_.indicatorHeight);
@@ -136,7 +159,8 @@ void TabBarView::paintEvent(QPaintEvent*) {
     const double near = std::max(0.0, 1 - std::abs(v - i));
     p.setFont(near > 0.5 ? selected : normal);
     p.setPen(lerpColor(off, on, near));
-    p.drawText(r, Qt::AlignCenter, titles_[i]);
+    // The label's box is as wide as its wider weight: a little room keeps either from clipping.
+    p.drawText(labelRect(i).adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextDontClip, titles_[i]);
   }
   if (!style_.indicatorBehind) paintIndicator(p);
 }

@@ -36,6 +36,8 @@ struct TabBarStyle {
   bool indicatorFades = false;  // the indicator fades from its colour to transparent, left to right
   bool indicatorBehind = false;  // drawn under the labels (a highlighter) instead of over them
   double tabPadding = 24;      // either side of a tab's text
+  double tabPaddingEnd = -1;   // after a tab's text when it differs (< 0: tabPadding)
+  double indicatorEndInsetPx = 0;  // a text-wide indicator stops this many pixels short of the text's end
   double minTabWidth = 0;      // a scrollable bar's narrowest tab
   bool scrollable = true;      // tabs as wide as their texts; otherwise the width is shared
 };
@@ -51,6 +53,8 @@ class TabBarView : public QWidget {
   const std::shared_ptr<TabController>& controller() const { return controller_; }
   // A tab's place in the bar's own coordinates (after its horizontal scroll).
   QRect tabRect(int index) const;
+  // Where a tab's label is drawn, in the same coordinates.
+  QRectF labelRect(int index) const;
   // The indicator's place as it is drawn now.
   QRectF indicatorRect() const;
   double scrollX() const { return scrollX_; }

@@ -3,6 +3,8 @@
 #include <QtCore/QEvent>
 #include <QtWidgets/QWidget>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "app/core/clock.h"
 
@@ -80,4 +82,17 @@ bool VisibilityDetector::eventFilter(QObject*, QEvent* e) {
       break;
   }
   return false;
+}
+
+void buildWhenSeen(QWidget* holder, std::function<void()> build) {
+  if (!holder || !build) return;
+  auto pending = std::make_shared<std::function<void()>>(std::move(build));
+  auto self = std::make_shared<QPointer<VisibilityDetector>>();
+  // The detector is the holder's child: it goes with the holder, or once it has built.
+  *self = new VisibilityDetector(holder, [pending, self](double fraction) {
+    if (fraction <= 0 || !*pending) return;
+    const std::function<void()> run = std::exchange(*pending, nullptr);
+    if (*self) (*self)->deleteLater();
+    run();
+  });
 }

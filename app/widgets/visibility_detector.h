@@ -47,3 +47,7 @@ class VisibilityDetector final : public QObject {
   bool scheduled_ = false;
   Lifetime frame_;
 };
+
+// Runs `build` once, the first time any part of `holder` shows (a row or a card whose heavy
+// content is made only as it scrolls into view); nothing when the holder goes unseen.
+void buildWhenSeen(QWidget* holder, std::function<void()> build);

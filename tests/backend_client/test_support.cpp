@@ -42,7 +42,10 @@ FakeSecureStorage::~FakeSecureStorage() {
 void HookRecorder::install() {
   resetBackendHooks();
   BackendHooks& h = backendHooks();
-  h.showToast = [this](const QString& t) { toasts.append(t); };
+  h.showToast = [this](const QString& t, int durationMs, QPointF alignment) {
+    toasts.append(t);
+    toastPlaces.push_back({durationMs, alignment});
+  };
   h.showBusyIndicator = [this] { ++busyShown; };
   h.dismissBusyIndicator = [this] { ++busyDismissed; };
   h.hideLoading = [this] { ++loadingHidden; };

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QHash>
+#include <QtCore/QPointF>
 #include <QtCore/QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/backend/stream_reply.h"
 #include "app/core/task.h"
@@ -29,7 +31,12 @@ class FakeSecureStorage {
 
 // Everything the client calls out to, recorded.
 struct HookRecorder {
+  struct ToastPlace {
+    int durationMs;
+    QPointF alignment;
+  };
   QStringList toasts;
+  std::vector<ToastPlace> toastPlaces;  // one per toast, in order
   int busyShown = 0;
   int busyDismissed = 0;
   int loadingHidden = 0;

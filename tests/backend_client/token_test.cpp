@@ -376,7 +376,7 @@ TEST_F(TokenTest, Code10005StartsTheVersionCheckAndPassesTheReplyOn) {
 
 TEST_F(TokenTest, UnregisteredHooksLogAndReturn) {
   resetBackendHooks();
-  backendHooks().showToast = [](const QString&) {};
+  backendHooks().showToast = [](const QString&, int, QPointF) {};
   backendHooks().hasNavigationContext = [] { return true; };
   backend.setTokenCheck(false);
   backend.on("/t/old", [](const Request&) { return Reply::failure(10005, "m"); });

@@ -1,6 +1,8 @@
 #include "tests/bench/budget.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <cstdio>
 #include <vector>
 
@@ -30,18 +32,17 @@ void SpeedGoalReporter::ReportRuns(const std::vector<Run>& runs) {
     }
     if (run.run_type != Run::RT_Iteration) continue;
     const std::string name = run.benchmark_name();
-    const double ns = toNanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
-    auto it = std::find_if(cpuNs_.begin(), cpuNs_.end(), [&](const auto& e) { return e.first == name; });
-    if (it == cpuNs_.end())
-      cpuNs_.emplace_back(name, std::vector<double>{ns});
-    else
-      it->second.push_back(ns);
+    auto it = std::find_if(times_.begin(), times_.end(), [&](const auto& e) { return e.first == name; });
+    if (it == times_.end()) it = times_.emplace(times_.end(), name, Times{});
+    it->second.cpuNs.push_back(toNanoseconds(run.GetAdjustedCPUTime(), run.time_unit));
+    it->second.wallNs.push_back(toNanoseconds(run.GetAdjustedRealTime(), run.time_unit));
   }
 }
 
 bool SpeedGoalReporter::verdict() const {
-  auto figure = [this](const std::string& name) -> double {
-    for (const auto& [run, times] : cpuNs_) {
+  auto figure = [this](const std::string& name, bool wall) -> double {
+    for (const auto& [run, t] : times_) {
+      const std::vector<double>& times = wall ? t.wallNs : t.cpuNs;
       if (run.rfind(name, 0) != 0 || times.empty()) continue;
       std::vector<double> sorted = times;
       std::sort(sorted.begin(), sorted.end());
@@ -51,8 +52,8 @@ bool SpeedGoalReporter::verdict() const {
   };
   bool ok = !erred_;
   for (const SpeedGoal& goal : goals_) {
-    const double ns = figure(goal.benchmark);
-    const double ref = figure(goal.reference);
+    const double ns = figure(goal.benchmark, goal.wallClock);
+    const double ref = figure(goal.reference, goal.wallClock);
     if (ns < 0 || ref <= 0) {
       std::fprintf(stderr, "%s: not measured (or its reference %s)\n", goal.benchmark.c_str(),
                    goal.reference.c_str());
@@ -62,9 +63,12 @@ bool SpeedGoalReporter::verdict() const {
     const double perCall = ns / goal.callsPerIteration;
     const double ratio = ns / ref;
     const bool regressed = ratio > goal.maxRatio;
-    std::fprintf(stderr, "%s: %.0f ns per call (goal %.0f ns%s), %.2f x %s (limit %.2f x)%s\n",
-                 goal.benchmark.c_str(), perCall, goal.goalNs,
-                 perCall > goal.goalNs ? ", over it on this run" : "", ratio,
+    const std::string against =
+        goal.goalNs > 0 ? "goal " + std::to_string(std::llround(goal.goalNs)) + " ns" +
+                              (perCall > goal.goalNs ? ", over it on this run" : "")
+                        : "its goal is the ratio";
+    std::fprintf(stderr, "%s: %.0f ns per call%s (%s), %.2f x %s (limit %.2f x)%s\n", goal.benchmark.c_str(),
+                 perCall, goal.wallClock ? " on the wall clock" : "", against.c_str(), ratio,
                  goal.reference.c_str(), goal.maxRatio, regressed ? ": REGRESSION" : "");
     ok &= !regressed;
   }

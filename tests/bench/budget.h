@@ -19,6 +19,7 @@ struct SpeedGoal {
   std::string reference;  // the benchmark it is measured against
   double maxRatio = 0;    // fails above this many references per measured call
   double callsPerIteration = 1;
+  bool wallClock = false;  // the wall-clock time (work on other threads and processes), not the CPU's
 };
 
 class SpeedGoalReporter : public benchmark::ConsoleReporter {
@@ -31,7 +32,10 @@ class SpeedGoalReporter : public benchmark::ConsoleReporter {
 
  private:
   std::vector<SpeedGoal> goals_;
-  std::vector<std::pair<std::string, std::vector<double>>> cpuNs_;  // per benchmark, each repetition
+  struct Times {
+    std::vector<double> cpuNs, wallNs;  // each repetition
+  };
+  std::vector<std::pair<std::string, Times>> times_;  // per benchmark
   bool erred_ = false;
 };
 

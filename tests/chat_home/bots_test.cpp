@@ -335,6 +335,16 @@ TEST_F(BotsTest, ScreenshotOfTheBotsTab) {
   ASSERT_TRUE(pumpUntil([&] { return botsLogic() && botsLogic()->botsOf("1").size() == 6; }, 5000));
   settle(64);
   EXPECT_TRUE(window_->grab().toImage().save(QStringLiteral(TAVRIN_BINARY_DIR "/chat_home_bots.png")));
+  setDarkTheme(true);
+  window_->update();
+  settle(16);
+  EXPECT_TRUE(window_->grab().toImage().save(QStringLiteral(TAVRIN_BINARY_DIR "/chat_home_bots_dark.png")));
+  appEventBus().fire(ChatHomeTabEvent{0});
+  settle(300);
+  EXPECT_TRUE(window_->grab().toImage().save(QStringLiteral(TAVRIN_BINARY_DIR "/chat_home_chat_dark.png")));
+  setDarkTheme(false);
+  appEventBus().fire(ChatHomeTabEvent{1});
+  settle(300);
 
   // The chat tab with both buttons and the quick strip, then the platform dialog over it.
   profileLinks().other_platform2 = QStringLiteral("https://www.tavrin.example/download/desktop?channel=chat");

@@ -121,6 +121,23 @@ TEST_F(ChatHomeTest, ChatHomeTabEventsAndTabTapsSwitchAndLeavingDropsTheFocus) {
   EXPECT_EQ(logic()->state.tabController->index(), 1);
 }
 
+TEST_F(ChatHomeTest, TabLabelsHave40UnitsBeforeAnd20AfterUnderAHighlighterShortOfTheirEnd) {
+  ChatHomePage* page = openHome();
+  TabBarView* tabs = page->tabBar();
+  ASSERT_EQ(tabs->titles().size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const QRectF tab = QRectF(tabs->tabRect(i)), label = tabs->labelRect(i);
+    EXPECT_NEAR(label.left() - tab.left(), su(40), 1.0) << "tab " << i;
+    EXPECT_NEAR(tab.right() - label.right(), su(20), 1.0) << "tab " << i;
+  }
+  // The selected label's highlighter: from its left edge to 4 pixels short of its right edge.
+  const QRectF label = tabs->labelRect(0), bar = tabs->indicatorRect();
+  EXPECT_NEAR(bar.left(), label.left(), 0.5);
+  EXPECT_NEAR(bar.right(), label.right() - 4, 0.5);
+  EXPECT_NEAR(bar.height(), su(10), 0.5);
+  EXPECT_NEAR(tabs->height() - bar.bottom(), su(28), 0.5);
+}
+
 TEST_F(ChatHomeTest, TheControllersCloseStepEndsItsSubscriptions) {
   auto standalone = registry().put<AiLiaotianLogic>(std::make_shared<AiLiaotianLogic>(), "standalone");
   standalone->setupTabs(0);
@@ -190,7 +207,7 @@ TEST_F(ChatHomeTest, ThePlatformDialogCopiesTheLinkAndClosesBeforeTheToast) {
   settle(250);
 
   bool openAtToast = true;
-  backendHooks().showToast = [&](const QString& t) {
+  backendHooks().showToast = [&](const QString& t, int, QPointF) {
     openAtToast = dialog.isOpen();
     hooks_.toasts.append(t);
   };

@@ -167,6 +167,11 @@ TEST_P(HoldToTalk, Outcome) {
     EXPECT_TRUE(sent.empty()) << sent.front().toStdString();
   }
   EXPECT_EQ(hooks.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+  // The button's toasts stand high above the hand for 3 s.
+  for (const HookRecorder::ToastPlace& place : hooks.toastPlaces) {
+    EXPECT_EQ(place.durationMs, 3000);
+    EXPECT_EQ(place.alignment, QPointF(0, -0.3));
+  }
   EXPECT_EQ(dialogs.size(), c.dialog ? 1u : 0u);
   EXPECT_EQ(fakes->speechCalls.contains(QStringLiteral("listen")), c.records);
   EXPECT_EQ(status(), VoiceRecordState::idle);

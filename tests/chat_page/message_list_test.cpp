@@ -266,4 +266,41 @@ TEST_F(MessageListTest, TheScrollButtonShowsOnlyWhileTheListIsAwayFromItsEnd) {
   }
 }
 
+// A new question goes up towards the top of the list, however short its answer: the last item
+// is at least the list floor tall, so the question rises to the floor's height above the
+// list's bottom (the top itself when the floor is the list's height).
+TEST_F(MessageListTest, ANewQuestionIsLiftedToTheTopOverTheListFloor) {
+  ChatDb::saveModels({chatctl::model(QStringLiteral("m1"))});
+  localbackend::ChatStudio::SendScript s;
+  s.pieces = {"短答。"};
+  scriptSend({s});
+  chatpage::storeExchanges(QStringLiteral("1"), 3);
+  // The page fills the window, as the floor measured from the window expects.
+  ChatPage* page = open(mainArgs(bot("1")), window->size());
+  ASSERT_TRUE(settleUntil([&] { return page->isReady() && page->logic()->state.listFloor > 0; }));
+  ChatListWidget* list = page->list();
+  const double floor = page->logic()->state.listFloor;
+  ASSERT_GT(floor, list->height() / 2.0);
+  // Where the question's top may stand at most: the floor's height above the list's bottom.
+  const double highest = list->height() - floor + 1;
+  ASSERT_TRUE(settleUntil([&] {
+    const int last = list->itemCount() - 1;
+    return list->itemWidget(last) && list->itemHeight(last) >= floor - 1;
+  })) << "the history's last item stands on the floor";
+
+  Task<> turn = page->logic()->submit(QStringLiteral("新问题"));
+  const int question = chatListItemCount(page->logic()->state) - 1;
+  auto questionY = [&] { return list->itemTop(question) - list->offset(); };
+  ASSERT_TRUE(settleUntil([&] { return list->itemWidget(question) && questionY() <= highest; }))
+      << "the question stands " << questionY() << " px down a list of " << list->height();
+  ASSERT_TRUE(settleUntil([&] { return turn.isDone(); }));
+  settle(20);
+  // The short answer below it keeps the question up there.
+  const int answer = chatListItemCount(page->logic()->state) - 1;
+  ASSERT_EQ(answer, question + 1);
+  EXPECT_GE(list->itemHeight(answer), floor - 1);
+  EXPECT_LE(questionY(), highest);
+  EXPECT_GE(questionY(), -1.0);
+}
+
 }  // namespace

@@ -422,7 +422,103 @@ TEST_F(ImageVideoTest, ChooserExamplesGoToTheTabOfTheTap) {
   EXPECT_EQ(page->framesTab()->logic()->state.postData->prompt, "示例");
 }
 
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include "app/widgets/code_pager.h"
+#include "app/widgets/toggle_switch.h"
+
 namespace {
+
+// The chooser's two tabs: a 60-unit anchor opens each list, which ends with 520 units of
+// room; the image tab's prompt title is followed by a grey "（选填）", the frames tab's by
+// nothing, and neither offers AI writing.
+TEST_F(ImageVideoTest, ChooserTabsAnchorEndSpaceAndPromptTitles) {
+  auto* page = openChooser(QStringLiteral("sora"));
+  ASSERT_TRUE(bothLoaded(page));
+  struct Row {
+    const char* name;
+    SoraFormPage* tab;
+    bool optional;
+  };
+  const Row rows[] = {{"image", page->imageTab(), true}, {"frames", page->framesTab(), false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QWidget* content = r.tab->list()->widget();
+    ASSERT_TRUE(content && content->layout());
+    QWidget* first = content->layout()->itemAt(0)->widget();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->objectName(), "sora_top_anchor");
+    EXPECT_EQ(first->height(), suRounded(60));
+    EXPECT_EQ(r.tab->bottomSpace()->height(), suRounded(520));
+    auto* optional = r.tab->prompt()->findChild<QLabel*>("sora_prompt_optional");
+    EXPECT_EQ(optional != nullptr, r.optional);
+    if (optional) EXPECT_EQ(optional->text(), "（选填）");
+    EXPECT_FALSE(r.tab->prompt()->aiWritingButton()->isVisible());
+  }
+}
+
+// The picture switch and the type switch slide their pagers in 260 ms.
+TEST_F(ImageVideoTest, SwitchesSlideIn260Ms) {
+  auto* page = openChooser(QStringLiteral("sora"));
+  ASSERT_TRUE(bothLoaded(page));
+  struct Row {
+    const char* name;
+    std::function<void()> tap;
+    CodePager* pager;
+    double target;
+  };
+  const Row rows[] = {
+      {"two pictures", [&] { page->imageTab()->countSwitch()->switchTo(1); }, page->imageTab()->pictures()->pager(), 1},
+      {"frames tab", [&] { page->typeTabBar()->switchTo(1); }, page->pager(), 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.tap();
+    clock->advance(130);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(r.pager->position(), 0.05);
+    EXPECT_LT(r.pager->position(), 0.95) << "half way";
+    clock->advance(140);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NEAR(r.pager->position(), r.target, 0.01) << "there after 260 ms (and a frame)";
+  }
+}
+
+// The frames tab measures its prompt's place once the load's wait is over, even while its
+// answers are still out.
+TEST_F(ImageVideoTest, FramesMeasuresAfterTheLoadsWaitWithoutItsAnswers) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/tweetSora/image2frameConfig", [gate](const Request&) {
+    Reply r = Reply::ok(QJsonObject{});
+    r.gate = gate;
+    return r;
+  });
+  auto* page = openChooser(QStringLiteral("sora_image2frame"));
+  ASSERT_TRUE(settleUntil([&] { return page->framesTab()->measured(); }));
+  EXPECT_FALSE(page->framesTab()->logic()->state.loaded) << "measured before the answers came";
+  EXPECT_GT(page->framesTab()->scrollY(), 0);
+  gate->open();
+  ASSERT_TRUE(bothLoaded(page));
+}
+
+// The aspect-ratio setter names its value; the work's page that a submission opens reports
+// what it handed back when it closes.
+TEST_F(ImageVideoTest, TheAspectRatioAndTheReturnFromTheWorkAreLogged) {
+  LogCapture logs;
+  auto f = frames();
+  f->setAspectRatio(QStringLiteral("16:9"), false);
+  EXPECT_TRUE(logs.contains("模型参数配置 - 视频尺寸: 16:9"));
+  put(*f, SoraSlot::left, 1, own(600, 800, "first"));
+  put(*f, SoraSlot::right, 2, own(700, 900, "last"));
+  f->setPrompt("日出到日落");
+  finish(f->submit());
+  ASSERT_FALSE(opened.empty());
+  ASSERT_EQ(opened.back().route, "/aiVideoDetail");
+  ASSERT_TRUE(settleUntil([&] { return router->currentRouteName() == QLatin1String("/aiVideoDetail"); }));
+  router->back();
+  ASSERT_TRUE(settleUntil([&] { return logs.contains("AIVSPC 数据提交 back from "); }));
+}
 
 // A theme change repaints the image-to-video page at once, on either tab: its body, the type
 // switch and the prompt box take the dark colours, and the light ones again on the way back.

@@ -456,6 +456,7 @@ TEST_F(TemplatePageTest, ThemeEventsRebuildAndTabPagesKeepThePromptAboveTheKeybo
   appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
   EXPECT_EQ(page->prompt()->boxFrame()->styleSheet(), light);
   EXPECT_EQ(page->scrollY(), 0) << "a route page measures nothing";
+  EXPECT_EQ(page->bottomSpace()->height(), suRounded(260)) << "and ends with the fixed space";
   delete page;
 
   // A tab page measures the prompt's bottom after its load and, with a keyboard opening,
@@ -463,6 +464,7 @@ TEST_F(TemplatePageTest, ThemeEventsRebuildAndTabPagesKeepThePromptAboveTheKeybo
   window->resize(1200, 560);
   auto* tab = new HarnessAnimeTab(templateModule("sora_dongmanduanju"), window.get());
   place(tab);
+  EXPECT_EQ(tab->bottomSpace()->height(), suRounded(520)) << "a tab page ends with more room";
   ASSERT_TRUE(loaded(tab));
   ASSERT_TRUE(settleUntil([&] { return tab->measured(); }));
   const QWidget* promptSection = tab->prompt();
@@ -476,7 +478,7 @@ TEST_F(TemplatePageTest, ThemeEventsRebuildAndTabPagesKeepThePromptAboveTheKeybo
   setKeyboardInset(300);
   ASSERT_TRUE(settleUntil([&] { return tab->lastKeyboardInset() == 300; }));
   EXPECT_EQ(bar->value(), int(std::min(overlap, double(bar->maximum()))));
-  EXPECT_EQ(tab->bottomSpace()->height(), int(std::lround(su(260) + 300)));
+  EXPECT_EQ(tab->bottomSpace()->height(), int(std::lround(su(520) + 300)));
 }
 
 TEST_F(TemplatePageTest, HotExamplesFillTheForm) {

@@ -4,6 +4,8 @@
 // "AI图生视频" card opens it on "普通模式", where "拼图" takes a pair to its detail page.
 // Screenshots of both tabs are probed for the selected tab and the filled slots.
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <QtGui/QPainter>
@@ -147,6 +149,15 @@ TEST_F(ImageVideoE2e, PairCreationOnTheImageTabReachesItsDetailPage) {
   screenshot(QStringLiteral("iv_02_pair"), [&](const QImage& img) {
     return colourCount(img, inWindow(tab->pictures()->box(SoraSlot::left))) > 2 &&
            colourCount(img, inWindow(tab->pictures()->box(SoraSlot::right))) > 2 && bar->index() == 0;
+  });
+  // The prompt's title with its grey "optional" after it.
+  QLabel* optional = tab->prompt()->findChild<QLabel*>(QStringLiteral("sora_prompt_optional"));
+  ASSERT_TRUE(optional);
+  QScrollArea* list = tab->list();
+  list->verticalScrollBar()->setValue(optional->mapTo(list->widget(), QPoint(0, 0)).y() - list->height() / 3);
+  pause(100);
+  screenshot(QStringLiteral("iv_03_prompt_title"), [&](const QImage& img) {
+    return optional->visibleRegion().boundingRect().height() == optional->height() && inked(img, inWindow(optional)) > 20;
   });
   click(tab->createButton()->findChild<QPushButton*>());
   ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == QLatin1String("/aiVideoDetail"); }, 10000))

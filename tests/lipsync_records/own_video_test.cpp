@@ -86,7 +86,7 @@ class OwnVideoTest : public LipSyncFixture {
   void SetUp() override {
     LipSyncFixture::SetUp();
     previousToast_ = backendHooks().showToast;
-    backendHooks().showToast = [this](const QString& text) { toasts << text; };
+    backendHooks().showToast = [this](const QString& text, int, QPointF) { toasts << text; };
     prefs().remove(kHwAccelKey);
   }
   void TearDown() override {
@@ -140,7 +140,7 @@ class OwnVideoTest : public LipSyncFixture {
 
   static inline QTemporaryDir* clips_ = nullptr;
   static inline QString short_, enough_, broken_;
-  std::function<void(const QString&)> previousToast_;
+  decltype(BackendHooks::showToast) previousToast_;
   QStringList toasts;
   std::vector<TrimAsked> trims;
   std::vector<ProgressStep> steps;

@@ -15,7 +15,7 @@
 void OverlayRecorder::install() {
   resetBackendHooks();
   BackendHooks& h = backendHooks();
-  h.showToast = [this](const QString& t) { toasts.append(t); };
+  h.showToast = [this](const QString& t, int, QPointF) { toasts.append(t); };
   h.showBusyIndicator = [this] { ++busyShown; };
   h.dismissBusyIndicator = [this] { ++busyDismissed; };
   resetMediaHooks();

@@ -118,6 +118,43 @@ TEST_F(PromptSwitchTest, PagerFollowsTheTabOnceItsMoveEndsAndTheLeftTabGoes) {
   EXPECT_FALSE(again->logic()->state.submitEnabled.get());
 }
 
+// A tab tapped while the shown tool waits its 200 ms to send: that send never goes, whether
+// the move ends on the new tab or the user comes straight back.
+TEST_F(PromptSwitchTest, ATabTappedDuringTheWaitCancelsTheSendOfTheTabLeft) {
+  for (bool comeBack : {false, true}) {
+    SCOPED_TRACE(comeBack ? "back before the move ends" : "on to the other tab");
+    LogCapture logs;
+    backend.clearRequests();
+    AVPSwitchPage* sw = openSheet({tool("12", "故事"), tool("15", "画面")});
+    ASSERT_TRUE(sw && sw->shownPage());
+    AiVideoTextPromptPage* first = sw->shownPage();
+    ASSERT_TRUE(settleUntil([&] { return first->textFields().size() == 1; }));
+    first->logic()->field("story")->value->set(QStringLiteral("我写的"));
+    first->logic()->submit();
+    ASSERT_TRUE(settleUntil([&] { return first->logic()->state.generating.get(); }, 1000));
+    ASSERT_TRUE(first->logic()->startPending());
+    clock.advance(100);
+    QTest::mouseClick(sw->tabBar(), Qt::LeftButton, {}, sw->tabBar()->tabRect(1).center());
+    if (comeBack) {
+      clock.advance(50);
+      QTest::mouseClick(sw->tabBar(), Qt::LeftButton, {}, sw->tabBar()->tabRect(0).center());
+    }
+    settle(600);
+    EXPECT_EQ(sw->shownIndex(), comeBack ? 0 : 1);
+    EXPECT_FALSE(logs.contains("AiVideoTextPrompt logic submit 1 "));
+    EXPECT_EQ(requestsTo("/toolCollection/send"), 0u);
+    if (comeBack) {
+      ASSERT_EQ(sw->shownPage(), first);
+      EXPECT_FALSE(first->logic()->state.generating.get()) << "the form is back, ready to send again";
+      EXPECT_FALSE(first->logic()->state.resultShown.get());
+      EXPECT_EQ(first->logic()->field("story")->value->get(), QStringLiteral("我写的"));
+    }
+    MiSheet::close(sw);
+    ASSERT_TRUE(sheetClosed());
+    settle(400);
+  }
+}
+
 TEST_F(PromptSwitchTest, EmptyToolIdClosesTheSheetWithoutResult) {
   sheet.emplace(PromptSheet::show(QStringLiteral("AI生成文案"), {tool("")}));
   ASSERT_TRUE(sheetClosed());

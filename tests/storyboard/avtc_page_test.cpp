@@ -34,6 +34,7 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/option_row.h"
+#include "app/widgets/visibility_detector.h"
 #include "app/widgets/prompt_sheet.h"
 #include "tests/backend/storyboard_studio.h"
 #include "tests/support/local_client.h"
@@ -289,6 +290,101 @@ TEST_F(AvtcPageTest, StyleRowsSizeShapesMaterialCardsAndTurnedOffTexts) {
   EXPECT_TRUE(logs.contains("AVTC page style sheet no size of two positive numbers chosen"));
   EXPECT_TRUE(logs.contains("AVTC page background sheet no size of two positive numbers chosen"));
   EXPECT_TRUE(window->findChildren<QWidget*>("sheet_frame").isEmpty());
+}
+
+// The style grid's rows and the material cards are made as they scroll into view.
+TEST_F(AvtcPageTest, StyleRowsAndMaterialCardsAreBuiltAsTheyScrollIn) {
+  QJsonObject config = served("videomix");
+  QJsonArray styles;
+  for (int i = 0; i < 95; ++i)
+    styles.append(QJsonObject{{"style_id", QStringLiteral("st%1").arg(i)}, {"style_name", "风格"},
+                              {"style_icon", backend.baseUrl().c_str() + QStringLiteral("static/create/cover_paint.png")}});
+  config["style_config"] = styles;
+  QJsonArray materials;
+  for (int i = 0; i < 40; ++i)
+    materials.append(QJsonObject{{"material_id", QStringLiteral("m%1").arg(i)}, {"width", "1080"}, {"height", "1920"}});
+  config["videomix_material_config"] = materials;
+  serveConfig(config);
+  AVTCPage* page = openPage("videomix");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->styleRowSizes().size(), 10);
+  auto seen = [&](const std::function<bool()>& done) {
+    return pumpUntil([&] {
+      clock->advance(16);  // visibility is looked at once a frame
+      return done();
+    });
+  };
+  ASSERT_TRUE(seen([&] { return page->builtStyleRowSizes().value(0) == 10; }));
+  for (int i = 0; i < 10; ++i) {  // a few frames more: the form at rest
+    clock->advance(16);
+    QCoreApplication::processEvents();
+  }
+  QWidget* lastRow = page->findChildren<QWidget*>("avtc_style_row").last();
+  QWidget* strip = page->findChild<QWidget*>("avtc_material_strip");
+  ASSERT_TRUE(lastRow && strip);
+  ASSERT_EQ(VisibilityDetector::visibleFractionOf(lastRow), 0) << "the window shows the top of the form";
+  EXPECT_EQ(page->builtStyleRowSizes().last(), 0) << "a row below the fold is not built";
+  auto* form = page->findChild<QScrollArea*>();
+  ASSERT_TRUE(form);
+  auto scrolledTo = [&](QWidget* w, const std::function<bool()>& done) {
+    return seen([&] {
+      form->ensureWidgetVisible(w, 0, 0);
+      return done();
+    });
+  };
+  ASSERT_TRUE(scrolledTo(lastRow, [&] { return page->builtStyleRowSizes().last() == 5; }));
+  ASSERT_TRUE(scrolledTo(strip, [&] { return !page->findChildren<QWidget*>("avtc_material_overlay").isEmpty(); }));
+  EXPECT_EQ(page->findChildren<QWidget*>("avtc_material_card").size(), 40);
+  EXPECT_LT(page->findChildren<QWidget*>("avtc_material_overlay").size(), 40) << "the cards beyond the strip's end wait";
+  QWidget* lastCard = page->findChildren<QWidget*>("avtc_material_card").last();
+  auto* stripArea = static_cast<QScrollArea*>(strip);
+  ASSERT_TRUE(seen([&] {
+    stripArea->ensureWidgetVisible(lastCard, 0, 0);
+    return page->findChildren<QWidget*>("avtc_material_overlay").size() > 30;
+  }));
+  EXPECT_EQ(page->styleRowSizes(), (QList<int>{10, 10, 10, 10, 10, 10, 10, 10, 10, 5}));
+}
+
+// The text field grows with its text up to six lines and then scrolls; the counter and the
+// toolbar lie over its bottom edge.
+TEST_F(AvtcPageTest, TheTextFieldGrowsToSixLinesUnderItsToolbar) {
+  QJsonObject config = served("text2video");
+  config["text_config"] = QJsonObject{{"max_length", 5000}, {"placeholder", "写点什么"}};
+  serveConfig(config);
+  AVTCPage* page = openPage();
+  ASSERT_NE(page, nullptr);
+  pumpUntil([] { return false; }, 50);
+  EXPECT_EQ(page->textFieldLines(), 1) << "a one-line hint";
+  const int oneLine = page->textBox()->height();
+  QString text;
+  int last = oneLine;
+  for (int lines = 2; lines <= 8; ++lines) {
+    while (page->textFieldLines() < std::min(lines, 6) && text.size() < 3000) {
+      text += QStringLiteral("一二三四五六七八九十");
+      QGuiApplication::clipboard()->setText(text);
+      page->pasteText();
+    }
+    pumpUntil([] { return false; }, 20);
+    EXPECT_GE(page->textBox()->height(), last) << lines;
+    last = page->textBox()->height();
+  }
+  EXPECT_EQ(page->textFieldLines(), 6);
+  const int six = page->textBox()->height();
+  EXPECT_GT(six, oneLine * 2);
+  text += text;
+  QGuiApplication::clipboard()->setText(text);
+  page->pasteText();
+  pumpUntil([] { return false; }, 20);
+  EXPECT_EQ(page->textBox()->height(), six) << "no taller than six lines";
+  EXPECT_TRUE(page->textField()->verticalScrollBar()->maximum() > 0) << "it scrolls beyond";
+  // The toolbar lies over the field, at its bottom edge.
+  QWidget* tools = page->textBox()->findChild<QWidget*>("avtc_text_tools");
+  ASSERT_TRUE(tools);
+  EXPECT_EQ(tools->geometry().bottom(), page->textField()->geometry().bottom());
+  EXPECT_TRUE(page->textField()->geometry().contains(tools->geometry()));
+  page->clearText();
+  pumpUntil([] { return false; }, 20);
+  EXPECT_EQ(page->textBox()->height(), oneLine) << "back to one line";
 }
 
 TEST_F(AvtcPageTest, CountersPasteClearAndTyping) {

@@ -221,3 +221,76 @@ TEST_F(StyleSheetsTest, DragsDemoTitlesAndThePreviewWindow) {
   EXPECT_EQ(ssPreviewWindowSize({1000, 800}, {1080, 1920}), QSize(450, 800));
   EXPECT_EQ(ssPreviewWindowSize({1000, 800}, {0, 0}), QSize(1000, 800));
 }
+
+#include <QtWidgets/QSlider>
+
+#include "app/core/router.h"
+
+namespace {
+
+// The tab view slides from one tab's page to the other's in 200 ms; both pages show the
+// current tab's controls.
+TEST_F(StyleSheetsTest, TheTabViewSlidesToTheChosenTab) {
+  SheetSS sheet(captionInputs());
+  sheet.resize(800, 1200);
+  sheet.show();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(sheet.tabSlidePosition(), 0);
+  QWidget* pages = sheet.findChild<QWidget*>(QStringLiteral("ss_tab_pages"));
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->height(), suRounded(SheetSS::kSsTabViewHeight));
+  sheet.selectTab(SheetSS::kTitleTab);
+  clock->advance(100);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_GT(sheet.tabSlidePosition(), 0.05);
+  EXPECT_LT(sheet.tabSlidePosition(), 0.95) << "half way through the slide";
+  clock->advance(120);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(sheet.tabSlidePosition(), 1);
+  const QList<QSlider*> sliders = sheet.findChildren<QSlider*>(QStringLiteral("ss_size_slider"));
+  ASSERT_EQ(sliders.size(), 2);
+  EXPECT_EQ(sliders[0]->value(), sliders[1]->value()) << "both pages show the title's size";
+  sheet.selectTab(SheetSS::kSubtitleTab);
+  clock->advance(250);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(sheet.tabSlidePosition(), 0);
+}
+
+// The preview window grows from its centre to the full preview size as it opens.
+TEST_F(StyleSheetsTest, ThePreviewWindowGrowsOpen) {
+  QWidget window;
+  window.resize(1000, 800);
+  RouteTable table;
+  table.add("/home", [](const RouteArgs& a) { return new Page(a); }, Transition::none);
+  Router router(&window, std::move(table));
+  setRouter(&router);
+  router.toNamed(QStringLiteral("/home"));
+  window.show();
+  QCoreApplication::sendPostedEvents();
+  auto* sheet = new SheetSS(captionInputs(), &window);
+  sheet->resize(800, 700);
+  Task<> open = sheet->openPreview();
+  const QSize full = ssPreviewWindowSize(QSizeF(1000, 800), QSizeF(1080, 1920));
+  QWidget* shown = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (shown = window.findChild<QWidget*>(QStringLiteral("font_style_view"))) != nullptr; }));
+  std::vector<int> widths;
+  for (int t = 0; t < 400; t += 32) {
+    clock->advance(32);
+    QCoreApplication::sendPostedEvents();
+    widths.push_back(shown->width());
+    const QPoint centre = shown->mapTo(&window, shown->rect().center());
+    EXPECT_NEAR(centre.x(), 500, 2);
+    EXPECT_NEAR(centre.y(), 400, 2);
+  }
+  EXPECT_LT(widths.front(), full.width() / 2) << "it starts small";
+  EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << "and only grows";
+  EXPECT_EQ(shown->size(), full);
+  router.back();
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(32);
+    return open.isDone();
+  }));
+  setRouter(nullptr);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 
 #include "app/backend/backend_hooks.h"
 #include "app/backend/backend_settings.h"
+#include "app/shell/theme.h"
 #include "app/backend/dio_api.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/prefs.h"
@@ -102,6 +103,8 @@ void StudioHarness::SetUp() {
   prefs().setBool(QString::fromLatin1(kIsShowedGuideKey), true);
   prefs().setBool(QString::fromLatin1(kAlreadyShowenCompliant), true);
   setDarkTheme(false);
+  // E2E_THEME=dark runs a case in the dark theme (its screenshots to look at), light otherwise.
+  if (qgetenv("E2E_THEME") == "dark") prefs().setText(QString::fromLatin1(kSettingDarkKey), QStringLiteral("dark"));
   DioApi::instance(true);
   // A static library's unreferenced objects are not linked: the pages are given here.
   installCreateHomePage();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtTest/QTest>
@@ -16,7 +17,9 @@
 #include "app/features/talking_head/oral_history_logic.h"
 #include "app/features/talking_head/oral_history_page.h"
 #include "app/features/talking_head/voice_playback.h"
+#include "app/shell/theme.h"
 #include "app/widgets/audio_player_client.h"
+#include "app/widgets/colors.h"
 #include "app/widgets/empty_view.h"
 #include "app/widgets/refresh_list.h"
 #include "app/widgets/swipe_delete_row.h"
@@ -260,6 +263,35 @@ TEST_F(HistoryTest, SwipeDeleteOfflineRefusedAndDone) {
   ASSERT_TRUE(until([&] { return page->logic()->deletesEnded() == 1; }, 30000));
   EXPECT_EQ(tileIds(page), (QStringList{"h1", "h2", "h3", "h4", "h5"}));
   backend.on("/tweetLipsVideo/deleteAudio", {});
+}
+
+// The uncovered delete action is the history's own red in either theme; the window's picture
+// goes to TAVRIN_SHOT_DIR when it is set.
+TEST_F(HistoryTest, TheDeleteActionIsRedF5422AInBothThemes) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    setDarkTheme(dark);
+    QApplication::setPalette(dark ? buildDarkTheme() : buildLightTheme());
+    OralHistoryPage* page = openHistory();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(answered(page, 1));
+    step(50);
+    SwipeDeleteRow* row = page->rows()[1];
+    swipe(row);
+    ASSERT_TRUE(row->isOpen());
+    step(50);
+    const QImage image = window->grab().toImage();
+    const QByteArray dir = qgetenv("TAVRIN_SHOT_DIR");
+    if (!dir.isEmpty())
+      image.save(QDir(QString::fromLocal8Bit(dir)).filePath(dark ? "oral_history_swiped_dark.png" : "oral_history_swiped_light.png"));
+    QWidget* action = row->deleteButton();
+    const QPoint corner = action->mapTo(window.get(), QPoint(2, 2));
+    EXPECT_EQ(image.pixelColor(corner), QColor(0xF5, 0x42, 0x2A));
+    router->back();
+    step(400);
+  }
+  setDarkTheme(false);
+  QApplication::setPalette(buildLightTheme());
 }
 
 TEST_F(HistoryTest, RefusedDeleteToastsAndADoneOneStaysGone) {

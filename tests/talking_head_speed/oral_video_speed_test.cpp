@@ -5,18 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "app/features/talking_head/oral_create_video_logic.h"
 #include "app/media/temp_folder.h"
 #include "tests/backend/local_backend.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
+#include "tests/talking_head_speed/own_video_part.h"
 
 TEST(OralVideoPreparation, TenSecondsOf720p) {
   QTemporaryDir dir;
@@ -25,28 +23,14 @@ TEST(OralVideoPreparation, TenSecondsOf720p) {
   localbackend::LocalBackend backend;
   ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
   const QString clip = dir.filePath(QStringLiteral("hd.mp4"));
-  QProcess ffmpeg;
-  ffmpeg.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-               {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=12", "-f", "lavfi",
-                "-i", "sine=duration=12", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                "-c:a", "aac", "-shortest", clip});
-  ASSERT_TRUE(ffmpeg.waitForFinished(120000));
-  ASSERT_EQ(ffmpeg.exitCode(), 0);
+  ASSERT_TRUE(writeHdClip(clip));
 
   std::vector<double> runs;
   for (int run = 0; run < 3; ++run) {
-    auto tab = std::make_shared<OralCreateVideoLogic>();
-    tab->state.pixel = MinMaxLimit(360, 1280);
     std::optional<PickedVideo> made;
-    OwnVideoSettings s = tab->videoSettings();
-    s.handOn = [&made](PickedVideo v) -> Task<> {
-      made = v;
-      co_return;
-    };
     QElapsedTimer t;
     t.start();
-    Task<> prepared = ownvideo::processVideo(s, LocalFile::own(clip), std::chrono::milliseconds(12000),
-                                             VideoTrimRange{std::chrono::seconds(2), std::chrono::seconds(12)});
+    Task<> prepared = prepareOwnVideoPart(clip, &made);
     ASSERT_TRUE(pumpUntil([&] { return prepared.isDone(); }, 180000));
     runs.push_back(double(t.elapsed()));
     ASSERT_TRUE(made.has_value()) << "prepared and uploaded";

@@ -173,4 +173,37 @@ TEST_F(TabPageViewTest, MouseDragsGoToTheirAxis) {
   EXPECT_EQ(controller->index(), 0);
 }
 
+// A bar of labels wider than itself: a mouse drag moves the labels and taps no tab; a bar
+// that fits keeps still and leaves the drag to what lies around it.
+TEST(TabBarDragTest, ADragMovesTheLabelsOfAWideBarOnly) {
+  Units::setScale(0.5);
+  FakeClock clock;
+  auto controller = std::make_shared<TabController>(10);
+  TabBarView bar;
+  bar.setTabs({"推荐", "写作", "绘画", "视频", "音乐", "办公", "学习", "生活", "翻译", "编程"}, controller);
+  bar.resize(300, 44);
+  bar.show();
+  QCoreApplication::sendPostedEvents();
+  int taps = 0;
+  Lifetime life;
+  bar.onTap(life, [&](int) { ++taps; });
+  ASSERT_EQ(bar.scrollX(), 0);
+  lists::mouseDrag(&bar, QPoint(250, 20), QPoint(100, 22));
+  EXPECT_NEAR(bar.scrollX(), 150, 1.0) << "the labels follow the mouse";
+  EXPECT_EQ(taps, 0) << "a drag is not a tap";
+  EXPECT_EQ(controller->index(), 0);
+  lists::mouseDrag(&bar, QPoint(50, 20), QPoint(250, 22));
+  EXPECT_EQ(bar.scrollX(), 0) << "no further than the first label";
+  QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(1).center());
+  EXPECT_EQ(taps, 1) << "a tap still taps";
+
+  TabBarView narrow;
+  narrow.setTabs({"推荐", "写作"}, std::make_shared<TabController>(2));
+  narrow.resize(300, 44);
+  narrow.show();
+  lists::mouseDrag(&narrow, QPoint(250, 20), QPoint(100, 22));
+  EXPECT_EQ(narrow.scrollX(), 0);
+  Units::setScale(1.0);
+}
+
 }  // namespace

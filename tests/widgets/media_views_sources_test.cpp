@@ -248,3 +248,79 @@ TEST(MediaViewsSources, ImageAdjustDisposedWhileFetchingReportsNothing) {
 }
 
 }  // namespace
+
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtGui/QImageReader>
+#include <algorithm>
+#include <QtWidgets/QApplication>
+
+#include "app/widgets/colors.h"
+#include "app/widgets/image_chooser.h"
+#include "app/widgets/media_guide_sheet.h"
+
+namespace {
+
+// Every picking guide shows example pictures of its own (the try-on guides are not the
+// talking-head ones), and each of them is there and decodes.
+TEST(MediaGuidePictures, EachGuideItsOwnFivePicturesAndAllDecode) {
+  setAssetsDirForTests(QStringLiteral(TAVRIN_SOURCE_DIR "/assets"));
+  struct Row {
+    const char* name;
+    MediaGuideContent content;
+  };
+  const Row rows[] = {{"talking-head picture", oralImageGuideContent()},
+                      {"talking-head video", oralVideoGuideContent()},
+                      {"full-body try-on", fullBodyGuideContent()},
+                      {"outfit try-on", outfitGuideContent()}};
+  QStringList seen;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QStringList pictures = QStringList{r.content.correctPicture} + r.content.wrongPictures;
+    ASSERT_EQ(pictures.size(), 5);
+    for (const QString& picture : pictures) {
+      EXPECT_FALSE(seen.contains(picture)) << picture.toStdString() << " is another guide's";
+      seen << picture;
+      const std::optional<QString> file = assetFilePath(picture);
+      ASSERT_TRUE(file && QFileInfo::exists(*file)) << picture.toStdString();
+      QImageReader reader(*file);
+      const QImage image = reader.read();
+      EXPECT_FALSE(image.isNull()) << picture.toStdString() << ": " << reader.errorString().toStdString();
+      EXPECT_GT(image.height(), image.width()) << "a standing 3:4 photo: " << picture.toStdString();
+    }
+  }
+  setAssetsDirForTests(QString());
+}
+
+// The full-body guide as it looks, light and dark, written to TAVRIN_SHOT_DIR when set.
+TEST(MediaGuidePictures, FullBodyGuideShots) {
+  const QString dir = qEnvironmentVariable("TAVRIN_SHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "no TAVRIN_SHOT_DIR";
+  setAssetsDirForTests(QStringLiteral(TAVRIN_SOURCE_DIR "/assets"));
+  for (bool dark : {false, true}) {
+    setDarkTheme(dark);
+    QWidget frame;
+    frame.setAutoFillBackground(true);
+    QPalette palette = frame.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(Qt::white));
+    frame.setPalette(palette);
+    auto* sheet = new MediaGuideSheet(fullBodyGuideContent(), &frame);
+    frame.resize(750, sheet->heightForWidth(750));
+    sheet->setGeometry(frame.rect());
+    frame.show();
+    // The pictures decode off the UI thread: wait until every view has its picture.
+    std::vector<PictureView*> views;
+    for (QWidget* w : sheet->findChildren<QWidget*>())
+      if (auto* v = dynamic_cast<PictureView*>(w)) views.push_back(v);
+    for (int i = 0; i < 500; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QCoreApplication::sendPostedEvents();
+      if (std::all_of(views.begin(), views.end(), [](PictureView* v) { return v->state() != PictureState::loading; })) break;
+    }
+    frame.grab().save(QDir(dir).filePath(dark ? "fullbody_guide_dark.png" : "fullbody_guide_light.png"));
+  }
+  setDarkTheme(false);
+  setAssetsDirForTests(QString());
+}
+
+}  // namespace

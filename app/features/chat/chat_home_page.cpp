@@ -280,7 +280,9 @@ void ChatHomePage::buildUi() {
   style.indicatorBottom = 28;
   style.indicatorFades = true;
   style.indicatorBehind = true;
-  style.tabPadding = 30;
+  style.tabPadding = 40;
+  style.tabPaddingEnd = 20;
+  style.indicatorEndInsetPx = 4;
   tabBar_->setStyle(style);
   QStringList titles;
   for (const ChatHomeTab& t : std::as_const(logic_->state.tabs)) titles << t.title;

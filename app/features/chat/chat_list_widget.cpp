@@ -78,6 +78,11 @@ void ChatListWidget::setBuilder(Builder builder) {
 void ChatListWidget::setItemCount(int count) {
   count = std::max(0, count);
   if (count == itemCount()) return;
+  // New items come in below where the list rests: the chat scrolls to them itself, and the
+  // floor under the newest one would otherwise carry the question above out of view. The
+  // listeners still hear of it: the list's end moved away.
+  const bool grows = count > itemCount();
+  if (grows) atEnd_ = false;
   for (auto it = built_.begin(); it != built_.end();) {
     if (it->first >= count) {
       it->second->hide();
@@ -89,6 +94,7 @@ void ChatListWidget::setItemCount(int count) {
   }
   heights_.resize(size_t(count), -1);
   layoutItems();
+  if (grows) scrolled_.notify();
 }
 
 void ChatListWidget::rebuildItem(int index) {

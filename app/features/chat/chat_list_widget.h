@@ -3,7 +3,7 @@
 // little beyond), measures each one built and estimates those never built, so a history of
 // thousands of sessions opens as fast as one of ten. Wheel and scroll-bar scrolling; a
 // built item that changes its height (a streaming answer) moves the items below it, and a
-// list resting at its end stays there.
+// list resting at its end stays there while it grows (items added keep the offset).
 //
 //   auto* list = new ChatListWidget(page);
 //   list->setBuilder([](int index) { return new QLabel(QString::number(index)); });

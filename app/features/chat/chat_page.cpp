@@ -641,6 +641,10 @@ QWidget* ChatPage::buildItem(int index) {
     if (!s.answering.get()) column->addWidget(tipLabel(w));
     column->addWidget(new ChatListBottomSpacer(offset_, w));
     column->addSpacing(suRounded(20));
+    // The last item is at least the list floor tall, so the newest question can be scrolled
+    // up to the top of the list while its answer is still short.
+    column->addStretch(1);
+    w->setMinimumHeight(int(std::ceil(std::max(0.0, s.listFloor))));
   }
   return w;
 }
@@ -770,8 +774,11 @@ void ChatPage::measureDialogueArea() {
   const bool banner = app->state.bannerVisible.get();
   bottomArea_ = (banner ? su(80) : 0) + su(70) + su(136) + su(20) + (main_ ? su(56) : 0);
   const double screen = window() ? window()->height() : height();
-  logic_->state.listFloor = screen - su(88) - bottomArea_;
+  const double floor = screen - su(88) - bottomArea_;
+  const bool changed = std::abs(floor - logic_->state.listFloor) > 0.5;
+  logic_->state.listFloor = floor;
   log("初始化: maxScroll, 对话的可用区域: ", logic_->state.listFloor);
+  if (changed && list_->itemCount() > 0) list_->rebuildItem(list_->itemCount() - 1);
 }
 
 void ChatPage::mousePressEvent(QMouseEvent* event) {

@@ -123,12 +123,12 @@ void SoundsButton::onCompleted(const SpeechText& speech, qint64 elapsedMs, const
     if (reason == SRC::kInitFailedReason) {
       // The recogniser never started: not the user's fault.
       removeOverlay();
-      hooks::showToast(tr_("global_service_unable"));
+      hooks::showToast(tr_("global_service_unable"), kToastMs, kToastAlignment);
       return;
     }
     if (elapsedMs < kShortestMs) {
       removeOverlay();
-      hooks::showToast(tr_("chat_voice_toast_short"));
+      hooks::showToast(tr_("chat_voice_toast_short"), kToastMs, kToastAlignment);
       return;
     }
     if (onResult_) onResult_(text);

@@ -27,6 +27,9 @@ class SoundsButton : public QWidget {
   static constexpr int kLongPressMs = 500;
   static constexpr int kCancelRisePx = 120;
   static constexpr qint64 kShortestMs = 1000;
+  // The button's toasts stand high, clear of the hand on the button, and stay a little longer.
+  static constexpr int kToastMs = 3000;
+  static constexpr QPointF kToastAlignment{0, -0.3};
 
   SoundsButton(FaceBuilder face, std::function<void(const QString&)> onResult, SoundsButtonStyle style,
                QWidget* parent = nullptr);

@@ -34,6 +34,8 @@ void AiVideoTextPromptLogic::onInit() {
 }
 
 void AiVideoTextPromptLogic::onClose() {
+  startPending_ = false;
+  pendingStart_.release();
   // The stop report still goes out; nothing of the answer reaches the tab any more.
   state.writer->detach();
   if (state.cancelToken) state.cancelToken->cancel();
@@ -157,9 +159,22 @@ Task<> AiVideoTextPromptLogic::submit() {
   state.resultShown.set(true);
   update();
   std::weak_ptr<AiVideoTextPromptLogic> weak = std::static_pointer_cast<AiVideoTextPromptLogic>(shared_from_this());
-  appClock().after(kStartDelayMs, lifetime(), [weak, values] {
-    if (auto l = weak.lock(); l && !l->isClosed()) l->startGeneration(values);
+  pendingStart_.release();
+  startPending_ = true;
+  appClock().after(kStartDelayMs, pendingStart_, [weak, values] {
+    auto l = weak.lock();
+    if (!l || l->isClosed()) return;
+    l->startPending_ = false;
+    l->startGeneration(values);
   });
+}
+
+void AiVideoTextPromptLogic::cancelPendingStart() {
+  if (!startPending_) return;
+  log("AiVideoTextPrompt logic submit cancelled");
+  startPending_ = false;
+  pendingStart_.release();
+  resetResult();
 }
 
 void AiVideoTextPromptLogic::startGeneration(const QJsonArray& values) {

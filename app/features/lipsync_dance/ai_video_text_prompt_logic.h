@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/backend/api_result.h"
+#include "app/core/lifetime.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/prompt_tool_state.h"
@@ -56,6 +57,9 @@ class AiVideoTextPromptLogic : public Logic {
   void resetResult();
   Task<> submit();
   void startGeneration(const QJsonArray& values);
+  // The tab is being left: a submission still in its wait never starts, and the form comes back.
+  void cancelPendingStart();
+  bool startPending() const { return startPending_; }
   void scrollResultToEnd(const QString& piece);
   void onAnswerComplete(const ToolMessage& message);
   void stopAnswer();
@@ -68,4 +72,6 @@ class AiVideoTextPromptLogic : public Logic {
 
  private:
   bool submitting_ = false;  // between the tap and the end of the consent question
+  bool startPending_ = false;  // between the submission and the start of its request
+  Lifetime pendingStart_;
 };

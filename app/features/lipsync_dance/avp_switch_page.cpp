@@ -4,6 +4,7 @@
 
 #include "app/core/category_tabs.h"
 #include "app/core/units.h"
+#include "app/features/lipsync_dance/ai_video_text_prompt_logic.h"
 #include "app/features/lipsync_dance/ai_video_text_prompt_page.h"
 #include "app/features/lipsync_dance/avp_switch_logic.h"
 #include "app/widgets/prompt_sheet.h"
@@ -47,6 +48,11 @@ AVPSwitchPage::AVPSwitchPage(const QList<ModuleInfo>& tools, QWidget* parent) : 
   holder->setContentsMargins(0, 0, 0, 0);
   column->addWidget(pager_, 1);
   logic_->onUpdate(this, [this] { showPage(logic_->state.page.get()); });
+  // A tab tapped while the shown tool waits to send: that send is called off at once, before
+  // the tab's move ends and the tool goes.
+  logic_->state.selectedTab.observe(this, [this] {
+    if (shown_ && logic_->state.selectedTab.get().index != shownIndex_) shown_->logic()->cancelPendingStart();
+  });
   showPage(s.page.get());
 }
 

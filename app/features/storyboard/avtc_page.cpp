@@ -7,6 +7,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+#include <QtGui/QTextOption>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -45,6 +47,7 @@
 #include "app/widgets/prompt_sheet.h"
 #include "app/widgets/section_header.h"
 #include "app/widgets/typed_limit.h"
+#include "app/widgets/visibility_detector.h"
 
 namespace {
 
@@ -93,6 +96,37 @@ bool positiveNumber(const QString& text, double* out = nullptr) {
   if (out) *out = v;
   return ok && std::isfinite(v) && v > 0;
 }
+
+// The text field with its counter and toolbar laid over the field's bottom edge.
+constexpr double kAvtcTextLineUnits = 28 * 1.4;
+constexpr double kAvtcTextPadUnits = 20;
+constexpr double kAvtcTextToolsUnits = 52;
+constexpr int kAvtcTextMaxLines = 6;
+
+class AvtcTextBox : public QWidget {
+ public:
+  AvtcTextBox(QWidget* field, QWidget* tools) : field_(field), tools_(tools) {
+    field_->setParent(this);
+    tools_->setParent(this);
+    tools_->raise();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    field_->setGeometry(rect());
+    const int h = suRounded(kAvtcTextToolsUnits);
+    tools_->setGeometry(0, height() - h, width(), h);
+    // The lines a text takes follow the width.
+    if (e->oldSize().width() != width() && onWidthChange) onWidthChange();
+  }
+
+ public:
+  std::function<void()> onWidthChange;
+
+ private:
+  QWidget* field_;
+  QWidget* tools_;
+};
 
 // A widget that runs `onTap` on a click inside it.
 class Tappable : public QWidget {
@@ -514,20 +548,16 @@ void AVTCPage::buildUi() {
   xcol->setContentsMargins(0, 0, 0, 0);
   xcol->setSpacing(0);
   xcol->addWidget(buildCreateSectionTitle(tr_("aivideo_create_title_prompt"), new AiWritingLink([this] { openAiWriting(); })));
-  auto* fieldBox = new QWidget;
-  fieldBox->setObjectName(QStringLiteral("avtc_text_box"));
-  fillAvtcColour(fieldBox, kAvtcFieldFill);
-  auto* fcol = new QVBoxLayout(fieldBox);
-  fcol->setContentsMargins(0, 0, 0, suRounded(12));
-  fcol->setSpacing(0);
   textField_ = new QPlainTextEdit;
   textField_->setObjectName(QStringLiteral("avtc_text_field"));
-  textField_->setStyleSheet(fieldStyle());
+  // Room under the text for the counter and the toolbar laid over the field's bottom edge.
+  textField_->setStyleSheet(fieldStyle() + QStringLiteral(" padding-bottom: %1px;")
+                                               .arg(suRounded(kAvtcTextPadUnits + kAvtcTextToolsUnits)));
   textField_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  textField_->setFixedHeight(suRounded(28 * 1.4 * 6 + 40));  // six lines and the padding
   connect(textField_, &QPlainTextEdit::textChanged, this, [this] { onTextEdited(); });
-  fcol->addWidget(textField_);
-  auto* tools = new QHBoxLayout;
+  auto* toolsRow = new QWidget;
+  toolsRow->setObjectName(QStringLiteral("avtc_text_tools"));
+  auto* tools = new QHBoxLayout(toolsRow);
   tools->setContentsMargins(suRounded(20), 0, suRounded(12), 0);
   textCounter_ = new QLabel;
   textCounter_->setObjectName(QStringLiteral("avtc_text_counter"));
@@ -544,8 +574,12 @@ void AVTCPage::buildUi() {
   clearButton_ = toolbarButton(tr_("tool_detail_clear_btn"), QStringLiteral("avtc_clear"), [this] { clearText(); }, toolbar);
   tl->addWidget(clearButton_->parentWidget());
   tools->addWidget(toolbar);
-  fcol->addLayout(tools);
-  xcol->addWidget(sideBox(fieldBox));
+  auto* textBox = new AvtcTextBox(textField_, toolsRow);
+  textBox->onWidthChange = [this] { fitTextField(); };
+  textBox_ = textBox;
+  textBox_->setObjectName(QStringLiteral("avtc_text_box"));
+  fitTextField();
+  xcol->addWidget(sideBox(textBox_));
   add(text, QStringLiteral("avtc_text"));
 
   // Style grid.
@@ -642,6 +676,7 @@ void AVTCPage::placeBar() {
 void AVTCPage::resizeEvent(QResizeEvent* event) {
   Page::resizeEvent(event);
   placeBar();
+  fitTextField();
   renderStyles();  // the cells follow the width
 }
 
@@ -685,6 +720,41 @@ void AVTCPage::syncInputs() {
   prevTitle_ = p.title;
   prevText_ = p.text;
   syncing_ = false;
+  fitTextField();
+}
+
+void AVTCPage::fitTextField() {
+  if (!textField_ || !textBox_) return;
+  // The field grows with its text (the hint while empty) up to six lines, then scrolls.
+  const QString plain = textField_->toPlainText();
+  const QString text = plain.isEmpty() ? textField_->placeholderText() : plain;
+  QFont font = textField_->font();
+  font.setPixelSize(textPx(28));
+  const QFontMetrics fm(font);
+  const int margin = int(std::ceil(textField_->document()->documentMargin()));
+  const int width = std::max(1, textField_->width() - 2 * suRounded(kAvtcTextPadUnits) - 2 * margin);
+  int lines = 0;
+  qreal linesHeight = 0;
+  QTextLayout layout(text, font);
+  QTextOption wrap;
+  wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(wrap);
+  layout.beginLayout();
+  // Counting stops past the most the field shows.
+  for (QTextLine line = layout.createLine(); line.isValid() && lines <= kAvtcTextMaxLines; line = layout.createLine()) {
+    line.setLineWidth(width);
+    ++lines;
+    // A line of Chinese is set in a fallback font taller than the field's own.
+    if (lines <= kAvtcTextMaxLines) linesHeight += std::max<qreal>(line.height(), fm.lineSpacing());
+  }
+  layout.endLayout();
+  textLines_ = std::clamp(lines, 1, kAvtcTextMaxLines);
+  if (lines == 0) linesHeight = fm.lineSpacing();
+  // Only a text past six lines scrolls.
+  textField_->setVerticalScrollBarPolicy(lines > kAvtcTextMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  const int h = int(std::ceil(linesHeight)) + 2 * margin + suRounded(kAvtcTextPadUnits) +
+                suRounded(kAvtcTextPadUnits + kAvtcTextToolsUnits);
+  if (textBox_->height() != h || textBox_->minimumHeight() != h) textBox_->setFixedHeight(h);
 }
 
 void AVTCPage::onTitleEdited() {
@@ -715,6 +785,7 @@ void AVTCPage::onTextEdited() {
   }
   prevText_ = kept.text;
   logic_->descChange(kept.text);
+  fitTextField();
 }
 
 void AVTCPage::renderCounters() {
@@ -754,33 +825,15 @@ void AVTCPage::renderStyles() {
     for (qsizetype i = 0; i < s.styles.size(); i += 10) {
       auto* row = new QWidget;
       row->setObjectName(QStringLiteral("avtc_style_row"));
-      auto* l = new QHBoxLayout(row);
-      l->setContentsMargins(0, 0, 0, 0);
-      l->setSpacing(suRounded(12));
-      for (qsizetype j = i; j < std::min(i + 10, s.styles.size()); ++j) {
-        const VideoStyleOptionPtr option = s.styles.at(j);
-        std::weak_ptr<AVTCLogic> weak = logic_;
-        auto* tile = new Tappable([weak, option] {
-          if (auto lg = weak.lock()) lg->styleSelect(option);
-        });
-        tile->setObjectName(QStringLiteral("avtc_style_cell"));
-        tile->setProperty("style_id", option->style_id);
-        tile->setFixedSize(cell);
-        const QRect iconBox((cell.width() - suRounded(152 * scale)) / 2, (cell.height() - suRounded(204 * scale)) / 2,
-                            suRounded(152 * scale), suRounded(204 * scale));
-        QWidget* icon = option->style_icon.isEmpty()
-                            ? static_cast<QWidget*>(new IconPlaceholder(tile))
-                            : new NetImageView(option->style_icon, {.fit = BoxFit::contain, .radius = su(12)}, tile);
-        icon->setGeometry(iconBox);
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* overlay = new CardOverlay(tile, su(12));
-        overlay->setGeometry(tile->rect());
-        overlay->setObjectName(QStringLiteral("avtc_style_overlay"));
-        overlay->set(false, option->style_name, QString(), !option->style_icon.isEmpty());
-        l->addWidget(tile);
-      }
-      l->addStretch(1);
+      row->setFixedHeight(cell.height());
+      const qsizetype end = std::min(i + 10, s.styles.size());
+      row->setProperty("cells", int(end - i));
       styleRows_->addWidget(row);
+      // The row's cells (and their pictures) are made once it scrolls into view.
+      buildWhenSeen(row, [this, row, i, end, cell, scale] {
+        buildStyleRow(row, i, end, cell, scale);
+        renderStyles();
+      });
     }
   }
   const QString chosen = s.style.get() ? s.style.get()->style_id : QString();
@@ -793,6 +846,36 @@ void AVTCPage::renderStyles() {
       if (it != s.styles.end()) overlay->set(on, (*it)->style_name, QString(), !(*it)->style_icon.isEmpty());
     }
   }
+}
+
+void AVTCPage::buildStyleRow(QWidget* row, qsizetype from, qsizetype to, QSize cell, double scale) {
+  const AVTCState& s = logic_->state;
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(suRounded(12));
+  for (qsizetype j = from; j < std::min(to, s.styles.size()); ++j) {
+    const VideoStyleOptionPtr option = s.styles.at(j);
+    std::weak_ptr<AVTCLogic> weak = logic_;
+    auto* tile = new Tappable([weak, option] {
+      if (auto lg = weak.lock()) lg->styleSelect(option);
+    });
+    tile->setObjectName(QStringLiteral("avtc_style_cell"));
+    tile->setProperty("style_id", option->style_id);
+    tile->setFixedSize(cell);
+    const QRect iconBox((cell.width() - suRounded(152 * scale)) / 2, (cell.height() - suRounded(204 * scale)) / 2,
+                        suRounded(152 * scale), suRounded(204 * scale));
+    QWidget* icon = option->style_icon.isEmpty()
+                        ? static_cast<QWidget*>(new IconPlaceholder(tile))
+                        : new NetImageView(option->style_icon, {.fit = BoxFit::contain, .radius = su(12)}, tile);
+    icon->setGeometry(iconBox);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* overlay = new CardOverlay(tile, su(12));
+    overlay->setGeometry(tile->rect());
+    overlay->setObjectName(QStringLiteral("avtc_style_overlay"));
+    overlay->set(false, option->style_name, QString(), !option->style_icon.isEmpty());
+    l->addWidget(tile);
+  }
+  l->addStretch(1);
 }
 
 void AVTCPage::renderMaterials() {
@@ -817,13 +900,19 @@ void AVTCPage::renderMaterials() {
       card->setObjectName(QStringLiteral("avtc_material_card"));
       card->setProperty("material_id", m->material_id);
       card->setFixedSize(suRounded(avtcMaterialWidth(m->width, m->height)), suRounded(152));
-      auto* picture = new NetImageView(m->thumbnail, {.fit = BoxFit::cover, .radius = su(12)}, card);
-      picture->setGeometry(card->rect());
-      picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-      auto* overlay = new CardOverlay(card, su(12));
-      overlay->setObjectName(QStringLiteral("avtc_material_overlay"));
-      overlay->setGeometry(card->rect());
       row->insertWidget(at++, card);
+      // The card's picture and marks are made once it scrolls into view.
+      buildWhenSeen(card, [this, card, m] {
+        auto* picture = new NetImageView(m->thumbnail, {.fit = BoxFit::cover, .radius = su(12)}, card);
+        picture->setGeometry(card->rect());
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* overlay = new CardOverlay(card, su(12));
+        overlay->setObjectName(QStringLiteral("avtc_material_overlay"));
+        overlay->setGeometry(card->rect());
+        picture->show();
+        overlay->show();
+        renderMaterials();
+      });
     }
   }
   const QString chosen = s.material.get() ? s.material.get()->material_id : QString();
@@ -879,6 +968,13 @@ QStringList AVTCPage::shownSections() const {
 }
 
 QList<int> AVTCPage::styleRowSizes() const {
+  QList<int> out;
+  for (int i = 0; i < styleRows_->count(); ++i)
+    if (QWidget* row = styleRows_->itemAt(i)->widget()) out << row->property("cells").toInt();
+  return out;
+}
+
+QList<int> AVTCPage::builtStyleRowSizes() const {
   QList<int> out;
   for (int i = 0; i < styleRows_->count(); ++i)
     if (QWidget* row = styleRows_->itemAt(i)->widget())

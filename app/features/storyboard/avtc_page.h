@@ -68,9 +68,14 @@ class AVTCPage : public Page {
 
   // What is shown, for tests.
   QStringList shownSections() const;
+  // Cells per style row as laid out, and as built so far (a row is built once it shows).
   QList<int> styleRowSizes() const;
+  QList<int> builtStyleRowSizes() const;
   QLineEdit* titleField() const { return titleField_; }
   QPlainTextEdit* textField() const { return textField_; }
+  // The lines the text field shows now: its text's (or hint's) lines, one to six.
+  int textFieldLines() const { return textLines_; }
+  QWidget* textBox() const { return textBox_; }
   QLabel* textCounter() const { return textCounter_; }
   OptionRow* speakerRow() const { return speakerRow_; }
   OptionRow* bgmRow() const { return bgmRow_; }
@@ -87,6 +92,7 @@ class AVTCPage : public Page {
   void buildUi();
   void render();
   void renderStyles();
+  void buildStyleRow(QWidget* row, qsizetype from, qsizetype to, QSize cell, double scale);
   void renderMaterials();
   void renderSizes();
   void renderRows();
@@ -95,6 +101,7 @@ class AVTCPage : public Page {
   void placeBar();
   void onTitleEdited();
   void onTextEdited();
+  void fitTextField();
 
   std::shared_ptr<AVTCLogic> logic_;
   QString tag_ = QStringLiteral("normal");
@@ -105,6 +112,8 @@ class AVTCPage : public Page {
   QLineEdit* titleField_ = nullptr;
   QLabel* titleCounter_ = nullptr;
   QPlainTextEdit* textField_ = nullptr;
+  QWidget* textBox_ = nullptr;
+  int textLines_ = 1;
   QLabel* textCounter_ = nullptr;
   QLabel* clearButton_ = nullptr;
   QVBoxLayout* styleRows_ = nullptr;

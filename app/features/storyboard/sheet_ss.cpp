@@ -12,6 +12,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 
+#include "app/core/animation.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/router.h"
@@ -26,6 +27,7 @@
 #include "app/widgets/frosted_panel.h"
 #include "app/widgets/hex_color.h"
 #include "app/widgets/net_image_view.h"
+#include "app/widgets/tab_slider.h"
 #include "app/widgets/themed_parts.h"
 
 namespace {
@@ -305,32 +307,15 @@ SheetSS::SheetSS(SheetSSInputs inputs, QWidget* parent) : QWidget(parent), in_(s
   header->addWidget(pill);
   column->addLayout(header);
 
-  auto section = [&](const char* key) {
-    auto* t = new ThemedText(tr_(key), colorBodyText, su(28), QFont::DemiBold, this);
-    t->setAlignment(Qt::AlignLeft);
-    column->addWidget(t);
-  };
-  section("aivideo_create_title_s_t_sheet_font");
-  column->addLayout(buildChips(true));
-  section("aivideo_create_title_s_t_sheet_style");
-  column->addLayout(buildChips(false));
-  section("aivideo_create_title_s_t_sheet_fontsize");
-  auto* sizeRow = new QHBoxLayout();
-  slider_ = new QSlider(Qt::Horizontal, this);
-  slider_->setObjectName(QStringLiteral("ss_size_slider"));
-  slider_->setRange(0, kSsSliderSteps);
-  connect(slider_, &QSlider::valueChanged, this, [this](int step) {
-    if (settingSlider_) return;
-    const double lo = minSizes_.value(currentTab()), hi = maxSizes_.value(currentTab());
-    onFontSizeChanged(lo + (hi - lo) * step / kSsSliderSteps);
-  });
-  sizeRow->addWidget(slider_, 1);
-  sizeText_ = new QLabel(this);
-  sizeText_->setFixedWidth(suRounded(70));
-  sizeText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  sizeRow->addWidget(sizeText_);
-  column->addLayout(sizeRow);
-  column->addSpacing(suRounded(20));
+  // The tab view: one page per tab, both showing the current tab's sections, slid sideways
+  // from one to the other when the tab changes.
+  tabPages_ = new QWidget(this);
+  tabPages_->setObjectName(QStringLiteral("ss_tab_pages"));
+  tabPages_->setFixedHeight(suRounded(kSsTabViewHeight));
+  tabPages_->installEventFilter(this);
+  for (QWidget*& page : tabPage_) page = buildSections(tabPages_);
+  column->addWidget(tabPages_);
+  tabSlider_ = std::make_unique<TabSlider>(tabPages_, 2, kSsTabSlideMs, 0, [this](int i) { return tabPage_[i]; });
   auto* confirmButton = new StoryboardSheetButton(tr_("aivideo_create_sheet_btn_confirm"), StoryboardSheetButton::Kind::primary, this);
   confirmButton->setObjectName(QStringLiteral("sheet_confirm"));
   confirmButton->setFixedWidth(suRounded(1024));
@@ -340,13 +325,59 @@ SheetSS::SheetSS(SheetSSInputs inputs, QWidget* parent) : QWidget(parent), in_(s
     log("SheetSS tab change ", currentTab());
     renderControls();
     preview_->frameTab(currentTab());
+    tabSlider_->show(tabIndexOf(currentTab()));
   });
   render();
 }
 
 SheetSS::~SheetSS() = default;
 
-QHBoxLayout* SheetSS::buildChips(bool fonts) {
+QWidget* SheetSS::buildSections(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(suRounded(16));
+  auto section = [&](const char* key) {
+    auto* t = new ThemedText(tr_(key), colorBodyText, su(28), QFont::DemiBold, page);
+    t->setAlignment(Qt::AlignLeft);
+    column->addWidget(t);
+  };
+  section("aivideo_create_title_s_t_sheet_font");
+  column->addLayout(buildChips(true, page));
+  section("aivideo_create_title_s_t_sheet_style");
+  column->addLayout(buildChips(false, page));
+  section("aivideo_create_title_s_t_sheet_fontsize");
+  auto* sizeRow = new QHBoxLayout();
+  auto* slider = new QSlider(Qt::Horizontal, page);
+  slider->setObjectName(QStringLiteral("ss_size_slider"));
+  slider->setRange(0, kSsSliderSteps);
+  connect(slider, &QSlider::valueChanged, this, [this](int step) {
+    if (settingSlider_) return;
+    const double lo = minSizes_.value(currentTab()), hi = maxSizes_.value(currentTab());
+    onFontSizeChanged(lo + (hi - lo) * step / kSsSliderSteps);
+  });
+  sizeRow->addWidget(slider, 1);
+  auto* sizeText = new QLabel(page);
+  sizeText->setFixedWidth(suRounded(70));
+  sizeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  sizeRow->addWidget(sizeText);
+  column->addLayout(sizeRow);
+  column->addStretch(1);
+  sliders_.append(slider);
+  sizeTexts_.append(sizeText);
+  return page;
+}
+
+bool SheetSS::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tabPages_ && event->type() == QEvent::Resize && tabSlider_) tabSlider_->place();
+  return QWidget::eventFilter(watched, event);
+}
+
+int SheetSS::tabIndexOf(const QString& key) { return key == kTitleTab ? 1 : 0; }
+
+double SheetSS::tabSlidePosition() const { return tabSlider_ ? tabSlider_->position() : 0; }
+
+QHBoxLayout* SheetSS::buildChips(bool fonts, QWidget* parent) {
   auto* row = new QHBoxLayout();
   row->setSpacing(suRounded(20));
   if (fonts) {
@@ -358,7 +389,7 @@ QHBoxLayout* SheetSS::buildChips(bool fonts) {
         p.setFont(font);
         p.setPen(pickThemeColor(colorBodyText));
         p.drawText(r, Qt::AlignCenter, name);
-      }, this);
+      }, parent);
       chip->setProperty("option_id", f->font_id);
       connect(chip, &QAbstractButton::clicked, this, [this, id = f->font_id] { selectFont(id); });
       row->addWidget(chip);
@@ -379,7 +410,7 @@ QHBoxLayout* SheetSS::buildChips(bool fonts) {
         CaptionLook look{QStringLiteral("T"), preset.color, preset.stcolor, preset.shcolor, QStringLiteral("PuHui"), 21, 1, 900};
         const QSizeF size = captionSize(look);
         paintCaption(p, QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2, size.width(), size.height()), look);
-      }, this);
+      }, parent);
       connect(chip, &QAbstractButton::clicked, this, [this, id = s->font_style_id] { selectStyle(id); });
       chip->setProperty("option_id", s->font_style_id);
       row->addWidget(chip);
@@ -479,6 +510,9 @@ Task<> SheetSS::openPreview() {
   ModalOptions options;
   options.maskArgb = 0xFF1B1B1B;
   options.placement = ModalOptions::Placement::center;
+  // The window grows from nothing to its full size as it opens.
+  options.scaleIn = true;
+  options.curve = Curve::cubic(0.42, 0, 0.58, 1);
   co_await router->pushModal([this, size]() -> QWidget* {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("font_style_view"));
@@ -511,8 +545,10 @@ void SheetSS::renderControls() {
     c->setChecked(preset && c->property("option_id").toString() == preset->font_style_id);
   const double lo = minSizes_.value(tab), hi = maxSizes_.value(tab);
   settingSlider_ = true;
-  slider_->setEnabled(hi > lo);
-  slider_->setValue(hi > lo ? int(std::lround((fontSizes_.value(tab) - lo) / (hi - lo) * kSsSliderSteps)) : 0);
+  for (QSlider* slider : std::as_const(sliders_)) {
+    slider->setEnabled(hi > lo);
+    slider->setValue(hi > lo ? int(std::lround((fontSizes_.value(tab) - lo) / (hi - lo) * kSsSliderSteps)) : 0);
+  }
   settingSlider_ = false;
-  sizeText_->setText(QString::number(fontSizeOf(tab)));
+  for (QLabel* text : std::as_const(sizeTexts_)) text->setText(QString::number(fontSizeOf(tab)));
 }

@@ -9,6 +9,7 @@
 #include <QtCore/QSizeF>
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/core/obs.h"
@@ -20,6 +21,7 @@ class QLabel;
 class QSlider;
 class QHBoxLayout;
 class QAbstractButton;
+class TabSlider;
 
 struct SheetSSInputs {
   QSizeF videoSize;
@@ -45,6 +47,8 @@ class SheetSS : public QWidget {
  public:
   static inline const QString kSubtitleTab = QStringLiteral("0");
   static inline const QString kTitleTab = QStringLiteral("1");
+  static constexpr double kSsTabViewHeight = 486;  // design units
+  static constexpr int kSsTabSlideMs = 200;
 
   explicit SheetSS(SheetSSInputs inputs, QWidget* parent = nullptr);
   ~SheetSS() override;
@@ -68,12 +72,17 @@ class SheetSS : public QWidget {
   QWidget* preview() const;
   DragMoveBox* captionBox(const QString& key) const;
   CaptionStyle styleOf(const QString& key) const;
+  // The tab view's page of a tab key, and where its slide stands (fractional while sliding).
+  static int tabIndexOf(const QString& key);
+  double tabSlidePosition() const;
 
  private:
   class Preview;
   void render();
   void renderControls();
-  QHBoxLayout* buildChips(bool fonts);
+  QHBoxLayout* buildChips(bool fonts, QWidget* parent);
+  QWidget* buildSections(QWidget* parent);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   SheetSSInputs in_;
   Obs<QString> currentTab_{kSubtitleTab};
@@ -84,7 +93,10 @@ class SheetSS : public QWidget {
   Preview* preview_ = nullptr;
   QList<QAbstractButton*> tabs_;
   QList<QAbstractButton*> fontChips_, styleChips_;
-  QSlider* slider_ = nullptr;
-  QLabel* sizeText_ = nullptr;
+  QWidget* tabPages_ = nullptr;
+  QWidget* tabPage_[2] = {nullptr, nullptr};
+  std::unique_ptr<TabSlider> tabSlider_;
+  QList<QSlider*> sliders_;
+  QList<QLabel*> sizeTexts_;
   bool settingSlider_ = false;
 };

@@ -30,6 +30,7 @@ constexpr double kHistorySideUnits = 30;
 constexpr ColorPair kHistoryPageFill{argb(0xFFF5F6FA), argb(0xFF121212)};
 constexpr ColorPair kHistoryCardFill{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
 constexpr QColor kHistoryTipGrey(136, 136, 136);
+constexpr QColor kHistoryDeleteRed(0xF5, 0x42, 0x2A);
 
 void fillHistory(QWidget* w, ColorPair c) {
   QPalette pal = w->palette();
@@ -202,6 +203,7 @@ void OralHistoryPage::render() {
               Qt::QueuedConnection);
         });
     row->setObjectName(QStringLiteral("oral_history_row"));
+    row->setActionColor(kHistoryDeleteRed);
     rowsBox_->addWidget(row);
     rows_.append(row);
   }

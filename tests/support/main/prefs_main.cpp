@@ -2,20 +2,10 @@
 // in a folder of its own.
 #include <gtest/gtest.h>
 
-#include <QtCore/QTemporaryDir>
-#include <QtWidgets/QApplication>
-
-#include "app/core/prefs.h"
-#include "app/widgets/interface_font.h"
-#include "tests/support/user_folders.h"
+#include "tests/support/main/prefs_application.h"
 
 int main(int argc, char** argv) {
-  useFreshUserFolders();
-  qputenv("TAVRIN_CONFIG_FILE", TAVRIN_SOURCE_DIR "/data/config.json");
-  QApplication app(argc, argv);
-  useInterfaceFont();
-  QTemporaryDir dir;
-  Prefs::instance().load(dir.filePath(QStringLiteral("prefs.ini")));
+  PrefsApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

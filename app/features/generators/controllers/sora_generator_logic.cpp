@@ -78,7 +78,13 @@ void openSoraSubmittedWork(const VideoWorksInfo& work, const std::optional<Modul
   args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
   args.insert(QStringLiteral("module_info"), module ? QVariant::fromValue(*module) : QVariant());
   args.insert(QStringLiteral("from"), QString());
-  if (Router* router = installedRouter()) router->toNamed(QStringLiteral("/aiVideoDetail"), args);
+  Router* router = installedRouter();
+  if (!router) return;
+  // What the work's page hands back when it closes, for the record.
+  [](Router* r, RouteArgs a) -> Task<> {
+    const QVariant back = co_await r->toNamed(QStringLiteral("/aiVideoDetail"), std::move(a));
+    log(QStringLiteral("AIVSPC 数据提交 back from "), back);
+  }(router, std::move(args));
 }
 
 std::optional<SoraCommonPostData> readReturnedExample(const QVariant& result, const QString& errorLog) {
@@ -318,6 +324,7 @@ void SoraGeneratorLogic::setResolution(std::optional<QString> value, bool refetc
   setArgument(&SoraCommonPostData::resolution, std::move(value), refetchCredits);
 }
 void SoraGeneratorLogic::setAspectRatio(std::optional<QString> value, bool refetchCredits) {
+  log("模型参数配置 - 视频尺寸: ", value.value_or(QString()));
   setArgument(&SoraCommonPostData::aspect_ratio, std::move(value), refetchCredits);
 }
 void SoraGeneratorLogic::setDuration(std::optional<QString> value, bool refetchCredits) {

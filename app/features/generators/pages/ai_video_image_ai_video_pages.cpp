@@ -29,6 +29,8 @@ SoraFormOptions imageVideoTabOptions() {
   o.pictureSlot = false;
   o.promptTitleKey = QStringLiteral("aivideo_image_ai_video_prompt");
   o.createTitleKey = QStringLiteral("aivideo_image_ai_video_create");
+  o.promptHeading = SoraPromptHeading::plain;
+  o.topAnchor = true;
   return o;
 }
 
@@ -87,6 +89,7 @@ AiVideoFromImagePage::AiVideoFromImagePage(const GeneratorInputs& inputs, QWidge
   switchRow->addWidget(switch_);
   pictures_ = new SoraPicturePager(s.pictures, s.picturePager, imageVideoActions(logic_));
   SoraFormOptions options = imageVideoTabOptions();
+  options.promptHeading = SoraPromptHeading::optional;
   options.beforePrompt = imageVideoSection(switchBox, pictures_);
   options.start = [this, &row, renew](const GeneratorInputs& in) {
     logic_->state.moduleInfo = in.module;
@@ -140,6 +143,7 @@ AiVideoFromFramesPage::AiVideoFromFramesPage(const GeneratorInputs& inputs, QWid
   auto* endBox = new QWidget;
   endBox->setFixedHeight(suRounded(120));
   SoraFormOptions options = imageVideoTabOptions();
+  options.measureAfterWait = true;
   options.beforePrompt = imageVideoSection(endBox, pictures_);
   options.start = [this, &row, renew](const GeneratorInputs& in) {
     logic_->state.moduleInfo = in.module;

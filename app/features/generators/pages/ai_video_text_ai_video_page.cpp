@@ -30,6 +30,7 @@ AiVideoTextAiVideoPage::AiVideoTextAiVideoPage(const RouteArgs& args, QWidget* p
   SoraFormOptions options;
   options.pictureSlot = false;
   options.promptTitleKey = QStringLiteral("aivideo_text_ai_video_prompt");
+  options.promptHeading = SoraPromptHeading::plain;
   options.createTitleKey = QStringLiteral("aivideo_text_ai_video_create");
   options.start = [this, &row](const GeneratorInputs& in) { return startTextToVideoPage(*logic_, row, in); };
   buildForm(logic_, row, generatorRouteInputs(routeArgs(), row), options);

@@ -34,6 +34,10 @@
 namespace {
 
 constexpr ColorPair kSoraPageColour{argb(0xFFFFFFFF), argb(0xFF1E1E1E)};
+constexpr double kSoraTopAnchorUnits = 60;
+constexpr double kSoraEndSpaceUnits = 260;
+constexpr double kSoraKeyboardEndSpaceUnits = 520;
+constexpr int kSoraMeasureAfterMs = 100;
 constexpr ColorPair kSoraHeaderStrip{argb(0xFFF2F6FE), argb(0xFF24272D)};
 
 Task<> soraHotCase(std::shared_ptr<SoraGeneratorLogic> logic, ExploreItem item) {
@@ -109,7 +113,12 @@ void SoraFormPage::buildForm(std::shared_ptr<SoraGeneratorLogic> logic, const Ge
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   auto unfocus = [this] { unfocusPrompt(); };
-  topKey_ = new SoraHeaderStrip;
+  if (options_.topAnchor) {
+    topKey_ = soraSpacer(kSoraTopAnchorUnits);
+    topKey_->setObjectName(QStringLiteral("sora_top_anchor"));
+  } else {
+    topKey_ = new SoraHeaderStrip;
+  }
   col->addWidget(topKey_);
   hotCases_ = new HotCaseStrip([&s]() -> const QList<ExploreItem>& { return s.hotCases; },
                                HotCaseStrip::Header::full, kSoraPageColour, [this](int i) { openHotCase(i); });
@@ -120,14 +129,15 @@ void SoraFormPage::buildForm(std::shared_ptr<SoraGeneratorLogic> logic, const Ge
     col->addWidget(pictureSection_);
   }
   if (options_.beforePrompt) col->addWidget(options_.beforePrompt);
-  prompt_ = new SoraPromptSection(*form_, options_.promptTitleKey, options_.aiWritingLog);
+  prompt_ = new SoraPromptSection(*form_, options_.promptTitleKey, options_.aiWritingLog, options_.promptHeading);
   col->addWidget(prompt_);
   if (options_.afterPrompt) col->addWidget(options_.afterPrompt);
   models_ = new SoraModelPicker(*form_, unfocus);
   col->addWidget(models_);
   args_ = new SoraArgsPanel(*form_, unfocus);
   col->addWidget(args_);
-  bottomSpace_ = soraSpacer(260);
+  // Pages that keep the prompt above the keyboard end with more room, and the keyboard's height.
+  bottomSpace_ = soraSpacer(endSpaceUnits());
   col->addWidget(bottomSpace_);
   col->addStretch(1);
   list_->setWidget(content);
@@ -148,19 +158,35 @@ void SoraFormPage::buildForm(std::shared_ptr<SoraGeneratorLogic> logic, const Ge
 
   if (row_.promptVisibility) watchKeyboard();
   Task<> loaded = options_.start ? options_.start(inputs) : startGeneratorPage(*form_, row_, inputs);
-  if (row_.promptVisibility) {
+  if (row_.promptVisibility && options_.measureAfterWait) {
+    // Measured once the load's first wait is over, whether or not its answers are in.
+    QPointer<SoraFormPage> page(this);
+    appClock().after(kSoraLoadDelayMs, this, [page] {
+      if (!page) return;
+      afterNextFrame(page.data(), [page] {
+        if (!page) return;
+        appClock().after(kSoraMeasureAfterMs, page.data(), [page] {
+          if (page) page->measureScrollY();
+        });
+      });
+    });
+  } else if (row_.promptVisibility) {
     // After the first load, the frame after it and 100 ms more: the prompt's bottom.
     QPointer<SoraFormPage> page(this);
     loaded.then([page] {
       if (!page) return;
       afterNextFrame(page.data(), [page] {
         if (!page) return;
-        appClock().after(100, page.data(), [page] {
+        appClock().after(kSoraMeasureAfterMs, page.data(), [page] {
           if (page) page->measureScrollY();
         });
       });
     });
   }
+}
+
+double SoraFormPage::endSpaceUnits() const {
+  return row_.promptVisibility ? kSoraKeyboardEndSpaceUnits : kSoraEndSpaceUnits;
 }
 
 void SoraFormPage::watchKeyboard() {
@@ -174,7 +200,7 @@ void SoraFormPage::watchKeyboard() {
       const double bottom = top.y() + scrollY_;
       if (auto y = caretScrollTarget(c, bottom, bar->maximum()); y && *y > bar->value()) bar->setValue(int(*y));
     }
-    bottomSpace_->setFixedHeight(int(std::lround(su(260) + std::max(0.0, lastInset_))));
+    bottomSpace_->setFixedHeight(int(std::lround(su(endSpaceUnits()) + std::max(0.0, lastInset_))));
     render();
   });
 }

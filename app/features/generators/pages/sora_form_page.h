@@ -21,6 +21,7 @@
 
 #include "app/core/page.h"
 #include "app/features/generators/pages/generator_start.h"
+#include "app/features/generators/pages/sora_prompt_heading.h"
 
 class AppBar;
 class CreateButton;
@@ -38,6 +39,11 @@ struct SoraFormOptions {
   QString createTitleKey = QStringLiteral("aivideo_text_ai_video_create");
   bool appBar = true;        // route pages: title, back arrow, examples action
   bool pictureSlot = true;
+  SoraPromptHeading promptHeading = SoraPromptHeading::aiWriting;
+  // The list opens with a 60-unit anchor instead of the rounded header strip.
+  bool topAnchor = false;
+  // The prompt's place is measured once the first load's wait is over, not after the load.
+  bool measureAfterWait = false;
   QWidget* beforePrompt = nullptr;
   QWidget* afterPrompt = nullptr;
   // A page whose controller starts otherwise than the family's start routine (its own
@@ -91,6 +97,7 @@ class SoraFormPage : public Page {
  private:
   void layoutPage();
   void watchKeyboard();
+  double endSpaceUnits() const;
 
   std::shared_ptr<SoraGeneratorLogic> form_;
   GeneratorPageRow row_;

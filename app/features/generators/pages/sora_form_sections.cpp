@@ -452,14 +452,30 @@ QWidget* buildPictureSlot(SoraGeneratorState& state, QString description, std::f
 // ---- prompt section
 
 SoraPromptSection::SoraPromptSection(SoraGeneratorLogic& logic, QString titleKey, QString aiWritingLog,
-                                     QWidget* parent)
-    : QWidget(parent), logic_(logic), state_(logic.form()), aiWritingLog_(std::move(aiWritingLog)) {
+                                     SoraPromptHeading heading, QWidget* parent)
+    : QWidget(parent), logic_(logic), state_(logic.form()), aiWritingLog_(std::move(aiWritingLog)), heading_(heading) {
   auto* ai = new SoraTextButton(tr_("aivideo_create_by_ai") + QStringLiteral(" >"), 26);
   ai->icon = QString::fromLatin1(picture::aiWriting);
   ai->gradient = true;
   aiWriting_ = ai;
   QObject::connect(aiWriting_, &QAbstractButton::clicked, this, [this] { tapAiWriting(); });
-  QVBoxLayout* col = soraSectionColumn(this, buildSectionHeader(tr_(titleKey), nullptr, aiWriting_));
+  QWidget* header = nullptr;
+  if (heading_ == SoraPromptHeading::aiWriting) {
+    header = buildSectionHeader(tr_(titleKey), nullptr, aiWriting_);
+  } else {
+    // No writing entry on this page: the title alone, or with its grey "optional".
+    QLabel* note = nullptr;
+    if (heading_ == SoraPromptHeading::optional) {
+      note = new QLabel(tr_("aivideo_image_ai_video_prompt_optional"));
+      note->setObjectName(QStringLiteral("sora_prompt_optional"));
+      note->setFont(pixelFont(sp(26)));
+      note->setStyleSheet(soraGreyStyle());
+    }
+    header = buildSectionHeaderSimple(tr_(titleKey), note);
+    aiWriting_->setParent(this);
+    aiWriting_->hide();
+  }
+  QVBoxLayout* col = soraSectionColumn(this, header);
   col->addWidget(soraSpacer(10));
 
   auto* frameRow = new QHBoxLayout;
@@ -616,7 +632,7 @@ void SoraPromptSection::render() {
                            .arg(suRounded(16)));
   soraSetStyle(box_, QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}").arg(soraInk().name()));
   if (box_->placeholderText() != state_.placeholder) box_->setPlaceholderText(state_.placeholder);
-  aiWriting_->setVisible(!state_.toolModules.isEmpty());
+  aiWriting_->setVisible(heading_ == SoraPromptHeading::aiWriting && !state_.toolModules.isEmpty());
   syncText();
   fitBoxHeight();
   renderCounter();

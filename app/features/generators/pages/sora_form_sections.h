@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/core/obs.h"
+#include "app/features/generators/pages/sora_prompt_heading.h"
 #include "app/media/picked_image.h"
 #include "app/state/sora_post_data.h"
 
@@ -107,7 +108,7 @@ class SoraPromptSection : public QWidget {
   using RandomSource = std::function<int(int n)>;
 
   SoraPromptSection(SoraGeneratorLogic& logic, QString titleKey, QString aiWritingLog,
-                    QWidget* parent = nullptr);
+                    SoraPromptHeading heading = SoraPromptHeading::aiWriting, QWidget* parent = nullptr);
   void render();
   // The state's text into the box when it differs (after setPrompt).
   void syncText();
@@ -145,6 +146,7 @@ class SoraPromptSection : public QWidget {
   QAbstractButton* clear_ = nullptr;
   QAbstractButton* random_button_ = nullptr;
   QAbstractButton* aiWriting_ = nullptr;
+  SoraPromptHeading heading_ = SoraPromptHeading::aiWriting;
   QWidget* chipStrip_ = nullptr;
   QWidget* chipContent_ = nullptr;
   QList<QAbstractButton*> chips_;
