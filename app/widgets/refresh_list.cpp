@@ -147,6 +147,12 @@ void RefreshController::beginLoad() {
   if (footer_ == LoadFooterState::idle) setFooter(LoadFooterState::loading);
 }
 
+std::shared_ptr<RefreshController> RefreshController::awaitingFirstLoad() {
+  auto controller = std::make_shared<RefreshController>();
+  controller->beginLoad();
+  return controller;
+}
+
 void endFirstLoad(RefreshController& controller, bool received) {
   if (received)
     controller.finishLoad(false);

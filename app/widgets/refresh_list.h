@@ -64,6 +64,9 @@ class RefreshController final : public RefreshTarget {
   // A load the list did not start (a screen's first page) runs: the footer is loading, and
   // the list starts none of its own, until finishLoad().
   void beginLoad();
+  // For a screen that asks its first page once it is shown (after its first frame): the
+  // footer is loading from the start, so the list fills no view with a page of its own before.
+  static std::shared_ptr<RefreshController> awaitingFirstLoad();
   // A refresh from page 1 starts: "no more" becomes idle again. Until finishRefresh() the list
   // loads no page by itself, also when the screen reloads without the header (a tab event).
   void resetNoMore();

@@ -12,7 +12,7 @@ template <class State>
 InspireFeedListLogic<State>::InspireFeedListLogic(QString path, QString listKey, QString logPrefix)
     : path_(std::move(path)), listKey_(std::move(listKey)), logPrefix_(std::move(logPrefix)) {
   state.scroller = std::make_shared<ScrollController>();
-  state.refresher = std::make_shared<RefreshController>();
+  state.refresher = RefreshController::awaitingFirstLoad();
 }
 
 template <class State>

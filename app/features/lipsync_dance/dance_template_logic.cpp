@@ -67,7 +67,7 @@ QSizeF templateCardSize(const DanceTemplate& t, double columnWidth) {
 }
 
 DanceTemplateLogic::DanceTemplateLogic() : app_(AppLogic::ensureRegistered()) {
-  state.refreshController = std::make_shared<RefreshController>();
+  state.refreshController = RefreshController::awaitingFirstLoad();
 }
 
 DanceTemplateLogic::~DanceTemplateLogic() = default;

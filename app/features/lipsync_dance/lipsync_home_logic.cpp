@@ -48,7 +48,7 @@ QSizeF lipSyncCardSize(const LipSyncTemplate& t, double columnWidth) {
 }
 
 LipSyncHomeLogic::LipSyncHomeLogic() : app_(AppLogic::ensureRegistered()) {
-  state.refresher = std::make_shared<RefreshController>();
+  state.refresher = RefreshController::awaitingFirstLoad();
 }
 
 LipSyncHomeLogic::~LipSyncHomeLogic() = default;

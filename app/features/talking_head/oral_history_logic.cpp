@@ -18,7 +18,7 @@ constexpr int kMaxAudiosPerAnswer = 200;
 
 }  // namespace
 
-OralHistoryLogic::OralHistoryLogic() { state.refresher = std::make_shared<RefreshController>(); }
+OralHistoryLogic::OralHistoryLogic() { state.refresher = RefreshController::awaitingFirstLoad(); }
 
 void OralHistoryLogic::onInit() {
   try {

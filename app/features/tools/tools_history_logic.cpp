@@ -19,7 +19,7 @@ constexpr int kMaxRecordsPerAnswer = 200;
 
 }  // namespace
 
-ToolsHistoryLogic::ToolsHistoryLogic() { state.refresher = std::make_shared<RefreshController>(); }
+ToolsHistoryLogic::ToolsHistoryLogic() { state.refresher = RefreshController::awaitingFirstLoad(); }
 
 void ToolsHistoryLogic::onReady() {
   [](std::shared_ptr<ToolsHistoryLogic> self) -> Task<> {

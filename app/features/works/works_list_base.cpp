@@ -12,7 +12,7 @@ template <class Record>
 WorksListLogic<Record>::WorksListLogic(QString path, QString logPrefix,
                                        std::optional<MineWorksTab> reloadTab)
     : path_(std::move(path)), logPrefix_(std::move(logPrefix)), reloadTab_(reloadTab) {
-  state.refresher = std::make_shared<RefreshController>();
+  state.refresher = RefreshController::awaitingFirstLoad();
 }
 
 template <class Record>

@@ -49,8 +49,8 @@ std::optional<QList<XingtuTask>> readXingtuTasks(const ApiResult& r, const QStri
 
 XingtuTaskPagesLogic::XingtuTaskPagesLogic() = default;
 
-XingtuTaskListLogic::XingtuTaskListLogic() { state.refresher = std::make_shared<RefreshController>(); }
-XingtuTaskMineLogic::XingtuTaskMineLogic() { state.refresher = std::make_shared<RefreshController>(); }
+XingtuTaskListLogic::XingtuTaskListLogic() { state.refresher = RefreshController::awaitingFirstLoad(); }
+XingtuTaskMineLogic::XingtuTaskMineLogic() { state.refresher = RefreshController::awaitingFirstLoad(); }
 
 void XingtuTaskPagesLogic::onInit() {
   [](std::shared_ptr<XingtuTaskPagesLogic> self) -> Task<> {

@@ -6,6 +6,7 @@
 // its focus); a bot's chat pushed; back. Each step is checked on the screen's own picture,
 // kept in E2E_SHOT_DIR, with probes of the question bubble and the answer cards.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
@@ -346,7 +347,20 @@ TEST_F(ChatStudioE2e, ATwoLineQuestionReadBackAfterARestartKeepsItsAnswerUnderTh
   };
   ASSERT_TRUE(waitUntil([&] { return items().text != nullptr; })) << "the question as typed under its divider";
   bringIntoView(items().divider);
-  const QImage shot = screenshot(QStringLiteral("chat_restart_2_read_back"));
+  // The picture once the list has painted the divider and the bubble in view; a list that
+  // re-laid out its rows (a theme switch, a wider window) after the scroll is scrolled again.
+  const auto drawn = [&](const QImage& s) {
+    const Items now = items();
+    const bool shown = now.divider && now.bubble && inked(s, inWindow(now.divider)) > 40 &&
+                       closeTo(at(s, now.bubble, QPoint(4, now.bubble->height() / 2)), QColor(0x19, 0x73, 0xF9));
+    if (!shown) {
+      // The chat list scrolls by offset: its question row at the top of the view.
+      const int row = 2 >= chat->logic()->state.demoPosition ? 3 : 2;
+      chat->list()->jumpTo(std::max(0.0, chat->list()->itemTop(row) - 8));
+    }
+    return shown;
+  };
+  const QImage shot = screenshot(QStringLiteral("chat_restart_2_read_back"), drawn);
   const Items it = items();
   ASSERT_TRUE(it.divider && it.text) << "the divider heads the question's item";
   EXPECT_FALSE(it.answer->findChild<QWidget*>(QStringLiteral("chat_divider")));
@@ -369,7 +383,7 @@ TEST_F(ChatStudioE2e, ATwoLineQuestionReadBackAfterARestartKeepsItsAnswerUnderTh
     return now.bubble && inWindow(now.bubble).right() > window->width() - 100;
   }));
   bringIntoView(items().divider);
-  const QImage wide = screenshot(QStringLiteral("chat_restart_4_maximised"));
+  const QImage wide = screenshot(QStringLiteral("chat_restart_4_maximised"), drawn);
   const Items wideItems = items();
   ASSERT_TRUE(wideItems.divider && wideItems.bubble);
   EXPECT_LT(inWindow(wideItems.divider).bottom(), inWindow(wideItems.bubble).top());
@@ -382,7 +396,7 @@ TEST_F(ChatStudioE2e, ATwoLineQuestionReadBackAfterARestartKeepsItsAnswerUnderTh
   applyThemeMode(QStringLiteral("dark"));
   ASSERT_TRUE(waitUntil([&] { return items().text != nullptr; }));
   bringIntoView(items().divider);
-  const QImage dark = screenshot(QStringLiteral("chat_restart_3_dark"));
+  const QImage dark = screenshot(QStringLiteral("chat_restart_3_dark"), drawn);
   const Items darkItems = items();
   ASSERT_TRUE(darkItems.bubble && darkItems.divider);
   EXPECT_TRUE(closeTo(at(dark, darkItems.bubble, QPoint(4, darkItems.bubble->height() / 2)), QColor(0x19, 0x73, 0xF9)));
