@@ -16,6 +16,7 @@
 #include "app/core/safe_file.h"
 #include "app/core/worker.h"
 #include "app/media/file_cache_manager.h"
+#include "app/media/image_ops.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
 #include "app/widgets/url_cache_key.h"
@@ -173,6 +174,7 @@ Task<std::optional<QImage>> decodePictureFile(QString path, int maxHeight, Cance
   // Named first: GCC 12 destroys a closure temporary of an awaited call twice.
   auto decode = [path, maxHeight]() -> std::optional<QImage> {
     QImageReader reader(path);
+    pinPictureFormat(reader);
     reader.setAutoTransform(true);
     if (maxHeight > 0) {
       const QSize size = reader.size();
