@@ -13,12 +13,18 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifdef TAVRIN_ENGINE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include "engine_view.h"
 #include "tavrin/channels.h"
@@ -63,6 +69,16 @@ QString resolvePath(const QString& path) {
 }
 
 }  // namespace
+
+// The first text the application draws makes Qt read the font configuration and caches,
+// some milliseconds that otherwise come before the first frame: read them here, on a thread,
+// while the application library loads. The library is safe to enter from several threads.
+void warmUpFonts() {
+#ifdef TAVRIN_ENGINE_FONTCONFIG
+  static std::once_flag once;
+  std::call_once(once, [] { std::thread([] { FcInit(); }).detach(); });
+#endif
+}
 
 class Engine;
 
@@ -124,6 +140,7 @@ class Engine final : public QObject {
     view_->resize(qMax(1, qRound(width / dpr)), qMax(1, qRound(height / dpr)));
     new FirstPaintWatcher(view_, this);
 
+    warmUpFonts();
     live().push_back(this);
     ChannelRegistry::instance().setChannelLoader([](const QString& channel) {
       if (!live().empty()) live().back()->loadDeferredPluginFor(channel);
