@@ -9,22 +9,19 @@
 #include <QtCore/QLibrary>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtCore/QThreadPool>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifdef TAVRIN_ENGINE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
 
 #include "engine_view.h"
 #include "tavrin/channels.h"
@@ -70,14 +67,13 @@ QString resolvePath(const QString& path) {
 
 }  // namespace
 
-// The first text the application draws makes Qt read the font configuration and caches,
-// some milliseconds that otherwise come before the first frame: read them here, on a thread,
-// while the application library loads. The library is safe to enter from several threads.
+// The first text the application measures makes Qt read the font configuration and list
+// every installed font, milliseconds that otherwise come before the first frame: the list is
+// made here, on a pool thread, while the application library loads. The font database locks
+// itself, so a text measured meanwhile waits for the list rather than making its own.
 void warmUpFonts() {
-#ifdef TAVRIN_ENGINE_FONTCONFIG
   static std::once_flag once;
-  std::call_once(once, [] { std::thread([] { FcInit(); }).detach(); });
-#endif
+  std::call_once(once, [] { QThreadPool::globalInstance()->start([] { QFontDatabase::families(); }); });
 }
 
 class Engine;
