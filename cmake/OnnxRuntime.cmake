@@ -1,9 +1,6 @@
-# ONNX Runtime as scripts/setup unpacks it into third_party/onnxruntime: one imported target
-# (headers stay with the sources that include them), a copy of the library in dist/lib where
-# data/app.so looks for it, and the same file in the install.
-if(TARGET tavrin::onnxruntime)
-  return()
-endif()
+# ONNX Runtime as scripts/setup unpacks it into third_party/onnxruntime: its headers for the
+# sources that include them, a copy of the library in dist/lib where data/app.so loads it
+# from when segmentation is first used, and the same file in the install.
 set(TAVRIN_ONNXRUNTIME_DIR "${CMAKE_SOURCE_DIR}/third_party/onnxruntime" CACHE PATH
   "ONNX Runtime folder with include/ and lib/libonnxruntime.so.1")
 set(ort_lib "${TAVRIN_ONNXRUNTIME_DIR}/lib/libonnxruntime.so.1")
@@ -12,9 +9,4 @@ if(NOT EXISTS "${ort_lib}" OR NOT EXISTS "${TAVRIN_ONNXRUNTIME_DIR}/include/onnx
 endif()
 file(MAKE_DIRECTORY "${TAVRIN_DIST}/lib")
 configure_file("${ort_lib}" "${TAVRIN_DIST}/lib/libonnxruntime.so.1" COPYONLY)
-add_library(tavrin::onnxruntime SHARED IMPORTED GLOBAL)
-set_target_properties(tavrin::onnxruntime PROPERTIES
-  IMPORTED_LOCATION "${TAVRIN_DIST}/lib/libonnxruntime.so.1"
-  IMPORTED_SONAME "libonnxruntime.so.1"
-  INTERFACE_INCLUDE_DIRECTORIES "${TAVRIN_ONNXRUNTIME_DIR}/include")
 install(FILES "${ort_lib}" DESTINATION lib)

@@ -11,7 +11,7 @@ set(TAVRIN_TEST_PCH_HEADERS ${TAVRIN_WIDGET_PCH_HEADERS} <gtest/gtest.h>)
 # tavrin_use_pch(<target> <kind>): the target takes the one precompiled header of its kind
 # (app, test, plugin) instead of building its own; the header is built once for the whole tree.
 # Its owner is made on first use, in the caller's folder, so it is compiled with the same
-# folder settings as its users (the plugins' hidden visibility).
+# folder settings as its users.
 function(tavrin_use_pch target kind)
   set(owner tavrin_pch_${kind})
   if(NOT TARGET ${owner})

@@ -1,5 +1,6 @@
 #pragma once
-// The native plugin libraries the runner links and registers with the engine.
+// The native plugin libraries the runner registers with the engine: linked, or loaded by the
+// engine on first use (generated_plugin_registrant.cpp says which).
 
 #include "tavrin/engine.h"
 
@@ -26,5 +27,6 @@ void WindowManagerPluginRegisterWithRegistrar(TavrinPluginRegistrarRef registrar
 }
 #endif
 
-// Registers the fifteen plugins with the engine, in the order they must start.
+// Registers the fifteen plugins with the engine, in the order they must start; those that
+// nothing at start-up calls as deferred plugins, loaded when their channel is first used.
 void registerPlugins(TavrinEngineRef engine);

@@ -20,6 +20,7 @@
 #include "app/core/log.h"
 #include "app/core/safe_file.h"
 #include "app/core/worker.h"
+#include "app/media/image_ops.h"
 #include "app/media/media_cache.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 Task<bool> decodesAsPicture(QString path) {
   auto check = [path] {
     QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    if (!pinPictureFormat(reader)) reader.setDecideFormatFromContent(true);
     return reader.canRead() && !reader.read().isNull();
   };
   const bool picture = co_await runOnWorker(check);

@@ -3,6 +3,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QImageReader>
 #include <algorithm>
 
 #include "app/core/clock.h"
@@ -35,6 +36,22 @@ ImageType detectImageType(const QByteArray& bytes) {
   return ImageType::unknown;
 }
 
+bool pinPictureFormat(QImageReader& reader) {
+  QIODevice* device = reader.device();
+  if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly))) return false;
+  const char* format = nullptr;
+  switch (detectImageType(device->peek(16))) {
+    case ImageType::png: format = "png"; break;
+    case ImageType::jpg: format = "jpeg"; break;
+    case ImageType::gif: format = "gif"; break;
+    case ImageType::webp: format = "webp"; break;
+    case ImageType::unknown: return false;
+  }
+  reader.setFormat(format);
+  reader.setAutoDetectImageFormat(false);
+  return true;
+}
+
 QSize jpegTargetSize(QSize size, int limit) {
   const int w = size.width(), h = size.height();
   if (w <= 0 || h <= 0) return {};
@@ -48,7 +65,11 @@ QSize jpegTargetSize(QSize size, int limit) {
 
 Task<std::optional<QImage>> decodeUiImage(QByteArray bytes) {
   auto decode = [bytes]() -> std::optional<QImage> {
-    QImage decoded = QImage::fromData(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    pinPictureFormat(reader);
+    QImage decoded = reader.read();
     if (decoded.isNull()) return std::nullopt;
     return decoded;
   };

@@ -9,6 +9,8 @@
 #include <QtGui/QImage>
 #include <optional>
 
+class QImageReader;
+
 #include "app/core/task.h"
 #include "app/media/picked_image.h"
 
@@ -18,6 +20,10 @@ QString imageTypeName(ImageType type);
 // "ImageType.png", as log lines print a value.
 QString imageTypeText(ImageType type);
 ImageType detectImageType(const QByteArray& bytes);
+// Sets `reader` to the format its picture's first bytes name, with guessing off: a reader
+// left to guess asks every image plugin first, which loads them all with their libraries on
+// the first picture of a run. Returns false (the reader unchanged) for a kind not told apart.
+bool pinPictureFormat(QImageReader& reader);
 
 inline constexpr int kJpegSideLimit = 1024;
 // The encoded size: the shorter side at most `limit`, the other in proportion (integer

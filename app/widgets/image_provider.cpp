@@ -16,6 +16,7 @@
 #include "app/core/safe_file.h"
 #include "app/core/worker.h"
 #include "app/media/file_cache_manager.h"
+#include "app/media/image_ops.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
 #include "app/widgets/url_cache_key.h"
@@ -183,6 +184,7 @@ Task<std::optional<QImage>> decodePictureFile(QString path, QSize maxSize, Cance
   // Named first: GCC 12 destroys a closure temporary of an awaited call twice.
   auto decode = [path, maxSize]() -> std::optional<QImage> {
     QImageReader reader(path);
+    pinPictureFormat(reader);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     const QSize scaled = boundedDecodeSize(size, maxSize);

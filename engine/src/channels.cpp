@@ -62,6 +62,11 @@ struct ChannelRegistry::Impl {
   QHash<QString, StreamHandler> streams;
   QMap<ListenId, Listener> listeners;
   ListenId nextId = 1;
+  std::function<void(const QString&)> loader;
+
+  void loadIfMissing(const QHash<QString, MethodHandler>& handlers, const QString& channel) {
+    if (loader && !handlers.contains(channel)) loader(channel);
+  }
 };
 
 ChannelRegistry::ChannelRegistry() : d(std::make_unique<Impl>()) {}
@@ -105,7 +110,12 @@ void callOnce(const QHash<QString, MethodHandler>& handlers, const QString& chan
 
 void ChannelRegistry::invoke(const QString& channel, const QString& method, const QVariant& args,
                              MethodResult result) {
+  d->loadIfMissing(d->methods, channel);
   callOnce(d->methods, channel, method, args, std::move(result));
+}
+
+void ChannelRegistry::setChannelLoader(std::function<void(const QString& channel)> loader) {
+  d->loader = std::move(loader);
 }
 
 void ChannelRegistry::setAppHandler(const QString& channel, MethodHandler handler) {
@@ -135,6 +145,7 @@ ChannelRegistry::ListenId ChannelRegistry::listen(
     const QString& channel, const QVariant& args,
     std::function<void(const EventMessage&)> onEvent) {
   const ListenId id = d->nextId++;
+  if (d->loader && !d->streams.contains(channel)) d->loader(channel);
   auto it = d->streams.constFind(channel);
   if (it == d->streams.constEnd()) {
     if (onEvent)

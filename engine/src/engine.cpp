@@ -8,10 +8,14 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLibrary>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtCore/QThreadPool>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <mutex>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -63,6 +67,15 @@ QString resolvePath(const QString& path) {
 
 }  // namespace
 
+// The first text the application measures makes Qt read the font configuration and list
+// every installed font, milliseconds that otherwise come before the first frame: the list is
+// made here, on a pool thread, while the application library loads. The font database locks
+// itself, so a text measured meanwhile waits for the list rather than making its own.
+void warmUpFonts() {
+  static std::once_flag once;
+  std::call_once(once, [] { QThreadPool::globalInstance()->start([] { QFontDatabase::families(); }); });
+}
+
 class Engine;
 
 class Registrar final : public PluginRegistrar {
@@ -107,7 +120,7 @@ class FirstPaintWatcher final : public QObject {
 
 class Engine final : public QObject {
  public:
-  Engine(int width, int height, const TavrinEngineProperties& p) {
+  Engine(int width, int height, const TavrinEngineProperties& p) : startedAt_(msSinceProcessStart()) {
     assetsDir_ = resolvePath(fromWide(p.assets_path));
     appLibrary_ = resolvePath(fromWide(p.app_library_path));
     entryPoint_ = (p.entry_point && *p.entry_point) ? QString::fromUtf8(p.entry_point)
@@ -123,7 +136,11 @@ class Engine final : public QObject {
     view_->resize(qMax(1, qRound(width / dpr)), qMax(1, qRound(height / dpr)));
     new FirstPaintWatcher(view_, this);
 
+    warmUpFonts();
     live().push_back(this);
+    ChannelRegistry::instance().setChannelLoader([](const QString& channel) {
+      if (!live().empty()) live().back()->loadDeferredPluginFor(channel);
+    });
     // The first turn of the message loop: after the runner registered the plugins, so the
     // entry point's first channel call finds its plugin.
     QMetaObject::invokeMethod(this, &Engine::runEntryPoint, Qt::QueuedConnection);
@@ -135,7 +152,10 @@ class Engine final : public QObject {
     delegates_.clear();
     // Handlers go before the view: widgets torn down with it may still cancel a stream, and
     // the plugin behind that handler may already be gone.
-    if (engines.empty()) ChannelRegistry::instance().clear();
+    if (engines.empty()) {
+      ChannelRegistry::instance().setChannelLoader({});
+      ChannelRegistry::instance().clear();
+    }
     delete view_.data();
     registrars_.clear();
   }
@@ -154,6 +174,35 @@ class Engine final : public QObject {
     if (it == registrars_.end())
       it = registrars_.emplace(name, std::make_unique<Registrar>(*this, name)).first;
     return it->second.get();
+  }
+
+  void addDeferredPlugin(QString name, QString library, QString registerFunction, QStringList channels) {
+    deferred_.push_back({std::move(name), resolvePath(library), std::move(registerFunction), std::move(channels)});
+  }
+
+  // Loads the deferred plugin that serves `channel`, once; the library stays loaded.
+  void loadDeferredPluginFor(const QString& channel) {
+    for (DeferredPlugin& p : deferred_) {
+      if (p.tried || !p.channels.contains(channel)) continue;
+      p.tried = true;
+      const long long start = msSinceProcessStart();
+      QLibrary library(p.library);
+      if (!library.load()) {
+        errorLine(QStringLiteral("Engine plugin %1 failed to load: %2").arg(p.name, library.errorString()));
+        return;
+      }
+      using RegisterFunction = void (*)(TavrinPluginRegistrarRef);
+      auto fn = reinterpret_cast<RegisterFunction>(library.resolve(p.registerFunction.toUtf8()));
+      if (!fn) {
+        errorLine(QStringLiteral("Engine plugin %1 has no %2").arg(p.name, p.registerFunction));
+        return;
+      }
+      fn(reinterpret_cast<TavrinPluginRegistrarRef>(static_cast<PluginRegistrar*>(registrar(p.name))));
+      logLine(QStringLiteral("engine plugin %1 loaded for %2 in %3 ms")
+                  .arg(p.name, channel)
+                  .arg(msSinceProcessStart() - start));
+      return;
+    }
   }
 
   int addDelegate(TopLevelWindowProcDelegate delegate) {
@@ -192,8 +241,15 @@ class Engine final : public QObject {
       return;
     }
     app_ = std::make_unique<QLibrary>(appLibrary_);
+    const long long loadStart = msSinceProcessStart();
+    logLine(QStringLiteral("engine started at %1 ms").arg(startedAt_));
     // Never unloaded: the application's objects and static data live until the process ends.
-    if (!app_->load()) {
+    const bool loaded = app_->load();
+    if (loaded) {
+      const long long loadedAt = msSinceProcessStart();
+      logLine(QStringLiteral("engine app library loaded in %1 ms at %2 ms").arg(loadedAt - loadStart).arg(loadedAt));
+    }
+    if (!loaded) {
       errorLine(QStringLiteral("Engine app library failed to load: %1").arg(app_->errorString()));
       return;
     }
@@ -203,6 +259,7 @@ class Engine final : public QObject {
       return;
     }
     const int rc = entry(static_cast<int>(args_.size()), argv_.data(), view_.data());
+    logLine(QStringLiteral("engine entry point returned at %1 ms").arg(msSinceProcessStart()));
     if (rc != 0) errorLine(QStringLiteral("Engine entry point %1 returned %2").arg(entryPoint_).arg(rc));
   }
 
@@ -214,8 +271,17 @@ class Engine final : public QObject {
   QPointer<QWidget> view_;  // QWidget: plugins may ask for it while it is being destroyed
   std::map<QString, std::unique_ptr<Registrar>> registrars_;
   std::map<int, TopLevelWindowProcDelegate> delegates_;
+  struct DeferredPlugin {
+    QString name;
+    QString library;
+    QString registerFunction;
+    QStringList channels;
+    bool tried = false;
+  };
+  std::vector<DeferredPlugin> deferred_;
   int nextDelegateId_ = 1;
   std::unique_ptr<QLibrary> app_;
+  long long startedAt_ = -1;
 };
 
 QWidget* Registrar::view() const { return engine_.view(); }
@@ -321,6 +387,17 @@ TavrinPluginRegistrarRef TavrinEngineGetPluginRegistrar(TavrinEngineRef engine,
   if (!e) return nullptr;
   tavrin::PluginRegistrar* r = e->registrar(QString::fromUtf8(plugin_name ? plugin_name : ""));
   return reinterpret_cast<TavrinPluginRegistrarRef>(r);
+}
+
+void TavrinEngineRegisterDeferredPlugin(TavrinEngineRef engine, const char* plugin_name,
+                                        const char* library, const char* register_function,
+                                        const char* const* channels) {
+  Engine* e = tavrin::detail::fromEngine(engine);
+  if (!e || !library || !register_function || !channels) return;
+  QStringList names;
+  for (const char* const* c = channels; *c; ++c) names.append(QString::fromUtf8(*c));
+  e->addDeferredPlugin(QString::fromUtf8(plugin_name ? plugin_name : ""), QString::fromUtf8(library),
+                       QString::fromUtf8(register_function), names);
 }
 
 unsigned int TavrinGetDpiForMonitor(void* monitor) {

@@ -156,6 +156,68 @@ TEST_F(EngineTest, RegistrarsAreNamedAndOfferTopLevelDelegates) {
   EXPECT_EQ(controller.handleTopLevelWindowProc(nullptr, WM_USER + 1, 0, 0), std::nullopt);
 }
 
+TEST_F(EngineTest, ADeferredPluginLoadsOnceWhenOneOfItsChannelsIsFirstUsed) {
+  tavrin::ViewController controller(400, 300, projectFor("/none"));
+  QCoreApplication::processEvents();
+  const char* const channels[] = {"deferred_probe", "deferred_probe/events", nullptr};
+  TavrinEngineRegisterDeferredPlugin(controller.engine(), "deferred_probe", RUNNER_DEFERRED_PLUGIN,
+                                     "DeferredProbePluginRegisterWithRegistrar", channels);
+  ChannelRegistry& registry = ChannelRegistry::instance();
+  EXPECT_FALSE(registry.hasMethodHandler(QStringLiteral("deferred_probe")));  // not loaded yet
+
+  // A listen loads it as a call does.
+  std::vector<tavrin::EventMessage> events;
+  registry.listen(QStringLiteral("deferred_probe/events"), {},
+                  [&](const tavrin::EventMessage& m) { events.push_back(m); });
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, tavrin::EventMessage::Data);
+  EXPECT_EQ(events[0].value.toString(), QStringLiteral("listening"));
+
+  std::optional<ChannelReply> reply;
+  registry.invoke(QStringLiteral("deferred_probe"), QStringLiteral("ping"), {},
+                  [&](ChannelReply r) { reply = std::move(r); });
+  ASSERT_TRUE(reply && reply->ok);
+  const QVariantMap answer = reply->value.toMap();
+  EXPECT_EQ(answer.value(QStringLiteral("registrar")).toString(), QStringLiteral("deferred_probe"));
+  EXPECT_EQ(answer.value(QStringLiteral("registrations")).toInt(), 1);
+  // Channels of no plugin stay unanswered, and do not load it again.
+  reply.reset();
+  registry.invoke(QStringLiteral("nobody"), QStringLiteral("ping"), {}, [&](ChannelReply r) { reply = std::move(r); });
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->isNotImplemented());
+}
+
+TEST_F(EngineTest, ADeferredPluginThatCannotLoadIsOneErrorLineAndNotImplemented) {
+  struct Case {
+    const char* name;
+    const char* library;
+    const char* function;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"no library", "/nonexistent/lib/libtavrin_plugin_gone.so", "GonePluginRegisterWithRegistrar",
+       "Engine plugin gone failed to load"},
+      {"no registration function", RUNNER_DEFERRED_PLUGIN, "GonePluginRegisterWithRegistrar",
+       "Engine plugin gone has no GonePluginRegisterWithRegistrar"},
+  };
+  for (const Case& c : cases) {
+    tavrin::ViewController controller(400, 300, projectFor("/none"));
+    QCoreApplication::processEvents();
+    const char* const channels[] = {"gone", nullptr};
+    TavrinEngineRegisterDeferredPlugin(controller.engine(), "gone", c.library, c.function, channels);
+    StderrCapture err;
+    std::vector<ChannelReply> replies;
+    for (int i = 0; i < 2; ++i)
+      ChannelRegistry::instance().invoke(QStringLiteral("gone"), QStringLiteral("ping"), {},
+                                         [&](ChannelReply r) { replies.push_back(std::move(r)); });
+    const std::string text = err.text();
+    EXPECT_NE(text.find(c.fragment), std::string::npos) << c.name << ": " << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.name << ": " << text;
+    ASSERT_EQ(replies.size(), 2u) << c.name;
+    for (const ChannelReply& r : replies) EXPECT_TRUE(r.isNotImplemented()) << c.name;
+  }
+}
+
 TEST(EngineMonitor, DpiIs96TimesTheScreensPixelRatio) {
   EXPECT_EQ(TavrinGetDpiForMonitor(MonitorFromPoint(POINT{100, 100}, MONITOR_DEFAULTTONEAREST)), 96u);
   EXPECT_EQ(TavrinGetDpiForMonitor(MonitorFromPoint(POINT{2500, 100}, MONITOR_DEFAULTTONEAREST)), 144u);

@@ -170,4 +170,65 @@ TEST(SelectMaskPoints, EqualsConversionScalingAndThinningInTurn) {
   }
 }
 
+// The search by mask patches and cells gives what converting every pixel, scaling and thinning
+// in turn gives: the same points in the same order, and the same count before thinning.
+TEST(SelectMaskPoints, SameAsEveryPixelInTurnOnLargeAndOddPictures) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Mask {
+    const char* name;
+    int rows, cols, stride;
+    std::vector<float> values;
+  };
+  const auto make = [](const char* name, int rows, int cols, int stride, auto&& value) {
+    Mask m{name, rows, cols, stride, std::vector<float>(size_t(rows) * size_t(cols) * size_t(stride), 0.0f)};
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) m.values[(size_t(r) * size_t(cols) + size_t(c)) * size_t(stride)] = value(r, c);
+    return m;
+  };
+  uint32_t seed = 12345;
+  const auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  const std::vector<Mask> masks = {
+      make("disc of ones", 256, 256, 1, [](int r, int c) { return std::hypot(r - 128, c - 128) < 110 ? 1.0f : 0.0f; }),
+      make("logits", 256, 256, 1,
+           [](int r, int c) { return float(12 - std::hypot(r - 100, c - 140) / 6 + 3 * std::sin(r * 0.2) * std::cos(c * 0.15)); }),
+      make("all ones", 64, 64, 1, [](int, int) { return 1.0f; }),
+      make("next to one", 40, 40, 1,
+           [](int r, int c) { return (r * 7 + c * 3) % 3 == 0 ? std::nextafter(1.0f, 0.0f) : (r + c) % 2 ? 1.0f : std::nextafter(1.0f, 2.0f); }),
+      make("noise about one", 50, 30, 1, [&](int, int) { return 0.9f + 0.2f * noise(); }),
+      make("not finite", 32, 32, 1,
+           [&](int r, int c) { return (r * c) % 37 == 5 ? nan : (r * c) % 41 == 3 ? inf : (r + c) % 29 == 1 ? -inf : r < 20 ? 2.0f : 0.5f; }),
+      make("nested, wide", 48, 64, 2, [](int r, int c) { return (r / 6 + c / 9) % 2 ? 1.5f : -3.0f; }),
+  };
+  struct Picture {
+    int width, height;
+    double pixelsPerDisplayUnit;
+  };
+  const Picture pictures[] = {{997, 611, 2.49}, {640, 480, 1.0}, {300, 200, 0.3}, {37, 23, 0.75}, {100, 80, 1 / 3.0}, {2, 2, 1.0}};
+
+  const auto check = [](const Mask& m, const Picture& p) {
+    SCOPED_TRACE(testing::Message() << m.name << " onto " << p.width << "x" << p.height << " at " << p.pixelsPerDisplayUnit);
+    const MaskView view{m.values.data(), m.rows, m.cols, m.stride};
+    PointList display = maskToPoints(view, p.width, p.height);
+    const int64_t before = int64_t(display.size());
+    for (QPointF& q : display) q = QPointF(q.x() / p.pixelsPerDisplayUnit, q.y() / p.pixelsPerDisplayUnit);
+    const SelectedPoints got = selectMaskPoints(view, p.width, p.height, p.pixelsPerDisplayUnit);
+    EXPECT_EQ(got.before, before);
+    const PointList want = thinPointsToGrid(display);
+    ASSERT_EQ(got.thinned.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      ASSERT_TRUE(std::memcmp(&got.thinned[i], &want[i], sizeof(QPointF)) == 0)
+          << "point " << i << ": " << got.thinned[i].x() << ", " << got.thinned[i].y() << " instead of " << want[i].x()
+          << ", " << want[i].y();
+  };
+  for (const Mask& m : masks)
+    for (const Picture& p : pictures) check(m, p);
+  // The benchmark's lasso: a large photo shown 400 wide.
+  check(masks[0], {4000, 3000, 10.0});
+  check(masks[1], {4000, 3000, 10.0});
+}
+
 }  // namespace

@@ -266,4 +266,30 @@ TEST_F(Store, TheEnvironmentIsMadeOncePerLifetimeEvenWhenItFails) {
   EXPECT_NE(waitFor(edgeSam().encoderSession()), nullptr);
 }
 
+// The runtime is loaded when segmentation is first used; a library that is missing or is no
+// ONNX Runtime ends there, as an environment that failed, and leaves no session.
+TEST_F(Store, AMissingOrUnusableRuntimeLibraryFailsTheEnvironmentOnly) {
+  const QString text = QDir(box.scratch()).filePath("libonnxruntime.so.1");
+  writeAll(text, "not a library");
+  const std::pair<const char*, QString> cases[] = {{"missing", QDir(box.scratch()).filePath("nothing/libonnxruntime.so.1")},
+                                                   {"not a library", text},
+                                                   {"another library", QStringLiteral("libz.so.1")}};
+  box.placeModels(fixtureModel("encoder"), fixtureModel("decoder"));
+  for (const auto& [name, file] : cases) {
+    SCOPED_TRACE(name);
+    logs.clear();
+    edgeSam().release();
+    setOnnxRuntimeLibraryForTests(file);
+    waitFor(edgeSam().ensureInitialized());
+    EXPECT_TRUE(logs.contains("EdgeSAM 初始化失败: ONNX Runtime " + file));
+    EXPECT_EQ(waitFor(edgeSam().encoderSession()), nullptr);
+    EXPECT_TRUE(logs.contains("Error creating ONNX session: no ONNX Runtime environment"));
+    EXPECT_EQ(box.openDialogs(), 0);
+  }
+  setOnnxRuntimeLibraryForTests({});
+  edgeSam().release();
+  waitFor(edgeSam().ensureInitialized());
+  EXPECT_NE(waitFor(edgeSam().encoderSession()), nullptr);
+}
+
 }  // namespace

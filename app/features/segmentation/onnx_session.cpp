@@ -1,11 +1,19 @@
 #include "app/features/segmentation/onnx_session.h"
 
+// The runtime is not linked: it is loaded when segmentation is first used (see
+// loadOnnxRuntime), so the C++ interface takes its function table from there.
+#define ORT_API_MANUAL_INIT
 #include <onnxruntime_cxx_api.h>
+#undef ORT_API_MANUAL_INIT
+
+#include <dlfcn.h>
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
+#include <mutex>
+#include <stdexcept>
 
 class OnnxEnvironment {
  public:
@@ -20,6 +28,44 @@ struct OnnxSession::Core {
 };
 
 namespace {
+
+struct LoadedOnnxRuntime {
+  std::mutex mutex;
+  QString library = QString::fromLatin1(kOnnxRuntimeLibrary);
+  QString loadedFrom;  // the library whose table the C++ interface uses; empty before
+  const OrtApiBase* base = nullptr;
+};
+LoadedOnnxRuntime& loadedOnnxRuntime() {
+  static LoadedOnnxRuntime runtime;
+  return runtime;
+}
+
+// The runtime's API base, loading the library on first use; the library stays loaded for the
+// rest of the run. A library that is missing, is no ONNX Runtime or is too old for the
+// interface we were built with throws std::runtime_error, which the environment's maker
+// reports as its own failure.
+const OrtApiBase* loadOnnxRuntime() {
+  LoadedOnnxRuntime& rt = loadedOnnxRuntime();
+  std::lock_guard lock(rt.mutex);
+  if (rt.base && rt.loadedFrom == rt.library) return rt.base;
+  const QByteArray file = rt.library.toLocal8Bit();
+  // Looked up from here, so that a bare name is found beside the app as its own libraries are.
+  void* handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) throw std::runtime_error("ONNX Runtime " + file.toStdString() + " cannot be loaded: " + dlerror());
+  using GetApiBase = const OrtApiBase* (*)();
+  const auto getApiBase = reinterpret_cast<GetApiBase>(dlsym(handle, "OrtGetApiBase"));
+  const OrtApiBase* base = getApiBase ? getApiBase() : nullptr;
+  const OrtApi* api = base ? base->GetApi(ORT_API_VERSION) : nullptr;
+  if (!api) {
+    dlclose(handle);
+    throw std::runtime_error("ONNX Runtime " + file.toStdString() + " has no interface of version " +
+                             std::to_string(ORT_API_VERSION));
+  }
+  Ort::InitApi(api);
+  rt.base = base;
+  rt.loadedFrom = rt.library;
+  return base;
+}
 
 // Runs `fn` on `pool` and resumes the awaiting coroutine on the UI thread.
 template <typename F, typename R = std::invoke_result_t<F>>
@@ -82,7 +128,14 @@ OnnxRunOutcome runOn(OnnxSession::Core& core, const std::vector<OnnxInput>& inpu
 
 }  // namespace
 
+void setOnnxRuntimeLibraryForTests(const QString& file) {
+  LoadedOnnxRuntime& rt = loadedOnnxRuntime();
+  std::lock_guard lock(rt.mutex);
+  rt.library = file.isEmpty() ? QString::fromLatin1(kOnnxRuntimeLibrary) : file;
+}
+
 std::shared_ptr<OnnxEnvironment> makeOnnxEnvironment() {
+  loadOnnxRuntime();
   try {
     return std::make_shared<OnnxEnvironment>();
   } catch (const Ort::Exception& e) {
@@ -90,7 +143,7 @@ std::shared_ptr<OnnxEnvironment> makeOnnxEnvironment() {
   }
 }
 
-QString onnxRuntimeVersion() { return QString::fromUtf8(OrtGetApiBase()->GetVersionString()); }
+QString onnxRuntimeVersion() { return QString::fromUtf8(loadOnnxRuntime()->GetVersionString()); }
 
 OnnxSession::OnnxSession() : worker_(std::make_unique<QThreadPool>()), core_(std::make_shared<Core>()) {
   worker_->setMaxThreadCount(1);

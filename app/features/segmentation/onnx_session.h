@@ -19,9 +19,16 @@
 class QThreadPool;
 class OnnxEnvironment;  // the runtime's environment; sessions keep it alive while they run
 
-// A new environment with fatal-only logging. Throws std::runtime_error on failure.
+// The runtime's library, looked up beside the app's own libraries when segmentation is first
+// used rather than when the app loads.
+inline constexpr const char* kOnnxRuntimeLibrary = "libonnxruntime.so.1";
+// Another library file to load in its place (empty: the usual one); one already loaded stays.
+void setOnnxRuntimeLibraryForTests(const QString& file);
+
+// A new environment with fatal-only logging, the runtime loaded first. Throws
+// std::runtime_error on failure, a missing or unusable runtime library included.
 std::shared_ptr<OnnxEnvironment> makeOnnxEnvironment();
-// The version text the runtime's API base reports.
+// The version text the runtime's API base reports (throws as makeOnnxEnvironment does).
 QString onnxRuntimeVersion();
 
 struct OnnxInput {

@@ -52,9 +52,10 @@ PointList maskToPoints(const MaskView& mask, int width, int height);
 // The first point of each 3 × 3 cell, in input order.
 PointList thinPointsToGrid(const PointList& points);
 
-// maskToPoints, each position divided by `pixelsPerDisplayUnit`, then thinPointsToGrid, in one
-// pass: a large picture never holds all its selected positions at once. `before` counts the
-// display points ahead of the thinning.
+// What maskToPoints, each position divided by `pixelsPerDisplayUnit`, then thinPointsToGrid
+// give, without visiting every pixel: each thinning cell is searched only up to its first
+// selected pixel, and mask patches wholly inside or outside are answered from their corners.
+// `before` counts the display points ahead of the thinning.
 struct SelectedPoints {
   int64_t before = 0;
   PointList thinned;

@@ -79,6 +79,10 @@ class TAVRIN_ENGINE_EXPORT ChannelRegistry {
                   std::function<void(const EventMessage&)> onEvent);
   void cancel(ListenId id);
 
+  // Asked for a channel that has no handler, just before the call or listen answers "not
+  // implemented": the engine loads a plugin there on first use, which installs its handlers.
+  void setChannelLoader(std::function<void(const QString& channel)> loader);
+
   // Removes every handler and listener (tests).
   void clear();
 

@@ -71,6 +71,17 @@ TAVRIN_ENGINE_EXPORT void TavrinEngineReloadSystemFonts(TavrinEngineRef engine);
 TAVRIN_ENGINE_EXPORT TavrinPluginRegistrarRef
 TavrinEngineGetPluginRegistrar(TavrinEngineRef engine, const char* plugin_name);
 
+// Registers a plugin that is loaded when the application first calls or listens on one of
+// its channels, rather than with the program: `library` is the plugin library (a relative path
+// counts from the program's folder), `register_function` its registration function and
+// `channels` the NULL-terminated list of the channel names it serves. A library or function
+// that cannot be found is reported on stderr once; its channels then answer "not implemented".
+TAVRIN_ENGINE_EXPORT void TavrinEngineRegisterDeferredPlugin(TavrinEngineRef engine,
+                                                             const char* plugin_name,
+                                                             const char* library,
+                                                             const char* register_function,
+                                                             const char* const* channels);
+
 // 96 times the monitor's device pixel ratio; the primary monitor's for an unknown handle.
 TAVRIN_ENGINE_EXPORT unsigned int TavrinGetDpiForMonitor(void* monitor);
 

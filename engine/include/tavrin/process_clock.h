@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,9 +12,19 @@
 
 namespace tavrin {
 
-// -1 where the system does not say. Resolution is the kernel's clock tick (10 ms here).
+// -1 where the system does not say. Resolution is the kernel's clock tick (10 ms here), unless
+// the launcher gave the time it started the program as TAVRIN_LAUNCH_EPOCH_US (microseconds
+// since the epoch, as a benchmark sets it): then the milliseconds since that moment.
 inline long long msSinceProcessStart() {
 #if defined(__linux__)
+  if (const char* launch = getenv("TAVRIN_LAUNCH_EPOCH_US")) {
+    const long long launchUs = atoll(launch);
+    struct timespec wall;
+    if (launchUs > 0 && clock_gettime(CLOCK_REALTIME, &wall) == 0) {
+      const long long nowUs = static_cast<long long>(wall.tv_sec) * 1000000 + wall.tv_nsec / 1000;
+      return nowUs >= launchUs ? (nowUs - launchUs) / 1000 : 0;
+    }
+  }
   char buf[1024];
   FILE* f = fopen("/proc/self/stat", "r");
   if (!f) return -1;

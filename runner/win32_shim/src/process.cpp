@@ -3,6 +3,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QIcon>
+#include <QtGui/QImageReader>
+#include <QtGui/QPixmap>
 
 #include <cerrno>
 #include <cstdio>
@@ -97,7 +99,15 @@ HICON WINAPI LoadIconW(HINSTANCE, LPCWSTR name) {
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     if (files.isEmpty()) return nullptr;
     auto icon = std::make_unique<QIcon>();
-    for (const QString& f : files) icon->addFile(dir.filePath(f));
+    for (const QString& f : files) {
+      // Read as the PNGs they are: a reader left to guess (QIcon::addFile) asks every image
+      // plugin first, loading them all and their libraries before the window shows.
+      QImageReader reader(dir.filePath(f), "png");
+      reader.setAutoDetectImageFormat(false);
+      const QImage image = reader.read();
+      if (!image.isNull()) icon->addPixmap(QPixmap::fromImage(image));
+    }
+    if (icon->isNull()) return nullptr;
     it = cache.emplace(id, std::move(icon)).first;
   }
   return reinterpret_cast<HICON>(it->second.get());
