@@ -333,9 +333,8 @@ SheetSS::SheetSS(SheetSSInputs inputs, QWidget* parent) : QWidget(parent), in_(s
   column->addSpacing(suRounded(20));
   auto* confirmButton = new StoryboardSheetButton(tr_("aivideo_create_sheet_btn_confirm"), StoryboardSheetButton::Kind::primary, this);
   confirmButton->setObjectName(QStringLiteral("sheet_confirm"));
-  confirmButton->setFixedWidth(suRounded(1024));
   connect(confirmButton, &QAbstractButton::clicked, this, [this] { confirm(); });
-  column->addWidget(confirmButton, 0, Qt::AlignHCenter);
+  column->addLayout(centredFullWidth(confirmButton));
   currentTab_.observe(this, [this] {
     log("SheetSS tab change ", currentTab());
     renderControls();
