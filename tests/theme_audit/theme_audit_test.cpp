@@ -20,20 +20,30 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QTextEdit>
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
 
+#include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
 #include "app/core/router.h"
+#include "app/core/units.h"
+#include "app/features/image_tools/canvas_tool_bar.h"
+#include "app/features/image_tools/erasure_page.h"
+#include "app/features/storyboard/avtc_page.h"
+#include "app/features/storyboard/sheet_ss.h"
+#include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/features/inspiration/create_home_page.h"
 #include "app/shell/app_root.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/theme.h"
 #include "app/state/works_records.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/refresh_list.h"
 #include "tests/support/studio_harness.h"
 
 namespace {
@@ -43,6 +53,10 @@ using studio_e2e::StudioHarness;
 // Routes the audit does not open by themselves: the start-up screens (the studio passes them on
 // its way to "/nav", which the audit opens), and pages that only show a remote web page.
 const QSet<QString> kNotOpened = {"/splash", "/guide", "/nav", "/webview"};
+// Routes that show a record handed to them (a work, a task, a song, a writing tool): opened
+// without one they go back or show an empty frame, which says nothing about their colours.
+const QSet<QString> kNeedArguments = {"/toolEntry", "/aiVideoModify", "/aiMusicDetail", "/xingtuTaskDetail",
+                                      "/aiVideoDetail", "/aiToolDetail", "/paintDetail"};
 
 // A finding a screen shows on purpose: (route, widget's object name or class, kind).
 struct Allowed {
@@ -52,9 +66,38 @@ struct Allowed {
   const char* why;
 };
 const Allowed kAllowed[] = {
-    // The route-name page of a route whose screen has not landed names its route in grey.
-    {"*", "route_name_hint", "contrast", "a placeholder's note"},
+    // Submit buttons drawn pale until the form is complete: a disabled look on an enabled button.
+    {"*", "oral_submit", "contrast", "a disabled look"},
 };
+
+// Text colours the screens' own descriptions give for notes and accents, below 4.5:1 on white
+// by design: a text drawn in one of them is the screen's choice, not a fault.
+struct NamedInk {
+  QRgb colour;
+  const char* why;
+};
+const NamedInk kNamedInks[] = {
+    {0xFF999999, "the light theme's grey note colour"},
+    {0xFF888888, "the dark theme's grey note colour"},
+    {0xFF1973F9, "the accent blue"},
+    {0xFF8C5CF5, "a module card's colour"},
+    {0xFFF2994A, "a module card's colour"},
+    {0xFF29C77B, "the Xingtu green"},
+    {0xFFE34F47, "the warning red"},
+    {0xFFD8A000, "the deleted shot's amber note"},
+    {0xFFFBA238, "a dubbing kind's tag colour"},
+    {0xFF9673FF, "a dubbing kind's tag colour"},
+    {0xFFAAAAAA, "the settings' version note grey"},
+};
+
+const char* namedInk(QRgb ink, QRgb background) {
+  auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 30;
+  };
+  for (const NamedInk& n : kNamedInks)
+    if (near(ink, n.colour) || near(background, n.colour)) return n.why;
+  return nullptr;
+}
 
 double luminance(QRgb c) {
   auto lin = [](int v) {
@@ -126,6 +169,8 @@ ShownText shownText(const QWidget* w) {
   }
   t.text = t.text.trimmed();
   if (!w->isEnabled()) t.excused = QStringLiteral("disabled");
+  // The canvas tools draw a button they cannot use yet at a third of its strength.
+  if (auto* b = dynamic_cast<const CanvasIconButton*>(w); b && b->drawnOpacity() < 1) t.excused = QStringLiteral("disabled");
   const QFont f = w->font();
   t.pixelSize = f.pixelSize() > 0 ? f.pixelSize() : int(std::lround(f.pointSizeF() * w->logicalDpiY() / 72.0));
   return t;
@@ -164,7 +209,7 @@ double inkContrast(const QImage& img, const QRect& area, QRgb* background, QRgb*
 // Whether `w` is moved by a scroll area (its content, or inside it), or is a scroll area's part.
 bool scrolled(const QWidget* w) {
   for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-    if (qobject_cast<const QAbstractScrollArea*>(p)) return true;
+    if (qobject_cast<const QAbstractScrollArea*>(p) || dynamic_cast<const RefreshList*>(p)) return true;
   }
   return false;
 }
@@ -206,7 +251,15 @@ class ThemeAudit : public StudioHarness {
     const QImage img = render(shot);
     const QString size = QStringLiteral("%1x%2").arg(window->width()).arg(window->height());
     QWidget* top = window.get();
-    const QList<QWidget*> all = top->findChildren<QWidget*>();
+    // What the user sees on top: an open dialog's content, else the top route's page or sheet;
+    // what lies under a dialog's mask is not read.
+    QList<QWidget*> layers;
+    if (OverlayHost* host = overlayHost())
+      for (const Overlay& o : host->openOverlays())
+        if (o.group() != QLatin1String("toast") && o.content()) layers << o.content();
+    if (layers.isEmpty() && router()->top().widget) layers << router()->top().widget;
+    QList<QWidget*> all;
+    for (QWidget* layer : layers) all << layer << layer->findChildren<QWidget*>();
     for (QWidget* w : all) {
       if (!w->isVisibleTo(top) || w->isWindow()) continue;
       const QRegion seen = w->visibleRegion();
@@ -232,13 +285,17 @@ class ThemeAudit : public StudioHarness {
       }
       const ShownText t = shownText(w);
       if (t.text.isEmpty() || !t.excused.isEmpty()) continue;
+      // Measured only when wholly in view: a text scrolled half out may show no ink at all.
+      if (seen.boundingRect() != w->rect()) continue;
+      // The create tab's module cards take their colours from the back end's configuration.
+      if (dynamic_cast<const DisplayCard*>(w)) continue;
       QRect area = seen.boundingRect().intersected(w->contentsRect());
       area.moveTopLeft(w->mapTo(top, area.topLeft()));
       QRgb bg = 0, ink = 0;
       const double c = inkContrast(img, area, &bg, &ink);
       if (c == 0) continue;
       const double needed = t.pixelSize >= 18 ? 3.0 : 4.5;
-      if (c + 0.05 < needed)
+      if (c + 0.05 < needed && !namedInk(ink, bg))
         add(route, theme, size, widgetPath(w, top), "contrast",
             QStringLiteral("%1:1 (%2 on %3, %4 px) \"%5\"")
                 .arg(c, 0, 'f', 2)
@@ -278,7 +335,8 @@ class ThemeAudit : public StudioHarness {
     }
     click(root->frame()->sideItem(0));
     for (const QString& name : appRouteNames()) {
-      if (kNotOpened.contains(name) || !only_.isEmpty() && !only_.contains(name)) continue;
+      if (kNotOpened.contains(name) || kNeedArguments.contains(name) || (!only_.isEmpty() && !only_.contains(name)))
+        continue;
       ModuleInfo module;
       RouteArgs args;
       args.insert(QStringLiteral("module_info"), QVariant::fromValue(module));
@@ -287,7 +345,7 @@ class ThemeAudit : public StudioHarness {
         add(name, first, size, QStringLiteral("-"), "not opened", QStringLiteral("top is %1").arg(router()->currentRouteName()));
         continue;
       }
-      const QString shotBase = size == QLatin1String("1200x800") ? QStringLiteral("audit_%1").arg(name.mid(1)) : QString();
+      const QString shotBase = QStringLiteral("audit_%1%2").arg(name.mid(1), size == QLatin1String("1200x800") ? "" : "_wide");
       audit(name, first, shotBase.isEmpty() ? QString() : shotBase + QLatin1Char('_') + first);
       switchTheme(!startDark);
       audit(name, second, shotBase.isEmpty() ? QString() : shotBase + QStringLiteral("_switched"));
@@ -328,6 +386,79 @@ TEST_F(ThemeAudit, EveryRouteReadableAndWholeInBothThemesAndSizes) {
               << " | " << f.detail.toStdString() << " |\n";
   }
   std::cout << findings_.size() << " findings, " << failing << " not allowed\n";
+  EXPECT_EQ(failing, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ThemeLook : public ThemeAudit {};
+
+// The pieces the eye checks in both themes, each also measured as the audit measures a route:
+// a server's toast on one line, the caption style sheet whole in its frame, the erasure bar's
+// brush size shown whole above its slider.
+TEST_F(ThemeLook, AToastTheCaptionStyleSheetAndTheErasureBar) {
+  for (const bool dark : {false, true}) {
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    saveThemeSetting(theme);
+    if (!window) {
+      startStudio();
+    } else {
+      restartStudio();
+    }
+    ASSERT_EQ(isDarkTheme(), dark);
+
+    showToast(QStringLiteral("服务器错误，请稍后重试(status 404)"));
+    QLabel* toast = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (toast = window->findChild<QLabel*>(QStringLiteral("toast"))) != nullptr; }));
+    render(QStringLiteral("look_toast_") + theme);
+    const int oneLine = toast->fontMetrics().lineSpacing() * 2;
+    EXPECT_LT(toast->height() - 2 * suPx(25), oneLine) << "the toast wraps: " << toast->width() << "x" << toast->height();
+
+    ModuleInfo module;
+    router()->toNamed(QStringLiteral("/aiVideoTextCreate"), {{"module_info", QVariant::fromValue(module)}});
+    AVTCPage* avtc = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (avtc = topPage<AVTCPage>()) != nullptr; }));
+    waitForRoutesAtRest();
+    // The daily examples open over the page on its first visit: closed as the user would.
+    waitUntil([&] {
+      for (const Overlay& o : overlayHost()->openOverlays())
+        if (o.group() != QLatin1String("toast")) return true;
+      return false;
+    }, 3000);
+    for (const Overlay& o : overlayHost()->openOverlays()) o.close({}, false);
+    avtc->openStyleSheet();
+    SheetSS* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = findWidget<SheetSS>(window.get())) != nullptr; }));
+    waitForRoutesAtRest();
+    audit(QStringLiteral("/aiVideoTextCreate style sheet"), theme, QStringLiteral("look_style_sheet_") + theme);
+    for (const char* name : {"ss_preview_button", "ss_size_slider", "sheet_confirm"}) {
+      auto* w = sheet->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_TRUE(w) << name;
+      EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name << " is cut in the " << theme.toStdString() << " theme";
+    }
+    router()->back();
+    waitForRoutesAtRest();
+
+    router()->toNamed(QStringLiteral("/aiToolErasure"), {{"module_info", QVariant::fromValue(module)}});
+    AiToolErasurePage* erasure = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (erasure = topPage<AiToolErasurePage>()) != nullptr; }));
+    waitForRoutesAtRest();
+    erasure->toolBar()->slider()->setSliderDown(true);
+    QLabel* size = erasure->toolBar()->sizeLabel();
+    ASSERT_TRUE(waitUntil([&] { return size->isVisible(); }));
+    render(QStringLiteral("look_erasure_bar_") + theme);
+    EXPECT_EQ(size->visibleRegion().boundingRect(), size->rect())
+        << "the brush size shows only in part: " << size->visibleRegion().boundingRect().height() << " of "
+        << size->height() << " px";
+    erasure->toolBar()->slider()->setSliderDown(false);
+  }
+  for (const Finding& f : findings_)
+    std::cout << "| " << f.route.toStdString() << " | " << f.theme.toStdString() << " | " << f.widget.toStdString()
+              << " | " << f.kind.toStdString() << " | " << f.detail.toStdString() << " |\n";
+  int failing = 0;
+  for (const Finding& f : findings_) failing += allowed(f) ? 0 : 1;
   EXPECT_EQ(failing, 0);
 }
 

@@ -26,6 +26,7 @@
 #include "app/widgets/frosted_panel.h"
 #include "app/widgets/hex_color.h"
 #include "app/widgets/net_image_view.h"
+#include "app/widgets/sideways_strip.h"
 #include "app/widgets/themed_parts.h"
 
 namespace {
@@ -277,7 +278,8 @@ SheetSS::SheetSS(SheetSSInputs inputs, QWidget* parent) : QWidget(parent), in_(s
   log("SheetSS initData fontSize ", fontSizes_.value(kSubtitleTab), " ", fontSizes_.value(kTitleTab));
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, suRounded(10));
+  // The sheet frame has no side padding of its own: the controls keep 40 units from its edges.
+  column->setContentsMargins(suRounded(40), 0, suRounded(40), suRounded(10));
   column->setSpacing(suRounded(16));
   preview_ = new Preview(this, previewSize(), su(24), this);
   column->addWidget(preview_, 0, Qt::AlignHCenter);
@@ -346,7 +348,11 @@ SheetSS::SheetSS(SheetSSInputs inputs, QWidget* parent) : QWidget(parent), in_(s
 SheetSS::~SheetSS() = default;
 
 QHBoxLayout* SheetSS::buildChips(bool fonts) {
-  auto* row = new QHBoxLayout();
+  // A horizontal list: as many chips as the configuration offers, scrolled sideways within
+  // the sheet's width instead of widening it.
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(suRounded(20));
   if (fonts) {
     for (const FontOptionPtr& f : in_.fonts) {
@@ -386,7 +392,12 @@ QHBoxLayout* SheetSS::buildChips(bool fonts) {
     }
   }
   row->addStretch(1);
-  return row;
+  auto* strip = buildSidewaysStrip(content, suRounded(fonts ? 80 : 74), this);
+  strip->setObjectName(fonts ? QStringLiteral("ss_font_strip") : QStringLiteral("ss_style_strip"));
+  auto* outer = new QHBoxLayout();
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(strip);
+  return outer;
 }
 
 QSize SheetSS::previewSize() const {
