@@ -346,9 +346,9 @@ class ThemeAudit : public StudioHarness {
         continue;
       }
       const QString shotBase = QStringLiteral("audit_%1%2").arg(name.mid(1), size == QLatin1String("1200x800") ? "" : "_wide");
-      audit(name, first, shotBase.isEmpty() ? QString() : shotBase + QLatin1Char('_') + first);
+      audit(name, first, shotBase + QLatin1Char('_') + first);
       switchTheme(!startDark);
-      audit(name, second, shotBase.isEmpty() ? QString() : shotBase + QStringLiteral("_switched"));
+      audit(name, second, shotBase + (startDark ? QStringLiteral("_to_light") : QStringLiteral("_to_dark")));
       switchTheme(startDark);
       // Back to the frame, whatever the page stacked on its way.
       router()->until([](const RouteInfo& r) { return r.name == QLatin1String("/nav"); });
