@@ -1,6 +1,7 @@
 #include "app/core/overlay_host.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -520,6 +521,8 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
 namespace {
 
 constexpr const char* kLoadingText = "AI处理中...";
+// The widest toast in design units: a server message with its status stays on one line.
+constexpr double kToastWidest = 900;
 
 
 // A ring spinner turning once per period.
@@ -579,14 +582,21 @@ QWidget* plainToast(const QString& text) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
-  label->setMaximumWidth(suPx(640));
   QFont font = label->font();
   font.setPixelSize(std::max(1, int(std::lround(sp(30)))));
   label->setFont(font);
+  const int padding = suPx(25);
   label->setStyleSheet(
       QStringLiteral("QLabel { background: #000000; color: #FFFFFF; padding: %1px; border-radius: %2px; }")
-          .arg(suPx(25))
+          .arg(padding)
           .arg(suPx(10)));
+  // A wrapping label picks a narrow width of its own: the toast is as wide as its longest line
+  // (plus the padding and a pixel for rounding), and wraps only past the widest toast.
+  const QFontMetrics metrics(font);
+  int widest = 0;
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  label->setFixedWidth(std::min(widest + 2 * padding + 2, suPx(kToastWidest)));
   return label;
 }
 

@@ -25,8 +25,8 @@ constexpr ColorPair kHotCaseNote{argb(0xFF999999), argb(0xFF888888)};
 
 class HotCaseCard : public QAbstractButton {
  public:
-  HotCaseCard(const ExploreItem& item, ColorPair pageColour, QWidget* parent)
-      : QAbstractButton(parent), item_(item), pageColour_(pageColour) {
+  HotCaseCard(const ExploreItem& item, ColorPair pageColour, int titleLines, QWidget* parent)
+      : QAbstractButton(parent), item_(item), pageColour_(pageColour), titleLines_(titleLines) {
     item_.title = shownText(item.title);
     setCursor(Qt::PointingHandCursor);
     cover_ = new NetImageView(item.image_url, {.fit = BoxFit::cover}, this);
@@ -37,6 +37,7 @@ class HotCaseCard : public QAbstractButton {
 
   ExploreItem item_;
   ColorPair pageColour_;
+  int titleLines_;
   NetImageView* cover_ = nullptr;
 
  protected:
@@ -90,10 +91,15 @@ class HotCaseCardOverlay : public QWidget {
     p.setPen(Qt::white);
     p.setFont(pixelFont(sp(24)));
     const QRectF textBox = bandRect.adjusted(su(10), 0, -su(10), -su(6));
-    // Two lines at most, the second ending in an ellipsis.
-    const QString text = QFontMetrics(p.font()).elidedText(item.title, Qt::ElideRight,
-                                                           int(textBox.width() * 2 - su(20)));
-    p.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, text);
+    const QFontMetrics metrics(p.font());
+    if (card_->titleLines_ == 1) {
+      p.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom,
+                 metrics.elidedText(item.title, Qt::ElideRight, int(textBox.width())));
+    } else {
+      // Two lines at most, the second ending in an ellipsis.
+      p.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                 metrics.elidedText(item.title, Qt::ElideRight, int(textBox.width() * 2 - su(20))));
+    }
     p.setPen(QPen(pickThemeColor(kHotCaseBorder), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r, radius, radius);
@@ -154,7 +160,7 @@ void HotCaseStrip::render() {
   }
   cards_.clear();
   for (int i = 0; i < shown; ++i) {
-    auto* card = new HotCaseCard(items.at(i), pageColour_, nullptr);
+    auto* card = new HotCaseCard(items.at(i), pageColour_, titleLines_, nullptr);
     auto* overlay = new HotCaseCardOverlay(card);
     overlay->setGeometry(card->rect());
     overlay->raise();

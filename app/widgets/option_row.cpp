@@ -6,7 +6,9 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 
+#include "app/core/event_bus.h"
 #include "app/core/units.h"
+#include "app/state/events.h"
 #include "app/widgets/colors.h"
 
 namespace {
@@ -32,13 +34,19 @@ OptionRow::OptionRow(const QString& label, const QString& value, std::function<v
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(suRounded(30), 0, suRounded(60), 0);
   label_ = new QLabel(label, this);
-  label_->setStyleSheet(optionRowTextStyle(colorBodyText, sp(28), true));
   value_ = new QLabel(value, this);
   value_->setObjectName(QStringLiteral("option_row_value"));
   value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  value_->setStyleSheet(optionRowTextStyle(kOptionRowValue, sp(26), false));
   row->addWidget(label_);
   row->addWidget(value_, 1);
+  applyTextColours();
+  // The texts' colours live in their style sheets: picked again when the theme changes.
+  appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) { applyTextColours(); });
+}
+
+void OptionRow::applyTextColours() {
+  label_->setStyleSheet(optionRowTextStyle(colorBodyText, sp(28), true));
+  value_->setStyleSheet(optionRowTextStyle(kOptionRowValue, sp(26), false));
 }
 
 void OptionRow::setValue(const QString& value) { value_->setText(value); }

@@ -21,6 +21,8 @@ class OptionRow : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void applyTextColours();
+
   QLabel* label_;
   QLabel* value_;
   std::function<void()> onTap_;

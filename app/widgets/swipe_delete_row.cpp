@@ -67,7 +67,9 @@ int SwipeDeleteRow::actionWidth() const { return std::max(1, int(width() * fract
 
 void SwipeDeleteRow::setOffset(int offset) {
   offset_ = std::clamp(offset, 0, actionWidth());
-  content_->setGeometry(-offset_, 0, width(), height());
+  // The content narrows beside the action rather than sliding out to the left: on a wide row
+  // the action's share of the width would push the whole text out of view.
+  content_->setGeometry(0, 0, width() - offset_, height());
   action_->setGeometry(width() - actionWidth(), 0, actionWidth(), height());
   action_->setVisible(offset_ > 0);
   if (offset_ > 0 && open_ != this) {

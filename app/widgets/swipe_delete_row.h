@@ -1,6 +1,6 @@
 #pragma once
-// A list row that a drag from right to left (by mouse) slides open to show a red delete action
-// at its end, `actionFraction` of the row wide. One row is open at a time; closeOpenRow() (a
+// A list row that a drag from right to left (by mouse) opens to show a red delete action at its
+// end, `actionFraction` of the row wide; the content narrows beside it. One row is open at a time; closeOpenRow() (a
 // scroll of the list) closes it. A press that does not drag is a tap on the row, or on the
 // button of the row's content under it.
 

@@ -1,5 +1,6 @@
 #include "app/widgets/tab_page_view.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -142,7 +143,15 @@ QRectF TabBarView::indicatorRect() const {
   const double cx = centre(a) + (centre(b) - centre(a)) * t;
   const double w = wide(a) + (wide(b) - wide(a)) * t;
   const double h = su(style_.indicatorHeight);
-  return QRectF(cx - w / 2, height() - su(style_.indicatorBottom) - h, w, h);
+  double top = height() - su(style_.indicatorBottom) - h;
+  // An underline (thinner than the text) stays below the selected label's strokes, however
+  // high the bar is laid out; a highlighter as high as the text is drawn behind it on purpose.
+  const QFontMetricsF metrics(fontFor(true));
+  if (h < metrics.height()) {
+    const double textBottom = (height() + metrics.height()) / 2;
+    top = std::max(top, std::min(textBottom, height() - h));
+  }
+  return QRectF(cx - w / 2, top, w, h);
 }
 
 void TabBarView::paintEvent(QPaintEvent*) {

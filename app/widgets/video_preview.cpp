@@ -219,6 +219,11 @@ void VideoPreview::onValue() {
   } else if (!v.isPlaying) {
     pause();
   } else {
+    // A player that starts after play() returned tells it here: the play mark goes.
+    if (!playing_) {
+      playing_ = true;
+      rebuild();
+    }
     slider_->setPosition(v.durationMs, position);
   }
 }

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/event_bus.h"
 #include "app/core/haptic.h"
 #include "app/core/log.h"
 #include "app/core/units.h"
 #include "app/media/media_source.h"
+#include "app/state/events.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/image_preview.h"
@@ -53,6 +55,13 @@ WriterAnswerView::WriterAnswerView(std::shared_ptr<WriterStream> stream, QWidget
   box->setSpacing(0);
   stream_->answer.observe(this, [this] { showText(); });
   stream_->changed.add(this, [this] { refresh(); });
+  // The text's colour is given when the markdown view is made: made again in the new theme.
+  appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) {
+    if (!markdown_) return;
+    delete markdown_;
+    markdown_ = nullptr;
+    showText();
+  });
   refresh();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -11,6 +12,7 @@
 #include "app/core/clock.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/overlay_host.h"
+#include "app/core/units.h"
 
 namespace {
 
@@ -148,6 +150,35 @@ TEST_F(OverlayTest, ToastsReplaceEachOtherAndGoAfterTheirTime) {
   EXPECT_EQ(host_->openOverlays().size(), 1);
   settle(500);
   EXPECT_TRUE(host_->openOverlays().isEmpty());
+}
+
+TEST_F(OverlayTest, ShortToastsStayOnOneLineAndLongOnesWrapWithinTheWidest) {
+  const double before = Units::scale();
+  Units::setScale(Units::scaleFor(1200, 800));
+  struct Case {
+    const char* text;
+    bool oneLine;
+  };
+  const Case cases[] = {
+      {"请先上传图片", true},
+      {"视频时长不足 10 秒", true},
+      {"服务器错误，请稍后重试(status 404)", true},
+      {"这是一条很长很长的提示文字，它说明了好几件事情，需要用户一件一件地去读完，"
+       "所以它折成好几行也不奇怪，但每一行都不会超出提示框的最大宽度",
+       false},
+  };
+  for (const Case& c : cases) {
+    showToast(QString::fromUtf8(c.text));
+    ASSERT_EQ(host_->openOverlays().size(), 1) << c.text;
+    auto* label = static_cast<QLabel*>(host_->openOverlays()[0].content());
+    const QFontMetrics metrics(label->font());
+    const int padding = suPx(25);
+    const int height = label->heightForWidth(label->width());
+    const int lines = (height - 2 * padding + metrics.leading()) / metrics.lineSpacing();
+    EXPECT_EQ(lines == 1, c.oneLine) << c.text << ": " << lines << " lines at width " << label->width();
+    EXPECT_LE(label->width(), window_->width()) << c.text;
+  }
+  Units::setScale(before);
 }
 
 TEST_F(OverlayTest, EscClosesTheTopDismissibleOverlay) {

@@ -188,6 +188,15 @@ TEST_F(DubbingE2e, GuidesFromTheCreateHomeAndTheHistory) {
       << "the card slid left, its white under the texts";
   EXPECT_GT(pixelsNear(swiped, action, QColor(0xF5, 0x48, 0x4C), 60), action.width() * action.height() / 3)
       << "the red delete action";
+  // The card narrowed beside the action: its name and cover stay in view.
+  for (const char* part : {"dubbing_tile_name", "dubbing_tile_texts"}) {
+    QWidget* w = row->content()->findChild<QWidget*>(QString::fromLatin1(part));
+    ASSERT_TRUE(w) << part;
+    EXPECT_EQ(w->visibleRegion().boundingRect().left(), 0) << part << " slid out of view";
+    EXPECT_LT(inWindow(w).right(), action.left()) << part << " under the action";
+  }
+  EXPECT_GT(inked(swiped, inWindow(row->content()->findChild<QWidget*>(QStringLiteral("dubbing_tile_name")))), 20)
+      << "the name is drawn";
 }
 
 }  // namespace

@@ -50,10 +50,12 @@ for rel, text in texts.items():
         if not m:
             continue
         name = re.escape(m.group(1))
-        later = lines[i + 1: i + 8]
+        # The rest of the function: up to the closing brace at the start of a line.
+        end = next((k for k in range(i + 1, len(lines)) if lines[k].startswith("}")), len(lines))
+        later = lines[i + 1: end]
         for j, other in enumerate(later):
             if re.search(r"setWidget\(\s*" + name + r"\s*\)", other):
-                if not any(re.search(name + r"->setAutoFillBackground\(false\)", x) for x in later[j + 1: j + 8]):
+                if not any(re.search(name + r"->setAutoFillBackground\(false\)", x) for x in later[j + 1:]):
                     hits.append(f"{rel}:{i + 1}: {m.group(1)}'s fill switched off before setWidget turns it on")
                 break
 

@@ -8,6 +8,7 @@
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 
 #include "app/core/clock.h"
 #include "app/core/units.h"
@@ -294,3 +295,56 @@ TEST_F(StyleSheetsTest, ThePreviewWindowGrowsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every visible control of `sheet` lies whole inside it; the names of those that do not.
+QStringList cutControls(QWidget* sheet) {
+  QStringList cut;
+  for (QWidget* w : sheet->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(sheet) || w->objectName().isEmpty()) continue;
+    const QRect r(w->mapTo(sheet, QPoint(0, 0)), w->size());
+    if (!sheet->rect().adjusted(-1, -1, 1, 1).contains(r)) cut << w->objectName();
+  }
+  return cut;
+}
+
+}  // namespace
+
+TEST_F(StyleSheetsTest, BothSheetsFitAFrameOfTheDesignWidthWithTheirHintInItsMargins) {
+  for (const double scale : {0.49, 0.66, 1.0}) {
+    Units::setScale(scale);
+    const int frameWidth = int(su(750));
+    struct Case {
+      const char* name;
+      std::unique_ptr<QWidget> sheet;
+    };
+    Case cases[] = {{"caption styles", std::make_unique<SheetSS>(captionInputs())},
+                    {"subtitle background", std::make_unique<SheetSBG>(QSizeF(1080, 1920), materialOf("1000", "500"),
+                                                                       QList<BackgroundOptionPtr>{}, SubtitleBackground{},
+                                                                       nullptr)}};
+    for (Case& c : cases) {
+      QWidget* sheet = c.sheet.get();
+      EXPECT_LE(sheet->minimumSizeHint().width(), frameWidth) << c.name << " at scale " << scale;
+      sheet->resize(frameWidth, sheet->heightForWidth(frameWidth) > 0 ? sheet->heightForWidth(frameWidth)
+                                                                        : sheet->sizeHint().height());
+      sheet->show();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(cutControls(sheet), QStringList()) << c.name << " at scale " << scale;
+    }
+    auto* sbg = static_cast<SheetSBG*>(cases[1].sheet.get());
+    auto* hint = sbg->findChild<QLabel*>(QStringLiteral("sbg_hint"));
+    ASSERT_TRUE(hint);
+    // The hint's text keeps 40 units from either side: the first and last inked columns.
+    QImage img(hint->size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    hint->render(&img);
+    int first = img.width(), last = -1;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 160) first = std::min(first, x), last = std::max(last, x);
+    ASSERT_GE(last, 0) << "the hint shows no text";
+    EXPECT_GE(first, suRounded(40) - 1) << "at scale " << scale;
+    EXPECT_LE(last, img.width() - suRounded(40)) << "at scale " << scale;
+  }
+}

@@ -562,3 +562,32 @@ TEST_F(ModifyTest, ATapOnTheBodyTakesTheFocusFromTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModifyTest, TheEditedBadgeStandsOverTheShotsPicture) {
+  const QJsonObject canned = cannedDetail();
+  QJsonArray detail = canned.value("detail").toArray();
+  QJsonObject d3 = detail[2].toObject();
+  d3.insert("is_modify", "1");
+  detail[2] = d3;
+  serveWork(canned.value("works").toObject(), detail);
+  AiVideoModifyPage* page = openPage();
+  ASSERT_TRUE(page);
+  QList<QWidget*> shown;
+  for (QWidget* w : page->findChildren<QWidget*>(QStringLiteral("shot_modified_badge")))
+    if (w->isVisibleTo(page)) shown << w;
+  ASSERT_EQ(shown.size(), 1) << "one edited shot, one badge";
+  QWidget* badge = shown[0];
+  QWidget* block = badge->parentWidget();
+  const QObjectList& order = block->children();
+  int covered = 0;
+  for (QWidget* sibling : block->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (sibling == badge || !sibling->isVisibleTo(block) || !sibling->geometry().intersects(badge->geometry())) continue;
+    ++covered;
+    EXPECT_GT(order.indexOf(badge), order.indexOf(sibling)) << "the shot's picture paints over the badge";
+  }
+  EXPECT_GT(covered, 0) << "the badge lies over the picture's corner";
+}
+
+}  // namespace

@@ -49,7 +49,7 @@ const char* const kFakedChannels[] = {"secure_storage", "connectivity", "file_se
 }  // namespace
 
 void StudioHarness::SetUp() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+  if (needsDisplay() && QGuiApplication::platformName() != QLatin1String("xcb"))
     GTEST_SKIP() << "needs an X display (run under Xvfb by its .sh)";
   ASSERT_TRUE(files.isValid());
   ASSERT_TRUE(backend.start()) << backend.lastError();
@@ -114,7 +114,7 @@ void StudioHarness::SetUp() {
 }
 
 void StudioHarness::TearDown() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  if (IsSkipped()) return;
   window.reset();  // the root goes with it, pages before the frame
   flushDeletes();
   setRouter(nullptr);

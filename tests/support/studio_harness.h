@@ -39,6 +39,9 @@ class StudioHarness : public ::testing::Test {
   // The feature pages a case reaches, given to the route table (a static library's
   // unreferenced objects are not linked). The shell's own are given by SetUp.
   virtual void installPages() {}
+  // Whether the cases need an X display (clicks through the window, grabs of the screen);
+  // a case that only opens routes and renders the window runs offscreen as well.
+  virtual bool needsDisplay() const { return true; }
 
   // Builds the root, as the program does, and waits for "/nav" past the splash.
   void startStudio();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <memory>
@@ -207,3 +208,57 @@ TEST(TabBarDragTest, ADragMovesTheLabelsOfAWideBarOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lowest row of `img` inside `area` holding a pixel far from white: where the text's strokes end.
+int lowestInkRow(const QImage& img, const QRect& area) {
+  for (int y = area.bottom(); y >= area.top(); --y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.red() + c.green() + c.blue() < 3 * 200) return y;
+    }
+  return -1;
+}
+
+}  // namespace
+
+TEST(TabBarIndicator, AnUnderlineStaysBelowTheSelectedLabel) {
+  struct Case {
+    const char* name;
+    double height, font, indicatorHeight, indicatorBottom;
+    double laidOut;  // the height it is laid out at, as a share of the style's
+  };
+  const Case cases[] = {
+      {"chat tabs", 88, 34, 10, 28, 1},
+      {"painting styles", 56, 28, 8, 6, 1},
+      {"a bar laid out lower than its style", 88, 34, 10, 28, 0.7},
+  };
+  for (double scale : {0.49, 0.66, 1.0}) {
+    Units::setScale(scale);
+    for (const Case& c : cases) {
+      TabBarView bar;
+      TabBarStyle style;
+      style.height = c.height;
+      style.fontSize = style.selectedFontSize = c.font;
+      style.indicatorWidth = 0;
+      style.indicatorHeight = c.indicatorHeight;
+      style.indicatorBottom = c.indicatorBottom;
+      style.indicator = ColorPair{QColor(0, 0, 0, 0), QColor(0, 0, 0, 0)};
+      style.selectedText = ColorPair{QColor(Qt::black), QColor(Qt::black)};
+      bar.setStyle(style);
+      bar.setTabs({"对话", "智能体"}, std::make_shared<TabController>(2));
+      bar.resize(400, int(bar.sizeHint().height() * c.laidOut));
+      QImage img(bar.size(), QImage::Format_RGB32);
+      img.fill(Qt::white);
+      bar.render(&img);
+      const int inkBottom = lowestInkRow(img, bar.tabRect(0).intersected(img.rect()));
+      ASSERT_GE(inkBottom, 0) << c.name;
+      const QRectF ind = bar.indicatorRect();
+      EXPECT_GE(ind.top(), inkBottom - 1) << c.name << " at scale " << scale << ": the underline from " << ind.top()
+                                          << " covers the label down to " << inkBottom;
+      EXPECT_LE(ind.bottom(), bar.height() + 0.5) << c.name << " at scale " << scale;
+    }
+  }
+  Units::setScale(1.0);
+}

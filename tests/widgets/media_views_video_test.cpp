@@ -282,3 +282,25 @@ TEST_F(MediaViewsVideo, FailuresKeepTheLoadingViewAndTellThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player that starts on its own (or later than play() returned) tells it through its state:
+// the view follows it and draws no play mark over the playing picture.
+TEST_F(MediaViewsVideo, APlayerThatReportsPlayingLateDropsThePlayMark) {
+  VideoPreviewOptions o = options();
+  o.autoplay = false;
+  ScrollPage page(o, QSize(400, 400));
+  clock.advance(300);
+  settle(clock);
+  VideoPreview* preview = page.preview;
+  ASSERT_TRUE(preview->isInitialised());
+  ASSERT_FALSE(preview->isPlaying()) << "not asked to play: the play mark shows";
+  const qint64 id = preview->controller()->textureId();
+  fake.send(id, {{"event", "isPlayingStateUpdate"}, {"isPlaying", true}});
+  fake.send(id, {{"event", "position"}, {"position", 1000}});
+  settle(clock);
+  EXPECT_TRUE(preview->isPlaying()) << "the player plays: no play mark over its picture";
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "app/core/animation.h"
+#include "app/core/event_bus.h"
+#include "app/state/events.h"
 #include "app/state/chat_state.h"
 
 namespace {
@@ -46,6 +48,9 @@ ChatListWidget::ChatListWidget(QWidget* parent)
       bar_(new QScrollBar(Qt::Vertical, this)),
       scroll_(std::make_unique<AnimationController>()) {
   viewport_->setAttribute(Qt::WA_TranslucentBackground);
+  // The rows pick their colours when built (answers, questions, cards): a theme switch builds
+  // the rows in view again, so what was shown before it is read in the new theme's colours.
+  appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) { rebuild(); });
   bar_->hide();
   connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
     if (std::lround(offset_) != v) setOffset(v);

@@ -236,7 +236,6 @@ QAbstractButton* ChatSettingSheet::addCard() const {
 
 void ChatSettingSheet::rebuild() {
   auto* body = new QWidget();
-  body->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(suRounded(32), 0, suRounded(32), suRounded(40));
   column->setSpacing(suRounded(20));
@@ -362,6 +361,8 @@ void ChatSettingSheet::rebuild() {
 
   QWidget* old = scroll_->takeWidget();
   scroll_->setWidget(body);
+  // setWidget switched the fill on; what lies behind shows through.
+  body->setAutoFillBackground(false);
   body_ = body;
   if (old) old->deleteLater();
 }

@@ -6,6 +6,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 
+#include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/obs.h"
 #include "app/core/translations.h"
@@ -114,10 +115,16 @@ void ExtractTabPage::renderCommon() {
   canCreate_.set(createEnabled_ ? createEnabled_() : true);
   create_->setVisible(!createShown_ || createShown_());
   const QString text = s.resultText.get();
+  const bool arrived = !text.isEmpty() && text != resultLabel_->text();
   resultCard_->setVisible(!text.isEmpty());
   resultLabel_->setText(text);
   copyBar_->setVisible(!text.isEmpty());
   placeCopyBar();
+  // A new result lies at the column's end: brought into view above the copy bar once laid out.
+  if (arrived)
+    afterNextFrame(this, [this] {
+      if (list_ && resultCard_->isVisible()) list_->ensureWidgetVisible(resultCard_, 0, suRounded(kCopyBarSu));
+    });
 }
 
 void ExtractTabPage::placeCopyBar() {

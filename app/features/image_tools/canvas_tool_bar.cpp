@@ -105,6 +105,9 @@ CanvasToolBar::CanvasToolBar(double sliderUnits, QWidget* parent) : QWidget(pare
   });
 }
 
+// The size label may stand in the window rather than in the bar: it goes with the bar.
+CanvasToolBar::~CanvasToolBar() { delete sizeLabel_; }
+
 void CanvasToolBar::addTrailing(QWidget* w) {
   w->setParent(this);
   trailing_.append(w);
@@ -144,8 +147,14 @@ void CanvasToolBar::place() {
   const double t = double(slider_->value() - slider_->minimum()) / std::max(1, slider_->maximum() - slider_->minimum());
   const int labelW = suPx(60), labelH = QFontMetrics(f).height() + 2;
   const int cx = x + int(t * sliderW);
-  sizeLabel_->setGeometry(cx - labelW / 2, (h - sliderH) / 2 - suRounded(kSizeLabelRise) + sliderH / 2 - labelH, labelW,
-                          labelH);
+  // It rises above the bar's top edge, which would clip it: it stands in the window instead.
+  QWidget* host = window();
+  if (host != this && sizeLabel_->parentWidget() != host) {
+    sizeLabel_->setParent(host);
+    sizeLabel_->setVisible(dragging_);
+  }
+  const QPoint at = mapTo(host, QPoint(cx - labelW / 2, (h - sliderH) / 2 - suRounded(kSizeLabelRise) + sliderH / 2 - labelH));
+  sizeLabel_->setGeometry(at.x(), at.y(), labelW, labelH);
   sizeLabel_->raise();
   x += sliderW + gap;
   if (sliderUnits_ > 0) x = std::max(x, width() - trailingW + gap);

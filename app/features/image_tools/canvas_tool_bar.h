@@ -44,6 +44,7 @@ class CanvasToolBar : public QWidget {
  public:
   // `sliderUnits` the slider's width in screen units; 0 lets it take the free width.
   explicit CanvasToolBar(double sliderUnits = 0, QWidget* parent = nullptr);
+  ~CanvasToolBar() override;
 
   CanvasIconButton* undoButton() const { return undo_; }
   CanvasIconButton* redoButton() const { return redo_; }

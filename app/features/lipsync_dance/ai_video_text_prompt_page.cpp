@@ -144,7 +144,6 @@ AiVideoTextPromptPage::AiVideoTextPromptPage(const ModuleInfo& tool, QWidget* pa
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   auto* body = new QWidget();
-  body->setAutoFillBackground(false);
   lines_ = new QVBoxLayout(body);
   const int side = suRounded(AiVideoTextPromptLogic::kSideInset);
   lines_->setContentsMargins(side, 0, side, 0);
@@ -168,6 +167,8 @@ AiVideoTextPromptPage::AiVideoTextPromptPage(const ModuleInfo& tool, QWidget* pa
   lines_->addWidget(tail_);
   lines_->addStretch(1);
   scroll_->setWidget(body);
+  // setWidget switched the fill on; what lies behind shows through.
+  body->setAutoFillBackground(false);
   column->addWidget(scroll_, 1);
 
   auto* bar = new QWidget();

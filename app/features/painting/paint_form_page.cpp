@@ -36,7 +36,6 @@ void PaintFormPage::buildForm(std::shared_ptr<PaintFormLogic> logic, PaintHeader
   PaintFormState& s = l.form();
   list_ = buildFormList(this);
   auto* content = new QWidget;
-  content->setAutoFillBackground(false);
   auto* col = new QVBoxLayout(content);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
@@ -59,6 +58,8 @@ void PaintFormPage::buildForm(std::shared_ptr<PaintFormLogic> logic, PaintHeader
   col->addWidget(bottomSpace_);
   col->addStretch(1);
   list_->setWidget(content);
+  // setWidget switched the fill on; what lies behind shows through.
+  content->setAutoFillBackground(false);
   fillPaintPageColour(content);
   create_ = buildPaintCreateBar(this, s, [this] {
     unfocusPrompt();

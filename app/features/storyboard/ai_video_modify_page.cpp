@@ -136,6 +136,28 @@ void avmEditIcon(QPainter& p, const QRectF& r, const QColor& c) {
 
 // One shot: its header line with the delete or restore action, and its card (picture, text,
 // edit label, the changed badge). Drawn in one widget; only the picture is a child.
+// The "edited" badge over the card's top-left corner, a widget of its own so that it stands
+// above the shot's picture (a child paints over whatever its parent painted).
+class AvmModifiedBadge final : public QWidget {
+ public:
+  explicit AvmModifiedBadge(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("shot_modified_badge"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), su(16), su(16));
+    p.fillPath(path, QColor(0, 0, 0, 89));
+    p.setPen(Qt::white);
+    p.setFont(avmFont(font(), 22));
+    p.drawText(rect(), Qt::AlignCenter, tr_("aivideo_modify_footage_edit_label"));
+  }
+};
+
 class AvmShotBlock : public QWidget {
  public:
   AvmShotBlock(FootagePtr shot, std::function<void(const FootagePtr&, const QString&)> onDelete,
@@ -148,6 +170,7 @@ class AvmShotBlock : public QWidget {
     o.errorView = [] { return newBrokenPictureMark(64); };
     picture_ = new NetImageView(shot_->painting_url, o, this);
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge_ = new AvmModifiedBadge(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   const FootagePtr& shot() const { return shot_; }
@@ -175,6 +198,9 @@ class AvmShotBlock : public QWidget {
     const double inner = std::max(pic, textH + editLine_);
     card_ = QRectF(side, header_.bottom(), w - 2 * side, inner + 2 * pad);
     picture_->setGeometry(QRectF(side + pad, card_.top() + pad, pic, pic).toRect());
+    badge_->setGeometry(QRectF(card_.left(), card_.top(), su(96), su(42)).toRect());
+    badge_->setVisible(badgeShown());
+    badge_->raise();
     textOrigin_ = QPointF(textLeft, card_.top() + pad);
     placeAction();
     const int h = static_cast<int>(card_.bottom() + su(16) + 0.5);
@@ -221,15 +247,6 @@ class AvmShotBlock : public QWidget {
     const QRectF edit = editRect();
     avmEditIcon(p, QRectF(edit.left(), edit.center().y() - su(12), su(24), su(24)), kPrimaryColor);
     p.drawText(edit.adjusted(su(30), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, tr_("aivideo_modify_footage_edit"));
-    if (badgeShown()) {
-      const QRectF badge(card_.left(), card_.top(), su(96), su(42));
-      QPainterPath path;
-      path.addRoundedRect(badge, su(16), su(16));
-      p.fillPath(path, QColor(0, 0, 0, 89));
-      p.setPen(Qt::white);
-      p.setFont(avmFont(font(), 22));
-      p.drawText(badge, Qt::AlignCenter, tr_("aivideo_modify_footage_edit_label"));
-    }
   }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -286,6 +303,7 @@ class AvmShotBlock : public QWidget {
   std::function<void(const FootagePtr&, const QString&)> onDelete_;
   std::function<void(const FootagePtr&)> onOpen_;
   NetImageView* picture_ = nullptr;
+  AvmModifiedBadge* badge_ = nullptr;
   QTextLayout lines_;
   QList<QRectF> textLines_;
   QRectF header_, card_, action_;
@@ -557,7 +575,7 @@ void AiVideoModifyPage::renderShots() {
   for (const auto& f : shots) ids.append(f.get());
   if (ids == shownShots_) {
     for (int i = 0; i < shotsLayout_->count(); ++i)
-      if (QWidget* w = shotsLayout_->itemAt(i)->widget()) w->update();
+      if (auto* block = dynamic_cast<AvmShotBlock*>(shotsLayout_->itemAt(i)->widget())) block->relayout();
     return;
   }
   while (QLayoutItem* item = shotsLayout_->takeAt(0)) {

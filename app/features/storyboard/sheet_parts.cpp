@@ -62,6 +62,20 @@ StoryboardSheetButton::StoryboardSheetButton(const QString& text, Kind kind, QWi
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+QHBoxLayout* centredFullWidth(QWidget* button) {
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  button->setMinimumWidth(0);
+  button->setMaximumWidth(suRounded(1024));
+  button->setSizePolicy(QSizePolicy::Expanding, button->sizePolicy().verticalPolicy());
+  // The button's large share takes the width up to its maximum; the stretches keep the rest.
+  row->addStretch(1);
+  row->addWidget(button, 1000);
+  row->addStretch(1);
+  return row;
+}
+
 QSize StoryboardSheetButton::sizeHint() const { return {suRounded(300), suRounded(100)}; }
 
 void StoryboardSheetButton::paintEvent(QPaintEvent*) {

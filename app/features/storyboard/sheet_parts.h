@@ -36,6 +36,10 @@ class StoryboardSheetButton : public QAbstractButton {
   Kind kind_;
 };
 
+// `button` as wide as its row up to 1024 units, centred in a wider one; it never widens the
+// sheet it stands in.
+QHBoxLayout* centredFullWidth(QWidget* button);
+
 // Cancel (secondary) and confirm (primary), 30 units apart, equal widths.
 QHBoxLayout* buildSheetButtonsRow(QWidget* owner, std::function<void()> onCancel, std::function<void()> onConfirm);
 

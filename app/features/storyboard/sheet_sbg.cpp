@@ -200,10 +200,14 @@ SheetSBG::SheetSBG(QSizeF videoSize, VideomixMaterial material, QList<Background
   column->setSpacing(0);
   auto* hint = new QLabel(tr_("aivideo_create_title_s_t_bg_sheet_tips"), this);
   hint->setWordWrap(true);
-  hint->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+  hint->setObjectName(QStringLiteral("sbg_hint"));
+  // The side margins go in the style sheet: a styled label keeps the sheet's box, not its own margins.
+  hint->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; padding: %3px %4px %5px %4px;")
                           .arg(pickThemeColor(colorBodyText).name())
-                          .arg(std::max(1, suRounded(30))));
-  hint->setContentsMargins(suRounded(40), suRounded(16), suRounded(40), suRounded(50));
+                          .arg(std::max(1, suRounded(30)))
+                          .arg(suRounded(16))
+                          .arg(suRounded(40))
+                          .arg(suRounded(50)));
   column->addWidget(hint);
   preview_ = new Preview(this);
   preview_->setObjectName(QStringLiteral("sbg_preview"));
@@ -217,7 +221,6 @@ SheetSBG::SheetSBG(QSizeF videoSize, VideomixMaterial material, QList<Background
   strip->setFixedHeight(suRounded(152) + 2);
   strip->viewport()->setAutoFillBackground(false);
   auto* row = new QWidget;
-  row->setAutoFillBackground(false);
   auto* rl = new QHBoxLayout(row);
   rl->setContentsMargins(suRounded(40), 0, suRounded(40), 0);
   rl->setSpacing(suRounded(20));
@@ -228,14 +231,15 @@ SheetSBG::SheetSBG(QSizeF videoSize, VideomixMaterial material, QList<Background
   }
   rl->addStretch(1);
   strip->setWidget(row);
+  // setWidget switched the fill on; what lies behind shows through.
+  row->setAutoFillBackground(false);
   strip->setWidgetResizable(true);
   column->addWidget(strip);
   column->addSpacing(suRounded(20));
   auto* confirm = new StoryboardSheetButton(tr_("aivideo_create_sheet_btn_confirm"), StoryboardSheetButton::Kind::primary, this);
   confirm->setObjectName(QStringLiteral("sheet_confirm"));
-  confirm->setFixedWidth(suRounded(1024));
   connect(confirm, &QAbstractButton::clicked, this, [this] { this->confirm(); });
-  column->addWidget(confirm, 0, Qt::AlignHCenter);
+  column->addLayout(centredFullWidth(confirm));
 
   // The sample until the material's picture has loaded, and when it cannot.
   setPicture(subtitleSample(box_.width() > box_.height()));

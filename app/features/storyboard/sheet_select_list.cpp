@@ -305,7 +305,6 @@ void SheetSelectList<Entry>::build() {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget(scroll);
-  list->setAutoFillBackground(false);
   auto* rowsLayout = new QVBoxLayout(list);
   rowsLayout->setContentsMargins(0, 0, 0, suRounded(30));
   rowsLayout->setSpacing(0);
@@ -349,6 +348,8 @@ void SheetSelectList<Entry>::build() {
   }
   rowsLayout->addStretch(1);
   scroll->setWidget(list);
+  // setWidget switched the fill on; what lies behind shows through.
+  list->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
   column->addSpacing(suRounded(20));
   column->addLayout(buildSheetButtonsRow(this, [this] { cancel(); }, [this] { confirm(); }));

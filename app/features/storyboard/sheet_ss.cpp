@@ -27,6 +27,7 @@
 #include "app/widgets/frosted_panel.h"
 #include "app/widgets/hex_color.h"
 #include "app/widgets/net_image_view.h"
+#include "app/widgets/sideways_strip.h"
 #include "app/widgets/tab_slider.h"
 #include "app/widgets/themed_parts.h"
 
@@ -279,7 +280,8 @@ SheetSS::SheetSS(SheetSSInputs inputs, QWidget* parent) : QWidget(parent), in_(s
   log("SheetSS initData fontSize ", fontSizes_.value(kSubtitleTab), " ", fontSizes_.value(kTitleTab));
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, suRounded(10));
+  // The sheet frame has no side padding of its own: the controls keep 40 units from its edges.
+  column->setContentsMargins(suRounded(40), 0, suRounded(40), suRounded(10));
   column->setSpacing(suRounded(16));
   preview_ = new Preview(this, previewSize(), su(24), this);
   column->addWidget(preview_, 0, Qt::AlignHCenter);
@@ -318,9 +320,8 @@ SheetSS::SheetSS(SheetSSInputs inputs, QWidget* parent) : QWidget(parent), in_(s
   tabSlider_ = std::make_unique<TabSlider>(tabPages_, 2, kSsTabSlideMs, 0, [this](int i) { return tabPage_[i]; });
   auto* confirmButton = new StoryboardSheetButton(tr_("aivideo_create_sheet_btn_confirm"), StoryboardSheetButton::Kind::primary, this);
   confirmButton->setObjectName(QStringLiteral("sheet_confirm"));
-  confirmButton->setFixedWidth(suRounded(1024));
   connect(confirmButton, &QAbstractButton::clicked, this, [this] { confirm(); });
-  column->addWidget(confirmButton, 0, Qt::AlignHCenter);
+  column->addLayout(centredFullWidth(confirmButton));
   currentTab_.observe(this, [this] {
     log("SheetSS tab change ", currentTab());
     renderControls();
@@ -378,7 +379,11 @@ int SheetSS::tabIndexOf(const QString& key) { return key == kTitleTab ? 1 : 0; }
 double SheetSS::tabSlidePosition() const { return tabSlider_ ? tabSlider_->position() : 0; }
 
 QHBoxLayout* SheetSS::buildChips(bool fonts, QWidget* parent) {
-  auto* row = new QHBoxLayout();
+  // A horizontal list: as many chips as the configuration offers, scrolled sideways within
+  // the sheet's width instead of widening it.
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(suRounded(20));
   if (fonts) {
     for (const FontOptionPtr& f : in_.fonts) {
@@ -418,7 +423,12 @@ QHBoxLayout* SheetSS::buildChips(bool fonts, QWidget* parent) {
     }
   }
   row->addStretch(1);
-  return row;
+  auto* strip = buildSidewaysStrip(content, suRounded(fonts ? 80 : 74), parent);
+  strip->setObjectName(fonts ? QStringLiteral("ss_font_strip") : QStringLiteral("ss_style_strip"));
+  auto* outer = new QHBoxLayout();
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(strip);
+  return outer;
 }
 
 QSize SheetSS::previewSize() const {

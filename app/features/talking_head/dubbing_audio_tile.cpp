@@ -9,10 +9,12 @@
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 
+#include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/talking_head/oral_page_parts.h"
+#include "app/state/events.h"
 #include "app/features/talking_head/sheet_parts.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/date_format.h"
@@ -283,6 +285,11 @@ void DubbingAudioTile::setSelectedId(const QString& id) {
 }
 
 void DubbingAudioTile::render() {
+  if (!themeFollowed_) {
+    // The texts' colours are set here: set again when the theme changes.
+    themeFollowed_ = true;
+    appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) { render(); });
+  }
   const DubbingKind kind = dubbingKindOf(audio_.type);
   avatar_->setVisible(!audio_.voice_avatar.isEmpty());
   avatar_->setUrl(audio_.voice_avatar);

@@ -80,5 +80,6 @@ class DubbingAudioTile : public QWidget {
   QLabel* name_ = nullptr;
   QLabel* kind_ = nullptr;
   QLabel* line_ = nullptr;
+  bool themeFollowed_ = false;
   QAbstractButton* change_ = nullptr;
 };

@@ -470,7 +470,12 @@ XingtuPage::XingtuPage(const RouteArgs& args, QWidget* parent) : Page(args, pare
     action_ = new XtTextButton(tr_("xingtu_appbar_action"), kPrimaryColor, Qt::white, 20);
     action_->setFixedSize(suPx(168), suPx(60));
     QObject::connect(action_, &QAbstractButton::clicked, this, [this] { runGuide(); });
-    bar.actions = {action_};
+    // The bar sets its actions against its end: the pill keeps 30 units from the window's edge.
+    auto* actionBox = new QWidget();
+    auto* actionRow = new QHBoxLayout(actionBox);
+    actionRow->setContentsMargins(0, 0, suRounded(30), 0);
+    actionRow->addWidget(action_);
+    bar.actions = {actionBox};
   }
   appBar_ = buildAppBar(bar);
   appBar_->setParent(this);

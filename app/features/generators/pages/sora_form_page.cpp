@@ -122,6 +122,7 @@ void SoraFormPage::buildForm(std::shared_ptr<SoraGeneratorLogic> logic, const Ge
   col->addWidget(topKey_);
   hotCases_ = new HotCaseStrip([&s]() -> const QList<ExploreItem>& { return s.hotCases; },
                                HotCaseStrip::Header::full, kSoraPageColour, [this](int i) { openHotCase(i); });
+  hotCases_->setTitleLines(1);
   col->addWidget(hotCases_);
   if (options_.pictureSlot) {
     pictureSection_ = buildPictureSlot(s, tr_("aivideo_image_ai_video_upload_desc"), [this] { pickPicture(); },
