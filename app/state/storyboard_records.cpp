@@ -134,7 +134,7 @@ qint64 cutLength(const QJsonObject& o, const QString& key, qint64 def) {
   const QJsonValue v = o.value(key);
   if (v.isUndefined() || v.isNull()) return def;
   if (!v.isDouble()) throw JsonTypeError(key, "num", v);
-  return static_cast<qint64>(std::trunc(v.toDouble()));
+  return json::truncatedTo<qint64>(v.toDouble());
 }
 
 // A list value, or an empty one for a missing or null key.

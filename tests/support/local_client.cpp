@@ -1,6 +1,7 @@
 #include "tests/support/local_client.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 
 #include "app/backend/backend_hooks.h"
@@ -87,6 +88,23 @@ void serveProfile(localbackend::LocalBackend& backend, const QString& credits, c
   profile["account_manage"] = manage;
   backend.on("/account/profile",
              [profile](const localbackend::Request&) { return localbackend::Reply::ok(profile); });
+}
+
+bool settleInRealTime(FakeClock& clock, const std::function<bool()>& done, int limitMs,
+                      const std::function<void()>& eachTurn) {
+  QElapsedTimer real;
+  real.start();
+  qint64 stepped = 0;
+  return pumpUntil(
+      [&] {
+        if (stepped + Clock::kFrameMs <= real.elapsed()) {
+          clock.advance(Clock::kFrameMs);
+          stepped += Clock::kFrameMs;
+        }
+        if (eachTurn) eachTurn();
+        return done();
+      },
+      limitMs);
 }
 
 void stepFrames(FakeClock& clock, int ms) {
