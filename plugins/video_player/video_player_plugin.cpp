@@ -148,7 +148,12 @@ class VideoPlayerInstance : public QObject {
     TextureRegistry* registry = &textures;
     connect(sink_, &QVideoSink::videoFrameChanged, sink_,
             [registry, id](const QVideoFrame& frame) {
-              if (!frame.isValid()) return;
+              if (!frame.isValid() || frame.size().isEmpty()) return;
+              // A frame whose memory cannot be mapped (the address space is short) is skipped:
+              // Qt 6.4 converts it regardless and crashes.
+              QVideoFrame mapped(frame);
+              if (!mapped.map(QVideoFrame::ReadOnly)) return;
+              mapped.unmap();
               const QImage image = frame.toImage();
               if (!image.isNull()) registry->publishFrame(id, image);
             },
