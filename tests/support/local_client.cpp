@@ -90,6 +90,10 @@ void serveProfile(localbackend::LocalBackend& backend, const QString& credits, c
              [profile](const localbackend::Request&) { return localbackend::Reply::ok(profile); });
 }
 
+// How far fake time may run ahead of real time: far below the 5 s connect time-out, and
+// enough for the frames and short delays a page's first request waits for.
+constexpr qint64 kFakeLeadMs = 1000;
+
 bool settleInRealTime(FakeClock& clock, const std::function<bool()>& done, int limitMs,
                       const std::function<void()>& eachTurn) {
   QElapsedTimer real;
@@ -97,7 +101,7 @@ bool settleInRealTime(FakeClock& clock, const std::function<bool()>& done, int l
   qint64 stepped = 0;
   return pumpUntil(
       [&] {
-        if (stepped + Clock::kFrameMs <= real.elapsed()) {
+        if (stepped + Clock::kFrameMs <= real.elapsed() + kFakeLeadMs) {
           clock.advance(Clock::kFrameMs);
           stepped += Clock::kFrameMs;
         }
