@@ -1,5 +1,6 @@
 #include "video_player/video_player_plugin.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <algorithm>
 #include <QtCore/QDir>
@@ -144,6 +145,10 @@ class VideoPlayerInstance : public QObject {
     player_->setAudioOutput(audio_);
     player_->setVideoSink(sink_);
 
+    // Frames become pictures on the CPU: Qt 6.4's converter otherwise makes an OpenGL context
+    // of its own for them, which crashes where the address space is short (and buys nothing for
+    // a raster window).
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     // Frames become pictures on the thread that delivers them; the registry is thread-safe.
     TextureRegistry* registry = &textures;
     connect(sink_, &QVideoSink::videoFrameChanged, sink_,

@@ -22,10 +22,7 @@ namespace {
 const QString kEnvelopeKey = QStringLiteral("0123456789abcdef");
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::startQt(false);
-  return 0;
-}
+TAVRIN_FUZZ_STARTS_QT(false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzz::Input in(bytes, size);

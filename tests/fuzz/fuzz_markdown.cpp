@@ -11,10 +11,7 @@
 #include "app/widgets/markdown/markup_cleaner.h"
 #include "tests/fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::startQt(true);
-  return 0;
-}
+TAVRIN_FUZZ_STARTS_QT(true)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzz::Input in(bytes, size);

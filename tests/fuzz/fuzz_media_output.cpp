@@ -18,12 +18,6 @@
 
 namespace {
 
-void checkMedia(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "media output: %s\n", what);
-  std::abort();
-}
-
 void readProbeAnswer(const QByteArray& answer) {
   (void)firstVideoStream(answer);
   const auto streams = probeStreams(answer);
@@ -35,7 +29,7 @@ void readProbeAnswer(const QByteArray& answer) {
     const QSize shown = shownSize(s, 1280);
     (void)streamRotation(s);
     const QSize scaled = transcodeScale(shown, 1280);
-    checkMedia(scaled.width() >= 0 && scaled.height() >= 0, "a negative scale");
+    fuzz::require(scaled.width() >= 0 && scaled.height() >= 0, "a negative scale");
     (void)parseBitRate(s.bitRate() ? QVariant(*s.bitRate()) : QVariant());
     const double rate = parseFrameRate(s.frameRateText());
     const double target = targetFrameRate(rate, 15, 30);
@@ -66,10 +60,7 @@ void readProgress(fuzz::Input& in) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::startQt(false);
-  return 0;
-}
+TAVRIN_FUZZ_STARTS_QT(false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzz::Input in(bytes, size);

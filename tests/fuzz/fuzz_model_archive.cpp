@@ -20,12 +20,6 @@
 
 namespace {
 
-void checkArchive(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "model archive: %s\n", what);
-  std::abort();
-}
-
 QTemporaryDir* archiveRoot() {
   static QTemporaryDir* dir = new QTemporaryDir;
   return dir;
@@ -45,11 +39,11 @@ void unpackOne(const QByteArray& archive) {
   options.password = QStringLiteral("fuzz-password");
   options.bufferBytes = 4096;
   const ArchiveUnpackResult result = unpackArchive(zipPath, sandbox + QStringLiteral("/out"), options);
-  checkArchive(result.ok || !result.error.isEmpty(), "a failure without a reason");
+  fuzz::require(result.ok || !result.error.isEmpty(), "a failure without a reason");
   const QStringList beside = QDir(sandbox).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  checkArchive(beside == QStringList{QStringLiteral("out")}, "an entry was written outside its folder");
+  fuzz::require(beside == QStringList{QStringLiteral("out")}, "an entry was written outside its folder");
   const QStringList inside = QDir(sandbox + QStringLiteral("/out")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  checkArchive(inside.isEmpty(), "an entry made a folder");
+  fuzz::require(inside.isEmpty(), "an entry made a folder");
 }
 
 void maskOne(fuzz::Input& in) {
@@ -61,20 +55,17 @@ void maskOne(fuzz::Input& in) {
   const MaskView mask{values.data(), rows, cols, 1};
   const PointList points = maskToPoints(mask, width, height);
   for (const QPointF& p : points)
-    checkArchive(p.x() >= 0 && p.x() < width && p.y() >= 0 && p.y() < height, "a point outside the picture");
+    fuzz::require(p.x() >= 0 && p.x() < width && p.y() >= 0 && p.y() < height, "a point outside the picture");
   PointList display;
   for (const QPointF& p : points) display.push_back(p / scale);
   const SelectedPoints selected = selectMaskPoints(mask, width, height, scale);
-  checkArchive(selected.before == int64_t(points.size()), "the one pass counts other points");
-  checkArchive(selected.thinned == thinPointsToGrid(display), "the one pass thins differently");
+  fuzz::require(selected.before == int64_t(points.size()), "the one pass counts other points");
+  fuzz::require(selected.thinned == thinPointsToGrid(display), "the one pass thins differently");
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::startQt(false);
-  return 0;
-}
+TAVRIN_FUZZ_STARTS_QT(false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzz::Input in(bytes, size);

@@ -73,10 +73,7 @@ std::optional<T> readArg(const RouteArgs& args, const QString& key) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::startQt(false);
-  return 0;
-}
+TAVRIN_FUZZ_STARTS_QT(false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   fuzz::Input in(bytes, size);

@@ -30,12 +30,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "stream reader: %s\n", what);
-  std::abort();
-}
-
 struct StreamCounts {
   int finishes = 0;
   bool afterFinish = false;
@@ -67,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       }
       joined += *t;
     }
-    check(failed == !all.has_value(), "cut input fails differently from the whole");
+    fuzz::require(failed == !all.has_value(), "cut input fails differently from the whole");
     if (all) {
-      check(joined == *all, "cut input decodes differently from the whole");
-      check(cut.finish() == once.finish(), "cut input ends differently from the whole");
-      if (once.finish()) check(*all == QString::fromUtf8(whole), "valid UTF-8 decodes unlike Qt");
+      fuzz::require(joined == *all, "cut input decodes differently from the whole");
+      fuzz::require(cut.finish() == once.finish(), "cut input ends differently from the whole");
+      if (once.finish()) fuzz::require(*all == QString::fromUtf8(whole), "valid UTF-8 decodes unlike Qt");
     }
   }
 
@@ -99,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   // A plain reply types its answer out on the clock.
   for (int i = 0; !reply->isFinished() && i < 1 << 20; ++i) clock.advance(reply->typeIntervalMs);
-  check(reply->isFinished(), "the answer never finished");
-  check(counts->finishes == 1, "the answer finished more than once");
-  check(!counts->afterFinish, "a callback came after the finish");
+  fuzz::require(reply->isFinished(), "the answer never finished");
+  fuzz::require(counts->finishes == 1, "the answer finished more than once");
+  fuzz::require(!counts->afterFinish, "a callback came after the finish");
   return 0;
 }

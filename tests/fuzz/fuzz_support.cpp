@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtWidgets/QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 namespace fuzz {
@@ -30,6 +31,12 @@ QByteArray Input::piece(size_t most) {
   QByteArray out(data_ + pos_, qsizetype(n));
   pos_ += n;
   return out;
+}
+
+void require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "reader fault: %s\n", what);
+  std::abort();
 }
 
 void runUntilDone(const std::function<bool()>& done) {

@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "app/core/task.h"
 
@@ -35,6 +36,10 @@ class Input {
   size_t pos_ = 0;
 };
 
+// Stops the run with `what` when a reader broke a promise of its own (libFuzzer keeps the
+// input that did it).
+void require(bool ok, const char* what);
+
 // Runs the event loop until `task` is done (a reader that never ends is a hang libFuzzer's
 // time-out reports).
 void runUntilDone(const std::function<bool()>& done);
@@ -49,3 +54,10 @@ inline void await(Task<> task) {
 }
 
 }  // namespace fuzz
+
+// The start of a target that needs nothing but Qt.
+#define TAVRIN_FUZZ_STARTS_QT(widgets)                 \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    fuzz::startQt(widgets);                            \
+    return 0;                                          \
+  }

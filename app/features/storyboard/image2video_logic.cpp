@@ -23,9 +23,10 @@ const char* const kI2vFetchError = "AiVideoImage2Video logic _fetchData error ";
 constexpr int kI2vDefaultSwitch = 3;
 
 int wholeSeconds(const QJsonValue& v) {
-  const double d = v.toDouble();
-  if (!v.isDouble() || d != std::floor(d)) throw JsonTypeError(QStringLiteral("switch time is no whole number"));
-  return static_cast<int>(d);
+  const auto whole = v.isDouble() ? json::wholeNumber(v.toDouble()) : std::nullopt;
+  if (!whole || *whole != json::truncatedTo<int>(double(*whole)))
+    throw JsonTypeError(QStringLiteral("switch time is no whole number"));
+  return int(*whole);
 }
 
 }  // namespace
