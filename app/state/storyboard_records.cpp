@@ -114,10 +114,10 @@ QString CaptionStyle::toText() const {
 
 TextConfig TextConfig::fromJson(const QJsonObject& o) {
   TextConfig r;
-  r.max_length = static_cast<qint64>(json::number(o, QStringLiteral("max_length")));
+  r.max_length = json::truncatedTo<qint64>(json::number(o, QStringLiteral("max_length")));
   r.placeholder = json::text(o, QStringLiteral("placeholder"));
-  r.font_min = static_cast<qint64>(json::number(o, QStringLiteral("font_min")));
-  r.font_max = static_cast<qint64>(json::number(o, QStringLiteral("font_max")));
+  r.font_min = json::truncatedTo<qint64>(json::number(o, QStringLiteral("font_min")));
+  r.font_max = json::truncatedTo<qint64>(json::number(o, QStringLiteral("font_max")));
   return r;
 }
 QJsonObject TextConfig::toJson() const {
