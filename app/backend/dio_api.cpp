@@ -4,6 +4,7 @@
 #include <QtCore/QUrl>
 
 #include "app/backend/backend_hooks.h"
+#include "app/core/json.h"
 #include "app/backend/backend_settings.h"
 #include "app/core/translations.h"
 #include "app/backend/byte_stream.h"
@@ -127,15 +128,15 @@ ApiResult apiResultOf(const HttpResult& result) {
   }
   const QJsonValue code = reply.data.toObject().value(QStringLiteral("code"));
   const QJsonValue msg = reply.data.toObject().value(QStringLiteral("msg"));
-  if (!reply.data.isObject() || !code.isDouble() || code.toDouble() != qint64(code.toDouble()) ||
-      !msg.isString()) {
+  const auto whole = code.isDouble() ? json::wholeNumber(code.toDouble()) : std::nullopt;
+  if (!reply.data.isObject() || !whole || !msg.isString()) {
     r.message = QString();
     r.data = QString();
     return r;
   }
   const QJsonObject o = reply.data.toObject();
   const QJsonValue data = o.value(QStringLiteral("data"));
-  r.code = qint64(code.toDouble());
+  r.code = *whole;
   r.success = r.code == 10000;
   r.message = msg.toString();
   r.data = (data.isNull() || data.isUndefined()) ? QJsonValue(o) : data;

@@ -1,6 +1,7 @@
 #include "app/backend/sign_interceptor.h"
 
 #include <QtCore/QJsonObject>
+#include <limits>
 
 #include "app/backend/app_state_access.h"
 #include "app/backend/crypto.h"
@@ -66,7 +67,9 @@ void SignInterceptor::readReply(ApiReply& reply) {
     if (const auto serverTime = reply.headers.firstValue("server-time")) {
       bool ok = false;
       const qint64 seconds = serverTime->toLongLong(&ok);
-      if (!ok) throw std::runtime_error("server-time is not a number");
+      // Seconds past what milliseconds can hold are no time at all.
+      if (!ok || seconds < 0 || seconds > std::numeric_limits<qint64>::max() / 1000)
+        throw std::runtime_error("server-time is not a number of seconds");
       serverOffsetMs_ = appClock().wallMs() - seconds * 1000;
     }
     if (!reply.headers.contains("api-haha") || !reply.data.isObject()) return;

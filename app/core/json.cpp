@@ -38,13 +38,20 @@ QString text(const QJsonObject& o, const QString& key, const QString& def) {
   return v.toString();
 }
 
+std::optional<qint64> wholeNumber(double d) {
+  // 2^63 is exact as a double; every whole double below it and from -2^63 up fits.
+  if (!std::isfinite(d) || d != std::floor(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+    return std::nullopt;
+  return qint64(d);
+}
+
 qint64 integer(const QJsonObject& o, const QString& key, qint64 def) {
   const QJsonValue v = o.value(key);
   if (absent(v)) return def;
   if (!v.isDouble()) throw JsonTypeError(key, "int", v);
-  const double d = v.toDouble();
-  if (d != std::floor(d)) throw JsonTypeError(key, "int", v);
-  return qint64(d);
+  const auto whole = wholeNumber(v.toDouble());
+  if (!whole) throw JsonTypeError(key, "int", v);
+  return *whole;
 }
 
 double number(const QJsonObject& o, const QString& key, double def) {
@@ -92,8 +99,7 @@ QString textLoose(const QJsonObject& o, const QString& key, const QString& def) 
 qint64 integerLoose(const QJsonObject& o, const QString& key, qint64 def) {
   const QJsonValue v = o.value(key);
   if (v.isDouble()) {
-    const double d = v.toDouble();
-    return d == std::floor(d) ? qint64(d) : def;
+    return wholeNumber(v.toDouble()).value_or(def);
   }
   if (v.isString()) {
     bool ok = false;

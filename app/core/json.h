@@ -9,8 +9,10 @@
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
+#include <limits>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 class JsonTypeError : public std::runtime_error {
  public:
@@ -19,6 +21,19 @@ class JsonTypeError : public std::runtime_error {
 };
 
 namespace json {
+
+// A JSON number as a whole 64-bit number: nothing for a fraction, NaN, an infinity or a
+// value past the range (casting those is undefined, and the back end may send any number).
+std::optional<qint64> wholeNumber(double d);
+// A JSON number toward zero, held to T's range (NaN gives 0), for fields that drop fractions.
+template <typename T>
+T truncatedTo(double d) {
+  static_assert(std::is_integral_v<T>);
+  if (d != d) return 0;
+  if (d <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (d >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return T(d);
+}
 
 QString text(const QJsonObject& o, const QString& key, const QString& def = {});
 qint64 integer(const QJsonObject& o, const QString& key, qint64 def = 0);

@@ -3,19 +3,24 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStringList>
+#include <cmath>
 
 #include "app/media/media_programs.h"
 #include "app/media/process_run.h"
 
-std::optional<int> ProbeStream::width() const {
-  if (auto v = numberValue(QStringLiteral("width"))) return int(*v);
-  return std::nullopt;
+namespace {
+
+// A side in pixels, fraction dropped; a number past int's range is no side at all.
+std::optional<int> probeSide(const std::optional<double>& v) {
+  if (!v || !(std::fabs(*v) < 2147483648.0)) return std::nullopt;
+  return int(*v);
 }
 
-std::optional<int> ProbeStream::height() const {
-  if (auto v = numberValue(QStringLiteral("height"))) return int(*v);
-  return std::nullopt;
-}
+}  // namespace
+
+std::optional<int> ProbeStream::width() const { return probeSide(numberValue(QStringLiteral("width"))); }
+
+std::optional<int> ProbeStream::height() const { return probeSide(numberValue(QStringLiteral("height"))); }
 
 std::optional<double> ProbeStream::numberValue(const QString& key) const {
   const QJsonValue v = map_.value(key);

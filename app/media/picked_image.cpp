@@ -2,6 +2,8 @@
 
 #include <QtCore/QJsonValue>
 
+#include "app/core/json.h"
+
 QJsonObject PickedImage::toJson() const {
   return QJsonObject{{QStringLiteral("image"), image},
                      {QStringLiteral("image_width"), image_width},
@@ -12,8 +14,8 @@ QJsonObject PickedImage::toJson() const {
 PickedImage PickedImage::fromJson(const QJsonObject& o) {
   PickedImage p;
   p.image = o.value(QLatin1String("image")).toString();
-  p.image_width = int(o.value(QLatin1String("image_width")).toDouble());
-  p.image_height = int(o.value(QLatin1String("image_height")).toDouble());
+  p.image_width = json::truncatedTo<int>(o.value(QLatin1String("image_width")).toDouble());
+  p.image_height = json::truncatedTo<int>(o.value(QLatin1String("image_height")).toDouble());
   p.path = o.value(QLatin1String("path")).toString();
   return p;
 }

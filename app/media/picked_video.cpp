@@ -3,6 +3,8 @@
 #include <QtCore/QJsonValue>
 #include <cmath>
 
+#include "app/core/json.h"
+
 QJsonObject PickedVideo::toJson() const {
   return QJsonObject{{QStringLiteral("cover"), cover},
                      {QStringLiteral("video"), video},
@@ -23,6 +25,6 @@ PickedVideo PickedVideo::fromJson(const QJsonObject& o) {
   v.path_cover = o.value(QLatin1String("path_cover")).toString();
   v.path = o.value(QLatin1String("path")).toString();
   const QJsonValue d = o.value(QLatin1String("duration"));
-  if (d.isDouble()) v.duration = std::chrono::microseconds(qint64(d.toDouble()));
+  if (d.isDouble()) v.duration = std::chrono::microseconds(json::truncatedTo<qint64>(d.toDouble()));
   return v;
 }

@@ -7,6 +7,7 @@
 #include <QtGui/QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/core/log.h"
 #include "app/core/registry.h"
@@ -161,11 +162,24 @@ class IntroPanel : public QWidget {
 // One page of the pager: the clip at the top, the panel at the bottom, clipped to the page.
 class GuidePage::IntroPage : public QWidget {
  public:
-  IntroPage(int index, const GuideIntroItem& item, QWidget* parent) : QWidget(parent) {
+  IntroPage(int index, const GuideIntroItem& item, QWidget* parent)
+      : QWidget(parent), index_(index), video_(item.video) {
     setObjectName(QStringLiteral("guide_intro_page_%1").arg(index));
     cover_ = new CoverView(item.cover, this);
+    panel_ = new IntroPanel(item, this);
+  }
+  VideoPreview* media() const { return media_; }
+
+  // Only the page in view and the one being turned to hold a player: six players at once
+  // reserve gigabytes of address space and a hundred threads. A released page shows its cover.
+  void setMediaWanted(bool wanted) {
+    if (wanted == (media_ != nullptr)) return;
+    if (!wanted) {
+      delete std::exchange(media_, nullptr);
+      return;
+    }
     VideoPreviewOptions o;
-    o.url = item.video;
+    o.url = video_;
     o.autoplay = true;
     o.looping = true;
     o.fit = BoxFit::fitWidth;
@@ -173,10 +187,11 @@ class GuidePage::IntroPage : public QWidget {
     o.visibleThreshold = kVisibleThreshold;
     o.initDelayMs = kPlayerDelayMs;
     media_ = new VideoPreview(std::move(o), this);
-    media_->setObjectName(QStringLiteral("guide_media_%1").arg(index));
-    panel_ = new IntroPanel(item, this);
+    media_->setObjectName(QStringLiteral("guide_media_%1").arg(index_));
+    panel_->raise();
+    place();
+    media_->show();
   }
-  VideoPreview* media() const { return media_; }
   CoverView* cover() const { return cover_; }
   IntroPanel* panel() const { return panel_; }
 
@@ -184,7 +199,7 @@ class GuidePage::IntroPage : public QWidget {
     const int w = width();
     const QRect clip(0, 0, w, int(std::lround(w * kClipHeight / kClipWidth)));
     cover_->setGeometry(clip);
-    media_->setGeometry(clip);
+    if (media_) media_->setGeometry(clip);
     const int panelHeight = suRounded(kPanelHeightUnits);
     panel_->setGeometry(0, height() - panelHeight, w, panelHeight);
     panel_->place();
@@ -194,8 +209,10 @@ class GuidePage::IntroPage : public QWidget {
   void resizeEvent(QResizeEvent*) override { place(); }
 
  private:
+  int index_;
+  QString video_;
   CoverView* cover_;
-  VideoPreview* media_;
+  VideoPreview* media_ = nullptr;
   IntroPanel* panel_;
 };
 
@@ -244,13 +261,16 @@ void GuidePage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), kBack
 
 void GuidePage::resizeEvent(QResizeEvent*) { placePages(); }
 
-// Pages side by side, the pager's position at the left edge; pages out of sight are hidden.
+// Pages side by side, the pager's position at the left edge; pages out of sight are hidden and
+// release their players (at most two pages show: the one in view and the one turned to).
 void GuidePage::placePages() {
   const double position = logic_->state.pagerController->position();
   const int w = width();
   for (int i = 0; i < pages_.size(); ++i) {
     const int x = int(std::lround((i - position) * w));
+    const bool shown = x > -w && x < w;
     pages_[i]->setGeometry(x, 0, w, height());
-    pages_[i]->setVisible(x > -w && x < w);
+    pages_[i]->setVisible(shown);
+    pages_[i]->setMediaWanted(shown || (w <= 0 && i == int(std::lround(position))));
   }
 }

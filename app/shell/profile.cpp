@@ -164,8 +164,8 @@ QJsonValue applyAccountProfile(AppState& state, const ApiResult& result) {
   state.guideStatus = 0;
   if (auto guide = strictObject(data, QStringLiteral("guide"))) {
     const QJsonValue status = guide->value(QStringLiteral("status"));
-    if (status.isDouble() && status.toDouble() == double(qint64(status.toDouble())))
-      state.guideStatus = qint64(status.toDouble());
+    if (const auto whole = status.isDouble() ? json::wholeNumber(status.toDouble()) : std::nullopt)
+      state.guideStatus = *whole;
   }
   return data;
 }

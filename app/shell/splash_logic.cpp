@@ -146,8 +146,8 @@ Task<ApiResult> SplashLogic::fetchToken() {
       if (!token) throw JsonTypeError(QStringLiteral("login answer: ") + problem);
       co_await saveToken(*token);
       const QJsonValue audit = result.data.toObject().value(QStringLiteral("is_audit"));
-      if (audit.isDouble() && audit.toDouble() == double(qint64(audit.toDouble())))
-        app_->state.isAudit = qint64(audit.toDouble()) != 0;
+      if (const auto whole = audit.isDouble() ? json::wholeNumber(audit.toDouble()) : std::nullopt)
+        app_->state.isAudit = *whole != 0;
     }
     log("fetchToken ---------3 ", result.message);
     co_return result;

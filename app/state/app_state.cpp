@@ -14,7 +14,7 @@ QString looseText(const QJsonObject& o, const char* key, const QString& def = {}
 
 qint64 looseInt(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));
-  return v.isDouble() ? qint64(v.toDouble()) : 0;
+  return v.isDouble() ? json::truncatedTo<qint64>(v.toDouble()) : 0;
 }
 
 // Profile records: a missing or null field gives its default, a field of the wrong kind
@@ -28,7 +28,7 @@ qint64 recordInt(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isUndefined() || v.isNull()) return 0;
   if (!v.isDouble()) throw JsonTypeError(QLatin1String(key), "int", v);
-  return qint64(v.toDouble());
+  return json::truncatedTo<qint64>(v.toDouble());
 }
 
 }  // namespace

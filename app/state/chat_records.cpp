@@ -18,7 +18,7 @@ qint64 chatInt(const QJsonObject& o, const char* key) {
   if (!v.isDouble()) throw JsonTypeError(QLatin1String(key), "int", v);
   const double d = v.toDouble();
   if (!std::isfinite(d)) throw JsonTypeError(QLatin1String(key), "int", v);
-  return qint64(std::trunc(d));
+  return json::truncatedTo<qint64>(d);
 }
 
 QString chatText(const QJsonObject& o, const char* key) { return json::text(o, QLatin1String(key)); }

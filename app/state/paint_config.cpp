@@ -26,7 +26,7 @@ PaintImage2ImagePostData PaintImage2ImagePostData::fromJson(const QJsonObject& o
   if (sizes.isArray()) {
     for (const QJsonValue& v : sizes.toArray()) {
       if (!v.isDouble()) throw JsonTypeError(QStringLiteral("image_size"), "number", v);
-      r.image_size.append(qint64(v.toDouble()));
+      r.image_size.append(json::truncatedTo<qint64>(v.toDouble()));
     }
   } else if (!sizes.isUndefined() && !sizes.isNull()) {
     throw JsonTypeError(QStringLiteral("image_size"), "list", sizes);

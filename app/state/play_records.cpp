@@ -14,7 +14,7 @@ QString playText(const QJsonObject& o, const char* key) { return json::text(o, Q
 int playWholeNumber(const QJsonObject& o, const char* key, int def) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isUndefined() || v.isNull()) return def;
-  return int(std::trunc(json::number(o, QLatin1String(key), def)));
+  return json::truncatedTo<int>(json::number(o, QLatin1String(key), def));
 }
 
 const char* const kTemplateTexts[] = {"template_id", "name",      "thumbnail", "thumbnail_size",

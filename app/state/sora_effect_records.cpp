@@ -14,7 +14,7 @@ QList<int> effectSizes(const QJsonObject& o, const QString& key) {
   if (!v.isArray()) throw JsonTypeError(key, "list", v);
   for (const QJsonValue& n : v.toArray()) {
     if (!n.isDouble()) throw JsonTypeError(key, "number", n);
-    sizes << int(std::trunc(n.toDouble()));
+    sizes << json::truncatedTo<int>(n.toDouble());
   }
   return sizes;
 }

@@ -11,7 +11,7 @@ QList<int> readSizes(const QJsonObject& o, const QString& key) {
   QList<int> sizes;
   for (const QJsonValue& v : json::array(o, key)) {
     if (!v.isDouble()) throw JsonTypeError(key, "number", v);
-    sizes << int(std::trunc(v.toDouble()));
+    sizes << json::truncatedTo<int>(v.toDouble());
   }
   return sizes;
 }

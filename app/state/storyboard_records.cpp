@@ -114,10 +114,10 @@ QString CaptionStyle::toText() const {
 
 TextConfig TextConfig::fromJson(const QJsonObject& o) {
   TextConfig r;
-  r.max_length = static_cast<qint64>(json::number(o, QStringLiteral("max_length")));
+  r.max_length = json::truncatedTo<qint64>(json::number(o, QStringLiteral("max_length")));
   r.placeholder = json::text(o, QStringLiteral("placeholder"));
-  r.font_min = static_cast<qint64>(json::number(o, QStringLiteral("font_min")));
-  r.font_max = static_cast<qint64>(json::number(o, QStringLiteral("font_max")));
+  r.font_min = json::truncatedTo<qint64>(json::number(o, QStringLiteral("font_min")));
+  r.font_max = json::truncatedTo<qint64>(json::number(o, QStringLiteral("font_max")));
   return r;
 }
 QJsonObject TextConfig::toJson() const {
@@ -134,7 +134,7 @@ qint64 cutLength(const QJsonObject& o, const QString& key, qint64 def) {
   const QJsonValue v = o.value(key);
   if (v.isUndefined() || v.isNull()) return def;
   if (!v.isDouble()) throw JsonTypeError(key, "num", v);
-  return static_cast<qint64>(std::trunc(v.toDouble()));
+  return json::truncatedTo<qint64>(v.toDouble());
 }
 
 // A list value, or an empty one for a missing or null key.

@@ -233,7 +233,7 @@ qint64 truncatedOf(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QString::fromLatin1(key));
   if (v.isUndefined() || v.isNull()) return 0;
   if (!v.isDouble()) throw JsonTypeError(QString::fromLatin1(key), "number", v);
-  return qint64(v.toDouble());
+  return json::truncatedTo<qint64>(v.toDouble());
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "video_player/video_player_plugin.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <algorithm>
 #include <QtCore/QDir>
@@ -144,11 +145,20 @@ class VideoPlayerInstance : public QObject {
     player_->setAudioOutput(audio_);
     player_->setVideoSink(sink_);
 
+    // Frames become pictures on the CPU: Qt 6.4's converter otherwise makes an OpenGL context
+    // of its own for them, which crashes where the address space is short (and buys nothing for
+    // a raster window).
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     // Frames become pictures on the thread that delivers them; the registry is thread-safe.
     TextureRegistry* registry = &textures;
     connect(sink_, &QVideoSink::videoFrameChanged, sink_,
             [registry, id](const QVideoFrame& frame) {
-              if (!frame.isValid()) return;
+              if (!frame.isValid() || frame.size().isEmpty()) return;
+              // A frame whose memory cannot be mapped (the address space is short) is skipped:
+              // Qt 6.4 converts it regardless and crashes.
+              QVideoFrame mapped(frame);
+              if (!mapped.map(QVideoFrame::ReadOnly)) return;
+              mapped.unmap();
               const QImage image = frame.toImage();
               if (!image.isNull()) registry->publishFrame(id, image);
             },

@@ -82,14 +82,14 @@ isnt() { ! "$@"; }
 click() { xdotool mousemove --sync "$1" "$2" click 1; }
 
 studio_pid=""
-start_studio() {  # start_studio <tag> <prefs lines>
-  local tag="$1" home="$work/home-$1"
+start_studio() {  # start_studio <tag> <prefs lines> [address-space limit, KiB]
+  local tag="$1" home="$work/home-$1" limit="${3:-unlimited}"
   mkdir -p "$home"
   printf '[General]\nSETTING_DARK=false\n%s' "$2" >"$home/prefs.ini"
   env TAVRIN_PREFS_FILE="$home/prefs.ini" TAVRIN_SECURE_STORAGE_FILE="$home/secure_storage.json" \
       TAVRIN_API_BASE="$base" TAVRIN_LOG=1 QT_QPA_PLATFORM=xcb \
       XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-      "$program" >"$work/$tag.log" 2>&1 &
+      bash -c 'ulimit -v "$1" && exec "$2"' limit "$limit" "$program" >"$work/$tag.log" 2>&1 &
   studio_pid=$!
   pids+=("$studio_pid")
 }
@@ -272,7 +272,8 @@ stop_studio
 
 # ---- Run 2: the first-run guide, pressed through two pages.
 # Seen the compliance notice before: this run is about the guide alone.
-start_studio guide $'ALREADY_SHOWEN_COMPLIANT=true\n'
+# Under a 2 GB address-space limit: the guide holds at most two players.
+start_studio guide $'ALREADY_SHOWEN_COMPLIANT=true\n' 2000000
 poll 200 sh -c "xdotool search --onlyvisible --class '$class' >/dev/null 2>&1" || { fail "guide: no window"; cat "$work/guide.log"; exit 1; }
 wait_log guide '事件统计: p: guide, e: show_guide1_page' 20 && pass "guide: shown (show_guide1_page)" ||
   fail "guide: no show_guide1_page event"

@@ -1,9 +1,12 @@
 // The first-run guide: its steps, their events, the end and the pages it draws.
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <algorithm>
 
+#include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/shell/guide_logic.h"
@@ -146,6 +149,37 @@ TEST_F(GuideTest, GuideLeftBeforeTheEndIsNotRemembered) {
   settle(1000);
   EXPECT_FALSE(prefs().getBool(QString::fromLatin1(kIsShowedGuideKey)));
   EXPECT_EQ(router_->stackNames(), QStringList{QStringLiteral("/home")});
+}
+
+// Six players at once reserved about 10 GB of address space and a hundred threads: only the
+// page in view and the one being turned to hold one, the others are released.
+TEST_F(GuideTest, OnlyThePageInViewAndTheOneTurnedToHoldAPlayer) {
+  GuidePage* g = openGuide();
+  ASSERT_TRUE(g);
+  auto players = [g] {
+    QList<int> held;
+    for (int i = 0; i < g->pageCount(); ++i)
+      if (g->mediaView(i)) held << i;
+    return held;
+  };
+  EXPECT_EQ(players(), QList<int>{0});
+  for (int press = 0; press < 5; ++press) {
+    SCOPED_TRACE(press + 1);
+    pressNext(g);
+    int most = 0;
+    for (int frame = 0; frame < 120 && g->logic()->isBusy(); ++frame) {
+      clock_.advance(Clock::kFrameMs);
+      QCoreApplication::processEvents();
+      const QList<int> held = players();
+      most = std::max(most, int(held.size()));
+      for (int i : held) EXPECT_TRUE(i == press || i == press + 1) << "page " << i << " holds a player";
+    }
+    EXPECT_LE(most, 2);
+    settle();
+    EXPECT_EQ(players(), QList<int>{press + 1});
+    ASSERT_TRUE(g->mediaView(press + 1));
+    EXPECT_TRUE(g->mediaView(press + 1)->isVisible());
+  }
 }
 
 // The page as drawn: dark background, the clip at the top fitted to the width over its

@@ -110,12 +110,8 @@ void MusicFixture::settle(int ms) {
 }
 
 bool MusicFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
-  return pumpUntil(
-      [&] {
-        if (clock) clock->advance(Clock::kFrameMs);
-        return done();
-      },
-      limitMs);
+  if (!clock) return pumpUntil(done, limitMs);
+  return testsupport::settleInRealTime(*clock, done, limitMs);
 }
 
 AiMusicCreatePage* MusicFixture::openPage(const RouteArgs& args) {

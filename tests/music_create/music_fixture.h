@@ -31,7 +31,8 @@ class MusicFixture : public ::testing::Test {
 
   // Advances the clock frame by frame for `ms`, running the event loop in between.
   void settle(int ms = 300);
-  // Runs the event loop until `done` holds, stepping the clock a frame at a time.
+  // Runs the event loop until `done` holds, stepping the clock a frame at a time, at most a
+  // second ahead of real time (testsupport::settleInRealTime).
   bool settleUntil(const std::function<bool()>& done, int limitMs = 10000);
   // Opens "/aiMusicCreate" with these arguments and returns its page once it is on top.
   AiMusicCreatePage* openPage(const RouteArgs& args = RouteArgs());

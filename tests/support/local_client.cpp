@@ -1,6 +1,7 @@
 #include "tests/support/local_client.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 
 #include "app/backend/backend_hooks.h"
@@ -87,6 +88,27 @@ void serveProfile(localbackend::LocalBackend& backend, const QString& credits, c
   profile["account_manage"] = manage;
   backend.on("/account/profile",
              [profile](const localbackend::Request&) { return localbackend::Reply::ok(profile); });
+}
+
+// How far fake time may run ahead of real time: far below the 5 s connect time-out, and
+// enough for the frames and short delays a page's first request waits for.
+constexpr qint64 kFakeLeadMs = 1000;
+
+bool settleInRealTime(FakeClock& clock, const std::function<bool()>& done, int limitMs,
+                      const std::function<void()>& eachTurn) {
+  QElapsedTimer real;
+  real.start();
+  qint64 stepped = 0;
+  return pumpUntil(
+      [&] {
+        if (stepped + Clock::kFrameMs <= real.elapsed() + kFakeLeadMs) {
+          clock.advance(Clock::kFrameMs);
+          stepped += Clock::kFrameMs;
+        }
+        if (eachTurn) eachTurn();
+        return done();
+      },
+      limitMs);
 }
 
 void stepFrames(FakeClock& clock, int ms) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QString>
+#include <functional>
 #include <string>
 
 #include "tests/backend/local_backend.h"
@@ -41,5 +42,13 @@ void serveProfile(localbackend::LocalBackend& backend, const QString& credits, c
 
 // Fake time forward a frame at a time for `ms`, with the event loop turning between frames.
 void stepFrames(FakeClock& clock, int ms);
+
+// Runs the event loop until `done` holds (false after `limitMs` of real time), moving the fake
+// clock a frame at a time but never more than a second ahead of the real time spent: a real
+// request's time-outs on the fake clock (5 s to connect) then cannot fire while the request
+// is still on its way, however slowly a loaded machine turns the loop. `eachTurn` runs before
+// each look at `done`.
+bool settleInRealTime(FakeClock& clock, const std::function<bool()>& done, int limitMs = 10000,
+                      const std::function<void()>& eachTurn = {});
 
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 
 #include "app/core/category_tabs.h"
 #include "app/core/clock.h"
+#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
@@ -48,7 +49,7 @@ std::optional<int> style5PositiveInt(const QJsonValue& v) {
   bool ok = false;
   int n = 0;
   if (v.isString()) n = v.toString().trimmed().toInt(&ok);
-  else if (v.isDouble() && std::isfinite(v.toDouble())) n = int(v.toDouble()), ok = true;
+  else if (v.isDouble() && std::isfinite(v.toDouble())) n = json::truncatedTo<int>(v.toDouble()), ok = true;
   if (!ok || n <= 0) return std::nullopt;
   return n;
 }

@@ -10,15 +10,16 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/inspiration/create_home_logic.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/image_chooser.h"
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/module_tag_chip.h"
-#include "app/widgets/image_chooser.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/video_frame_surface.h"
@@ -56,10 +57,9 @@ bool isVideo(const ExploreItem& item) { return item.media == QLatin1String("vide
 // A whole number or null (0); anything else fails the reading.
 qint64 sizeElement(const QJsonValue& v) {
   if (v.isNull()) return 0;
-  const double d = v.toDouble();
-  if (!v.isDouble() || d != std::floor(d) || !std::isfinite(d))
-    throw std::invalid_argument("image_size element is not an integer");
-  return qint64(d);
+  const auto whole = v.isDouble() ? json::wholeNumber(v.toDouble()) : std::nullopt;
+  if (!whole) throw std::invalid_argument("image_size element is not an integer");
+  return *whole;
 }
 
 QSize squareSize(double side) {

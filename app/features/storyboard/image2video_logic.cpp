@@ -26,9 +26,10 @@ constexpr int kI2vDefaultSwitch = 3;
 constexpr int kMaxPaintingsPerAnswer = 200;
 
 int wholeSeconds(const QJsonValue& v) {
-  const double d = v.toDouble();
-  if (!v.isDouble() || d != std::floor(d)) throw JsonTypeError(QStringLiteral("switch time is no whole number"));
-  return static_cast<int>(d);
+  const auto whole = v.isDouble() ? json::wholeNumber(v.toDouble()) : std::nullopt;
+  if (!whole || *whole != json::truncatedTo<int>(double(*whole)))
+    throw JsonTypeError(QStringLiteral("switch time is no whole number"));
+  return int(*whole);
 }
 
 }  // namespace

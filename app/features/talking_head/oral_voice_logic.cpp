@@ -45,9 +45,9 @@ QString oralErrorText(const std::exception& e) { return QString::fromUtf8(e.what
 std::optional<int> oralWholeStatus(const QJsonObject& o, const QString& key) {
   const QJsonValue v = o.value(key);
   if (!v.isDouble()) return std::nullopt;
-  const double d = v.toDouble();
-  if (!std::isfinite(d) || std::trunc(d) != d) return std::nullopt;
-  return int(d);
+  const auto whole = json::wholeNumber(v.toDouble());
+  if (!whole || *whole != json::truncatedTo<int>(double(*whole))) return std::nullopt;
+  return int(*whole);
 }
 
 // The take's own file: only one the program wrote inside its temporary folder is sent.
