@@ -15,18 +15,11 @@
 #include "app/core/sqlite_db.h"
 #include "app/features/chat/chat_db.h"
 #include "tests/support/pump.h"
+#include "tests/support/system_sqlite.h"
 
 namespace chat_test {
 
-inline QLibrary* systemSqlite() {
-  static QLibrary* lib = [] {
-    auto* l = new QLibrary(QStringLiteral("libsqlite3.so.0"));
-    l->setLoadHints(QLibrary::PreventUnloadHint);
-    l->load();
-    return l;
-  }();
-  return lib;
-}
+inline QLibrary* systemSqlite() { return testsupport::systemSqlite(); }
 
 // Rows of a query, each as its columns' texts joined by "|" (NULL shows as "∅").
 inline QStringList rowsOf(SqliteDb& db, const QString& sql) {

@@ -16,18 +16,11 @@
 #include "app/core/sqlite_db.h"
 #include "app/features/chat/chat_db.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/system_sqlite.h"
 
 namespace {
 
-QLibrary* historySqlite() {
-  static QLibrary* lib = [] {
-    auto* l = new QLibrary(QStringLiteral("libsqlite3.so.0"));
-    l->setLoadHints(QLibrary::PreventUnloadHint);
-    l->load();
-    return l;
-  }();
-  return lib;
-}
+QLibrary* historySqlite() { return testsupport::systemSqlite(); }
 
 // In memory where the system offers it: SQLite's syncs to a disk would be most of the time.
 QTemporaryDir* historyRoot() {
@@ -77,7 +70,7 @@ void overwriteAnswer(const QString& path, fuzz::Input& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::startQt(false);
-  backendHooks().showToast = [](const QString&) {};
+  backendHooks().showToast = [](const QString&, int, QPointF) {};
   return 0;
 }
 

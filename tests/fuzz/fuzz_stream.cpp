@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   auto state = std::make_shared<AppState>();
   state->bodyKey = QStringLiteral("0123456789abcdef");
   setAppStateLookup([state] { return state; });
-  backendHooks().showToast = [](const QString&) {};
+  backendHooks().showToast = [](const QString&, int, QPointF) {};
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "app/core/modal_tracker.h"
 #include "app/core/overlay_host.h"
 #include "tests/support/shown_toast.h"
+#include "tests/support/system_sqlite.h"
 #include "app/core/page.h"
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
@@ -40,15 +41,7 @@ void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Deferr
 
 }  // namespace
 
-QLibrary* SettingsStudio::sqliteLibrary() {
-  static QLibrary* lib = [] {
-    auto* l = new QLibrary(QStringLiteral("libsqlite3.so.0"));
-    l->setLoadHints(QLibrary::PreventUnloadHint);
-    l->load();
-    return l;
-  }();
-  return lib;
-}
+QLibrary* SettingsStudio::sqliteLibrary() { return testsupport::systemSqlite(); }
 
 namespace {
 
