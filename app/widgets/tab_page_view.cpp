@@ -144,10 +144,11 @@ QRectF TabBarView::indicatorRect() const {
   const double w = wide(a) + (wide(b) - wide(a)) * t;
   const double h = su(style_.indicatorHeight);
   double top = height() - su(style_.indicatorBottom) - h;
-  // An underline (thinner than the text) stays below the selected label's strokes, however
-  // high the bar is laid out; a highlighter as high as the text is drawn behind it on purpose.
+  // An underline (drawn over the labels, thinner than the text) stays below the selected
+  // label's strokes, however high the bar is laid out; a highlighter is drawn behind the
+  // label's lower part on purpose and keeps its place.
   const QFontMetricsF metrics(fontFor(true));
-  if (h < metrics.height()) {
+  if (!style_.indicatorBehind && h < metrics.height()) {
     const double textBottom = (height() + metrics.height()) / 2;
     top = std::max(top, std::min(textBottom, height() - h));
   }
