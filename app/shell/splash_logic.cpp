@@ -16,6 +16,7 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/shell/app_logic.h"
+#include "app/shell/app_root.h"
 #include "app/shell/connectivity.h"
 #include "app/shell/track_event.h"
 #include "app/widgets/confirm_dialog.h"
@@ -50,6 +51,10 @@ void SplashLogic::onInit() {
 Task<> SplashLogic::startUp() {
   auto self = guard();
   state.stepText.set(QStringLiteral("3"));
+  // The window's first frame needs none of the device login: it is drawn first, and the
+  // device's facts, the connectivity service and the stored token are asked for after it.
+  co_await firstFrameShown();
+  if (isClosed()) co_return;
   resetClient();
   state.stepText.set(QStringLiteral("4"));
   const QString kind = co_await checkConnectivity();

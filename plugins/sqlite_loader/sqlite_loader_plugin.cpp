@@ -73,14 +73,17 @@ SqliteLibrary locateSqlite(const QStringList& candidates) {
 }
 
 SqliteLoaderPlugin::SqliteLoaderPlugin(QStringList candidates, QObject* parent)
-    : QObject(parent), candidates_(std::move(candidates)) {
+    : QObject(parent),
+      found_(std::async(std::launch::async,
+                        [candidates = std::move(candidates)] { return locateSqlite(candidates); })
+                 .share()) {
   ChannelRegistry::instance().setMethodHandler(
       kChannel, [this](const QString& method, const QVariant&, MethodResult result) {
         if (method != QLatin1String("locate")) {
           result(ChannelReply::notImplemented());
           return;
         }
-        const SqliteLibrary lib = locateSqlite(candidates_);
+        const SqliteLibrary lib = found_.get();
         result(ChannelReply::success(QVariantMap{{QStringLiteral("ok"), lib.ok},
                                                  {QStringLiteral("path"), lib.path},
                                                  {QStringLiteral("version"), lib.version},

@@ -50,6 +50,14 @@ typedef struct {
 TAVRIN_ENGINE_EXPORT TavrinViewControllerRef
 TavrinViewControllerCreate(int width, int height, const TavrinEngineProperties* properties);
 
+// Starts loading the application library at `app_library_path` (relative paths as in
+// TavrinEngineProperties) and listing the system's fonts, on a thread of their own, so both are
+// done by the time an engine started with that library runs its entry point: the runner calls
+// it once the application object exists and before it makes its window. A second call for the
+// same library does nothing. An engine started with another library loads its own as usual; a
+// library that cannot load is reported by the engine when it starts, as without this call.
+TAVRIN_ENGINE_EXPORT void TavrinEnginePreloadAppLibrary(const wchar_t* app_library_path);
+
 // Destroys the view and shuts the engine down. Never deletes the application object.
 TAVRIN_ENGINE_EXPORT void TavrinViewControllerRelease(TavrinViewControllerRef controller);
 
