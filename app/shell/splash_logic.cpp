@@ -202,6 +202,8 @@ Task<> SplashLogic::afterLogin() {
   state.stepText.set(QStringLiteral("10"));
   trackEvent(QStringLiteral("show_splash_page"), QStringLiteral("splash"));  // not waited for
   co_await app_->fetchAccountProfile();
+  // The next route is known now: it is built while the splash waits, and opens at once.
+  if (Router* r = installedRouter(); r && !isClosed()) r->prepare(nextRoute());
   co_await delay(kNextRouteDelayMs);
   if (isClosed()) co_return;
   goNext();
@@ -211,8 +213,12 @@ bool SplashLogic::shouldShowGuide() const {
   return !prefs().getBool(QString::fromLatin1(kIsShowedGuideKey), false) && app_->state.guideStatus >= 1;
 }
 
+QString SplashLogic::nextRoute() const {
+  return shouldShowGuide() ? QStringLiteral("/guide") : QStringLiteral("/nav");
+}
+
 void SplashLogic::goNext() {
-  const QString target = shouldShowGuide() ? QStringLiteral("/guide") : QStringLiteral("/nav");
+  const QString target = nextRoute();
   app_->state.isStarted.set(true);
   if (Router* r = installedRouter()) r->offNamed(target);
   log("SplashLogic offNamed ", target);

@@ -38,6 +38,8 @@ class SplashLogic : public Logic {
   Task<ApiResult> fetchToken();
   // The guide has not been shown yet and the profile asks for it.
   bool shouldShowGuide() const;
+  // "/guide" when shouldShowGuide(), else "/nav".
+  QString nextRoute() const;
 
   int retryCount() const { return retryCount_; }
   const std::shared_ptr<AppLogic>& app() const { return app_; }
