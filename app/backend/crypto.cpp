@@ -61,6 +61,8 @@ int hexDigit(QChar c) {
 
 }  // namespace
 
+void prepareCiphers() { cipherFor(QByteArray(16, '\0')); }
+
 QByteArray aesEcbEncrypt(const QByteArray& plain, const QByteArray& key) {
   return runCipher(plain, key, true, true);
 }

@@ -13,6 +13,9 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#if defined(TAVRIN_ENGINE_HAVE_DBUS)
+#include <QtDBus/QDBusConnection>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -140,6 +143,16 @@ class AppLibraryPreload {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Entry>> entries_;
 };
+
+// Showing the first window makes Qt's accessibility bridge connect to the session bus, and the
+// UI thread waits for that connection (milliseconds, more where no bus runs and one is looked
+// for): it is made here, on a pool thread, while the window is made.
+void warmUpSessionBus() {
+#if defined(TAVRIN_ENGINE_HAVE_DBUS)
+  static std::once_flag once;
+  std::call_once(once, [] { QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); }); });
+#endif
+}
 
 class Engine;
 
@@ -472,7 +485,10 @@ void TavrinEnginePreloadAppLibrary(const wchar_t* app_library_path) {
   if (!app_library_path || !QCoreApplication::instance()) return;
   tavrin::detail::AppLibraryPreload::instance().start(
       tavrin::detail::resolvePath(tavrin::detail::fromWide(app_library_path)));
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) tavrin::detail::warmUpFonts();
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    tavrin::detail::warmUpSessionBus();
+    tavrin::detail::warmUpFonts();
+  }
 }
 
 unsigned int TavrinGetDpiForMonitor(void* monitor) {
