@@ -548,6 +548,8 @@ int Router::depth() const { return activeCount(); }
 
 bool Router::hasRoute(RouteId id) const { return routeById(id) != nullptr; }
 
+bool Router::isPrepared(RouteId id) const { return prepared_ && id != 0 && prepared_->id == id; }
+
 bool Router::isTransitioning() const {
   return std::any_of(stack_.begin(), stack_.end(),
                      [](const auto& r) { return r->anim && r->anim->isAnimating(); });

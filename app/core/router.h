@@ -173,6 +173,8 @@ class Router : public QObject {
   QStringList stackNames() const;
   int depth() const;
   bool hasRoute(RouteId id) const;
+  // The route built ahead by prepare() and not pushed yet.
+  bool isPrepared(RouteId id) const;
   bool isTransitioning() const;
   RouteFrame frameOf(RouteId id) const;
 

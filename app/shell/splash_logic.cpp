@@ -202,8 +202,11 @@ Task<> SplashLogic::afterLogin() {
   state.stepText.set(QStringLiteral("10"));
   trackEvent(QStringLiteral("show_splash_page"), QStringLiteral("splash"));  // not waited for
   co_await app_->fetchAccountProfile();
-  // The next route is known now: it is built while the splash waits, and opens at once.
-  if (Router* r = installedRouter(); r && !isClosed()) r->prepare(nextRoute());
+  // The five-tab frame is built while the splash waits, and opens at once: its feed's first
+  // request, 200 ms after the frame starts, follows soon after it shows. The guide is built
+  // when it shows, since its start tracks that it is shown.
+  if (Router* r = installedRouter(); r && !isClosed() && nextRoute() == QLatin1String("/nav"))
+    r->prepare(nextRoute());
   co_await delay(kNextRouteDelayMs);
   if (isClosed()) co_return;
   goNext();

@@ -157,6 +157,7 @@ TEST(RouterTest, APreparedRouteStartsAheadAndItsPushShowsThatPage) {
   EXPECT_EQ(s.router->stackNames(), QStringList{"/home"});
   s.clock.advance(6000);
   EXPECT_EQ(counters().polls, 1) << "its timers run before the push";
+  EXPECT_EQ(counters().readies, 0) << "ready only once it is on screen";
 
   s.router->toNamed("/detail");  // another route meanwhile: the prepared one waits
   s.settle();
@@ -167,6 +168,7 @@ TEST(RouterTest, APreparedRouteStartsAheadAndItsPushShowsThatPage) {
   EXPECT_EQ(s.lists.size(), 1u) << "the prepared page, not another";
   EXPECT_EQ(s.router->top().widget, page.data());
   EXPECT_FALSE(page->isHidden());
+  EXPECT_EQ(counters().readies, 1) << "ready after its push";
   const int closes = counters().closes;
   s.router->back();
   s.settle();
