@@ -218,7 +218,7 @@ if at="$(probe walk-videos box d81b8c 64 200 1200 800 20)"; then
       else
         fail "the custom lip-sync page lost its module"
       fi
-      if poll 100 grep -q 'POST /credits/check 200 code 10000 form .*lips_sync' "$work/backend.log"; then
+      if poll 100 grep -q 'POST /credits/check 200 code 10000 form .*"type":"lips_sync"' "$work/backend.log"; then
         pass "its cost was asked for its own kind"
       else
         fail "the cost check did not name the lip-sync kind"
