@@ -188,9 +188,13 @@ bool StoryboardStudio::isStoryboardPath(const std::string& path) {
          path == kSbCutPath;
 }
 
+bool StoryboardStudio::isSubmissionPath(const std::string& path) {
+  return path == kSbMixSubmitPath || path == kSbText2VideoSubmitPath;
+}
+
 std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::string& baseUrl) {
   // Accepted submissions go on to the works, which make the work.
-  if (r.path == kSbMixSubmitPath || r.path == kSbText2VideoSubmitPath) return refusedSubmission(r);
+  if (isSubmissionPath(r.path)) return refusedSubmission(r);
   const QString base = QString::fromStdString(baseUrl);
   QString type = r.bodyObject().value("type").toString();
   if (r.path == kSbConfigPath) {

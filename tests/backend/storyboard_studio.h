@@ -16,6 +16,8 @@
 // "/tweetText2Video/submitText2Video" and "/tweetText2Video/submitVideoMix" refuse (10003) a
 // body with the other type's keys (material_id or bgt_params; style_id) or without a signed
 // cut under "text"; an accepted one makes a video work that may be modified (the works).
+// The continuation of a preview (a submission with its audio_url) is checked by
+// StoryboardShotsStudio, which made the preview.
 
 #include <optional>
 #include <string>
@@ -27,6 +29,8 @@ namespace localbackend {
 class StoryboardStudio {
  public:
   static bool isStoryboardPath(const std::string& path);
+  // "/tweetText2Video/submitText2Video" and "/tweetText2Video/submitVideoMix".
+  static bool isSubmissionPath(const std::string& path);
   // The answer of a storyboard path; nullopt for every other path.
   static std::optional<Reply> answer(const Request& r, const std::string& baseUrl);
 };
