@@ -19,6 +19,8 @@
 // The continuation of a preview (a submission with its audio_url) is checked by
 // StoryboardShotsStudio, which made the preview.
 
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
 #include <optional>
 #include <string>
 
@@ -33,6 +35,13 @@ class StoryboardStudio {
   static bool isSubmissionPath(const std::string& path);
   // The answer of a storyboard path; nullopt for every other path.
   static std::optional<Reply> answer(const Request& r, const std::string& baseUrl);
+
+  // For tests, without a request: the cut of `text` as "/tweetText2Video/textCutting"
+  // answers it (its `segments`, signed; empty when the cut is refused), and a body that the
+  // submission of `type` ("text2video" or "videomix") accepts: the segment editor's keys for
+  // that type with such a cut under "text".
+  static QJsonObject signedCut(const QString& title, const QString& text);
+  static QJsonObject acceptedSubmission(const QString& title, const QString& type);
 };
 
 }  // namespace localbackend

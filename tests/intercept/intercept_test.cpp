@@ -8,7 +8,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 
@@ -73,18 +72,8 @@ class InterceptTest : public ::testing::Test {
   }
 
   // The segment editor's submit body for `title`, its cut signed by the local back end.
-  QVariantMap submitBody(const QString& title, const QString& type = QStringLiteral("text2video")) {
-    Request r;
-    r.path = "/tweetText2Video/textCutting";
-    r.body = QJsonObject{{"title", title}, {"text", "夜色里的城市亮起了灯。"}, {"type", type}};
-    const QJsonObject cut =
-        localbackend::StoryboardStudio::answer(r, backend.baseUrl())->data.toObject().value("segments").toObject();
-    QVariantMap body{{"title", title},
-                     {"text", QString::fromUtf8(QJsonDocument(cut).toJson(QJsonDocument::Compact))},
-                     {"bgm_id", "b1"}, {"size_id", "s1"}, {"type", type}, {"from", "create"},
-                     {"xiaoshuo_id", "x7"}};
-    body.insert(type == QLatin1String("videomix") ? "material_id" : "style_id", type == "videomix" ? "m1" : "st1");
-    return body;
+  static QVariantMap submitBody(const QString& title, const QString& type = QStringLiteral("text2video")) {
+    return localbackend::StoryboardStudio::acceptedSubmission(title, type).toVariantMap();
   }
   // Opens the page and waits for the preview's answer to change its status (`answered`), or
   // only for the preview to be sent.

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -70,15 +69,7 @@ class ShotEditE2e : public StudioHarness {
   // Opens the intercept page with the segment editor's submit body for `title`, its cut
   // signed by the back end.
   void openIntercept(const QString& title) {
-    localbackend::Request cutting;
-    cutting.path = "/tweetText2Video/textCutting";
-    cutting.body = QJsonObject{{"title", title}, {"text", "夜色里的城市亮起了灯。"}, {"type", "text2video"}};
-    const QJsonObject cut = localbackend::StoryboardStudio::answer(cutting, backend.baseUrl())
-                                ->data.toObject().value("segments").toObject();
-    const QVariantMap body{{"title", title},
-                           {"text", QString::fromUtf8(QJsonDocument(cut).toJson(QJsonDocument::Compact))},
-                           {"bgm_id", "b1"}, {"size_id", "s1"}, {"style_id", "st1"},
-                           {"type", "text2video"}, {"from", "create"}};
+    const QVariantMap body = localbackend::StoryboardStudio::acceptedSubmission(title, "text2video").toVariantMap();
     ModuleInfo module;
     module.type = QStringLiteral("text2video");
     module.title = QStringLiteral("AI文字成片");
