@@ -660,7 +660,10 @@ void RefreshList::hideHeader() {
 
 void RefreshList::maybeLoadMore() {
   if (!onLoadMore_ || !isFooterShown()) return;
-  if (controller_->footerState() != LoadFooterState::idle || controller_->isRefreshing()) return;
+  // During a reload the next page would be asked as page 1 again.
+  if (controller_->footerState() != LoadFooterState::idle || controller_->isRefreshing() ||
+      controller_->isReloading())
+    return;
   if (maxScrollOffset() - pixels_ > kLoadTriggerPx) return;
   controller_->setFooter(LoadFooterState::loading);
   runLoadMore();

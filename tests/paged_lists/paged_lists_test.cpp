@@ -281,6 +281,8 @@ TEST_P(PagedListTest, LoadsPageByPageUntilTheEndWithoutAScroll) {
   second->open();
   // Page 2 is still short: page 3 comes, empty, and ends the list.
   ASSERT_TRUE(answered({1, 2, 3})) << "pages asked: " << ::testing::PrintToString(pages());
+  // The server has answered page 3; the client may still be reading it.
+  ASSERT_TRUE(settleUntil([&] { return list() && list()->footerState() == LoadFooterState::noMore; }));
   settle(1000);
   window->resize(1200, 1900);
   settle(600);

@@ -121,12 +121,8 @@ class AiVideoCutTest : public ::testing::Test {
     clock.reset();
   }
   // A cut as the local back end signs it.
-  CutSegmentsPtr serverCut(const QString& title, const QString& text) {
-    Request r;
-    r.path = kRecut.toStdString();
-    r.body = QJsonObject{{"title", title}, {"text", text}, {"type", "text2video"}};
-    const QJsonObject seg = localbackend::StoryboardStudio::answer(r, backend.baseUrl())->data.toObject().value("segments").toObject();
-    return std::make_shared<CutSegments>(CutSegments::fromJson(seg));
+  static CutSegmentsPtr serverCut(const QString& title, const QString& text) {
+    return std::make_shared<CutSegments>(CutSegments::fromJson(localbackend::StoryboardStudio::signedCut(title, text)));
   }
   struct Opened {
     CutSegmentsPtr cut;

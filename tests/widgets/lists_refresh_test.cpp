@@ -228,9 +228,21 @@ TEST_F(RefreshListTest, LoadMoreRunsAtTheEndUntilNoMore) {
 
   list->resetNoMore();  // a refresh from page 1
   EXPECT_EQ(list->footerState(), LoadFooterState::idle);
+  list->finishRefresh();
   list->jumpTo(0);
   list->jumpTo(list->maxScrollOffset());
   EXPECT_EQ(loads, 3);
+}
+
+TEST_F(RefreshListTest, TheEndReachedWhileTheScreenReloadsLoadsNothing) {
+  // A reload without the header (a tab event) runs from page 1: the next page is not yet known.
+  list->controller()->resetNoMore();
+  list->jumpTo(list->maxScrollOffset());
+  EXPECT_EQ(loads, 0);
+  list->finishRefresh();
+  list->jumpTo(0);
+  list->jumpTo(list->maxScrollOffset());
+  EXPECT_EQ(loads, 1);
 }
 
 TEST_F(RefreshListTest, FooterHiddenWhileContentDoesNotFillTheView) {
