@@ -61,8 +61,6 @@ int hexDigit(QChar c) {
 
 }  // namespace
 
-void prepareCiphers() { cipherFor(QByteArray(16, '\0')); }
-
 QByteArray aesEcbEncrypt(const QByteArray& plain, const QByteArray& key) {
   return runCipher(plain, key, true, true);
 }

@@ -15,9 +15,6 @@ class CryptoError : public std::runtime_error {
 // AES-128, -192 or -256. Throws CryptoError on a bad key length or bad padding.
 QByteArray aesEcbEncrypt(const QByteArray& plain, const QByteArray& key);
 QByteArray aesEcbDecrypt(const QByteArray& cipher, const QByteArray& key);
-// Loads the cipher library and the AES ciphers, milliseconds at their first use: the start-up
-// runs it on a pool thread, so the first deciphering finds them ready. Thread-safe.
-void prepareCiphers();
 // One block without padding, for the standard's test vectors.
 QByteArray aesEncryptBlock(const QByteArray& block16, const QByteArray& key);
 

@@ -2,7 +2,6 @@
 // first turn of the message loop, after the runner registered its plugins, with its view.
 
 #include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -11,7 +10,6 @@
 #include <type_traits>
 
 #include "app/backend/backend_hooks.h"
-#include "app/backend/crypto.h"
 #include "app/core/channel.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
@@ -115,8 +113,6 @@ Task<> startApp(QWidget* view) {
     logLine(QStringLiteral("main no QApplication: the interface cannot start"));
     co_return;
   }
-  // The root deciphers the signing material: the cipher library loads meanwhile.
-  QThreadPool::globalInstance()->start(&prepareCiphers);
   useInterfaceFont();
   // A failure is logged by the call and start-up goes on: the window then keeps the
   // runner's own set-up.
