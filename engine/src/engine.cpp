@@ -483,12 +483,13 @@ void TavrinEngineRegisterDeferredPlugin(TavrinEngineRef engine, const char* plug
 
 void TavrinEnginePreloadAppLibrary(const wchar_t* app_library_path) {
   if (!app_library_path || !QCoreApplication::instance()) return;
-  tavrin::detail::AppLibraryPreload::instance().start(
-      tavrin::detail::resolvePath(tavrin::detail::fromWide(app_library_path)));
+  // The pool's threads first: a thread that starts while the library loads waits for it.
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     tavrin::detail::warmUpSessionBus();
     tavrin::detail::warmUpFonts();
   }
+  tavrin::detail::AppLibraryPreload::instance().start(
+      tavrin::detail::resolvePath(tavrin::detail::fromWide(app_library_path)));
 }
 
 unsigned int TavrinGetDpiForMonitor(void* monitor) {
