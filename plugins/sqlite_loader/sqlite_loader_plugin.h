@@ -21,7 +21,7 @@ SqliteLibrary locateSqlite(const QStringList& candidates);
 QStringList defaultSqliteCandidates();
 
 // "locate" answers what the search found; the search starts when the plugin is made, on a
-// thread of its own, since the app asks before its first frame.
+// pool thread, since the app asks before its first frame.
 class SqliteLoaderPlugin : public QObject {
  public:
   static const QString kChannel;  // "sqlite_loader"
