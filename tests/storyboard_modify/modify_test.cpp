@@ -129,8 +129,8 @@ class ModifyTest : public ::testing::Test {
     router->toNamed(QStringLiteral("/aiVideoModify"),
                     {{"works_id", worksId}, {"module_info", QVariant::fromValue(module())}});
     AiVideoModifyPage* page = nullptr;
-    EXPECT_TRUE(pumpUntil([&] {
-      clock->advance(16);  // the controller starts after the page's first frame
+    EXPECT_TRUE(testsupport::settleInRealTime(*clock, [&] {
+      // the controller starts after the page's first frame
       page = dynamic_cast<AiVideoModifyPage*>(router->top().widget);
       return page && !page->logic()->state.sizes.isEmpty() && page->shotBlockCount() > 0;
     }));
@@ -513,8 +513,7 @@ TEST_F(ModifyTest, BackFromTheShotPageReloadsOnlyShotsAndCost) {
 
 TEST_F(ModifyTest, EmptyWorksIdGoesBackAndALongTitleShowsWhole) {
   router->toNamed(QStringLiteral("/aiVideoModify"), {{"works_id", QString()}});
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return router->depth() == 1;
   }));
   EXPECT_EQ(backend.requestCount("/tweetText2Video/getDetail"), 0u);
