@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <algorithm>
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
@@ -573,6 +574,13 @@ TEST_F(ModifyTest, TheEditedBadgeStandsOverTheShotsPicture) {
   serveWork(canned.value("works").toObject(), detail);
   AiVideoModifyPage* page = openPage();
   ASSERT_TRUE(page);
+  // The blocks are shown and placed a turn after they are made; the badge follows its block's place.
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
+    const QList<QWidget*> blocks = page->findChildren<QWidget*>(QStringLiteral("shot_block"));
+    return !blocks.isEmpty() && std::all_of(blocks.begin(), blocks.end(), [&](QWidget* b) {
+      return b->isVisibleTo(page) && b->height() > 0;
+    });
+  }));
   QList<QWidget*> shown;
   for (QWidget* w : page->findChildren<QWidget*>(QStringLiteral("shot_modified_badge")))
     if (w->isVisibleTo(page)) shown << w;
