@@ -127,8 +127,7 @@ TEST_F(MinePaintingsTest, OneWorkOfAnExtremeSizeLeavesTheGridInView) {
     });
     AiPaintListPage* list = openPaintings();
     ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(pumpUntil([&] {
-      clock_.advance(Clock::kFrameMs);
+    EXPECT_TRUE(testsupport::settleInRealTime(clock_, [&] {
       return list->grid()->itemCount() == 6 && cardsInView() >= 5;
     }, 5000)) << "cards in view: " << cardsInView() << " of " << list->grid()->itemCount();
   }
@@ -162,8 +161,7 @@ TEST_F(MinePaintingsTest, AHugeTipIsCutBeforeItIsLaidOut) {
     for (const works_tips::TipPiece& piece : list->tipLine()->pieces())
       longest = std::max(longest, piece.text.size());
     EXPECT_EQ(longest, kMaxShownChars + 1) << "its first part and the ellipsis";
-    EXPECT_TRUE(pumpUntil([&] {
-      clock_.advance(Clock::kFrameMs);
+    EXPECT_TRUE(testsupport::settleInRealTime(clock_, [&] {
       return cardsInView() == 6;
     }, 5000)) << "the grid below the tip shows";
   }

@@ -217,13 +217,7 @@ class PagedListTest : public ::testing::TestWithParam<Row> {
   static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   void settle(int ms) { testsupport::stepFrames(clock, ms); }
   bool settleUntil(const std::function<bool()>& done, int limitMs = 15000) {
-    return pumpUntil(
-        [&] {
-          clock.advance(Clock::kFrameMs);
-          flushDeletes();
-          return done();
-        },
-        limitMs);
+    return testsupport::settleInRealTime(clock, done, limitMs, [] { flushDeletes(); });
   }
   // The next request for `page` waits until the gate opens.
   std::shared_ptr<Gate> hold(int page) {

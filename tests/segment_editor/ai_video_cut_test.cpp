@@ -405,15 +405,13 @@ TEST_F(AiVideoCutTest, KeyboardInsetLengthensTheEndAndItsClosingEndsEditing) {
   AiVideoCutPage* page = openEditor(serverCut(QString(), QStringLiteral("一段。")));
   ASSERT_TRUE(page);
   setKeyboardInset(300);
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(Clock::kFrameMs);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return page->keyboardInsetSeen() == 300;
   }));
   QTest::mouseClick(page->segmentBox(0), Qt::LeftButton);
   ASSERT_TRUE(page->segmentBox(0)->editing());
   setKeyboardInset(0);
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(Clock::kFrameMs);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return page->keyboardInsetSeen() == 0;
   }));
   EXPECT_FALSE(page->segmentBox(0)->editing());
