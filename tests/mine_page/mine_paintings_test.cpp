@@ -31,8 +31,8 @@ constexpr int kPaintingsSubTab = 1;
 
 void flushPaintingDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Six finished paintings; the fourth one has the given size.
-// Six paintings on page 1 and none after, so a list that fills its view stops at six.
+// Six finished paintings on page 1 and none after, so a list that fills its view stops at six;
+// the fourth one has the given size.
 localbackend::Reply sixPaintings(const localbackend::Request& r, const std::string& base, const char* width,
                                  const char* height, const QJsonObject& tips = {}) {
   QJsonArray list;
