@@ -146,8 +146,16 @@ TEST_F(DubbingE2e, GuidesFromTheCreateHomeAndTheHistory) {
   // two pages it loads nothing for a moment, and the tiles read then would be built again.
   auto atRest = [&] {
     const RefreshController& pages = *history->logic()->state.refresher;
-    return pages.footerState() == LoadFooterState::noMore ||
-           (pages.footerState() == LoadFooterState::idle && pages.lastLoadFailed());
+    const bool loadsNoMore = pages.footerState() == LoadFooterState::noMore ||
+                             (pages.footerState() == LoadFooterState::idle && pages.lastLoadFailed());
+    // The last page's tiles are shown and laid out a turn after they are built: until then
+    // the screen still shows the ones before.
+    int lastTop = -1;
+    for (DubbingAudioTile* t : history->tiles()) {
+      if (!t->isVisible() || inWindow(t).top() <= lastTop) return false;
+      lastTop = inWindow(t).top();
+    }
+    return loadsNoMore;
   };
   const QImage historyShot = screenshot(QStringLiteral("dubbing_03_history"), [&](const QImage& s) {
     return atRest() && history->selectedCard() &&
