@@ -24,16 +24,9 @@
 #include "tests/backend/local_backend.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
+#include "tests/support/thread_time.h"
 
 namespace {
-
-// The GUI thread's own time: a loaded machine stretches the wall clock of a frame, not the
-// work the frame does.
-double threadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 double percentileOf(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -76,12 +69,12 @@ TEST(InspireScrollSpeed, TwoThousandCardsScrollWithinTheFrameBudgetAndRestIdle) 
     for (double y = 0; y <= list->maxScrollOffset(); y += 40) {
       QElapsedTimer t;
       t.start();
-      const double cpuStart = threadMs();
+      const double cpuStart = testsupport::threadCpuMs();
       list->jumpTo(y);
       page.repaint();
       QApplication::processEvents();
       frames.push_back(t.nsecsElapsed() / 1e6);
-      cpuFrames.push_back(threadMs() - cpuStart);
+      cpuFrames.push_back(testsupport::threadCpuMs() - cpuStart);
       // The cards in view, and at most one row of cells more.
       int inView = 0;
       for (int i : grid->builtIndexes()) {
