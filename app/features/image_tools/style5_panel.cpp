@@ -28,6 +28,7 @@
 #include "app/widgets/loading_indicator.h"
 #include "app/widgets/template_panel.h"
 #include "app/widgets/text_magnifier.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/typed_limit.h"
 
 namespace {
@@ -351,6 +352,7 @@ Style5PromptPanel::Style5PromptPanel(AiToolStyle5Page& page, AiToolStyle5Logic& 
   expand_ = new Style5IconButton(QStringLiteral("style5_expand"), kStyle5PromptExpand, QStringLiteral("expand"), this);
   bar_ = new Style5ActionBar([this] { submitFromPanel(); }, this);
   model_ = new Style5ModelButton(bar_);
+  model_->setObjectName(QStringLiteral("style5_model_button"));
   makeNow_ = new Style5MakeNowButton(bar_);
   QObject::connect(expand_, &QAbstractButton::clicked, this, [this] { page_.openPromptEditor(); });
   QObject::connect(model_, &QAbstractButton::clicked, this, [this] { page_.openModelSheet(); });
@@ -381,8 +383,8 @@ void Style5PromptPanel::render() {
   box_->setFont(f);
   QPalette pal = box_->palette();
   pal.setColor(QPalette::PlaceholderText, captionGreyColor);
-  pal.setColor(QPalette::Text, pickThemeColor(colorBodyText));
   box_->setPalette(pal);
+  followThemeColour(box_, QPalette::Text, colorBodyText);
   box_->setReadOnly(!s.allowEdit);
   QTextFrameFormat frame = box_->document()->rootFrame()->frameFormat();
   frame.setBottomMargin(su(kStyle5PromptFreeBelow));

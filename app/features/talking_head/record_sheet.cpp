@@ -183,9 +183,7 @@ RecordSheet::RecordSheet(RecordSheetArgs args, QWidget* parent) : QWidget(parent
   card_ = new QWidget(this);
   card_->setObjectName(QStringLiteral("record_card"));
   card_->setAutoFillBackground(true);
-  QPalette cardPalette = card_->palette();
-  cardPalette.setColor(QPalette::Window, pickThemeColor(kReadCard));
-  card_->setPalette(cardPalette);
+  followThemeColour(card_, QPalette::Window, kReadCard);
   auto* cardColumn = new QVBoxLayout(card_);
   cardColumn->setContentsMargins(suRounded(32), suRounded(28), suRounded(32), suRounded(28));
   cardColumn->setSpacing(suRounded(20));
