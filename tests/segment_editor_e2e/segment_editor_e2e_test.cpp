@@ -28,6 +28,7 @@
 #include "app/shell/app_root.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
+#include "app/shell/theme.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/option_row.h"
@@ -202,6 +203,35 @@ TEST_F(SegmentEditorE2e, FlaggedWordReplacedThenSubmittedToTheDetailPage) {
   EXPECT_FALSE(router()->stackNames().contains(QStringLiteral("/aiVideoTextCreate")));
   const QImage shown = screenshot(QStringLiteral("cut_07_detail"), [&](const QImage& s) { return inked(s, inWindow(detail)) > 500; });
   EXPECT_GT(inked(shown, inWindow(detail)), 500);
+}
+
+// The theme changes while the editor is open (as the settings' dark mode or the system's does):
+// the page, the bar behind its buttons and the cards take the new theme, light to dark and back.
+TEST_F(SegmentEditorE2e, TheOpenEditorTakesAThemeSwitchedUnderIt) {
+  prefs().setBool(kAiPrivacyAgreedKey, true);
+  prefs().setText("AI_VIDEO_TEMPLATE", QStringLiteral("{\"text2video\":\"%1\"}").arg(QDate::currentDate().toString("yyyy-MM-dd")));
+  saveThemeSetting(QStringLiteral("light"));
+  startStudio();
+  AVTCPage* form = openFromCreateHome();
+  ASSERT_TRUE(form);
+  click(form->textField());
+  type(QStringLiteral("春天来了。花开了。"));
+  ASSERT_TRUE(waitUntil([&] { return form->logic()->state.postData->text.contains(QStringLiteral("花")); }));
+  click(form->createBar()->findChild<QPushButton*>());
+  AiVideoCutPage* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (page = topPage<AiVideoCutPage>()) != nullptr && page->segmentBox(0); }, 15000));
+  QWidget* bar = page->findChild<QWidget*>(QStringLiteral("cut_bar"));
+  ASSERT_TRUE(bar);
+  const QPoint inBar = inWindow(bar).topLeft() + QPoint(4, bar->height() / 2);
+  for (const bool dark : {false, true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    saveThemeSetting(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    applyThemeMode();
+    const QColor want = dark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white);
+    const QImage shown = screenshot(dark ? QStringLiteral("cut_08_switched_dark") : QStringLiteral("cut_09_switched_light"),
+                                    [&](const QImage& s) { return s.pixelColor(inBar) == want; });
+    EXPECT_EQ(shown.pixelColor(inBar).name().toStdString(), want.name().toStdString()) << "the bar behind the buttons";
+  }
 }
 
 }  // namespace
