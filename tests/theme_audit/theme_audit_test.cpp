@@ -141,6 +141,8 @@ const std::vector<Opener>& openers() {
          return false;
        }},
       {"/nav", "compliance sheet", nullptr, [](QWidget*) { showComplianceSheet(); }},
+      {"/nav", "chat settings", "chat_home_settings"},
+      {"/nav", "platform link dialog", "chat_home_platform"},
       {"/paintCreate", "hot case", "hot_case_card"},
       {"/aiVideoImageAiVideo", "hot case", "hot_case_card"},
       {"/aiVideoTextAiVideo", "hot case", "hot_case_card"},
@@ -185,12 +187,15 @@ const std::vector<Opener>& openers() {
          return sheet && sheet->result().status == TaskStatus::failed;  // its first check has answered
        }},
       {"/aiVideoOralRecord", "AI writing", "oral_ai_writing"},
+      {"/aiVideoOralRecord", "recording sheet", "oral_continue"},
       {"/aiVideoLipSyncCustom", "demo video", "custom_lipsync_demo"},
       {"/aiToolAdd", "tutorial", "add_tutorial_button"},
       {"/aiToolAdd", "templates", "template_panel_more"},
       {"/aiToolStyle4", "templates", "template_panel_more"},
+      {"/aiToolStyle4", "outfit sheet", "style4_outfit_card"},
       {"/aiToolStyle5", "models", "style5_model_button"},
       {"/aiToolStyle5", "templates", "template_panel_more"},
+      {"/aiToolStyle5", "prompt editor", "style5_expand"},
       {"/account_manage", "delete account dialog", "account_delete"},
       {"/watermark_manage", "switch dialog", "watermark_switch"},
   };

@@ -350,6 +350,7 @@ Style5PromptPanel::Style5PromptPanel(AiToolStyle5Page& page, AiToolStyle5Logic& 
   count_->setStyleSheet(QStringLiteral("color:#999999;background:transparent;"));
   count_->setAttribute(Qt::WA_TransparentForMouseEvents);
   expand_ = new Style5IconButton(QStringLiteral("style5_expand"), kStyle5PromptExpand, QStringLiteral("expand"), this);
+  expand_->setObjectName(QStringLiteral("style5_expand"));
   bar_ = new Style5ActionBar([this] { submitFromPanel(); }, this);
   model_ = new Style5ModelButton(bar_);
   model_->setObjectName(QStringLiteral("style5_model_button"));
