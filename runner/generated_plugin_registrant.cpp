@@ -4,8 +4,10 @@
 
 namespace {
 
-// A plugin that nothing at start-up calls is loaded by the engine when its channel is first
-// used: the program starts without its library and the libraries that one pulls in.
+// A plugin that nothing before the first frame calls is loaded by the engine when its channel
+// is first used: the program starts without its library and the libraries that one pulls in
+// (the network and keychain libraries of the connectivity and secure-storage plugins come with
+// the application library, which loads while the window is made).
 void registerDeferred(TavrinEngineRef engine, const char* name, const char* function,
                       const char* const* channels) {
 #ifdef _WIN32
@@ -22,11 +24,12 @@ void registerPlugins(TavrinEngineRef engine) {
   AppLinksPluginRegisterWithRegistrar(TavrinEngineGetPluginRegistrar(engine, "app_links"));
   static const char* const audioplayers[] = {"audioplayers", "audioplayers/events", nullptr};
   registerDeferred(engine, "audioplayers", "AudioplayersPluginRegisterWithRegistrar", audioplayers);
-  ConnectivityPluginRegisterWithRegistrar(TavrinEngineGetPluginRegistrar(engine, "connectivity"));
+  static const char* const connectivity[] = {"connectivity", "connectivity/status", nullptr};
+  registerDeferred(engine, "connectivity", "ConnectivityPluginRegisterWithRegistrar", connectivity);
   static const char* const fileSelector[] = {"file_selector", nullptr};
   registerDeferred(engine, "file_selector", "FileSelectorPluginRegisterWithRegistrar", fileSelector);
-  SecureStoragePluginRegisterWithRegistrar(
-      TavrinEngineGetPluginRegistrar(engine, "secure_storage"));
+  static const char* const secureStorage[] = {"secure_storage", nullptr};
+  registerDeferred(engine, "secure_storage", "SecureStoragePluginRegisterWithRegistrar", secureStorage);
   TimezonePluginRegisterWithRegistrar(TavrinEngineGetPluginRegistrar(engine, "timezone"));
   static const char* const textToSpeech[] = {"text_to_speech", nullptr};
   registerDeferred(engine, "text_to_speech", "TextToSpeechPluginRegisterWithRegistrar", textToSpeech);

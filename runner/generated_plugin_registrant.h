@@ -28,5 +28,6 @@ void WindowManagerPluginRegisterWithRegistrar(TavrinPluginRegistrarRef registrar
 #endif
 
 // Registers the fifteen plugins with the engine, in the order they must start; those that
-// nothing at start-up calls as deferred plugins, loaded when their channel is first used.
+// nothing before the first frame calls as deferred plugins, loaded when their channel is first
+// used.
 void registerPlugins(TavrinEngineRef engine);

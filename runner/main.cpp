@@ -24,13 +24,16 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE prev, wchar_t* commandLine, 
     return 1;
   }
 
+  // The application code loads while the window is made.
+  tavrin::EngineProject project(L"data");
+  TavrinEnginePreloadAppLibrary(project.appLibraryPath().c_str());
+
   // A console for output when run from one or under a debugger.
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) attachConsole();
 
   // COM for the plugins that need it; the result does not matter here.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-  tavrin::EngineProject project(L"data");
   project.setEntryPointArguments(commandLineArguments());
 
   EngineWindow window(project);

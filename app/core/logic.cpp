@@ -12,8 +12,26 @@ Logic::~Logic() = default;
 
 void Logic::onInit() {
   baseStarted_ = true;
+  readyAfterNextFrame();
+}
+
+void Logic::readyAfterNextFrame() {
   afterNextFrame(lifetime_, [this] {
-    if (!closed_) onReady();
+    if (closed_) return;
+    Router* r = installedRouter();
+    if (!r || !hasRoute_ || !r->isPrepared(routeId_)) {
+      onReady();
+      return;
+    }
+    // Built ahead and not on screen yet: ready after the frame that follows its push.
+    auto shown = [this](const RouteInfo& route, const RouteInfo&) {
+      if (route.id == routeId_ && !readyPending_) {
+        readyPending_ = true;
+        readyAfterNextFrame();
+      }
+    };
+    r->observer().onDidPush(lifetime_, shown);
+    r->observer().onDidReplace(lifetime_, shown);
   });
 }
 

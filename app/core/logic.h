@@ -1,7 +1,8 @@
 #pragma once
 // Base of every screen controller (XxxLogic). The registry runs its hooks: the start hook
 // once at the first find after registration, the ready hook after the frame that follows the
-// base start, the close hook when the controller is removed or its route goes. Whatever the
+// base start (or its route's push, for a route built ahead), the close hook when the
+// controller is removed or its route goes. Whatever the
 // controller started that outlives a call (timers, subscriptions, cancel tokens) belongs to
 // lifetime() and is released on close.
 
@@ -24,8 +25,9 @@ class Logic : public std::enable_shared_from_this<Logic> {
 
   // Start hook. Overrides read their route arguments, make late controllers, subscribe and
   // start the first fetch, then call Logic::onInit() last: that base start schedules
-  // onReady after the next frame. An exception (a route argument of the wrong type) ends the
-  // hook where it is raised; it is logged and the base start does not run.
+  // onReady after the next frame (for a route built ahead, the frame after it is pushed). An
+  // exception (a route argument of the wrong type) ends the hook where it is raised; it is
+  // logged and the base start does not run.
   virtual void onInit();
   virtual void onReady() {}
   // Close hook; lifetime() is released right after it.
@@ -67,6 +69,7 @@ class Logic : public std::enable_shared_from_this<Logic> {
  private:
   friend class Registry;
   void start();
+  void readyAfterNextFrame();
   void close();
   void bindRoute(RouteId route, const RouteArgs& args);
 
@@ -77,5 +80,6 @@ class Logic : public std::enable_shared_from_this<Logic> {
   bool hasRoute_ = false;
   bool started_ = false;
   bool baseStarted_ = false;
+  bool readyPending_ = false;
   bool closed_ = false;
 };

@@ -132,6 +132,7 @@ Router::Router(QWidget* host, RouteTable routes, QObject* parent)
 Router::~Router() {
   if (g_router == this) g_router = nullptr;
   if (host_) host_->removeEventFilter(this);
+  dropPrepared();
   auto routes = std::move(stack_);
   stack_.clear();
   for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
@@ -186,27 +187,12 @@ Task<QVariant> Router::pushRoute(const QString& name, const RouteArgs& args, boo
     if (o->modal) ModalTracker::instance().closed();
   }
 
-  auto route = std::make_unique<Route>();
-  route->id = nextId_++;
-  route->name = name;
-  route->args = args;
-  Transition t = spec->transition == Transition::useDefault ? defaultTransition : spec->transition;
-  route->transition = t == Transition::useDefault ? Transition::fade : t;
-
-  Page* page = nullptr;
-  building_.push_back(route.get());
-  try {
-    Registry::RouteScope scope(route->id, args);
-    page = spec->build(args);
-  } catch (const std::exception& e) {
-    log("Router build ", name, " error ", e.what());
-  } catch (...) {
-    log("Router build ", name, " error unknown");
-  }
-  building_.pop_back();
-
-  if (!page) {
-    registry().routeRemoved(route->id);
+  std::unique_ptr<Route> route;
+  if (prepared_ && prepared_->name == name && prepared_->args == args)
+    route = std::move(prepared_);
+  else
+    route = buildRoute(*spec, args);
+  if (!route) {
     for (Route* o : replaced) {
       o->leaving = false;
       registry().markRouteRemoving(o->id, false);
@@ -214,9 +200,60 @@ Task<QVariant> Router::pushRoute(const QString& name, const RouteArgs& args, boo
     }
     return Task<QVariant>::ready(QVariant());
   }
+  return finishPush(std::move(route), previous, std::move(replaced), replaceTop);
+}
+
+std::unique_ptr<Router::Route> Router::buildRoute(const RouteSpec& spec, const RouteArgs& args) {
+  auto route = std::make_unique<Route>();
+  route->id = nextId_++;
+  route->name = spec.name;
+  route->args = args;
+  Transition t = spec.transition == Transition::useDefault ? defaultTransition : spec.transition;
+  route->transition = t == Transition::useDefault ? Transition::fade : t;
+
+  Page* page = nullptr;
+  building_.push_back(route.get());
+  try {
+    Registry::RouteScope scope(route->id, args);
+    page = spec.build(args);
+  } catch (const std::exception& e) {
+    log("Router build ", spec.name, " error ", e.what());
+  } catch (...) {
+    log("Router build ", spec.name, " error unknown");
+  }
+  building_.pop_back();
+
+  if (!page) {
+    registry().routeRemoved(route->id);
+    return nullptr;
+  }
   route->widget = page;
   route->content = page;
-  return finishPush(std::move(route), previous, std::move(replaced), replaceTop);
+  return route;
+}
+
+void Router::prepare(const QString& name, const RouteArgs& args) {
+  dropPrepared();
+  const RouteSpec* spec = routes_.find(name);
+  if (!spec || !spec->build) {
+    log("Router unknown route ", name);
+    return;
+  }
+  prepared_ = buildRoute(*spec, args);
+  if (!prepared_) return;
+  // In the page area already, so it is laid out for it, but not shown before it is pushed.
+  QWidget* w = prepared_->widget;
+  w->hide();
+  w->setParent(host_);
+  if (host_) w->setGeometry(host_->rect());
+}
+
+void Router::dropPrepared() {
+  std::unique_ptr<Route> r = std::move(prepared_);
+  if (!r) return;
+  if (auto* page = qobject_cast<Page*>(r->content.data())) page->dispose();
+  registry().routeRemoved(r->id);
+  delete r->widget.data();
 }
 
 Task<QVariant> Router::pushModal(std::function<QWidget*()> build, ModalOptions options) {
@@ -512,6 +549,8 @@ QStringList Router::stackNames() const {
 int Router::depth() const { return activeCount(); }
 
 bool Router::hasRoute(RouteId id) const { return routeById(id) != nullptr; }
+
+bool Router::isPrepared(RouteId id) const { return prepared_ && id != 0 && prepared_->id == id; }
 
 bool Router::isTransitioning() const {
   return std::any_of(stack_.begin(), stack_.end(),

@@ -141,6 +141,12 @@ class Router : public QObject {
   Task<QVariant> offNamed(const QString& name, const RouteArgs& args = RouteArgs());
   // Replaces every route.
   Task<QVariant> offAllNamed(const QString& name, const RouteArgs& args = RouteArgs());
+  // Builds the page of `name` ahead, hidden: its controllers start now and belong to the route
+  // it becomes, and the next push of `name` with the same arguments shows that page instead of
+  // building another. A second prepare drops the page prepared before; the router's end drops
+  // one never pushed. The page registers its controllers while the routes below are live, so
+  // a controller type one of them holds is shared with it.
+  void prepare(const QString& name, const RouteArgs& args = RouteArgs());
   // An unnamed modal route showing what `build` makes (a sheet) over the page area.
   // Controllers registered while it is built belong to it.
   Task<QVariant> pushModal(std::function<QWidget*()> build, ModalOptions options = ModalOptions());
@@ -169,6 +175,8 @@ class Router : public QObject {
   QStringList stackNames() const;
   int depth() const;
   bool hasRoute(RouteId id) const;
+  // The route built ahead by prepare() and not pushed yet.
+  bool isPrepared(RouteId id) const;
   bool isTransitioning() const;
   RouteFrame frameOf(RouteId id) const;
 
@@ -183,6 +191,9 @@ class Router : public QObject {
   struct Route;
   Task<QVariant> pushRoute(const QString& name, const RouteArgs& args, bool replaceTop,
                            bool replaceAll);
+  // A route of `spec` with its page built; nullptr when the build failed.
+  std::unique_ptr<Route> buildRoute(const RouteSpec& spec, const RouteArgs& args);
+  void dropPrepared();
   Task<QVariant> finishPush(std::unique_ptr<Route> route, const RouteInfo& previous,
                             std::vector<Route*> replaced, bool replaceTop);
   void startEnter(Route* r);
@@ -205,6 +216,7 @@ class Router : public QObject {
   RouteObserver observer_;
   std::vector<std::unique_ptr<Route>> stack_;
   std::vector<Route*> building_;
+  std::unique_ptr<Route> prepared_;
   std::vector<std::pair<Completer<QVariant>, QVariant>> pendingResults_;
   RouteId nextId_ = 1;
   int operationDepth_ = 0;

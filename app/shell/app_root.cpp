@@ -6,7 +6,10 @@
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
+#include <utility>
+#include <vector>
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
@@ -29,6 +32,58 @@
 namespace {
 
 constexpr int kApplyLocaleDelayMs = 10;
+
+// Holds the waiters of firstFrameShown() until a widget of its root has painted, after that
+// paint (so the frame reaches the screen first), or until the next frame tick, or until the
+// root goes.
+class FirstFrameGate final : public QObject {
+ public:
+  explicit FirstFrameGate(QWidget* root) : QObject(root), root_(root) {
+    latest() = this;
+    qApp->installEventFilter(this);
+    appClock().after(Clock::kFrameMs, this, [this] { open(); });
+  }
+  ~FirstFrameGate() override { open(); }
+
+  // The gate of the root built last, while it is shut.
+  static FirstFrameGate* shut() {
+    FirstFrameGate* g = latest();
+    return g && !g->opened_ ? g : nullptr;
+  }
+  Task<bool> wait() {
+    Completer<void> shown;
+    waiters_.push_back(shown);
+    return shown.task();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !painted_ && root_ && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w == root_ || root_->isAncestorOf(w)) {
+        painted_ = true;
+        QMetaObject::invokeMethod(this, [this] { open(); }, Qt::QueuedConnection);
+      }
+    }
+    return false;
+  }
+
+ private:
+  static QPointer<FirstFrameGate>& latest() {
+    static QPointer<FirstFrameGate> gate;
+    return gate;
+  }
+  void open() {
+    if (opened_) return;
+    opened_ = true;
+    if (qApp) qApp->removeEventFilter(this);
+    for (Completer<void>& c : std::exchange(waiters_, {})) c.complete();
+  }
+
+  QPointer<QWidget> root_;
+  std::vector<Completer<void>> waiters_;
+  bool painted_ = false;
+  bool opened_ = false;
+};
 
 QString sizeText(double w, double h) {
   return QStringLiteral("Size(%1, %2)").arg(QString::number(w, 'f', 1), QString::number(h, 'f', 1));
@@ -66,6 +121,12 @@ void applyLocaleLater(const LocaleTag& locale, QObject* owner) {
 }
 
 const RefreshTexts& localeRefreshTexts() { return RefreshTexts::current(); }
+
+Task<> firstFrameShown() {
+  FirstFrameGate* gate = FirstFrameGate::shut();
+  if (!gate) co_return;
+  co_await gate->wait();
+}
 
 AppRoot::AppRoot(QWidget* window, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("app_root"));
@@ -110,6 +171,7 @@ AppRoot::AppRoot(QWidget* window, QWidget* parent) : QWidget(parent) {
   logic_->state.isWideLayout = true;
   router_ = std::make_unique<Router>(frame_->pageArea(), appRoutes());
   setRouter(router_.get());
+  watchFirstFrame();
   watchFirstNavFrame();
   router_->toNamed(QStringLiteral("/splash"));
 }
@@ -167,6 +229,8 @@ class FirstFrameWatcher final : public QObject {
 };
 
 }  // namespace
+
+void AppRoot::watchFirstFrame() { new FirstFrameGate(this); }
 
 void AppRoot::watchFirstNavFrame() {
   auto shown = std::make_shared<bool>(false);

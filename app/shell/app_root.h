@@ -46,6 +46,7 @@ class AppRoot : public QWidget {
 
  private:
   void layoutPass();
+  void watchFirstFrame();
   void watchFirstNavFrame();
 
   std::shared_ptr<AppLogic> logic_;
@@ -54,6 +55,11 @@ class AppRoot : public QWidget {
   DexPage* frame_ = nullptr;
   std::unique_ptr<Router> router_;
 };
+
+// Completes once the application root last built has painted its first frame: at once when
+// it has (or when no root is being shown, as for a screen on its own), after the next frame
+// tick when its window does not paint (kept hidden), and when the root goes.
+Task<> firstFrameShown();
 
 // "zh" -> zh_CN, "zh_hant" -> zh_TW, "en" -> en_US, anything else zh_CN.
 LocaleTag localeFromLanguageType(const QString& languageType);

@@ -16,6 +16,7 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/shell/app_logic.h"
+#include "app/shell/app_root.h"
 #include "app/shell/connectivity.h"
 #include "app/shell/track_event.h"
 #include "app/widgets/confirm_dialog.h"
@@ -50,6 +51,10 @@ void SplashLogic::onInit() {
 Task<> SplashLogic::startUp() {
   auto self = guard();
   state.stepText.set(QStringLiteral("3"));
+  // The window's first frame needs none of the device login: it is drawn first, and the
+  // device's facts, the connectivity service and the stored token are asked for after it.
+  co_await firstFrameShown();
+  if (isClosed()) co_return;
   resetClient();
   state.stepText.set(QStringLiteral("4"));
   const QString kind = co_await checkConnectivity();
@@ -197,6 +202,11 @@ Task<> SplashLogic::afterLogin() {
   state.stepText.set(QStringLiteral("10"));
   trackEvent(QStringLiteral("show_splash_page"), QStringLiteral("splash"));  // not waited for
   co_await app_->fetchAccountProfile();
+  // The five-tab frame is built while the splash waits, and opens at once: its feed's first
+  // request, 200 ms after the frame starts, follows soon after it shows. The guide is built
+  // when it shows, since its start tracks that it is shown.
+  if (Router* r = installedRouter(); r && !isClosed() && nextRoute() == QLatin1String("/nav"))
+    r->prepare(nextRoute());
   co_await delay(kNextRouteDelayMs);
   if (isClosed()) co_return;
   goNext();
@@ -206,8 +216,12 @@ bool SplashLogic::shouldShowGuide() const {
   return !prefs().getBool(QString::fromLatin1(kIsShowedGuideKey), false) && app_->state.guideStatus >= 1;
 }
 
+QString SplashLogic::nextRoute() const {
+  return shouldShowGuide() ? QStringLiteral("/guide") : QStringLiteral("/nav");
+}
+
 void SplashLogic::goNext() {
-  const QString target = shouldShowGuide() ? QStringLiteral("/guide") : QStringLiteral("/nav");
+  const QString target = nextRoute();
   app_->state.isStarted.set(true);
   if (Router* r = installedRouter()) r->offNamed(target);
   log("SplashLogic offNamed ", target);

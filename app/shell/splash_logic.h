@@ -1,7 +1,8 @@
 #pragma once
-// Controller of "/splash": rebuilds the back-end client with this device's facts, waits for
-// a network connection, logs the device in (automatic retries, then a retry dialog), loads
-// the account profile and then replaces the splash with "/guide" or "/nav".
+// Controller of "/splash": after the window's first frame, rebuilds the back-end client with
+// this device's facts, waits for a network connection, logs the device in (automatic retries,
+// then a retry dialog), loads the account profile and then replaces the splash with "/guide"
+// or "/nav".
 
 #include <QtCore/QString>
 #include <functional>
@@ -37,6 +38,8 @@ class SplashLogic : public Logic {
   Task<ApiResult> fetchToken();
   // The guide has not been shown yet and the profile asks for it.
   bool shouldShowGuide() const;
+  // "/guide" when shouldShowGuide(), else "/nav".
+  QString nextRoute() const;
 
   int retryCount() const { return retryCount_; }
   const std::shared_ptr<AppLogic>& app() const { return app_; }

@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QLayout>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -538,9 +539,26 @@ void RefreshList::setPixels(double pixels, bool fromScroll) {
   scrolled_.notify();
 }
 
+namespace {
+
+// Widgets added to a shown widget's layout are shown by Qt a turn later, and until then its
+// size leaves them out: rows a screen has just rebuilt would measure as the margins alone.
+// Shown now, as they are about to be (not those the screen hid).
+void showRowsQtIsAboutToShow(QWidget* content) {
+  QLayout* layout = content->layout();
+  if (!layout || !content->isVisible()) return;
+  for (int i = 0; i < layout->count(); ++i) {
+    QWidget* row = layout->itemAt(i)->widget();
+    if (row && row->isHidden() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) row->show();
+  }
+}
+
+}  // namespace
+
 void RefreshList::measureContent() {
   double h = 0;
   if (content_) {
+    showRowsQtIsAboutToShow(content_);
     if (direction_ == Qt::Horizontal) {
       h = std::max(content_->sizeHint().width(), content_->minimumWidth());
     } else {
@@ -660,7 +678,10 @@ void RefreshList::hideHeader() {
 
 void RefreshList::maybeLoadMore() {
   if (!onLoadMore_ || !isFooterShown()) return;
-  if (controller_->footerState() != LoadFooterState::idle || controller_->isRefreshing()) return;
+  // During a reload the next page would be asked as page 1 again.
+  if (controller_->footerState() != LoadFooterState::idle || controller_->isRefreshing() ||
+      controller_->isReloading())
+    return;
   if (maxScrollOffset() - pixels_ > kLoadTriggerPx) return;
   controller_->setFooter(LoadFooterState::loading);
   runLoadMore();

@@ -1,5 +1,6 @@
 #include "app/widgets/visibility_detector.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtWidgets/QWidget>
 #include <algorithm>
@@ -38,6 +39,11 @@ double VisibilityDetector::visibleFractionOf(const QWidget* w) {
 void VisibilityDetector::recheck() {
   scheduled_ = false;
   frame_.release();
+  // A layout still on its way would be measured half done (a scroll area fits its content one
+  // pass after the content laid itself out): each pass posts the next to the parent, so the
+  // passes are run upwards from the target.
+  for (QWidget* w = target_; w; w = w->isWindow() ? nullptr : w->parentWidget())
+    QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
   const double f = visibleFractionOf(target_);
   if (f == fraction_) return;
   fraction_ = f;

@@ -13,14 +13,18 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#if defined(TAVRIN_ENGINE_HAVE_DBUS)
+#include <QtDBus/QDBusConnection>
+#endif
 
 #include <algorithm>
-#include <mutex>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_view.h"
@@ -74,6 +78,80 @@ QString resolvePath(const QString& path) {
 void warmUpFonts() {
   static std::once_flag once;
   std::call_once(once, [] { QThreadPool::globalInstance()->start([] { QFontDatabase::families(); }); });
+}
+
+// The application library loaded ahead (TavrinEnginePreloadAppLibrary): the dynamic loader's
+// work for it and for the libraries it needs, milliseconds of the start, overlaps the runner's
+// making of its window instead of following it.
+class AppLibraryPreload {
+ public:
+  struct Loaded {
+    long long tookMs = 0;
+    long long atMs = 0;
+  };
+
+  static AppLibraryPreload& instance() {
+    static auto* preload = new AppLibraryPreload;  // never destroyed: its threads may outlive main
+    return *preload;
+  }
+
+  // Once per library.
+  void start(const QString& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (find(path)) return;
+    auto entry = std::make_unique<Entry>();
+    entry->path = path;
+    Entry* e = entry.get();
+    entries_.push_back(std::move(entry));
+    e->thread = std::thread([this, e] {
+      const long long start = msSinceProcessStart();
+      // Stays loaded when this object goes: a QLibrary unloads only when told to.
+      QLibrary library(e->path);
+      const bool ok = library.load();
+      std::lock_guard<std::mutex> done(mutex_);
+      if (ok) e->loaded = Loaded{msSinceProcessStart() - start, msSinceProcessStart()};
+    });
+  }
+
+  // Waits for a preload of `path`; its times when it loaded, none when there was none.
+  std::optional<Loaded> wait(const QString& path) {
+    std::thread running;
+    Entry* e = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      e = find(path);
+      if (!e) return std::nullopt;
+      running = std::move(e->thread);
+    }
+    if (running.joinable()) running.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return e->loaded;
+  }
+
+ private:
+  struct Entry {
+    QString path;
+    std::thread thread;
+    std::optional<Loaded> loaded;
+  };
+  Entry* find(const QString& path) const {
+    for (const auto& e : entries_)
+      if (e->path == path) return e.get();
+    return nullptr;
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+};
+
+// Showing the first window makes Qt's accessibility bridge connect to the session bus, and the
+// UI thread waits for that connection (milliseconds, more where no bus runs and one is looked
+// for): it is made here, on a pool thread, while the window is made.
+void warmUpSessionBus() {
+#if defined(TAVRIN_ENGINE_HAVE_DBUS)
+  static std::once_flag once;
+  std::call_once(once, [] { QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); }); });
+#endif
 }
 
 class Engine;
@@ -241,13 +319,16 @@ class Engine final : public QObject {
       return;
     }
     app_ = std::make_unique<QLibrary>(appLibrary_);
-    const long long loadStart = msSinceProcessStart();
     logLine(QStringLiteral("engine started at %1 ms").arg(startedAt_));
+    const std::optional<AppLibraryPreload::Loaded> ahead = AppLibraryPreload::instance().wait(appLibrary_);
+    const long long loadStart = msSinceProcessStart();
     // Never unloaded: the application's objects and static data live until the process ends.
+    // Loaded ahead, this only takes the library that is there.
     const bool loaded = app_->load();
     if (loaded) {
       const long long loadedAt = msSinceProcessStart();
-      logLine(QStringLiteral("engine app library loaded in %1 ms at %2 ms").arg(loadedAt - loadStart).arg(loadedAt));
+      const long long took = ahead ? ahead->tookMs : loadedAt - loadStart;
+      logLine(QStringLiteral("engine app library loaded in %1 ms at %2 ms").arg(took).arg(ahead ? ahead->atMs : loadedAt));
     }
     if (!loaded) {
       errorLine(QStringLiteral("Engine app library failed to load: %1").arg(app_->errorString()));
@@ -398,6 +479,17 @@ void TavrinEngineRegisterDeferredPlugin(TavrinEngineRef engine, const char* plug
   for (const char* const* c = channels; *c; ++c) names.append(QString::fromUtf8(*c));
   e->addDeferredPlugin(QString::fromUtf8(plugin_name ? plugin_name : ""), QString::fromUtf8(library),
                        QString::fromUtf8(register_function), names);
+}
+
+void TavrinEnginePreloadAppLibrary(const wchar_t* app_library_path) {
+  if (!app_library_path || !QCoreApplication::instance()) return;
+  // The pool's threads first: a thread that starts while the library loads waits for it.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    tavrin::detail::warmUpSessionBus();
+    tavrin::detail::warmUpFonts();
+  }
+  tavrin::detail::AppLibraryPreload::instance().start(
+      tavrin::detail::resolvePath(tavrin::detail::fromWide(app_library_path)));
 }
 
 unsigned int TavrinGetDpiForMonitor(void* monitor) {

@@ -4,11 +4,14 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLibrary>
+#include <QtCore/QThreadPool>
 #include <QtCore/QVariant>
 
 #if !defined(_WIN32)
 #  include <dlfcn.h>
 #endif
+
+#include <memory>
 
 #include "tavrin/channels.h"
 
@@ -73,14 +76,20 @@ SqliteLibrary locateSqlite(const QStringList& candidates) {
 }
 
 SqliteLoaderPlugin::SqliteLoaderPlugin(QStringList candidates, QObject* parent)
-    : QObject(parent), candidates_(std::move(candidates)) {
+    : QObject(parent) {
+  // On the application's pool, whose threads are up already: a thread started while the
+  // application library loads would wait for that load.
+  auto search = std::make_shared<std::promise<SqliteLibrary>>();
+  found_ = search->get_future().share();
+  QThreadPool::globalInstance()->start(
+      [search, candidates = std::move(candidates)] { search->set_value(locateSqlite(candidates)); });
   ChannelRegistry::instance().setMethodHandler(
       kChannel, [this](const QString& method, const QVariant&, MethodResult result) {
         if (method != QLatin1String("locate")) {
           result(ChannelReply::notImplemented());
           return;
         }
-        const SqliteLibrary lib = locateSqlite(candidates_);
+        const SqliteLibrary lib = found_.get();
         result(ChannelReply::success(QVariantMap{{QStringLiteral("ok"), lib.ok},
                                                  {QStringLiteral("path"), lib.path},
                                                  {QStringLiteral("version"), lib.version},

@@ -4,6 +4,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <future>
 
 namespace tavrin::plugins {
 
@@ -19,6 +20,8 @@ SqliteLibrary locateSqlite(const QStringList& candidates);
 // The program's own lib folder, then the system library names.
 QStringList defaultSqliteCandidates();
 
+// "locate" answers what the search found; the search starts when the plugin is made, on a
+// pool thread, since the app asks before its first frame.
 class SqliteLoaderPlugin : public QObject {
  public:
   static const QString kChannel;  // "sqlite_loader"
@@ -27,7 +30,7 @@ class SqliteLoaderPlugin : public QObject {
   ~SqliteLoaderPlugin() override;
 
  private:
-  QStringList candidates_;
+  std::shared_future<SqliteLibrary> found_;
 };
 
 }  // namespace tavrin::plugins

@@ -61,6 +61,10 @@ constexpr size_t kFormBodyMax = 16u << 20;
 // The SMS code the phone login accepts.
 constexpr const char* kSmsCode = "246810";
 
+// Forms the request log shows, for scripts to read (they hold no secrets): a song's submission
+// and each cost check (which module it asks for).
+bool formIsLogged(const std::string& path) { return path == "/music/submit" || path == "/credits/check"; }
+
 // The paths that hand out tokens take none, and the version check answers anyone: a 10005
 // reply can start it before the device has logged in.
 bool needsNoToken(const std::string& path) {
@@ -825,7 +829,7 @@ struct LocalBackend::Impl {
     std::string line = r.method + " " + r.path + " " + std::to_string(r.answeredStatus);
     if (r.answeredCode) line += " code " + std::to_string(r.answeredCode);
     if (r.method == "POST" && !r.signatureOk) line += " (signature refused)";
-    if (MusicStudio::logsForm(r.path)) line += " form " + r.bodyText;
+    if (formIsLogged(r.path)) line += " form " + r.bodyText;
     if (r.path == "/tweetXiaoShuo/task") line += " filter " + r.bodyObject().value("filter").toString().toStdString();
     log(line + " " + std::to_string(ms) + " ms");
   }

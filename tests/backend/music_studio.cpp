@@ -54,6 +54,4 @@ std::optional<Reply> MusicStudio::answer(const Request& r, const Canned& canned)
   return std::nullopt;
 }
 
-bool MusicStudio::logsForm(const std::string& path) { return path == "/music/submit"; }
-
 }  // namespace localbackend

@@ -21,8 +21,6 @@ class MusicStudio {
   using Canned = std::function<std::optional<QJsonValue>(const std::string& path)>;
   // nullopt: not a music path it answers (or a submission it lets through).
   static std::optional<Reply> answer(const Request& r, const Canned& canned);
-  // Whether the request log line shows the submitted form (it holds no secrets).
-  static bool logsForm(const std::string& path);
 };
 
 }  // namespace localbackend

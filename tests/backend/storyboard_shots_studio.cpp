@@ -5,6 +5,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QJsonObject>
 
+#include "tests/backend/storyboard_studio.h"
+
 namespace localbackend {
 
 namespace {
@@ -82,8 +84,12 @@ std::optional<Reply> StoryboardShotsStudio::answerEdit(const Request& r, const C
   if (r.path == kShotsPreviewPath) {
     const QString title = body.value("title").toString();
     if (title.contains(QStringLiteral("[fail]"))) return Reply::failure(10010, "预制作失败，请稍后重试");
+    if (title.contains(QStringLiteral("[silent]"))) return Reply::ok(QJsonObject{{"audio_url", ""}});
     const QString base = shotsBaseOf(canned(kShotsRepaintListPath).value_or(QJsonObject()));
-    const QString audio = title.contains(QStringLiteral("[silent]")) ? QString() : base + "static/music/song.wav";
+    std::lock_guard lock(mutex_);
+    // The song, under an address of this preview's own.
+    const QString audio = base + QStringLiteral("static/music/song.wav?preview=%1").arg(nextPreview_++);
+    previews_[audio] = title.contains(QStringLiteral("[busy]")) ? 1 : 0;
     return Reply::ok(QJsonObject{{"audio_url", audio}});
   }
   if (id.isEmpty()) return Reply::failure(10001, "参数错误");
@@ -143,7 +149,21 @@ std::optional<Reply> StoryboardShotsStudio::answerEdit(const Request& r, const C
   return Reply::ok(QJsonObject());
 }
 
+std::optional<Reply> StoryboardShotsStudio::refusedContinuation(const Request& r) {
+  const QJsonObject body = r.bodyObject();
+  if (!body.contains("audio_url")) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  auto it = previews_.find(body.value("audio_url").toString());
+  if (it == previews_.end()) return Reply::failure(10003, "参数错误: audio_url");
+  if (it->second > 0) {
+    --it->second;
+    return Reply::failure(10010, "排队人数较多，请稍后重试");
+  }
+  return std::nullopt;
+}
+
 std::optional<Reply> StoryboardShotsStudio::answer(const Request& r, const Canned& canned) {
+  if (StoryboardStudio::isSubmissionPath(r.path)) return refusedContinuation(r);
   if (!isShotsPath(r.path)) return std::nullopt;
   if (r.path != kShotsDetailPath && r.path != kShotsDeletePath) return answerEdit(r, canned);
   const QJsonObject body = r.bodyObject();

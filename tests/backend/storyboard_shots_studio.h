@@ -15,8 +15,12 @@
 // (d1 with max_length, the others without). "/tweetText2Video/submitRepaintDetail" adds a
 // candidate being painted and "/tweetText2Video/modifyDetail" changes the shot's text; both
 // answer 11005 with the `words` of a text holding 最好, 第一 or 国家级.
-// "/tweetText2Video/submitPreview" answers an audio_url; a title holding "[silent]" an empty
-// one and "[fail]" a failure.
+// "/tweetText2Video/submitPreview" answers an audio_url of its own for each preview; a title
+// holding "[silent]" an empty one and "[fail]" a failure.
+//
+// The continuation of a preview is a storyboard submission carrying that audio_url: an
+// address no preview gave is refused (10003), and a preview whose title held "[busy]" has its
+// first continuation refused (10010); the next one goes on to the works.
 
 #include <QtCore/QJsonValue>
 #include <functional>
@@ -34,6 +38,8 @@ class StoryboardShotsStudio {
   static bool isShotsPath(const std::string& path);
   using Canned = std::function<std::optional<QJsonValue>(const std::string& path)>;
   std::optional<Reply> answer(const Request& r, const Canned& canned);
+  // The refusal of a submission that continues a preview; nullopt lets it through.
+  std::optional<Reply> refusedContinuation(const Request& r);
 
  private:
   struct ShotEdit {
@@ -48,6 +54,8 @@ class StoryboardShotsStudio {
   std::map<QString, QString> deleted_;  // detail_id -> is_delete
   std::map<QString, ShotEdit> edits_;
   int nextRepaint_ = 1;
+  std::map<QString, int> previews_;  // audio_url -> continuations still refused
+  int nextPreview_ = 1;
 };
 
 }  // namespace localbackend

@@ -188,9 +188,32 @@ bool StoryboardStudio::isStoryboardPath(const std::string& path) {
          path == kSbCutPath;
 }
 
+bool StoryboardStudio::isSubmissionPath(const std::string& path) {
+  return path == kSbMixSubmitPath || path == kSbText2VideoSubmitPath;
+}
+
+QJsonObject StoryboardStudio::signedCut(const QString& title, const QString& text) {
+  Request r;
+  r.path = kSbCutPath;
+  r.body = QJsonObject{{"title", title}, {"text", text}, {"type", "text2video"}};
+  return textCut(r).data.toObject().value("segments").toObject();
+}
+
+QJsonObject StoryboardStudio::acceptedSubmission(const QString& title, const QString& type) {
+  const QJsonObject cut = signedCut(title, QStringLiteral("夜色里的城市亮起了灯。"));
+  QJsonObject body{{"title", title},
+                   {"text", QString::fromUtf8(QJsonDocument(cut).toJson(QJsonDocument::Compact))},
+                   {"bgm_id", "b1"}, {"size_id", "s1"}, {"type", type}, {"from", "create"}, {"xiaoshuo_id", "x7"}};
+  if (type == QLatin1String("videomix"))
+    body.insert("material_id", "m1");
+  else
+    body.insert("style_id", "st1");
+  return body;
+}
+
 std::optional<Reply> StoryboardStudio::answer(const Request& r, const std::string& baseUrl) {
   // Accepted submissions go on to the works, which make the work.
-  if (r.path == kSbMixSubmitPath || r.path == kSbText2VideoSubmitPath) return refusedSubmission(r);
+  if (isSubmissionPath(r.path)) return refusedSubmission(r);
   const QString base = QString::fromStdString(baseUrl);
   QString type = r.bodyObject().value("type").toString();
   if (r.path == kSbConfigPath) {

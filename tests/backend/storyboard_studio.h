@@ -16,7 +16,11 @@
 // "/tweetText2Video/submitText2Video" and "/tweetText2Video/submitVideoMix" refuse (10003) a
 // body with the other type's keys (material_id or bgt_params; style_id) or without a signed
 // cut under "text"; an accepted one makes a video work that may be modified (the works).
+// The continuation of a preview (a submission with its audio_url) is checked by
+// StoryboardShotsStudio, which made the preview.
 
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
 #include <optional>
 #include <string>
 
@@ -27,8 +31,17 @@ namespace localbackend {
 class StoryboardStudio {
  public:
   static bool isStoryboardPath(const std::string& path);
+  // "/tweetText2Video/submitText2Video" and "/tweetText2Video/submitVideoMix".
+  static bool isSubmissionPath(const std::string& path);
   // The answer of a storyboard path; nullopt for every other path.
   static std::optional<Reply> answer(const Request& r, const std::string& baseUrl);
+
+  // For tests, without a request: the cut of `text` as "/tweetText2Video/textCutting"
+  // answers it (its `segments`, signed; empty when the cut is refused), and a body that the
+  // submission of `type` ("text2video" or "videomix") accepts: the segment editor's keys for
+  // that type with such a cut under "text".
+  static QJsonObject signedCut(const QString& title, const QString& text);
+  static QJsonObject acceptedSubmission(const QString& title, const QString& type);
 };
 
 }  // namespace localbackend

@@ -32,7 +32,7 @@ class AddTest : public CanvasToolFixture {
  protected:
   AiToolAddPage* openAdd(QVariant renew = {}, const char* type = "play_image_add") {
     auto* page = open<AiToolAddPage>("/aiToolAdd", module(type), renew);
-    if (page) EXPECT_TRUE(settleGently([&] { return page->logic()->hasLoaded(); }));
+    if (page) EXPECT_TRUE(settleUntil([&] { return page->logic()->hasLoaded(); }));
     return page;
   }
   QJsonObject anyInput() const {
@@ -85,7 +85,7 @@ TEST_F(AddTest, TheSubmitCheckFollowsPositionStrokesAndTheFreeMode) {
   // Without the model archive every lasso fails: its outline selects nothing.
   logic->selectMode(BrushMode::lasso);
   drag(page->canvas(), {{0.2, 0.6}, {0.4, 0.6}, {0.4, 0.8}, {0.2, 0.8}});
-  ASSERT_TRUE(settleGently([&] { return !page->canvas()->state().busy; }));
+  ASSERT_TRUE(settleUntil([&] { return !page->canvas()->state().busy; }));
   EXPECT_FALSE(s.submitEnabled.get()) << "a lasso that selected nothing";
   logic->selectMode(BrushMode::brush);
   drag(page->canvas(), {{0.6, 0.2}, {0.7, 0.4}});
@@ -109,7 +109,7 @@ TEST_F(AddTest, TheSubmitCheckFollowsPositionStrokesAndTheFreeMode) {
   EXPECT_FALSE(s.submitEnabled.get());
   nextPick = pictureFile(400, 400);
   Task<> reference = logic->pickReference();
-  ASSERT_TRUE(settleGently([&] { return reference.isDone(); }));
+  ASSERT_TRUE(settleUntil([&] { return reference.isDone(); }));
   EXPECT_TRUE(s.submitEnabled.get()) << "a reference alone";
   logic->removeReferencePicture();
   EXPECT_FALSE(s.submitEnabled.get());
@@ -120,7 +120,7 @@ TEST_F(AddTest, TheSubmitCheckFollowsPositionStrokesAndTheFreeMode) {
   backend.clearRequests();
   Task<> submit = logic->submit();
   // A submission ends on the work page, which the task waits for.
-  ASSERT_TRUE(settleGently([&] { return !detailArgs.empty(); }));
+  ASSERT_TRUE(settleUntil([&] { return !detailArgs.empty(); }));
   EXPECT_EQ(backend.requestCount("/play/submit"), 1u) << "the tap re-checks and submits";
 }
 
@@ -220,7 +220,7 @@ TEST_F(AddTest, BothBodiesAndTheMaskTheBackEndReceives) {
   // Template mode.
   Task<> first = logic->submit();
   Task<> second = logic->submit();
-  ASSERT_TRUE(settleGently([&] { return !detailArgs.empty() && second.isDone(); }));
+  ASSERT_TRUE(settleUntil([&] { return !detailArgs.empty() && second.isDone(); }));
   ASSERT_EQ(backend.requestCount("/play/submit"), 1u) << "a second tap sends nothing";
   QJsonObject body = backend.lastRequest("/play/submit")->bodyObject();
   EXPECT_EQ(body.value("template_id").toString(), s.choice.selectedTemplateId.get());
@@ -248,14 +248,14 @@ TEST_F(AddTest, TheFreeModeSendsItsPromptAfterTheSafetyCheck) {
   page->promptEdit()->setPlainText(QStringLiteral("不安全"));
   backend.on("/upload/checkTextSafety", [](const Request&) { return Reply::failure(10010, "文本违规"); });
   Task<> refused = logic->submit();
-  ASSERT_TRUE(settleGently([&] { return refused.isDone(); }));
+  ASSERT_TRUE(settleUntil([&] { return refused.isDone(); }));
   EXPECT_EQ(backend.requestCount("/play/submit"), 0u);
   EXPECT_EQ(warningMessage().get(), "文本违规");
   EXPECT_FALSE(loadingOpen());
   backend.off("/upload/checkTextSafety");
   page->promptEdit()->setPlainText(QStringLiteral("一只猫"));
   Task<> sent = logic->submit();
-  ASSERT_TRUE(settleGently([&] { return !detailArgs.empty(); }));
+  ASSERT_TRUE(settleUntil([&] { return !detailArgs.empty(); }));
   ASSERT_EQ(backend.requestCount("/play/submit"), 1u);
   EXPECT_EQ(backend.lastRequest("/play/submit")->bodyObject().value("template_id").toString(), "0");
   const QJsonObject input = anyInput();
@@ -274,7 +274,7 @@ TEST_F(AddTest, PageControlsFollowThePictureAndTheFocus) {
   EXPECT_EQ(logic->state.brushMode, BrushMode::brush);
   EXPECT_TRUE(toasts.contains("请先选择图片"));
   ASSERT_TRUE(loadPicture(page->canvas()));
-  EXPECT_TRUE(settleGently([&] { return page->changePhotoButton()->opacity() > 0.99; }));
+  EXPECT_TRUE(settleUntil([&] { return page->changePhotoButton()->opacity() > 0.99; }));
 
   // While the prompt has the focus, the canvas draws nothing.
   page->templatePanel()->options().onClassTab(0);

@@ -1,7 +1,5 @@
 #include "tests/canvas_tools/canvas_tool_fixture.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QThread>
 #include <QtTest/QTest>
 
 #include "app/core/overlay_host.h"
@@ -40,7 +38,7 @@ size_t CanvasToolFixture::answered(const std::string& path) const {
 bool CanvasToolFixture::loadPicture(SelectionCanvas* canvas, int width, int height) {
   nextPick = pictureFile(width, height);
   Task<> pick = canvas->state().pick();
-  const bool done = settleGently([&] { return pick.isDone() && canvas->state().laidOut; });
+  const bool done = settleUntil([&] { return pick.isDone() && canvas->state().laidOut; });
   nextPick.clear();
   return done;
 }
@@ -57,16 +55,3 @@ void CanvasToolFixture::drag(SelectionCanvas* canvas, std::vector<QPointF> at) {
   settle(50);
 }
 
-bool CanvasToolFixture::settleGently(const std::function<bool()>& done, int limitMs) {
-  QElapsedTimer real;
-  real.start();
-  qint64 stepped = 0;
-  while (!done()) {
-    if (real.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const qint64 due = real.elapsed() / Clock::kFrameMs;
-    for (; stepped < due; ++stepped) clock->advance(Clock::kFrameMs);
-    QThread::usleep(500);
-  }
-  return true;
-}

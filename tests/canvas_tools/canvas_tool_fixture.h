@@ -19,7 +19,7 @@ class CanvasToolFixture : public ToolFixture {
     RouteArgs args{{"module_info", QVariant::fromValue(module)}, {"renew_data", renew}};
     router->toNamed(QString::fromLatin1(route), args);
     P* page = nullptr;
-    EXPECT_TRUE(settleGently([&] { return (page = window->findChild<P*>()) != nullptr; }));
+    EXPECT_TRUE(settleUntil([&] { return (page = window->findChild<P*>()) != nullptr; }));
     return page;
   }
   // The canvas's pick: the picture uploaded, decoded, measured and placed.
@@ -29,9 +29,6 @@ class CanvasToolFixture : public ToolFixture {
   // Where a fraction of the shown picture lies in the canvas.
   static QPoint spot(SelectionCanvas* canvas, QPointF at);
   bool loadingOpen() const;
-  // Waits for `done` with the FakeClock following real time (a frame per real frame), so a
-  // reply in flight never meets a time-out the clock raced to.
-  bool settleGently(const std::function<bool()>& done, int limitMs = 15000);
   // Requests to `path` that were answered.
   size_t answered(const std::string& path) const;
 };

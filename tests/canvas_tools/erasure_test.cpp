@@ -53,7 +53,7 @@ class ErasureTest : public CanvasToolFixture {
   QString drawn(const char* name) const { return QString::fromStdString(backend.baseUrl()) + "drawn/" + name + ".png"; }
   AiToolErasurePage* openErasure(const char* type = "play_inpaint", QVariant renew = {}) {
     auto* page = open<AiToolErasurePage>("/aiToolErasure", module(type), renew);
-    if (page) EXPECT_TRUE(settleGently([&] { return page->logic()->state.configsByKind.count(type) > 0; }));
+    if (page) EXPECT_TRUE(settleUntil([&] { return page->logic()->state.configsByKind.count(type) > 0; }));
     return page;
   }
   // A picture and one brush stroke: the create button is enabled.
@@ -115,13 +115,13 @@ TEST_F(ErasureTest, InpaintAnswersAndPollsEndTheJobAsTheyShould) {
     toasts.clear();
     const size_t steps = logic->state.steps.size();
     Task<> confirm = logic->confirmErase();
-    ASSERT_TRUE(settleGently([&] { return answered("/playSpecial/inpaintSubmit") == 1 && confirm.isDone(); }));
+    ASSERT_TRUE(settleUntil([&] { return answered("/playSpecial/inpaintSubmit") == 1 && confirm.isDone(); }));
     settle(32);
     stepPolls(*logic, row.ticks);
     EXPECT_EQ(backend.requestCount("/play/works"), row.pollsSent);
     EXPECT_EQ(int(logic->state.steps.size() - steps), row.newSteps);
     EXPECT_FALSE(logic->isPolling()) << "the timer ends with the job";
-    EXPECT_TRUE(settleGently([&] { return !loadingOpen(); }, 2000)) << "the overlay closes";
+    EXPECT_TRUE(settleUntil([&] { return !loadingOpen(); }, 2000)) << "the overlay closes";
     if (*row.toast) EXPECT_TRUE(toasts.contains(QString::fromUtf8(row.toast))) << toasts.join('|').toStdString();
     else EXPECT_TRUE(toasts.isEmpty()) << toasts.join('|').toStdString();
     if (row.newSteps) {
@@ -151,7 +151,7 @@ TEST_F(ErasureTest, AResultAfterAnUndoReplacesTheUndoneStepsAndTheNextErasureSta
   const QString done = drawn("ip1");
   scriptInpaint({inpaintData("2", done)}, {pollInfo("0")});
   Task<> confirm = logic->confirmErase();
-  ASSERT_TRUE(settleGently([&] { return confirm.isDone() && !loadingOpen(); }));
+  ASSERT_TRUE(settleUntil([&] { return confirm.isDone() && !loadingOpen(); }));
   ASSERT_EQ(logic->state.steps.size(), 3u) << "the undone stroke went before the result was appended";
   EXPECT_EQ(logic->state.stepIndex.get(), 2);
   EXPECT_EQ(logic->state.currentStep()->base.works_url, done);
@@ -160,7 +160,7 @@ TEST_F(ErasureTest, AResultAfterAnUndoReplacesTheUndoneStepsAndTheNextErasureSta
   // The next erasure starts from the result; the compare layer keeps the one before.
   drag(page->canvas(), {{0.25, 0.25}, {0.35, 0.3}});
   Task<> again = logic->confirmErase();
-  ASSERT_TRUE(settleGently([&] { return again.isDone() && !loadingOpen(); }));
+  ASSERT_TRUE(settleUntil([&] { return again.isDone() && !loadingOpen(); }));
   EXPECT_EQ(backend.lastRequest("/playSpecial/inpaintSubmit")->bodyObject().value("image_url").toString(), done);
   ASSERT_TRUE(logic->state.lastSubmitBase);
   EXPECT_EQ(logic->state.lastSubmitBase->works_url, done);
@@ -173,7 +173,7 @@ TEST_F(ErasureTest, AFailedMaskPreSignShowsTheWarningAndPutsNothing) {
   backend.on("/upload/preSign", [](const Request&) { return Reply::failure(10010, "no"); });
   const size_t putsBefore = puts();
   Task<> confirm = logic->confirmErase();
-  ASSERT_TRUE(settleGently([&] { return confirm.isDone(); }));
+  ASSERT_TRUE(settleUntil([&] { return confirm.isDone(); }));
   EXPECT_EQ(puts(), putsBefore);
   EXPECT_EQ(backend.requestCount("/playSpecial/inpaintSubmit"), 0u);
   EXPECT_FALSE(loadingOpen());
@@ -186,13 +186,13 @@ TEST_F(ErasureTest, TheWholePictureToolsTakeThePictureWithoutStrokes) {
   const QString done = drawn("ip1");
   scriptInpaint({inpaintData("2", done)}, {pollInfo("0")});
   Task<> confirm = logic->confirmErase();
-  ASSERT_TRUE(settleGently([&] { return confirm.isDone() && !loadingOpen(); }));
+  ASSERT_TRUE(settleUntil([&] { return confirm.isDone() && !loadingOpen(); }));
   backend.off("/play/works");
 
   for (const char* kind : {"play_remove_people", "play_remove_watermark"}) {
     SCOPED_TRACE(kind);
     page->selectTab(kind == std::string("play_remove_people") ? 1 : 2);
-    ASSERT_TRUE(settleGently([&] { return logic->state.configsByKind.count(kind) > 0 && logic->state.costsByKind.count(kind); }));
+    ASSERT_TRUE(settleUntil([&] { return logic->state.configsByKind.count(kind) > 0 && logic->state.costsByKind.count(kind); }));
     EXPECT_FALSE(page->canvas()->state().inputs().drawingEnabled);
     EXPECT_TRUE(logic->state.submitEnabled.get()) << "the picture alone is enough";
     for (int i = 0; i < 4; ++i) EXPECT_LT(page->modeButton(i)->drawnOpacity(), 1.0);
@@ -218,7 +218,7 @@ TEST_F(ErasureTest, TheWholePictureToolsTakeThePictureWithoutStrokes) {
   const PickedImage picked = logic->state.picture.get();
   Task<> submit = logic->confirmErase();
   // It ends on the work page, which the task waits for.
-  ASSERT_TRUE(settleGently([&] { return !detailArgs.empty(); }));
+  ASSERT_TRUE(settleUntil([&] { return !detailArgs.empty(); }));
   const QJsonObject body = backend.lastRequest("/play/submit")->bodyObject();
   EXPECT_EQ(body.value("type").toString(), "play_remove_watermark");
   EXPECT_EQ(body.value("image_url").toString(), done) << "the result is the start picture";
@@ -274,7 +274,7 @@ TEST_F(ErasureTest, LeavingAsksOnlyWhileAResultIsUnsaved) {
   pictureAndStroke(page);
   scriptInpaint({inpaintData("2", drawn("ip1"))}, {pollInfo("0")});
   Task<> confirm = logic->confirmErase();
-  ASSERT_TRUE(settleGently([&] { return confirm.isDone() && !loadingOpen(); }));
+  ASSERT_TRUE(settleUntil([&] { return confirm.isDone() && !loadingOpen(); }));
   auto dialogs = [] {
     int n = 0;
     for (const Overlay& o : overlayHost()->openOverlays()) n += o.group().isEmpty() && o.content() != nullptr;
@@ -282,7 +282,7 @@ TEST_F(ErasureTest, LeavingAsksOnlyWhileAResultIsUnsaved) {
   };
   // A cancelled save leaves the result unsaved: the question comes again.
   Task<> cancelled = logic->saveResult();
-  ASSERT_TRUE(settleGently([&] { return cancelled.isDone(); }));
+  ASSERT_TRUE(settleUntil([&] { return cancelled.isDone(); }));
   EXPECT_TRUE(logic->hasUnsavedResult());
   page->confirmExit();
   EXPECT_EQ(dialogs(), 1);
@@ -296,10 +296,10 @@ TEST_F(ErasureTest, LeavingAsksOnlyWhileAResultIsUnsaved) {
         result(tavrin::ChannelReply::success(method == QLatin1String("getSavePath") ? QVariant(target) : QVariant()));
       });
   Task<> saved = logic->saveResult();
-  ASSERT_TRUE(settleGently([&] { return saved.isDone(); }));
+  ASSERT_TRUE(settleUntil([&] { return saved.isDone(); }));
   EXPECT_FALSE(logic->hasUnsavedResult());
   page->confirmExit();
-  EXPECT_TRUE(settleGently([&] { return router->currentRouteName() == "/home"; }));
+  EXPECT_TRUE(settleUntil([&] { return router->currentRouteName() == "/home"; }));
 }
 
 TEST_F(ErasureTest, RenewDataLoadsItsPictureAsTheFirstStep) {
@@ -309,7 +309,7 @@ TEST_F(ErasureTest, RenewDataLoadsItsPictureAsTheFirstStep) {
   renew.image_url = QString::fromStdString(backend.baseUrl()) + "drawn/renew.png";
   auto* page = openErasure("play_remove_people", QVariant::fromValue(renew));
   auto logic = page->logic();
-  ASSERT_TRUE(settleGently([&] { return !logic->state.picture.get().path.isEmpty() && page->canvas()->state().laidOut; }));
+  ASSERT_TRUE(settleUntil([&] { return !logic->state.picture.get().path.isEmpty() && page->canvas()->state().laidOut; }));
   EXPECT_EQ(logic->state.currentKind.get(), "play_remove_people") << "the tab follows the module";
   ASSERT_EQ(logic->state.steps.size(), 1u);
   EXPECT_EQ(logic->state.steps[0]->base.works_url, renew.image_url);
@@ -332,7 +332,7 @@ TEST_F(ErasureTest, CompareShowsThePictureBeforeTheResult) {
   pictureAndStroke(page);
   scriptInpaint({inpaintData("2", drawn("ip1"))}, {pollInfo("0")});
   Task<> confirm = logic->confirmErase();
-  ASSERT_TRUE(settleGently([&] { return confirm.isDone() && !loadingOpen(); }));
+  ASSERT_TRUE(settleUntil([&] { return confirm.isDone() && !loadingOpen(); }));
   SelectionCanvas* canvas = page->canvas();
   const QPoint probe = spot(canvas, {0.5, 0.5});
   const QColor picked(0x33, 0x88, 0xcc);
@@ -340,7 +340,7 @@ TEST_F(ErasureTest, CompareShowsThePictureBeforeTheResult) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
   };
   // The result is drawn once its picture arrived.
-  ASSERT_TRUE(settleGently([&] { return !near(canvas->grab().toImage().pixelColor(probe), picked); }));
+  ASSERT_TRUE(settleUntil([&] { return !near(canvas->grab().toImage().pixelColor(probe), picked); }));
   EXPECT_TRUE(page->compareButton()->drawnOpacity() == 1.0);
   emit page->compareButton()->pressed();
   clock->advance(AiToolErasureLogic::kCompareDelayMs - 1);

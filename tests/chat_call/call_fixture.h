@@ -105,13 +105,9 @@ class CallFixture : public ::testing::Test {
       QCoreApplication::processEvents();
     }
   }
+  // Real time for the network, frames on the fake clock (at most a second ahead), until `done`.
   bool settleUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    return pumpUntil(
-        [&] {
-          clock->advance(Clock::kFrameMs);
-          return done();
-        },
-        limitMs);
+    return testsupport::settleInRealTime(*clock, done, limitMs);
   }
   // Waits in real time (the clock stands still) until `done` holds.
   bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) { return pumpUntil(done, limitMs); }

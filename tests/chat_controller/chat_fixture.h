@@ -149,13 +149,9 @@ class ChatFixture : public ::testing::Test {
     return out;
   }
 
+  // Real time for the network, frames on the fake clock (at most a second ahead), until `done`.
   bool settleUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    return pumpUntil(
-        [&] {
-          clock->advance(Clock::kFrameMs);
-          return done();
-        },
-        limitMs);
+    return testsupport::settleInRealTime(*clock, done, limitMs);
   }
 
   std::unique_ptr<FakeClock> clock;

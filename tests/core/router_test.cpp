@@ -143,6 +143,45 @@ TEST(RouterTest, OffReplacesAndUntilPops) {
                                  "pop /detail /home"}));
 }
 
+// A route built ahead: its controller runs before it is pushed, the push shows that page, and
+// it then belongs to its route like any other; one never pushed goes with the router.
+TEST(RouterTest, APreparedRouteStartsAheadAndItsPushShowsThatPage) {
+  Studio s;
+  s.router->toNamed("/home");
+  s.settle();
+  s.router->prepare("/list", {{"tab", 1}});
+  ASSERT_EQ(s.lists.size(), 1u);
+  const QPointer<ListPage> page = s.listPages.front();
+  EXPECT_EQ(counters().starts, 1) << "started while built";
+  EXPECT_TRUE(page->isHidden());
+  EXPECT_EQ(s.router->stackNames(), QStringList{"/home"});
+  s.clock.advance(6000);
+  EXPECT_EQ(counters().polls, 1) << "its timers run before the push";
+  EXPECT_EQ(counters().readies, 0) << "ready only once it is on screen";
+
+  s.router->toNamed("/detail");  // another route meanwhile: the prepared one waits
+  s.settle();
+  s.router->back();
+  s.settle();
+  s.router->toNamed("/list", {{"tab", 1}});
+  s.settle();
+  EXPECT_EQ(s.lists.size(), 1u) << "the prepared page, not another";
+  EXPECT_EQ(s.router->top().widget, page.data());
+  EXPECT_FALSE(page->isHidden());
+  EXPECT_EQ(counters().readies, 1) << "ready after its push";
+  const int closes = counters().closes;
+  s.router->back();
+  s.settle();
+  EXPECT_EQ(counters().closes, closes + 1) << "its controller goes with its route";
+  EXPECT_TRUE(page.isNull());
+
+  s.router->prepare("/list");
+  const std::shared_ptr<ListLogic> unused = s.lists.back();
+  s.router.reset();
+  flushDeletes();
+  EXPECT_TRUE(unused->isClosed()) << "never pushed, it goes with the router";
+}
+
 TEST(RouterTest, SheetReturnsItsValueAndOwnsItsControllers) {
   Studio s;
   s.router->toNamed("/home");

@@ -141,9 +141,16 @@ TEST_F(DubbingE2e, GuidesFromTheCreateHomeAndTheHistory) {
   }, 15000));
   waitForRoutesAtRest();
   // A first page shorter than the view is followed by the next one, and each page builds the
-  // tiles anew: they are read once the list loads no more, after the screenshot.
+  // tiles anew: they are read once the list asks for no page by itself any more, after the
+  // screenshot. That is at its end, or after the second page failed (it fails once); between
+  // two pages it loads nothing for a moment, and the tiles read then would be built again.
+  auto atRest = [&] {
+    const RefreshController& pages = *history->logic()->state.refresher;
+    return pages.footerState() == LoadFooterState::noMore ||
+           (pages.footerState() == LoadFooterState::idle && pages.lastLoadFailed());
+  };
   const QImage historyShot = screenshot(QStringLiteral("dubbing_03_history"), [&](const QImage& s) {
-    return !history->logic()->state.refresher->isLoading() && history->selectedCard() &&
+    return atRest() && history->selectedCard() &&
            pixelsNear(s, inWindow(history->selectedCard()), kPrimaryColor) > 40 &&
            inked(s, inWindow(history->tipsLine())) > 20;
   });

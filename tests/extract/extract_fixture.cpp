@@ -89,12 +89,7 @@ void ExtractFixture::settle(int ms) {
 }
 
 bool ExtractFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
-  return pumpUntil(
-      [&] {
-        clock->advance(Clock::kFrameMs);
-        return done();
-      },
-      limitMs);
+  return testsupport::settleInRealTime(*clock, done, limitMs);
 }
 
 bool ExtractFixture::pumpTill(const std::function<bool()>& done, int limitMs) { return pumpUntil(done, limitMs); }

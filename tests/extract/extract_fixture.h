@@ -22,7 +22,8 @@ class ExtractFixture : public ::testing::Test {
 
   // Advances the clock frame by frame for `ms`, running the event loop in between.
   void settle(int ms = 100);
-  // Runs the event loop until `done` holds, stepping the clock a frame at a time.
+  // Runs the event loop until `done` holds, stepping the clock a frame at a time, at most a
+  // second ahead of real time (testsupport::settleInRealTime).
   bool settleUntil(const std::function<bool()>& done, int limitMs = 20000);
   // Runs the event loop (the clock standing still) until `done` holds.
   bool pumpTill(const std::function<bool()>& done, int limitMs = 20000);

@@ -115,13 +115,8 @@ void GeneratorFixture::TearDown() {
 }
 
 bool GeneratorFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
-  return pumpUntil(
-      [&] {
-        if (clock) clock->advance(Clock::kFrameMs);
-        flushGeneratorDeletes();
-        return done();
-      },
-      limitMs);
+  if (!clock) return pumpUntil(done, limitMs);
+  return testsupport::settleInRealTime(*clock, done, limitMs, flushGeneratorDeletes);
 }
 
 void GeneratorFixture::finish(Task<> task) {

@@ -1,8 +1,8 @@
 #pragma once
-// The in-process local back end with the client pointed at it, a FakeClock stepped a frame at
-// a time while replies arrive in real time, a window with a router whose pages record what
-// they were opened with, a file picker that answers `nextPick`, and the loading overlay,
-// warnings, toasts and works-tab jumps as they happened.
+// The in-process local back end with the client pointed at it, a FakeClock stepped a frame at a
+// time, at most a second ahead of real time, while replies arrive, a window with a router whose
+// pages record what they were opened with, a file picker that answers `nextPick`, and the
+// loading overlay, warnings, toasts and works-tab jumps as they happened.
 
 #include <gtest/gtest.h>
 

@@ -123,12 +123,8 @@ void ToolFixture::settle(int ms) {
 }
 
 bool ToolFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
-  return pumpUntil(
-      [&] {
-        if (clock) clock->advance(Clock::kFrameMs);
-        return done();
-      },
-      limitMs);
+  if (!clock) return pumpUntil(done, limitMs);
+  return testsupport::settleInRealTime(*clock, done, limitMs);
 }
 
 QString ToolFixture::pictureFile(int width, int height) {

@@ -25,7 +25,8 @@ class ToolFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs the event loop until `done` holds, stepping the clock a frame at a time.
+  // Runs the event loop until `done` holds, stepping the clock a frame at a time, at most a
+  // second ahead of real time (testsupport::settleInRealTime).
   bool settleUntil(const std::function<bool()>& done, int limitMs = 10000);
   void settle(int ms = 300);
   // A JPEG of that size in the test's folder, what the picker answers next.

@@ -28,7 +28,6 @@ for _ in 1 2 3 4 5 6 7 8; do
   if found="$(probe lipsync-create-home find eb5757 130 40 1200 790 2>/dev/null)"; then break; fi
   found=""
   xdotool mousemove $((x + 700)) $((y + 500)) click 5 click 5 click 5
-  sleep 0.4
 done
 [ -n "$found" ] || { fail "no lip-sync card on the create tab"; exit 1; }
 read -r cx cy <<<"$found"
@@ -36,11 +35,15 @@ click $((cx + 20)) $((cy + 20))
 poll 100 logged 'AI对口型 module ' || { fail "the card opened no lip-sync home"; exit 1; }
 poll 100 served '/tweetLipsSync/config' 1 || fail "no configuration asked"
 poll 100 served '/tweetLipsSync/template' 1 || fail "no templates asked"
-sleep 1
-shot lipsync-home
-colours="$(probe lipsync-home colours 140 200 1190 560)"
+# The pictures arrive after the page: captures until they are drawn (or the time is up).
+home_drawn() {
+  shot lipsync-home
+  colours="$(probe lipsync-home colours 140 200 1190 560)"
+  entry="$(probe lipsync-home colours 140 85 1190 165)"
+  [ "$colours" -gt 40 ] && [ "$entry" -gt 8 ]
+}
+wait_for 30 home_drawn
 if [ "$colours" -gt 40 ]; then pass "the template covers are drawn ($colours colours)"; else fail "the grid shows $colours colours"; fi
-entry="$(probe lipsync-home colours 140 85 1190 165)"
 if [ "$entry" -gt 8 ]; then pass "the custom entry card shows ($entry colours)"; else fail "the custom entry shows $entry colours"; fi
 
 # The first card: below the entry card, in the first column.
@@ -49,27 +52,35 @@ click_screen "$fx" "$fy"
 poll 100 logged 'AI对口型 heroKey: lip-sync-home-' || { fail "the card opened no template page"; exit 1; }
 poll 50 logged 'HeroFlightDirection.push' && pass "the card flew into its page" || fail "no flight logged"
 poll 100 served '/credits/check' 1 || fail "no cost check"
-sleep 1
-shot lipsync-template
-preview="$(probe lipsync-template colours 400 100 900 600)"
+template_drawn() {
+  shot lipsync-template
+  preview="$(probe lipsync-template colours 400 100 900 600)"
+  [ "$preview" -gt 20 ]
+}
+wait_for 30 template_drawn
 if [ "$preview" -gt 20 ]; then pass "the template preview is drawn ($preview colours)"; else fail "the preview shows $preview colours"; fi
 
 # Back: the page shrinks onto its card.
 click $(( $(px 126) + $(px 50) )) $(( 32 + $(px 44) ))
 poll 50 logged 'HeroFlightDirection.pop' && pass "the page flew back onto its card" || fail "no flight back"
-sleep 1
 shot lipsync-home-back
 
 # The custom entry: the own-media page with its demo clip's cover and the two add boxes.
 click 600 125
 poll 100 logged '自定义口型 init ' || { fail "the custom entry opened no custom page"; exit 1; }
 poll 100 served '/tweetLipsSync/config' 2 || fail "the custom page asked no configuration"
-sleep 1.5
-shot lipsync-custom
-demo="$(probe lipsync-custom colours 340 120 920 295)"
+add_boxes() {
+  probe lipsync-custom find f5f6f8 380 380 560 540 >/dev/null 2>&1 &&
+    probe lipsync-custom find f5f6f8 690 380 870 540 >/dev/null 2>&1
+}
+custom_drawn() {
+  shot lipsync-custom
+  demo="$(probe lipsync-custom colours 340 120 920 295)"
+  [ "$demo" -gt 20 ] && add_boxes
+}
+wait_for 30 custom_drawn
 if [ "$demo" -gt 20 ]; then pass "the demo cover is drawn ($demo colours)"; else fail "the demo shows $demo colours"; fi
-if probe lipsync-custom find f5f6f8 380 380 560 540 >/dev/null 2>&1 &&
-   probe lipsync-custom find f5f6f8 690 380 870 540 >/dev/null 2>&1; then
+if add_boxes; then
   pass "the video and picture add boxes show"
 else
   fail "no add boxes on the custom page"

@@ -122,13 +122,8 @@ void LipSyncHomeFixture::TearDown() {
 }
 
 bool LipSyncHomeFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
-  return pumpUntil(
-      [&] {
-        if (clock) clock->advance(Clock::kFrameMs);
-        flushLipSyncHomeDeletes();
-        return done();
-      },
-      limitMs);
+  if (!clock) return pumpUntil(done, limitMs);
+  return testsupport::settleInRealTime(*clock, done, limitMs, flushLipSyncHomeDeletes);
 }
 
 void LipSyncHomeFixture::advance(int ms, const std::function<bool()>& stop) {

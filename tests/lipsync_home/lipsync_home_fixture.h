@@ -1,9 +1,9 @@
 #pragma once
-// The in-process local back end with the client pointed at it, a FakeClock stepped a frame at
-// a time while replies arrive in real time, a window whose router holds the real lip-sync
-// home and create pages (fading in, so flights can run) over stand-ins for the routes they
-// open, a file picker that answers `nextPick`, and the toasts, warnings, loading overlay and
-// works-tab jumps as they happened.
+// The in-process local back end with the client pointed at it, a FakeClock stepped a frame at a
+// time, at most a second ahead of real time, while replies arrive, a window whose router holds
+// the real lip-sync home and create pages (fading in, so flights can run) over stand-ins for
+// the routes they open, a file picker that answers `nextPick`, and the toasts, warnings,
+// loading overlay and works-tab jumps as they happened.
 
 #include <gtest/gtest.h>
 

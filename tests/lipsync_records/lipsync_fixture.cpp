@@ -107,13 +107,8 @@ void LipSyncFixture::TearDown() {
 }
 
 bool LipSyncFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
-  return pumpUntil(
-      [&] {
-        if (clock) clock->advance(Clock::kFrameMs);
-        flushLipSyncDeletes();
-        return done();
-      },
-      limitMs);
+  if (!clock) return pumpUntil(done, limitMs);
+  return testsupport::settleInRealTime(*clock, done, limitMs, flushLipSyncDeletes);
 }
 
 QString LipSyncFixture::userPicture(int width, int height) {

@@ -1,7 +1,6 @@
 // The login sheet and the phone login: the back end's "log in first" answer, the token a
 // login brings, sheets stacked by force, the countdown and the policy hint.
 
-#include <QtCore/QElapsedTimer>
 #include <cmath>
 #include <numbers>
 #include <QtGui/QImage>
@@ -29,6 +28,7 @@
 #include "app/shell/track_event.h"
 #include "app/widgets/app_checkbox.h"
 #include "tests/login_guide/studio.h"
+#include "tests/support/local_client.h"
 
 namespace loginguide {
 namespace {
@@ -45,16 +45,10 @@ QImage screenshot(QWidget* window, const QString& name) {
 
 class LoginSheetTest : public StudioTest {
  protected:
-  // Moves the clock in frames while the event loop turns, until `done`: for flows that wait
-  // on both the network and a transition.
+  // Moves the clock in frames (at most a second ahead of real time) while the event loop
+  // turns, until `done`: for flows that wait on both the network and a transition.
   bool settleUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-      if (timer.elapsed() > limitMs) return false;
-      pumpFor(2);
-      clock_.advance(Clock::kFrameMs);
-    }
+    if (!testsupport::settleInRealTime(clock_, done, limitMs)) return false;
     settle();
     return true;
   }

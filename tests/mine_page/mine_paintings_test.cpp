@@ -31,11 +31,13 @@ constexpr int kPaintingsSubTab = 1;
 
 void flushPaintingDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Six finished paintings; the fourth one has the given size.
-localbackend::Reply sixPaintings(const std::string& base, const char* width, const char* height,
-                                 const QJsonObject& tips = {}) {
+// Six finished paintings on page 1 and none after, so a list that fills its view stops at six;
+// the fourth one has the given size.
+localbackend::Reply sixPaintings(const localbackend::Request& r, const std::string& base, const char* width,
+                                 const char* height, const QJsonObject& tips = {}) {
   QJsonArray list;
-  for (int i = 1; i <= 6; ++i) {
+  const bool first = r.bodyObject().value(QStringLiteral("page")).toString() == QLatin1String("1");
+  for (int i = 1; first && i <= 6; ++i) {
     const QString id = QStringLiteral("m%1").arg(i);
     const bool odd = i == 4;
     list.append(QJsonObject{{"works_id", id},
@@ -120,13 +122,12 @@ TEST_F(MinePaintingsTest, OneWorkOfAnExtremeSizeLeavesTheGridInView) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string base = backend_.baseUrl();
-    backend_.on("/draw/works", [base, c](const localbackend::Request&) {
-      return sixPaintings(base, c.width, c.height);
+    backend_.on("/draw/works", [base, c](const localbackend::Request& r) {
+      return sixPaintings(r, base, c.width, c.height);
     });
     AiPaintListPage* list = openPaintings();
     ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(pumpUntil([&] {
-      clock_.advance(Clock::kFrameMs);
+    EXPECT_TRUE(testsupport::settleInRealTime(clock_, [&] {
       return list->grid()->itemCount() == 6 && cardsInView() >= 5;
     }, 5000)) << "cards in view: " << cardsInView() << " of " << list->grid()->itemCount();
   }
@@ -146,8 +147,8 @@ TEST_F(MinePaintingsTest, AHugeTipIsCutBeforeItIsLaidOut) {
     SCOPED_TRACE(c.name);
     const std::string base = backend_.baseUrl();
     const QJsonObject tips = c.tips;
-    backend_.on("/draw/works", [base, tips](const localbackend::Request&) {
-      return sixPaintings(base, "1024", "1024", tips);
+    backend_.on("/draw/works", [base, tips](const localbackend::Request& r) {
+      return sixPaintings(r, base, "1024", "1024", tips);
     });
     backend_.clearRequests();
     AiPaintListPage* list = openPaintings();
@@ -160,8 +161,7 @@ TEST_F(MinePaintingsTest, AHugeTipIsCutBeforeItIsLaidOut) {
     for (const works_tips::TipPiece& piece : list->tipLine()->pieces())
       longest = std::max(longest, piece.text.size());
     EXPECT_EQ(longest, kMaxShownChars + 1) << "its first part and the ellipsis";
-    EXPECT_TRUE(pumpUntil([&] {
-      clock_.advance(Clock::kFrameMs);
+    EXPECT_TRUE(testsupport::settleInRealTime(clock_, [&] {
       return cardsInView() == 6;
     }, 5000)) << "the grid below the tip shows";
   }

@@ -165,8 +165,7 @@ TEST_F(MineXvfb, AccountCardSubTabsAndTheMineTabEventOnScreen) {
   serveProfile("888", "139****0000");
   backend_.clearRequests();
   appEventBus().fire(TabChangeEvent{4, TabType::mine, QVariantMap{{"index", 3}}});
-  ASSERT_TRUE(pumpUntil([&] {
-    clock_.advance(Clock::kFrameMs);
+  ASSERT_TRUE(testsupport::settleInRealTime(clock_, [&] {
     return page_->creditsPill()->credits() == "888";
   }));
   settle();

@@ -58,14 +58,21 @@ open_music_card || exit 1
 logged '"type":"music_lyrics"' && pass "the create tab's music card opened the music page with its lyrics module"
 shot music-lyrics-light
 
+# knob_side <shot> <dark: true|false>: the half of the switch's pill its knob stands on.
+knob_side() {
+  local pill=f3f3f3 knob=ffffff
+  [ "$2" = true ] && pill=2c2c2c knob=121212
+  # The switch is the bar's title, in the middle of the window.
+  probe "$1" knob $((32 + $(px 26))) "$pill" "$knob" 400 800
+}
 # check_knob <shot> <expected half> <dark: true|false>
 check_knob() {
-  local pill=f3f3f3 knob=ffffff side
-  [ "$3" = true ] && pill=2c2c2c knob=121212
-  # The switch is the bar's title, in the middle of the window.
-  side="$(probe "$1" knob $((32 + $(px 26))) "$pill" "$knob" 400 800)"
+  local side
+  side="$(knob_side "$1" "$3")"
   if [ "$side" = "$2" ]; then pass "$1: the switch's knob stands on the $2"; else fail "$1: the knob stands $side, not $2"; fi
 }
+# knob_now <name> <half> <dark>: the screen now has the knob on that half.
+knob_now() { quick_shot "$1"; [ "$(knob_side "$1" "$3" 2>/dev/null)" = "$2" ]; }
 check_knob music-lyrics-light right false
 # The switch sits in the middle of the page area, right of the side bar, in the top bar.
 switch_x=$(( ($(px 126) + 1200) / 2 ))
@@ -75,10 +82,15 @@ poll 50 logged 'DevInterceptor /music/prompt' || fail "the prompt tab asked for 
 shot music-prompt-light
 check_knob music-prompt-light left false
 click $((switch_x + $(px 80))) "$switch_y"
-sleep 0.5
+# Back on the lyrics tab, at rest, before its fields are tapped.
+wait_for 20 knob_now music-lyrics-back right false || fail "the switch did not go back to the lyrics tab"
+shot music-lyrics-back
 
 # The form: the two fields are the first two runs of the field fill down the page.
 read -r title_y lyrics_y _ <<<"$(probe music-lyrics-light runs 500 f5f6f8)"
+# page_open <name>: the screen now shows the title field's fill, no sheet's barrier over it.
+page_open() { quick_shot "$1"; probe "$1" runs 500 f5f6f8 "$title_y" $((title_y + 30)) >/dev/null 2>&1; }
+page_covered() { ! page_open "$@"; }
 click 500 $((title_y + 15))
 xdotool type --delay 40 "Summer"
 click 500 $((lyrics_y + 40))
@@ -94,7 +106,7 @@ style_y="${runs##* }"
 chip_x=$(( $(px 126) + $(px 40) + 14 ))
 # The custom style first: a chosen chip would move the button.
 click "$chip_x" $((custom_y + 10))
-sleep 0.8
+wait_for 20 page_covered music-sheet-opening || fail "no barrier over the page"
 shot music-sheet
 # Under the sheet's barrier only the sheet's own field keeps its border colour.
 if field="$(probe music-sheet runs 700 eeeeee $((lyrics_y + 250)) 800)"; then
@@ -107,7 +119,9 @@ if field="$(probe music-sheet runs 700 eeeeee $((lyrics_y + 250)) 800)"; then
 else
   fail "the custom-style sheet did not open"
 fi
-sleep 0.8
+# The sheet gone and the page at rest before its chip is tapped.
+wait_for 20 page_open music-sheet-closing || fail "the sheet's barrier stayed over the page"
+shot music-sheet-closed
 click "$chip_x" $((style_y + 8))
 shot music-lyrics-filled
 if probe music-lyrics-filled find 1973f9 "$((chip_x - 10))" "$((custom_y - 4))" "$((chip_x + 4))" "$((custom_y + 30))" >/dev/null; then
@@ -136,7 +150,7 @@ case "$form" in
   *) fail "the logged form's lyrics" ;;
 esac
 poll 50 logged '跳转到我的页面 2' || fail "no jump to the mine page's music works"
-sleep 0.5
+poll 100 logged 'AI音乐列表: m401, 1' || fail "the new song's card did not come into view"
 shot music-mine
 if poll 30 logged 'DexLogic jumpPage mine, data: {"index":2}'; then
   pass "the frame switched to the mine tab's music works"
@@ -195,15 +209,16 @@ if tops="$(probe music-mine edges "$page_x" $((page_x + $(px 200))) $plain $(px 
   else
     fail "the detail's song did not play"
   fi
-  sleep 0.5
-  quick_shot music-detail-playing-1
-  sleep 1
-  quick_shot music-detail-playing-2
   bar_top=$(( 32 + $(px 88) + $(px 20) + $(px 24) + $(px 142) ))
   bar_bottom=$(( bar_top + $(px 110) ))
-  if p1="$(probe music-detail-playing-1 lastx 1973f9 0 "$bar_top" 1200 "$bar_bottom")" &&
-     p2="$(probe music-detail-playing-2 lastx 1973f9 0 "$bar_top" 1200 "$bar_bottom")"; then
-    if [ "$p2" -gt "$p1" ]; then
+  bar_end() { probe "$1" lastx 1973f9 0 "$bar_top" 1200 "$bar_bottom" 2>/dev/null; }
+  bar_shown() { quick_shot music-detail-playing-1; p1="$(bar_end music-detail-playing-1)"; }
+  # Later pictures until the bar's end has moved on (the song plays in real time).
+  bar_moved() { quick_shot music-detail-playing-2; p2="$(bar_end music-detail-playing-2)" && [ "$p2" -gt "$p1" ]; }
+  p1="" p2=""
+  if wait_for 20 bar_shown; then
+    wait_for 20 bar_moved
+    if [ -n "$p2" ] && [ "$p2" -gt "$p1" ]; then
       pass "the open panel's bar moves ($p1 -> $p2)"
     else
       fail "the bar did not move ($p1 -> $p2)"
@@ -214,11 +229,12 @@ if tops="$(probe music-mine edges "$page_x" $((page_x + $(px 200))) $plain $(px 
 
   # Delete from the top bar; the dialog's leading button deletes.
   click $((1200 - $(px 60))) $((32 + $(px 88) / 2))
-  sleep 0.6
-  shot music-detail-delete
   # The dialog's card: its top at the window's middle column, its left edge in that row;
   # the divider under the message starts the buttons' row; the leading button is the left one.
   dialog=f4f4f6
+  dialog_shown() { quick_shot music-detail-dialog; probe music-detail-dialog runs 600 $dialog 150 800 >/dev/null 2>&1; }
+  wait_for 20 dialog_shown || echo "note: no dialog seen yet"
+  shot music-detail-delete
   if tops="$(probe music-detail-delete runs 600 $dialog 150 800)"; then
     dtop="${tops%% *}"
     read -r dleft _ <<<"$(probe music-detail-delete find $dialog 0 $((dtop + 30)) 1200 $((dtop + 31)))"
@@ -254,10 +270,10 @@ stop_studio
 # Dark: both tabs again.
 start_studio true
 click "$side_x" "$create_y"
-sleep 1
-shot music-create-home-dark
+poll 100 logged '/tweet/displayed' || fail "the dark create tab asked for no cards"
 # The music card keeps its own colour in the dark theme.
-if at="$(probe music-create-home-dark find 8c5cf5 640 150 1200 450)"; then
+music_card_dark() { shot music-create-home-dark; at="$(probe music-create-home-dark find 8c5cf5 640 150 1200 450 2>/dev/null)"; }
+if wait_for 20 music_card_dark; then
   read -r cx cy <<<"$at"
   click $((cx + 40)) $((cy + 40))
   poll 100 logged 'DevInterceptor /music/style' || fail "the dark lyrics tab asked for no styles"

@@ -217,13 +217,7 @@ class PagedListTest : public ::testing::TestWithParam<Row> {
   static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   void settle(int ms) { testsupport::stepFrames(clock, ms); }
   bool settleUntil(const std::function<bool()>& done, int limitMs = 15000) {
-    return pumpUntil(
-        [&] {
-          clock.advance(Clock::kFrameMs);
-          flushDeletes();
-          return done();
-        },
-        limitMs);
+    return testsupport::settleInRealTime(clock, done, limitMs, [] { flushDeletes(); });
   }
   // The next request for `page` waits until the gate opens.
   std::shared_ptr<Gate> hold(int page) {
@@ -281,6 +275,8 @@ TEST_P(PagedListTest, LoadsPageByPageUntilTheEndWithoutAScroll) {
   second->open();
   // Page 2 is still short: page 3 comes, empty, and ends the list.
   ASSERT_TRUE(answered({1, 2, 3})) << "pages asked: " << ::testing::PrintToString(pages());
+  // The server has answered page 3; the client may still be reading it.
+  ASSERT_TRUE(settleUntil([&] { return list() && list()->footerState() == LoadFooterState::noMore; }));
   settle(1000);
   window->resize(1200, 1900);
   settle(600);

@@ -72,12 +72,8 @@ bool PaintFixture::waitAnswered(const std::string& path, size_t count, int limit
 }
 
 bool PaintFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
-  return pumpUntil(
-      [&] {
-        if (clock) clock->advance(Clock::kFrameMs);
-        return done();
-      },
-      limitMs);
+  if (!clock) return pumpUntil(done, limitMs);
+  return testsupport::settleInRealTime(*clock, done, limitMs);
 }
 
 void PaintFixture::useWideLayout(bool wide) { AppLogic::ensureRegistered()->state.isWideLayout = wide; }

@@ -25,7 +25,8 @@ class PaintFixture : public ::testing::Test {
   // Waits (in real time) until `path` has received `count` requests that were answered.
   bool waitAnswered(const std::string& path, size_t count, int limitMs = 10000);
   size_t answered(const std::string& path) const;
-  // Runs the event loop until `done` holds, stepping the clock a frame at a time.
+  // Runs the event loop until `done` holds, stepping the clock a frame at a time, at most a
+  // second ahead of real time (testsupport::settleInRealTime).
   bool settleUntil(const std::function<bool()>& done, int limitMs = 10000);
   void useWideLayout(bool wide);
   // Saves `w`'s picture as a PNG under the test output folder; returns its path.

@@ -26,6 +26,7 @@
 #include "app/widgets/net_image_view.h"
 #include "tests/backend/draw_studio.h"
 #include "tests/painting_detail/paint_fixture.h"
+#include "tests/support/local_client.h"
 #include "tavrin/channels.h"
 
 using namespace paint_test;
@@ -353,8 +354,7 @@ TEST_F(PaintDetailTest, SavesThePictureTheSettingPicks) {
       saved = ok;
     };
     Task<> t = run();
-    for (int i = 0; i < 2000 && !saved; ++i) advance(20, 20);
-    ASSERT_TRUE(saved.has_value());
+    ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] { return saved.has_value(); }, 40000));
     EXPECT_TRUE(*saved);
     const QImage file(chosen);
     const QImage expected = QImage::fromData(

@@ -288,6 +288,45 @@ TEST_F(PaintListTest, DeletedInADetailOpenedElsewhereLeavesTheListToo) {
   EXPECT_EQ(backend.requestCount("/draw/works"), 1u) << "no reload";
 }
 
+// Deleted on another device: the first card or detail whose poll hears that the work is gone
+// takes it out of the list, and the card stops.
+TEST_F(PaintListTest, AWorkGoneElsewhereLeavesTheListWhenItsCardOrDetailHearsSo) {
+  serve([](int) {
+    QJsonArray list;
+    list.append(work("a", "2"));
+    list.append(work("b", "1", "60"));
+    list.append(work("c", "1", "60"));
+    QJsonObject data;
+    data.insert(QStringLiteral("list"), list);
+    return Reply::ok(data);
+  });
+  backend.on("/draw/worksInfo", [](const Request& r) {
+    const QString id = r.bodyObject().value(QStringLiteral("works_id")).toString();
+    return id == QLatin1String("a") ? infoReply(work(id, "2")) : Reply::failure(12002, "作品不存在");
+  });
+  AiPaintListPage* page = openList();
+  ASSERT_TRUE(page);
+  advance(100, 20);
+  auto* card = dynamic_cast<PicCard*>(page->grid()->itemWidget(1));
+  ASSERT_TRUE(card);
+  std::shared_ptr<PicCardLogic> b = card->logic();
+  ASSERT_EQ(b->state.work.works_id, "b");
+  // The card's quiet poll on its sixth tick.
+  advance(6000, 100);
+  ASSERT_TRUE(pumpUntil([&] { return ids(*page->logic()) == QStringList({"a", "c"}); }))
+      << ids(*page->logic()).join(',').toStdString();
+  EXPECT_FALSE(b->isCounting());
+
+  RouteArgs args;
+  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(PaintWorksInfo::fromJson(work("c", "1", "60"))));
+  router->toNamed(QStringLiteral("/paintDetail"), args);
+  ASSERT_TRUE(pumpUntil([&] { return ids(*page->logic()) == QStringList({"a"}); }))
+      << ids(*page->logic()).join(',').toStdString();
+  advance(400, 20);
+  EXPECT_EQ(page->grid()->itemCount(), 1);
+  EXPECT_EQ(backend.requestCount("/draw/works"), 1u) << "no reload";
+}
+
 TEST_F(PaintListTest, RemovedCardStopsCountingAtOnce) {
   backend.on("/draw/works", [](const Request&) {
     QJsonArray list;

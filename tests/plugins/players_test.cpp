@@ -328,9 +328,16 @@ TEST_F(AudioPlayerTest, PauseSeekStopLoopAndRelease) {
   call("audioplayers", "setPlaybackRate", pid({{"playbackRate", 2.0}}));
   call("audioplayers", "seek", pid({{"position", 600}}));
   EXPECT_TRUE(events.has("audio.onSeekComplete"));
+  const qsizetype before = events.named("audio.onCurrentPosition").size();
   call("audioplayers", "resume", pid());
-  // At double speed from 0.6 s the tone ends within 0.2 s; looping, it plays on.
-  plugin_test::settle(900);
+  // At double speed from 0.6 s the tone ends within 0.2 s; looping, it starts again and plays on.
+  auto startedAgain = [&] {
+    const QList<QVariantMap> p = events.named("audio.onCurrentPosition");
+    for (qsizetype i = before + 1; i < p.size(); ++i)
+      if (p[i].value("value").toLongLong() < p[i - 1].value("value").toLongLong()) return true;
+    return false;
+  };
+  EXPECT_TRUE(pumpUntil(startedAgain, 20000)) << "the loop went back to the start";
   EXPECT_FALSE(events.has("audio.onComplete"));
   call("audioplayers", "pause", pid());
   EXPECT_TRUE(pumpUntil([&] { return events.named("audio.onState").last().value("value") == "paused"; }));

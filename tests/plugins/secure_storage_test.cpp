@@ -13,6 +13,7 @@
 #include "secure_storage/file_secure_store.h"
 #include "secure_storage/secure_storage_plugin.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/pump.h"
 
 using plugin_test::call;
 using namespace tavrin::plugins;
@@ -197,7 +198,7 @@ TEST(SecureStorageQueue, CallsBeforeTheBackendIsChosenAndSlowAnswersKeepTheirOrd
   EXPECT_TRUE(answers.isEmpty()) << "nothing runs before the backend is known";
 
   pendingReady(std::unique_ptr<SecureStore>(slow));
-  plugin_test::settle(200);
+  ASSERT_TRUE(pumpUntil([&] { return answers.size() == 4; })) << answers.join(", ").toStdString();
   EXPECT_EQ(answers, (QStringList{"w1=", "r1=1", "w2=", "r2=2"}));
   EXPECT_EQ(slow->maxInFlight, 1);
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
@@ -90,23 +89,9 @@ class PromptToolsFixture : public ::testing::Test {
 
   static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   void settle(int ms = 100) { testsupport::stepFrames(clock, ms); }
-  // Real time for the network, frames on the fake clock, until `done`. The fake clock never runs
-  // ahead of real time: the client's receive time-out runs on it, and a loaded machine may take
-  // a while to answer.
+  // Real time for the network, frames on the fake clock (at most a second ahead), until `done`.
   bool settleUntil(const std::function<bool()>& done, int limitMs = 20000) {
-    QElapsedTimer real;
-    real.start();
-    qint64 advanced = 0;
-    return pumpUntil(
-        [&] {
-          if (advanced <= real.elapsed()) {
-            clock.advance(Clock::kFrameMs);
-            advanced += Clock::kFrameMs;
-          }
-          flushDeletes();
-          return done();
-        },
-        limitMs);
+    return testsupport::settleInRealTime(clock, done, limitMs, [] { flushDeletes(); });
   }
 
   // Opens the sheet with `tools` and waits for its switch page.

@@ -74,6 +74,20 @@ TEST_F(EngineTest, EntryPointRunsOnTheFirstLoopTurnAfterPluginsWithTheArguments)
   EXPECT_TRUE(app.report->value("probeRegistered").toBool());
   EXPECT_EQ(app.report->value("view").value<quintptr>(),
             reinterpret_cast<quintptr>(controller.viewNativeWindow()));
+  EXPECT_TRUE(app.report->value("loadedOnEntryThread").toBool());
+}
+
+TEST_F(EngineTest, APreloadedLibraryIsTheOneTheEngineStartsOnItsFirstLoopTurn) {
+  AppReport app;
+  TavrinEnginePreloadAppLibrary(wide(RUNNER_PRELOADED_APP).c_str());
+  tavrin::ViewController controller(800, 600, projectFor(RUNNER_PRELOADED_APP, {"--preloaded"}));
+  EXPECT_FALSE(app.report) << "ran before the message loop";
+
+  QCoreApplication::processEvents();
+
+  ASSERT_TRUE(app.report);
+  EXPECT_FALSE(app.report->value("loadedOnEntryThread").toBool()) << "loaded on the preload's thread";
+  EXPECT_EQ(app.report->value("args").toStringList(), QStringList{"--preloaded"});
 }
 
 TEST_F(EngineTest, MissingLibraryOrEntryPointIsOneErrorLineAndAPlainView) {

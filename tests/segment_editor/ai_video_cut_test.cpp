@@ -123,12 +123,8 @@ class AiVideoCutTest : public ::testing::Test {
     clock.reset();
   }
   // A cut as the local back end signs it.
-  CutSegmentsPtr serverCut(const QString& title, const QString& text) {
-    Request r;
-    r.path = kRecut.toStdString();
-    r.body = QJsonObject{{"title", title}, {"text", text}, {"type", "text2video"}};
-    const QJsonObject seg = localbackend::StoryboardStudio::answer(r, backend.baseUrl())->data.toObject().value("segments").toObject();
-    return std::make_shared<CutSegments>(CutSegments::fromJson(seg));
+  static CutSegmentsPtr serverCut(const QString& title, const QString& text) {
+    return std::make_shared<CutSegments>(CutSegments::fromJson(localbackend::StoryboardStudio::signedCut(title, text)));
   }
   struct Opened {
     CutSegmentsPtr cut;
@@ -443,15 +439,13 @@ TEST_F(AiVideoCutTest, KeyboardInsetLengthensTheEndAndItsClosingEndsEditing) {
   AiVideoCutPage* page = openEditor(serverCut(QString(), QStringLiteral("一段。")));
   ASSERT_TRUE(page);
   setKeyboardInset(300);
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(Clock::kFrameMs);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return page->keyboardInsetSeen() == 300;
   }));
   QTest::mouseClick(page->segmentBox(0), Qt::LeftButton);
   ASSERT_TRUE(page->segmentBox(0)->editing());
   setKeyboardInset(0);
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(Clock::kFrameMs);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return page->keyboardInsetSeen() == 0;
   }));
   EXPECT_FALSE(page->segmentBox(0)->editing());

@@ -1,7 +1,6 @@
 #include "tests/settings/settings_studio.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QLibrary>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -145,14 +144,7 @@ void SettingsStudio::settle(int ms) {
 bool SettingsStudio::pump(const std::function<bool()>& done, int limitMs) { return pumpUntil(done, limitMs); }
 
 bool SettingsStudio::settleUntil(const std::function<bool()>& done, int limitMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    pumpFor(2);
-    clock_.advance(Clock::kFrameMs);
-  }
-  return true;
+  return testsupport::settleInRealTime(clock_, done, limitMs);
 }
 
 void SettingsStudio::tap(QWidget* w) {

@@ -59,7 +59,8 @@ class SettingsStudio : public ::testing::Test {
   void settle(int ms = 400);
   // Turns the event loop (the clock stands still) until `done`.
   bool pump(const std::function<bool()>& done, int limitMs = 10000);
-  // Moves the clock in frames while the event loop turns, until `done`.
+  // Moves the clock in frames (at most a second ahead of real time) while the event loop
+  // turns, until `done`.
   bool settleUntil(const std::function<bool()>& done, int limitMs = 10000);
   void tap(QWidget* w);
   void pressEsc();

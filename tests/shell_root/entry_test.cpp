@@ -176,6 +176,33 @@ TEST_F(EntryTest, SqliteLibraryIsLocatedAndOpened) {
   tavrin::ChannelRegistry::instance().setMethodHandler(QStringLiteral("sqlite_loader"), {});
 }
 
+// The window's first frame comes before any of the device login: the splash asks the device
+// nothing while the entry point runs, and a window that draws nothing still goes on after the
+// next frame tick.
+TEST_F(EntryTest, TheSplashAsksTheDeviceNothingBeforeTheWindowsFirstFrame) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    connectivity.checks = 0;
+    view->setVisible(shown);
+    ASSERT_EQ(start(), 0);
+    ASSERT_TRUE(splash());
+    EXPECT_EQ(splash()->state().stepText.get(), QStringLiteral("3"));
+    EXPECT_EQ(connectivity.checks, 0) << "asked before the first frame";
+    if (shown) {
+      ASSERT_TRUE(waitUntil([&] { return connectivity.checks == 1; }));
+    } else {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(connectivity.checks, 0);
+      clock.advance(Clock::kFrameMs);
+      EXPECT_EQ(connectivity.checks, 1);
+    }
+    EXPECT_EQ(splash()->state().stepText.get(), QStringLiteral("5"));
+    delete view->findChild<RestartScope*>();
+    flushDeletes();
+    registry().clear();
+  }
+}
+
 // A controller of some route above the splash.
 class ProbeLogic : public Logic {};
 
@@ -209,7 +236,8 @@ TEST_F(EntryTest, RestartAppThrowsEveryPageStateAway) {
   EXPECT_EQ(installedRouter()->stackNames(), QStringList{QStringLiteral("/splash")});
   ASSERT_TRUE(splash());
   EXPECT_NE(splash()->logic(), oldSplash);
-  EXPECT_EQ(splash()->state().stepText.get(), QStringLiteral("5"));
+  // The new splash checks the network once the new root has drawn its first frame.
+  ASSERT_TRUE(waitUntil([&] { return splash()->state().stepText.get() == QStringLiteral("5"); }));
 
   clock.advance(1000);
   EXPECT_EQ(openOverlayNames().size(), 0) << "a thrown-away splash shows no dialog";

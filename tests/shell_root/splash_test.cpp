@@ -61,7 +61,10 @@ class SplashTest : public ::testing::Test {
     host = OverlayHost::install(window.get());
     RouteTable table;
     table.add("/splash", [](const RouteArgs& a) -> Page* { return new SplashPage(a); }, Transition::fade)
-        .add("/nav", [](const RouteArgs& a) -> Page* { return new PlainPage(a); })
+        .add("/nav", [this](const RouteArgs& a) -> Page* {
+          ++navBuilds;
+          return new PlainPage(a);
+        })
         .add("/guide", [](const RouteArgs& a) -> Page* { return new PlainPage(a); });
     auto* area = new QWidget(window.get());
     area->setGeometry(window->rect());
@@ -121,6 +124,7 @@ class SplashTest : public ::testing::Test {
   std::shared_ptr<SplashLogic> logic;
   Lifetime life;
   QStringList steps;
+  int navBuilds = 0;
 };
 
 TEST_F(SplashTest, OnlineStartLogsInLoadsTheProfileAndOpensTheFrame180MsLater) {
@@ -130,6 +134,7 @@ TEST_F(SplashTest, OnlineStartLogsInLoadsTheProfileAndOpensTheFrame180MsLater) {
   EXPECT_EQ(steps, QStringList({"1", "3", "4", "7", "8", "10"}));
   EXPECT_EQ(logins(), 1u);
   ASSERT_TRUE(app->state.tokenInfo.has_value());
+  EXPECT_EQ(navBuilds, 1) << "the next route is built while the splash waits";
 
   clock.advance(SplashLogic::kNextRouteDelayMs - 1);
   EXPECT_EQ(router->currentRouteName(), QStringLiteral("/splash"));
@@ -137,6 +142,7 @@ TEST_F(SplashTest, OnlineStartLogsInLoadsTheProfileAndOpensTheFrame180MsLater) {
   clock.advance(1);
   EXPECT_EQ(router->currentRouteName(), QStringLiteral("/nav"));
   EXPECT_TRUE(app->state.isStarted.get());
+  EXPECT_EQ(navBuilds, 1) << "and shown, not built again";
   EXPECT_TRUE(logs.contains(QStringLiteral("SplashLogic offNamed /nav")));
   clock.advance(400);
   flushDeletes();

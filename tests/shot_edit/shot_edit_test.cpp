@@ -154,8 +154,7 @@ class ShotEditTest : public ::testing::Test {
   }
   SheetInput* openSheet() {
     SheetInput* sheet = nullptr;
-    EXPECT_TRUE(pumpUntil([&] {
-      clock->advance(16);
+    EXPECT_TRUE(testsupport::settleInRealTime(*clock, [&] {
       sheet = window->findChild<SheetInput*>();
       return sheet && sheet->isVisible();
     }));
@@ -271,8 +270,7 @@ TEST_F(ShotEditTest, TheStripScrollsToTheLastShotsEndAndBuildsOnlyTilesInView) {
   AiVideoModifyFootagePage* page = openShot(list, 199);
   ASSERT_TRUE(page);
   QScrollBar* bar = page->strip()->horizontalScrollBar();
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return bar->value() == bar->maximum() && bar->maximum() > 0;
   }));
   EXPECT_EQ(bar->maximum(), int(std::ceil(200 * 86.0 + 27)) - page->strip()->viewport()->width());
@@ -304,8 +302,7 @@ TEST_F(ShotEditTest, AShotWithoutAChoiceShowsItsOwnPictureAndCannotBeRepainted) 
 TEST_F(ShotEditTest, UseChangesTheSharedShotAndTheStoryboardShowsItAfterBack) {
   router->toNamed(QStringLiteral("/aiVideoModify"), {{"works_id", "v206"}, {"module_info", QVariant::fromValue(module())}});
   AiVideoModifyPage* modify = nullptr;
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     modify = dynamic_cast<AiVideoModifyPage*>(router->top().widget);
     return modify && modify->shotBlockCount() == 4;
   }));
@@ -313,8 +310,7 @@ TEST_F(ShotEditTest, UseChangesTheSharedShotAndTheStoryboardShowsItAfterBack) {
   const FootagePtr d1 = list->at(0);
   modify->openFootage(d1);
   AiVideoModifyFootagePage* page = nullptr;
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     page = dynamic_cast<AiVideoModifyFootagePage*>(router->top().widget);
     return page && d1->status == "2";
   }));
@@ -330,8 +326,7 @@ TEST_F(ShotEditTest, UseChangesTheSharedShotAndTheStoryboardShowsItAfterBack) {
   pumpFor(20);
   EXPECT_FALSE(page->useButton()) << "the candidate in use is previewed";
   router->back();
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return backend.requestCount("/tweetText2Video/getDetail") == 2 && modify->logic()->state.footages->at(0) != d1;
   }));
   EXPECT_TRUE(modify->logic()->state.footages->at(0)->painting_url.endsWith("shot_1b.png"))
@@ -342,8 +337,7 @@ TEST_F(ShotEditTest, AnEmptyStoryboardADeletedShotAndARefusedUse) {
   // No shots: the empty view, and the picture section shows only its header.
   router->toNamed(QStringLiteral("/aiVideoModifyFootage"), {{"footage_list", QVariant::fromValue(manyShots(0))}});
   AiVideoModifyFootagePage* empty = nullptr;
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     empty = dynamic_cast<AiVideoModifyFootagePage*>(router->top().widget);
     return empty && empty->isReady();
   }));
@@ -437,8 +431,7 @@ TEST_F(ShotEditTest, RepaintSheetMarksRefusedWordsThenSubmitsAndPolls) {
   const size_t lists = backend.requestCount(kRepaintList);
   type(sheet, "月光下的夜景");
   sheet->submit();
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return closed() && backend.requestCount(kRepaintList) >= lists + 1;
   }));
   EXPECT_TRUE(toasts.contains(tr_("aivideo_footage_image_run_toast")));
@@ -470,8 +463,7 @@ TEST_F(ShotEditTest, TextSheetIsCappedAt150AndMarksRefusedWords) {
   closeReplaceCheckDialog();
   type(sheet, "新的文案");
   sheet->submit();
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return closed();
   }));
   EXPECT_EQ(list->at(0)->text, "新的文案");
@@ -619,8 +611,7 @@ TEST_F(ShotEditTest, InterceptStartTable) {
     }
     router->toNamed(QStringLiteral("/aiVideoIntercept"), args);
     AiVideoInterceptPage* page = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-      clock->advance(16);
+    ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
       page = dynamic_cast<AiVideoInterceptPage*>(router->top().widget);
       return page && backend.requestCount("/tweetText2Video/submitPreview") == before + 1;
     }));

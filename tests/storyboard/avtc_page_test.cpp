@@ -309,10 +309,7 @@ TEST_F(AvtcPageTest, StyleRowsAndMaterialCardsAreBuiltAsTheyScrollIn) {
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->styleRowSizes().size(), 10);
   auto seen = [&](const std::function<bool()>& done) {
-    return pumpUntil([&] {
-      clock->advance(16);  // visibility is looked at once a frame
-      return done();
-    });
+    return testsupport::settleInRealTime(*clock, done);  // visibility is looked at once a frame
   };
   ASSERT_TRUE(seen([&] { return page->builtStyleRowSizes().value(0) == 10; }));
   for (int i = 0; i < 10; ++i) {  // a few frames more: the form at rest
@@ -647,10 +644,7 @@ TEST_F(AvtcPageTest, PromptSheetMarginsFollowTheLayoutFlag) {
     EXPECT_EQ(body->findChildren<QWidget*>("fake_switch_page").size(), 0) << "no switch page while the slot is empty";
     body->findChild<QAbstractButton*>("prompt_sheet_close")->click();
     EXPECT_EQ(waitFor(std::move(t)), "");
-    ASSERT_TRUE(pumpUntil([&] {
-      clock->advance(100);
-      return promptSheet() == nullptr;
-    }));
+    ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] { return promptSheet() == nullptr; }));
   }
 }
 

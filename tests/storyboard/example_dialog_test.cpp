@@ -7,7 +7,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -65,16 +64,10 @@ class ExampleDialogTest : public ::testing::Test {
     clock.reset();
   }
 
-  // Fake time a frame at a time, the event loop turning, until `done` or `limitMs` real time.
+  // Fake time a frame at a time (at most a second ahead of real time), the event loop turning,
+  // until `done` or `limitMs` real time.
   bool settle(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < limitMs) {
-      if (done()) return true;
-      clock->advance(Clock::kFrameMs);
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return done();
+    return testsupport::settleInRealTime(*clock, done, limitMs);
   }
 
   // The page of `type` and its dialog, open with the card on show playing. Fake time moves

@@ -381,8 +381,8 @@ TEST_F(I2vTest, ThePageShowsLoadingThenTheEmptyTextAndClosesWithoutAModule) {
   ASSERT_TRUE(pumpUntil([&] { return (page = dynamic_cast<AiVideoImageCreatePage*>(router->top().widget)) != nullptr; }));
   EXPECT_EQ(page->emptyText()->text(), "数据加载中...");
   gate->open();
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);  // the page starts its controller after its first frame
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
+    // the page starts its controller after its first frame
     return page->emptyText()->text() == QStringLiteral("您还未生成绘画，App会根据您生成的画作合成视频");
   }));
   EXPECT_TRUE(pumpUntil([&] { return page->switchRow()->value() == QStringLiteral("3秒"); }))
@@ -427,8 +427,7 @@ TEST_F(I2vTest, TheStripShowsOneTileOfFixedSizePerFinishedPainting) {
   m.from = "create";
   router->toNamed(QStringLiteral("/aiVideoImageCreatePage"), {{"module_info", QVariant::fromValue(m)}});
   AiVideoImageCreatePage* page = nullptr;
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     page = dynamic_cast<AiVideoImageCreatePage*>(router->top().widget);
     return page && page->tileAt(2) != nullptr;
   }));
@@ -453,8 +452,7 @@ TEST_F(I2vTest, TheStripShowsOneTileOfFixedSizePerFinishedPainting) {
   EXPECT_EQ(ids(l->state.selectedPaintings.get()), QStringList{"a"});
 
   waitFor(l->loadMorePaintWorks());
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return tileCount() == 4;
   }));
   EXPECT_EQ(page->tileAt(0), first) << "the tiles shown stay";

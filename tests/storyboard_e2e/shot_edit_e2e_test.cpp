@@ -1,7 +1,8 @@
 // Editing one shot as a user does, on a real X display against the local back end: from a
 // finished storyboard's detail page to its editing page and a shot, a repaint painted over
 // two polls, the new picture used, back to the storyboard showing it, the new render
-// submitted; and the intercept page by its route name, making its preview and failing.
+// submitted; and the intercept page by its route name: its preview made, the continuation
+// refused and retried on to the new work, a failed preview, and both themes at two sizes.
 // Each step is checked on the screen's own picture (kept in E2E_SHOT_DIR).
 
 #include <gtest/gtest.h>
@@ -25,7 +26,10 @@
 #include "app/features/storyboard/ai_video_cut_page.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/detail_action_button.h"
+#include "app/shell/theme.h"
 #include "app/widgets/net_image_view.h"
+#include "app/widgets/timed_progress_bar.h"
+#include "tests/backend/storyboard_studio.h"
 #include "tests/support/fake_audio_plugin.h"
 #include "tests/support/pump.h"
 #include "tests/support/studio_harness.h"
@@ -61,6 +65,20 @@ class ShotEditE2e : public StudioHarness {
       for (int x = r.left(); x <= r.right(); ++x)
         if (img.pixelColor(x, y).hsvSaturation() > 60) ++n;
     return n;
+  }
+  // Opens the intercept page with the segment editor's submit body for `title`, its cut
+  // signed by the back end.
+  void openIntercept(const QString& title) {
+    const QVariantMap body = localbackend::StoryboardStudio::acceptedSubmission(title, "text2video").toVariantMap();
+    ModuleInfo module;
+    module.type = QStringLiteral("text2video");
+    module.title = QStringLiteral("AI文字成片");
+    VideoWorksInfo work;
+    work.video_width = work.img_width = QStringLiteral("1080");
+    work.video_height = work.img_height = QStringLiteral("1920");
+    router()->toNamed(QStringLiteral("/aiVideoIntercept"), {{"postData", body},
+                                                            {"module_info", QVariant::fromValue(module)},
+                                                            {"local_artInfo", QVariant::fromValue(work)}});
   }
   FakeAudioPlugin audio;
 };
@@ -199,35 +217,113 @@ TEST_F(ShotEditE2e, RepaintAShotUseItAndSubmit) {
   EXPECT_GT(inked(landed, inWindow(created)), 500);
 }
 
-TEST_F(ShotEditE2e, InterceptMakesThePreviewAndShowsAFailure) {
+TEST_F(ShotEditE2e, InterceptContinuesARefusedCreationOnRetry) {
   startStudio();
-  router()->toNamed(QStringLiteral("/aiVideoIntercept"), {{"postData", QVariantMap{{"title", "夜景"}}}});
+  // "[busy]": the back end refuses the first continuation of this preview.
+  openIntercept(QStringLiteral("[busy]夜景"));
   AiVideoInterceptPage* page = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     page = topPage<AiVideoInterceptPage>();
     return page && page->logic()->state.previewStatus == MusicCardStatus::ready;
   }, 15000));
-  waitForRoutesAtRest();
+  ASSERT_TRUE(page->progressBar());
   const QImage making = screenshot(QStringLiteral("amf_08_intercept"), [&](const QImage& s) {
-    return inked(s, inWindow(page->creatingView())) > 300;
+    return inked(s, inWindow(page->creatingView())) > 300 && shotBluePixels(s, inWindow(page->progressBar())) > 30;
   });
-  EXPECT_TRUE(page->creatingView()->isVisible()) << "the work in preparation stays";
-  EXPECT_GT(inked(making, inWindow(page->creatingView())), 300);
-  router()->back();
-  ASSERT_TRUE(waitUntil([&] { return !topPage<AiVideoInterceptPage>(); }));
-  waitForRoutesAtRest();
+  EXPECT_GT(shotBluePixels(making, inWindow(page->progressBar())), 30) << "the bar's fill and tag";
+  EXPECT_FALSE(page->failedView()->isVisible()) << "a done preview still shows the work in preparation";
 
-  router()->toNamed(QStringLiteral("/aiVideoIntercept"), {{"postData", QVariantMap{{"title", "[fail]"}}}});
+  // The bar fills, the continuation is refused: the message and the retry.
+  ASSERT_TRUE(waitUntil([&] { return page->failedView()->isVisible(); }, 15000));
+  const QImage failed = screenshot(QStringLiteral("amf_09_intercept_failed"), [&](const QImage& s) {
+    return shotBluePixels(s, inWindow(page->retryButton())) > 100 && inked(s, inWindow(page->errorLabel())) > 50;
+  });
+  EXPECT_GT(shotBluePixels(failed, inWindow(page->retryButton())), 100) << "the retry button";
+  EXPECT_GT(inked(failed, inWindow(page->errorLabel())), 50) << "the message";
+  EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("排队人数较多，请稍后重试"));
+
+  click(page->retryButton());
+  AiVideoDetailPage* made = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    made = topPage<AiVideoDetailPage>();
+    return made && !made->logic()->state.work.works_id.isEmpty();
+  }, 15000));
+  waitForRoutesAtRest();
+  EXPECT_EQ(backend.requestCount("/tweetText2Video/submitPreview"), 1u) << "the retry kept the preview's audio";
+  EXPECT_EQ(backend.requestCount("/tweetText2Video/submitText2Video"), 2u);
+  EXPECT_FALSE(topPage<AiVideoInterceptPage>());
+  const QImage landed = screenshot(QStringLiteral("amf_10_intercept_work"), [&](const QImage& s) {
+    return inked(s, inWindow(made)) > 500;
+  });
+  EXPECT_GT(inked(landed, inWindow(made)), 500);
+
+  // A failed preview shows its own message.
+  openIntercept(QStringLiteral("[fail]夜景"));
   ASSERT_TRUE(waitUntil([&] {
     page = topPage<AiVideoInterceptPage>();
     return page && page->failedView()->isVisible();
   }, 15000));
-  waitForRoutesAtRest();
-  const QImage failed = screenshot(QStringLiteral("amf_09_intercept_failed"), [&](const QImage& s) {
+  const QImage previewFailed = screenshot(QStringLiteral("amf_11_intercept_preview_failed"), [&](const QImage& s) {
     return shotBluePixels(s, inWindow(page->retryButton())) > 100;
   });
-  EXPECT_GT(shotBluePixels(failed, inWindow(page->retryButton())), 100) << "the retry button";
-  EXPECT_FALSE(page->errorLabel()->text().isEmpty());
+  EXPECT_GT(shotBluePixels(previewFailed, inWindow(page->retryButton())), 100);
+  EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("预制作失败，请稍后重试"));
+}
+
+// The page being made and failed in both themes, in the 1200 x 800 window and maximised.
+TEST_F(ShotEditE2e, InterceptInBothThemesAndSizes) {
+  startStudio();
+  for (const char* mode : {"light", "dark"}) {
+    applyThemeMode(QString::fromLatin1(mode));
+    for (const bool maximised : {false, true}) {
+      const QString size = maximised ? QStringLiteral("max") : QStringLiteral("1200");
+      SCOPED_TRACE((QString::fromLatin1(mode) + " " + size).toStdString());
+      if (maximised) {
+        window->showMaximized();
+        ASSERT_TRUE(waitUntil([&] { return window->width() > 1200; }, 15000)) << "the window manager maximises";
+        root->setGeometry(window->rect());  // as the program's window does for its root
+      }
+      // "[silent]": no audio comes, so the page stays in preparation.
+      openIntercept(QStringLiteral("[silent]夜景"));
+      AiVideoInterceptPage* page = nullptr;
+      ASSERT_TRUE(waitUntil([&] {
+        page = topPage<AiVideoInterceptPage>();
+        return page && page->progressBar() && backend.requestCount("/tweetText2Video/submitPreview") > 0;
+      }, 15000));
+      const QImage making = screenshot(QStringLiteral("amf_12_intercept_making_%1_%2").arg(mode, size),
+                                       [&](const QImage& s) {
+                                         return inked(s, inWindow(page->creatingView())) > 300 &&
+                                                shotBluePixels(s, inWindow(page->progressBar())) > 30;
+                                       });
+      EXPECT_GT(inked(making, inWindow(page->creatingView())), 300) << "texts and the turning mark";
+      EXPECT_GT(shotBluePixels(making, inWindow(page->progressBar())), 30);
+      const QRect bar = inWindow(page->progressBar());
+      EXPECT_LT(std::abs(bar.center().x() - inWindow(page).center().x()), 3) << "the bar is centred";
+      router()->back();
+      ASSERT_TRUE(waitUntil([&] { return !topPage<AiVideoInterceptPage>(); }));
+
+      openIntercept(QStringLiteral("[fail]夜景"));
+      ASSERT_TRUE(waitUntil([&] {
+        page = topPage<AiVideoInterceptPage>();
+        return page && page->failedView()->isVisible();
+      }, 15000));
+      const QImage failed = screenshot(QStringLiteral("amf_13_intercept_failed_%1_%2").arg(mode, size),
+                                       [&](const QImage& s) {
+                                         return inked(s, inWindow(page->errorLabel())) > 50 &&
+                                                shotBluePixels(s, inWindow(page->retryButton())) > 100;
+                                       });
+      EXPECT_GT(inked(failed, inWindow(page->errorLabel())), 50) << "the message reads on the page";
+      router()->back();
+      ASSERT_TRUE(waitUntil([&] { return !topPage<AiVideoInterceptPage>(); }));
+      if (maximised) {
+        window->showNormal();
+        window->resize(1200, 800);
+        ASSERT_TRUE(waitUntil([&] { return window->width() == 1200; }, 15000));
+        root->setGeometry(window->rect());
+      }
+    }
+  }
+  applyThemeMode(QStringLiteral("light"));
 }
 
 }  // namespace

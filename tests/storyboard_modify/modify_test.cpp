@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <algorithm>
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
@@ -129,8 +130,8 @@ class ModifyTest : public ::testing::Test {
     router->toNamed(QStringLiteral("/aiVideoModify"),
                     {{"works_id", worksId}, {"module_info", QVariant::fromValue(module())}});
     AiVideoModifyPage* page = nullptr;
-    EXPECT_TRUE(pumpUntil([&] {
-      clock->advance(16);  // the controller starts after the page's first frame
+    EXPECT_TRUE(testsupport::settleInRealTime(*clock, [&] {
+      // the controller starts after the page's first frame
       page = dynamic_cast<AiVideoModifyPage*>(router->top().widget);
       return page && !page->logic()->state.sizes.isEmpty() && page->shotBlockCount() > 0;
     }));
@@ -513,8 +514,7 @@ TEST_F(ModifyTest, BackFromTheShotPageReloadsOnlyShotsAndCost) {
 
 TEST_F(ModifyTest, EmptyWorksIdGoesBackAndALongTitleShowsWhole) {
   router->toNamed(QStringLiteral("/aiVideoModify"), {{"works_id", QString()}});
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(16);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return router->depth() == 1;
   }));
   EXPECT_EQ(backend.requestCount("/tweetText2Video/getDetail"), 0u);
@@ -574,6 +574,13 @@ TEST_F(ModifyTest, TheEditedBadgeStandsOverTheShotsPicture) {
   serveWork(canned.value("works").toObject(), detail);
   AiVideoModifyPage* page = openPage();
   ASSERT_TRUE(page);
+  // The blocks are shown and placed a turn after they are made; the badge follows its block's place.
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
+    const QList<QWidget*> blocks = page->findChildren<QWidget*>(QStringLiteral("shot_block"));
+    return !blocks.isEmpty() && std::all_of(blocks.begin(), blocks.end(), [&](QWidget* b) {
+      return b->isVisibleTo(page) && b->height() > 0;
+    });
+  }));
   QList<QWidget*> shown;
   for (QWidget* w : page->findChildren<QWidget*>(QStringLiteral("shot_modified_badge")))
     if (w->isVisibleTo(page)) shown << w;

@@ -111,13 +111,7 @@ QWidget* VoiceFixture::openRoute(const QString& route, const ModuleInfo& module)
 }
 
 bool VoiceFixture::until(const std::function<bool()>& done, int limitMs) {
-  return pumpUntil(
-      [&] {
-        clock->advance(Clock::kFrameMs);
-        flushVoiceDeletes();
-        return done();
-      },
-      limitMs);
+  return testsupport::settleInRealTime(*clock, done, limitMs, flushVoiceDeletes);
 }
 
 void VoiceFixture::step(qint64 ms) {

@@ -2,7 +2,8 @@
 // The three voice-source pages against the in-process local back end under a FakeClock, in
 // a shown window with the overlay host, the toasts and loading overlays counted, and fake
 // recorder and player plugins. until() turns the event loop in real time while fake time
-// moves a frame per turn, so answers over loopback and the pages' timers both progress.
+// moves a frame per turn (at most a second ahead of real time), so answers over loopback and
+// the pages' timers both progress and no time-out runs out while an answer is on its way.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,8 @@ class VoiceFixture : public ::testing::Test {
     return dynamic_cast<P*>(openRoute(route, module));
   }
   QWidget* openRoute(const QString& route, const ModuleInfo& module);
-  // Turns the loop (fake time a frame per turn) until `done`; false after `limitMs` real ms.
+  // Turns the loop (fake time a frame per turn, at most a second ahead of real time) until
+  // `done`; false after `limitMs` real ms.
   bool until(const std::function<bool()>& done, int limitMs = 15000);
   // Fake time forward `ms` while the loop turns.
   void step(qint64 ms);

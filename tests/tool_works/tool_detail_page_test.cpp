@@ -27,6 +27,7 @@
 #include "app/widgets/dialog_widths.h"
 #include "app/widgets/net_image_view.h"
 #include "tests/backend/draw_studio.h"
+#include "tests/support/local_client.h"
 #include "tests/tool_works/tool_fixture.h"
 #include "tavrin/channels.h"
 
@@ -415,8 +416,7 @@ TEST_F(ToolDetailPageTest, SavesTheResultToTheChosenFile) {
   AiToolDetailPage* page = push(w, infoReply(w));
   ASSERT_TRUE(page);
   QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-  for (int i = 0; i < 2000 && !QFile::exists(chosen); ++i) advance(20, 20);
-  ASSERT_TRUE(QFile::exists(chosen));
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] { return QFile::exists(chosen); }, 40000));
   EXPECT_EQ(asked, 1);
   const QImage file(chosen);
   const QImage expected =

@@ -25,6 +25,7 @@
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
 #include "tests/tool_works/tool_fixture.h"
+#include "tests/support/local_client.h"
 
 using namespace tool_test;
 using localbackend::Reply;
@@ -252,8 +253,7 @@ TEST_F(ToolListTest, TheMinePagesFourthSubTab) {
   auto* list = dynamic_cast<MyToolsListPage*>(mine->subTabBody(3));
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->routeArgs().value(QStringLiteral("embedded")).toBool());
-  EXPECT_TRUE(pumpUntil([&] {
-    clock->advance(Clock::kFrameMs);
+  EXPECT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return list->grid()->itemCount() == 2;
   }, 5000));
   EXPECT_EQ(requests("/play/history"), 1u);

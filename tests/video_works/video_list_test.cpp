@@ -28,6 +28,7 @@
 #include "app/widgets/masonry_grid.h"
 #include "app/widgets/refresh_list.h"
 #include "tests/video_works/video_fixture.h"
+#include "tests/support/local_client.h"
 
 using namespace video_test;
 using localbackend::Reply;
@@ -197,8 +198,7 @@ TEST_F(VideoListTest, TheMinePagesFirstSubTab) {
   mine->show();
   auto* list = dynamic_cast<AiVideoListPage*>(mine->subTabBody(0));
   ASSERT_TRUE(list);
-  EXPECT_TRUE(pumpUntil([&] {
-    clock->advance(Clock::kFrameMs);
+  EXPECT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     return list->grid()->itemCount() == 2;
   }, 5000));
   appEventBus().fire(MineWorksTabEvent{MineWorksTab::videos});

@@ -20,6 +20,8 @@
 #include "app/core/log.h"
 #include "app/core/router.h"
 #include "app/features/account/mine_page.h"
+#include "app/features/lipsync_dance/custom_lipsync_logic.h"
+#include "app/features/lipsync_dance/custom_lipsync_page.h"
 #include "app/features/storyboard/ai_video_detail_logic.h"
 #include "app/features/storyboard/ai_video_detail_page.h"
 #include "app/features/storyboard/ai_video_list_page.h"
@@ -52,6 +54,7 @@ class VideoWorksE2e : public StudioHarness {
   void installPages() override {
     installVideoDetailPage();
     installVideoListPage();
+    installCustomLipSyncPage();
   }
   AiVideoListPage* mineVideoList() const {
     auto* mine = nav() ? dynamic_cast<MinePage*>(nav()->tabBody(kMineTab)) : nullptr;
@@ -265,6 +268,49 @@ TEST_F(VideoWorksE2e, TheVideoSubTabsWorksCountDownPlayAndSave) {
     return inked(s, inWindow(page->xingtuCard())) > 100;
   });
   EXPECT_TRUE(page->renewButton()->isVisible());
+}
+
+// A custom lip-sync work whose module comes without its type, as the service sends it, made
+// again by clicks: its page is titled by the module and asks the cost of its own kind, and its
+// back arrow answers onto the work's page.
+TEST_F(VideoWorksE2e, ACustomLipSyncWorkWhoseModuleLacksItsTypeIsMadeAgainWithItsOwnKind) {
+  const QString w = base() + "static/works/";
+  const QJsonObject work{{"works_id", "e6"}, {"status", "2"}, {"type", "lips_sync"},
+                         {"module_title", "对口型"}, {"title", "自定义口型"}, {"create_time", "2026-12-17 16:00"},
+                         {"status_desc", ""}, {"waiting_time", ""}, {"video_url", w + "work_3.mp4"},
+                         {"video_cover_url", w + "work_3.jpg"}, {"video_width", "360"}, {"video_height", "480"}};
+  backend.on("/tweet/works", [=](const Request& r) {
+    const bool first = r.bodyObject().value("page").toString() == "1";
+    return Reply::ok(QJsonObject{{"list", first ? QJsonArray{work} : QJsonArray{}}});
+  });
+  backend.on("/tweet/worksInfo", [=](const Request&) {
+    return Reply::ok(QJsonObject{{"info", work},
+                                 {"allow_again_submit", 1},
+                                 {"tweet_module", QJsonObject{{"page", ""}, {"title", "对口型"}}},
+                                 {"params", QJsonObject{{"image_url", w + "work_3.jpg"},
+                                                        {"video_url", w + "work_3.mp4"},
+                                                        {"template_id", ""}}}});
+  });
+  startStudio();
+  jumpToMinePage(MineWorksTab::videos);
+  ASSERT_TRUE(waitUntil([&] { return listCard("e6") != nullptr; }));
+  AiVideoDetailPage* detail = openFromList("e6");
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(waitUntil([&] { return detail->renewButton()->isVisible(); }));
+  click(detail->renewButton());
+  CustomLipSyncPage* again = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (again = topPage<CustomLipSyncPage>()) != nullptr; }));
+  waitForRoutesAtRest();
+  ASSERT_TRUE(again->logic()->state.moduleInfo);
+  EXPECT_EQ(again->logic()->state.moduleInfo->type, "lips_sync");
+  EXPECT_EQ(again->appBar()->titleText(), "对口型");
+  ASSERT_TRUE(waitUntil([&] { return backend.requestCount("/credits/check") > 0; }));
+  EXPECT_EQ(backend.requestsTo("/credits/check").back().bodyObject().value("type").toString(), "lips_sync")
+      << "the cost is asked for the work's kind";
+  screenshot(QStringLiteral("video_07_custom_lipsync_again"));
+  click(findWidget<AppBarBackButton>(again));
+  ASSERT_TRUE(waitUntil([&] { return topPage<AiVideoDetailPage>() == detail; }))
+      << "the remade page's back arrow answers onto the work's page";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QVBoxLayout>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -228,9 +229,21 @@ TEST_F(RefreshListTest, LoadMoreRunsAtTheEndUntilNoMore) {
 
   list->resetNoMore();  // a refresh from page 1
   EXPECT_EQ(list->footerState(), LoadFooterState::idle);
+  list->finishRefresh();
   list->jumpTo(0);
   list->jumpTo(list->maxScrollOffset());
   EXPECT_EQ(loads, 3);
+}
+
+TEST_F(RefreshListTest, TheEndReachedWhileTheScreenReloadsLoadsNothing) {
+  // A reload without the header (a tab event) runs from page 1: the next page is not yet known.
+  list->controller()->resetNoMore();
+  list->jumpTo(list->maxScrollOffset());
+  EXPECT_EQ(loads, 0);
+  list->finishRefresh();
+  list->jumpTo(0);
+  list->jumpTo(list->maxScrollOffset());
+  EXPECT_EQ(loads, 1);
 }
 
 TEST_F(RefreshListTest, FooterHiddenWhileContentDoesNotFillTheView) {
@@ -356,6 +369,39 @@ TEST_F(RefreshListTest, AFailedPageIsNotAskedForInALoopAndNoneWhileARefreshRuns)
   list->finishRefresh();
   lists::posted();
   EXPECT_EQ(loads, 6);
+}
+
+// A screen rebuilds its rows into the content's layout, and Qt shows them a turn later. A look
+// at the content already on its way meets them still hidden: it must count them, or rows that
+// fill the view would read as the margins alone and ask for the next page (and, after a failed
+// page, read as a change worth asking it again).
+TEST_F(RefreshListTest, RebuiltRowsCountBeforeQtShowsThem) {
+  auto* rows = new QWidget;
+  auto* column = new QVBoxLayout(rows);
+  column->setContentsMargins(0, 10, 0, 10);
+  auto rebuild = [&] {
+    while (QLayoutItem* item = column->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (int i = 0; i < 8; ++i) column->addWidget(new Block(100));  // 800 high in a 600 view
+  };
+  list->setContent(rows);
+  rebuild();
+  lists::posted();
+  frames(5);
+  ASSERT_EQ(loads, 0);
+  for (bool failed : {false, true}) {
+    SCOPED_TRACE(failed ? "after a failed page" : "a full view");
+    if (failed) list->controller()->failLoad();
+    column->invalidate();
+    QCoreApplication::sendPostedEvents(rows, QEvent::LayoutRequest);  // the list's look is on its way
+    rebuild();
+    lists::posted();
+    frames(5);
+    EXPECT_EQ(loads, 0);
+    EXPECT_TRUE(list->isFooterShown());
+  }
 }
 
 TEST_F(RefreshListTest, AScreensFailedFirstPageIsNotAskedForByTheList) {

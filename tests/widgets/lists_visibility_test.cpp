@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QScrollArea>
 #include <memory>
 #include <vector>
 
@@ -112,6 +114,41 @@ TEST_F(VisibilityDetectorTest, HiddenPageAndReparenting) {
   other->move(0, 650);  // below the window
   frame();
   EXPECT_EQ(reports.back(), 0.0);
+}
+
+// Cards added to a strip that scrolls sideways: the strip's content is laid out twice (its row,
+// then the scroll area fits the content to it). A frame between the two sees the row squeezed
+// into the view; the look waits for the layout, so only the cards in view are built.
+TEST(BuildWhenSeenTest, AFrameBetweenTwoLayoutPassesBuildsOnlyTheCardsInView) {
+  FakeClock clock;
+  QWidget window;
+  window.resize(300, 200);
+  auto* strip = new QScrollArea(&window);
+  strip->setGeometry(0, 0, 300, 120);
+  strip->setWidgetResizable(true);
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+  strip->setWidget(row);
+  window.show();
+  lists::posted();
+  lists::frames(clock, 1);
+
+  int built = 0;
+  for (int i = 0; i < 10; ++i) {
+    auto* card = new QWidget;
+    card->setFixedSize(100, 80);
+    layout->insertWidget(i, card);
+    buildWhenSeen(card, [&built] { ++built; });
+  }
+  QCoreApplication::sendPostedEvents();  // the cards shown and the row laid out, not yet the strip
+  clock.advance(Clock::kFrameMs);
+  EXPECT_EQ(built, 3) << "the cards in the 300 wide view, not the row squeezed into it";
+  lists::frames(clock, 2);
+  EXPECT_EQ(built, 3);
+  EXPECT_EQ(row->width(), 1000);
 }
 
 }  // namespace

@@ -312,11 +312,9 @@ TEST(MediaGuidePictures, FullBodyGuideShots) {
     std::vector<PictureView*> views;
     for (QWidget* w : sheet->findChildren<QWidget*>())
       if (auto* v = dynamic_cast<PictureView*>(w)) views.push_back(v);
-    for (int i = 0; i < 500; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      QCoreApplication::sendPostedEvents();
-      if (std::all_of(views.begin(), views.end(), [](PictureView* v) { return v->state() != PictureState::loading; })) break;
-    }
+    EXPECT_TRUE(pumpUntil([&] {
+      return std::all_of(views.begin(), views.end(), [](PictureView* v) { return v->state() != PictureState::loading; });
+    }));
     frame.grab().save(QDir(dir).filePath(dark ? "fullbody_guide_dark.png" : "fullbody_guide_light.png"));
   }
   setDarkTheme(false);

@@ -24,6 +24,7 @@
 #include "app/widgets/visibility_detector.h"
 #include "tests/works_cards/works_fixture.h"
 #include "tests/works_cards/works_list_page.h"
+#include "tests/support/local_client.h"
 
 using namespace works_test;
 using localbackend::Reply;
@@ -92,8 +93,7 @@ class WorksListSpeed : public WorksFixture {
     auto* page = new TestPaintListPage(RouteArgs(), 5, window.get());
     page->setGeometry(window->rect());
     window->show();
-    const bool loaded = pumpUntil([&] {
-      clock->advance(Clock::kFrameMs);
+    const bool loaded = testsupport::settleInRealTime(*clock, [&] {
       return page->grid()->itemCount() == kWorks && !page->cards().isEmpty();
     });
     EXPECT_TRUE(loaded);
@@ -189,8 +189,7 @@ TEST_F(WorksListSpeed, FinishedWorksStartNoTimersAndTheListIdles) {
     return i % 10 == 3 ? QStringLiteral("3") : i % 10 == 4 ? QStringLiteral("4") : QStringLiteral("2");
   });
   TestPaintListPage* page = open();
-  ASSERT_TRUE(pumpUntil([&] {
-    clock->advance(Clock::kFrameMs);
+  ASSERT_TRUE(testsupport::settleInRealTime(*clock, [&] {
     for (PicCard* c : page->cards())
       if (c->pictureView() && c->pictureView()->state() == PictureState::loading) return false;
     return true;

@@ -154,4 +154,31 @@ TEST_F(WorksListTest, RefreshOvertakesALoadMoreOnItsWay) {
   EXPECT_EQ(list->state.cursor.page, 2);
 }
 
+TEST_F(WorksListTest, AReloadTheFirstLoadOvertookEndsWithIt) {
+  // The mine page's jump: the works-tab event reloads the list just made, before its first load.
+  auto gate = std::make_shared<localbackend::Gate>();
+  std::atomic<int> calls{0};
+  backend.on("/draw/works", [&, gate](const Request&) {
+    if (++calls == 1) {
+      Reply r = pageOf({"stale"});
+      r.gate = gate;
+      return r;
+    }
+    return pageOf({"a", "b"});
+  });
+  auto list = registry().put<PaintList>(std::make_shared<PaintList>());
+  appEventBus().fire(MineWorksTabEvent{MineWorksTab::paintings});
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/draw/works") == 1; }));
+  clock->advance(40);  // the first load
+  ASSERT_TRUE(pumpUntil([&] { return list->state.items.size() == 2; }));
+  gate->open();
+  ASSERT_TRUE(pumpUntil([&] { return !list->state.refresher->isReloading(); }))
+      << "the overtaken reload still holds the list's own loads back";
+  pumpFor(100);
+  EXPECT_EQ(ids(*list), (QStringList{"a", "b"}));
+  EXPECT_EQ(list->state.cursor.page, 2);
+  EXPECT_EQ(list->state.refresher->footerState(), LoadFooterState::idle);
+  EXPECT_EQ(list->state.refresher->headerState(), RefreshHeaderState::idle);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/shell/route_name_page.h"
 #include "app/state/events.h"
 #include "app/widgets/visibility_detector.h"
+#include "tests/support/local_client.h"
 #include "tests/works_cards/works_fixture.h"
 #include "tests/works_cards/works_list_page.h"
 
@@ -72,14 +73,10 @@ class WorksListViewTest : public WorksFixture {
     window->show();
     return page;
   }
-  // Frames of the fake clock with real time between them for the answers, until `done`.
+  // Frames of the fake clock (at most a second ahead of real time) with real time between them
+  // for the answers, until `done`.
   bool until(const std::function<bool()>& done, int limitMs = 10000) {
-    return pumpUntil(
-        [&] {
-          clock->advance(Clock::kFrameMs);
-          return done();
-        },
-        limitMs);
+    return testsupport::settleInRealTime(*clock, done, limitMs);
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {

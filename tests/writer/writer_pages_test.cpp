@@ -26,6 +26,7 @@
 #include "app/widgets/tool_form_fields.h"
 #include "app/widgets/writer_answer_view.h"
 #include "app/widgets/writer_stream.h"
+#include "tests/backend/tools_studio.h"
 #include "tests/writer/writer_pages_fixture.h"
 
 using localbackend::Reply;
@@ -216,6 +217,13 @@ TEST_F(WriterPagesTest, LoadingAndGeneratingFollowTheAnswer) {
       reply.gate = infoGate;
       return reply;
     });
+    // A stopped answer loads until the stop report is answered: held until the test has looked.
+    auto stopGate = std::make_shared<localbackend::Gate>();
+    backend.on("/toolCollection/stop", [stopGate, base = backend.baseUrl()](const Request& r) {
+      Reply reply = *localbackend::ToolsStudio::answer(r, base);
+      reply.gate = stopGate;
+      return reply;
+    });
     const size_t sendsBefore = requests("/toolCollection/send").size();
     ToolsGeneratePage* page = openGenerate(c.args);
     ASSERT_TRUE(page);
@@ -238,6 +246,7 @@ TEST_F(WriterPagesTest, LoadingAndGeneratingFollowTheAnswer) {
     expectFlags(c.midway, "midway");
     gate->open();
     infoGate->open();
+    stopGate->open();
     ASSERT_TRUE(settleUntil([&] { return !s.loading.get(); }));
     settle();
     expectFlags(c.end, "at the end");

@@ -117,8 +117,7 @@ TEST_F(WriterStreamTest, StopWhileTypingSendsNoStopAndKeepsTheTypedPart) {
   backend_.on("/toolCollection/send",
               [](const Request&) { return Reply::ok(QJsonObject{{"answer", "abcdef"}, {"answer_type", "text"}}); });
   start();
-  ASSERT_TRUE(pumpUntil([&] {
-    clock_.advance(40);
+  ASSERT_TRUE(testsupport::settleInRealTime(clock_, [&] {
     return stream_->answer.get().size() >= 2;
   }));
   token_.cancel();

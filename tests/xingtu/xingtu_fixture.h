@@ -98,14 +98,9 @@ class XingtuFixture : public ::testing::Test {
 
   static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   void settle(int ms = 100) { testsupport::stepFrames(clock, ms); }
+  // Real time for the network, frames on the fake clock (at most a second ahead), until `done`.
   bool settleUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    return pumpUntil(
-        [&] {
-          clock.advance(Clock::kFrameMs);
-          flushDeletes();
-          return done();
-        },
-        limitMs);
+    return testsupport::settleInRealTime(clock, done, limitMs, [] { flushDeletes(); });
   }
   template <class T>
   T* top() const {

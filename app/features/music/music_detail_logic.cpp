@@ -62,7 +62,7 @@ Task<> AiMusicDetailLogic::fetchWork() {
   const QString path = kWorksPath;
   const ApiResult answer = co_await DioApi::instance()->request(path, workIds(state.info));
   if (isClosed()) co_return;
-  if (answersWorkGone(answer)) {
+  if (workIsGone(answer, WorkDeletedEvent{MineWorksTab::music, state.info.works_id, state.info.detail_id})) {
     log("AiMusicDetailLogic _fetchData gone ", answer.message);
     state.info.status = QString::fromLatin1(works_status::kFailed);
     state.done = false;

@@ -81,7 +81,7 @@ Task<> AiPaintDetailLogic::fetchInfo(bool restartCountdown) {
   const QString path = kInfoPath;
   const ApiResult answer = co_await DioApi::instance()->request(path, body);
   if (isClosed()) co_return;
-  if (answersWorkGone(answer)) {
+  if (workIsGone(answer, WorkDeletedEvent{MineWorksTab::paintings, worksId, QString()})) {
     log("AiPaintDetailLogic _fetchData gone ", answer.message);
     state.info.status = QString::fromLatin1(works_status::kFailed);
     state.done = false;

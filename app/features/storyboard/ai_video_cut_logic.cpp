@@ -8,16 +8,13 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
-#include "app/core/router.h"
 #include "app/core/value_kind.h"
-#include "app/shell/route_helpers.h"
+#include "app/features/storyboard/storyboard_submission.h"
 #include "app/widgets/replace_check_dialog.h"
 
 namespace {
 
 const QString kCutRecutPath = QStringLiteral("/tweetText2Video/textCutting");
-const QString kCutMixPath = QStringLiteral("/tweetText2Video/submitVideoMix");
-const QString kCutText2VideoPath = QStringLiteral("/tweetText2Video/submitText2Video");
 
 // Occurrences of `src` in `text`, left to right without overlap (as QString::replace takes
 // them; QString::count would also count overlapping ones).
@@ -32,12 +29,6 @@ QStringList cutNonEmptyWords(const QStringList& words) {
   for (const QString& w : words)
     if (!w.isEmpty()) out.append(w);
   return out;
-}
-
-// The detail page outlives this page, which the submission closed.
-Task<> cutLogDetailReturn(Task<QVariant> route) {
-  const QVariant back = co_await route;
-  log("AiVideoCutLogic back from AiVideoCutPage ", back.toString());
 }
 
 }  // namespace
@@ -179,10 +170,9 @@ Task<> AiVideoCutLogic::submitData() {
   auto self = guard();
   if (busy_) co_return;
   busy_ = true;
-  const bool mix = state.moduleInfo && state.moduleInfo->type == QLatin1String("videomix");
   try {
     const QJsonObject body = buildSubmitBody();
-    const ApiResult r = co_await DioApi::instance()->request(mix ? kCutMixPath : kCutText2VideoPath, body);
+    const ApiResult r = co_await DioApi::instance()->request(storyboardSubmitPath(state.moduleInfo), body);
     if (isClosed()) {
       hideLoading();
       co_return;
@@ -217,27 +207,10 @@ void AiVideoCutLogic::onSubmitReply(const ApiResult& r) {
     return;
   }
   log("resp.data: ", r.data);
-  if (!r.data.isObject()) return;
-  const QJsonValue id = r.data.toObject().value(QStringLiteral("works_id"));
-  if (id.isUndefined() || id.isNull()) return;
-  if (!id.isString()) throw JsonTypeError(QStringLiteral("works_id"), "String", id);
-  VideoWorksInfo work;
-  work.works_id = id.toString();
-  work.status = QStringLiteral("0");
-  work.xiaoshuo_id = state.postData->xiaoshuo_id;
-  work.video_cover_url = state.localWork->video_cover_url;
-  work.video_width = state.localWork->video_width;
-  work.video_height = state.localWork->video_height;
-  work.img_width = state.localWork->img_width;
-  work.img_height = state.localWork->img_height;
-  const std::optional<ModuleInfo> module = state.moduleInfo;
-  closeAllRoutes({QStringLiteral("/toolHistory"), QStringLiteral("/toolGenerate")});
-  jumpToMinePage(MineWorksTab::videos);
-  RouteArgs args;
-  args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
-  args.insert(QStringLiteral("module_info"), module ? QVariant::fromValue(*module) : QVariant());
-  args.insert(QStringLiteral("from"), QStringLiteral("create"));
-  if (Router* router = installedRouter()) cutLogDetailReturn(router->toNamed(QStringLiteral("/aiVideoDetail"), args));
+  const std::optional<VideoWorksInfo> work =
+      submittedStoryboardWork(r.data, *state.localWork, state.postData->xiaoshuo_id);
+  if (!work) return;
+  openSubmittedStoryboardWork(*work, state.moduleInfo, QStringLiteral("AiVideoCutLogic back from AiVideoCutPage "));
 }
 
 void AiVideoCutLogic::onSubmitError(const QString& error) {

@@ -97,7 +97,7 @@ Task<> AiVideoDetailLogic::fetchWorksInfo(bool restartCountdown) {
   const ApiResult answer =
       co_await DioApi::instance()->request(QStringLiteral("/tweet/worksInfo"), body);
   if (isClosed()) co_return;
-  if (answersWorkGone(answer)) {
+  if (workIsGone(answer, WorkDeletedEvent{MineWorksTab::videos, worksId, QString()})) {
     log("AVDL _fetchData gone ", answer.message);
     state.work.status = QString::fromLatin1(works_status::kFailed);
     countdown_.endForGoneWork();

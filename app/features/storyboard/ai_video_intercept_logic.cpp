@@ -8,6 +8,8 @@
 #include "app/backend/dio_api.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/core/translations.h"
+#include "app/features/storyboard/storyboard_submission.h"
 #include "app/state/sora_post_data.h"
 #include "app/widgets/audio_player_client.h"
 
@@ -69,12 +71,58 @@ void AiVideoInterceptLogic::markPreviewFailed(const QString& message) {
   update();
 }
 
-void AiVideoInterceptLogic::retryPreview() {
+Task<> AiVideoInterceptLogic::continueCreation() {
+  auto self = guard();
+  if (continuing_ || state.audioUrl.isEmpty()) co_return;
+  continuing_ = true;
+  try {
+    QJsonObject body = QJsonObject::fromVariantMap(state.postData);
+    body.insert(QStringLiteral("audio_url"), state.audioUrl);
+    const QString path = storyboardSubmitPath(state.moduleInfo);
+    log("AVIL continueCreation ", path);
+    const ApiResult r = co_await DioApi::instance()->request(path, body);
+    if (isClosed()) co_return;
+    onContinueReply(r);
+  } catch (const std::exception& e) {
+    onContinueError(QString::fromUtf8(e.what()));
+  }
+}
+
+void AiVideoInterceptLogic::onContinueReply(const ApiResult& r) {
+  continuing_ = false;
+  if (!r.success) {
+    log("继续创作 失败: ", r.message);
+    markPreviewFailed(r.message);
+    return;
+  }
+  log("resp.data: ", r.data);
+  const std::optional<VideoWorksInfo> work =
+      submittedStoryboardWork(r.data, state.work, state.postData.value(QStringLiteral("xiaoshuo_id")).toString());
+  if (!work) {
+    // Nothing to open: the page would wait for ever, so it offers the retry instead.
+    log("AiVideoIntercept continue answer without works_id ", r.data);
+    markPreviewFailed(tr_("global_server_error"));
+    return;
+  }
+  openSubmittedStoryboardWork(*work, state.moduleInfo, QStringLiteral("AiVideoIntercept back from detail "));
+}
+
+void AiVideoInterceptLogic::onContinueError(const QString& error) {
+  continuing_ = false;
+  log("AiVideoIntercept continue error ", error);
+  markPreviewFailed(tr_("global_server_error"));
+}
+
+void AiVideoInterceptLogic::retry() {
+  if (state.previewStatus != MusicCardStatus::unavailable) return;
   state.work.status = QStringLiteral("0");
   state.previewStatus = MusicCardStatus::generating;
   state.errorText.set(QString());
   update();
-  submitPreview();
+  if (!state.audioUrl.isEmpty())
+    continueCreation();
+  else
+    submitPreview();
 }
 
 void AiVideoInterceptLogic::onClose() {

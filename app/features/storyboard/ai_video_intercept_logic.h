@@ -1,7 +1,11 @@
 #pragma once
 // Controller of the creation intercept page ("/aiVideoIntercept"): takes the segment
 // editor's submit body from the route and has the back end make the storyboard's preview,
-// then keeps whether the preview is being made, done (with its audio) or failed.
+// then keeps whether the preview is being made, done (with its audio) or failed. Once the
+// preview is done the creation continues: the body goes to the storyboard submission with the
+// preview's audio, and an accepted one ends on the new work's detail page. A failed preview
+// or continuation shows its message with a retry, which continues with the audio it already
+// has or asks for the preview again.
 
 #include <QtCore/QString>
 #include <memory>
@@ -30,11 +34,20 @@ class AiVideoInterceptLogic : public Logic {
   void onPreviewError(const QString& error);
   void markPreviewDone();
   void markPreviewFailed(const QString& message);
-  // The failure's retry: back to making the preview, which is asked for again.
-  void retryPreview();
+
+  // Posts the post data with the preview's audio_url to the storyboard submission. Does
+  // nothing without an audio URL or while a continuation is under way.
+  Task<> continueCreation();
+  void onContinueReply(const ApiResult& r);
+  void onContinueError(const QString& error);
+  bool isContinuing() const { return continuing_; }
+  // The failure's retry: back to making the preview, then the continuation with the stored
+  // audio URL, or without one the preview again. Only a failed page retries.
+  void retry();
 
   void onClose() override;
 
  private:
   std::unique_ptr<AudioPlayer> player_;
+  bool continuing_ = false;
 };

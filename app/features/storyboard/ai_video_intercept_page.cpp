@@ -17,12 +17,14 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/creating_animation.h"
 #include "app/widgets/themed_parts.h"
+#include "app/widgets/timed_progress_bar.h"
 
 namespace {
 
 constexpr ColorPair kAvipText{argb(0xFF222222), argb(0xFFEDEDED)};
 constexpr ColorPair kAvipGrey{argb(0xFF999999), argb(0xFF8E8E93)};
 constexpr ColorPair kAvipFailed{argb(0xFFFF5E3E), argb(0xFFFF5E3E)};
+constexpr double kAvipBarUnits = 480;
 
 QLabel* avipLabel(const QString& text, double units, ColorPair color, bool bold, const char* name) {
   auto* l = new QLabel(text);
@@ -90,7 +92,9 @@ AiVideoInterceptPage::AiVideoInterceptPage(const RouteArgs& args, QWidget* paren
   status_ = avipLabel(tr_("aivideo_intercept_creating"), 32, kAvipText, true, "intercept_status");
   cc->addWidget(status_);
   cc->addWidget(avipLabel(tr_("aivideo_intercept_creating_desc"), 26, kAvipGrey, false, "intercept_desc"));
+  cc->addSpacing(suRounded(16));
   cc->addStretch(2);
+  creatingColumn_ = cc;
 
   failed_ = new QWidget(this);
   failed_->setObjectName(QStringLiteral("intercept_failed"));
@@ -109,7 +113,7 @@ AiVideoInterceptPage::AiVideoInterceptPage(const RouteArgs& args, QWidget* paren
   pr->addWidget(retry);
   std::weak_ptr<AiVideoInterceptLogic> weak = logic_;
   connect(retry, &QAbstractButton::clicked, this, [weak] {
-    if (auto l = weak.lock()) l->retryPreview();
+    if (auto l = weak.lock()) l->retry();
   });
   retry_ = retry;
   fc->addWidget(panel, 0, Qt::AlignHCenter);
@@ -132,9 +136,35 @@ void AiVideoInterceptPage::resizeEvent(QResizeEvent* event) {
   failed_->setGeometry(rest);
 }
 
+// The bar asks the preview's status every 3 s: "done" fills it, and its end continues the
+// creation; "failed" stops it where it stands.
+void AiVideoInterceptPage::buildProgressBar() {
+  std::weak_ptr<AiVideoInterceptLogic> weak = logic_;
+  auto status = [weak]() -> Task<std::optional<int>> {
+    auto l = weak.lock();
+    if (!l) return Task<std::optional<int>>::ready(std::nullopt);
+    return Task<std::optional<int>>::ready(static_cast<int>(l->state.previewStatus));
+  };
+  auto end = [weak] {
+    if (auto l = weak.lock()) l->continueCreation();
+  };
+  bar_ = new TimedProgressAnimation(su(kAvipBarUnits), kPrimaryColor, QColor(Qt::white), status, end);
+  bar_->setObjectName(QStringLiteral("intercept_progress"));
+  // Below the two texts, above the lower stretch.
+  creatingColumn_->insertWidget(creatingColumn_->count() - 1, bar_, 0, Qt::AlignHCenter);
+}
+
 void AiVideoInterceptPage::render() {
   const AiVideoInterceptState& s = logic_->state;
   const bool failed = s.previewStatus == MusicCardStatus::unavailable;
+  if (failed && bar_) {
+    // Later: a failure may arrive inside one of the bar's own callbacks.
+    bar_->hide();
+    bar_->deleteLater();
+    bar_ = nullptr;
+  } else if (!failed && !bar_) {
+    buildProgressBar();
+  }
   failed_->setVisible(failed);
   creating_->setVisible(!failed);
   error_->setText(s.errorText.get());

@@ -1,8 +1,9 @@
 #pragma once
 // The creation intercept page "/aiVideoIntercept": the work being prepared while the back end
-// makes the storyboard's preview, and a failure with its message and a retry. Opened with
-// {postData, module_info, local_artInfo}; its controller is registered under the work's tag.
-// Continuing the creation and playing the preview are not built yet.
+// makes the storyboard's preview, with a progress bar that reads the preview's status; a done
+// preview fills it and, at its end, the creation continues. A failure shows its message and
+// a retry. Opened with {postData, module_info, local_artInfo}; its controller is registered
+// under the work's tag. Playing the preview is not built yet.
 
 #include <QtCore/QString>
 #include <memory>
@@ -11,6 +12,8 @@
 
 class AiVideoInterceptLogic;
 class QLabel;
+class QVBoxLayout;
+class TimedProgressAnimation;
 
 class AiVideoInterceptPage : public Page {
  public:
@@ -25,12 +28,15 @@ class AiVideoInterceptPage : public Page {
   QWidget* failedView() const { return failed_; }
   QLabel* errorLabel() const { return error_; }
   QWidget* retryButton() const { return retry_; }
+  // None while the failure shows: a retry starts a new bar.
+  TimedProgressAnimation* progressBar() const { return bar_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void render();
+  void buildProgressBar();
 
   QString tag_;
   std::shared_ptr<AiVideoInterceptLogic> logic_;
@@ -38,6 +44,8 @@ class AiVideoInterceptPage : public Page {
   QWidget* creating_ = nullptr;
   QWidget* failed_ = nullptr;
   QLabel* status_ = nullptr;
+  QVBoxLayout* creatingColumn_ = nullptr;
+  TimedProgressAnimation* bar_ = nullptr;
   QLabel* error_ = nullptr;
   QWidget* retry_ = nullptr;
 };

@@ -176,7 +176,7 @@ Task<> AiToolDetailLogic::fetchWork(bool restartCountdown) {
 
 void AiToolDetailLogic::onWorkAnswer(const ApiResult& answer, bool restartCountdown) {
   state.loading = false;
-  if (answersWorkGone(answer)) {
+  if (workIsGone(answer, WorkDeletedEvent{MineWorksTab::imageTools, state.work.works_id, QString()})) {
     log("Ai工具详情 _fetchData gone ", answer.message);
     state.work.status = QString::fromLatin1(works_status::kFailed);
     countdown_.endForGoneWork();

@@ -122,8 +122,8 @@ Task<> WorkCardLogic::fetchData(bool restartCountdown) {
 
   const QJsonValue info =
       answer.data.isObject() ? answer.data.toObject().value(QStringLiteral("info")) : QJsonValue();
-  if (answersWorkGone(answer)) {
-    // Deleted elsewhere: its list drops it; the card asks no more.
+  if (workIsGone(answer, WorkDeletedEvent{kind_.list, before.worksId, before.detailId})) {
+    // Deleted elsewhere: its lists have dropped it; the card asks no more.
     log(kind_.fetchErrorLog, answer.message);
     cancelTimers();
     co_return;
@@ -165,7 +165,7 @@ Task<> WorkCardLogic::fetchData(bool restartCountdown) {
 // ---- the four kinds
 
 ToolCardLogic::ToolCardLogic()
-    : WorkCardLogicOf({QStringLiteral("/play/works"), QStringLiteral("工具列表 init "),
+    : WorkCardLogicOf({QStringLiteral("/play/works"), MineWorksTab::imageTools, QStringLiteral("工具列表 init "),
                        QStringLiteral("工具列表 _fetchData error "),
                        QStringLiteral("工具列表 _createCutdown "), true}) {}
 
@@ -180,7 +180,7 @@ void ToolCardLogic::keepFields(const ToolWorksInfo& old, ToolWorksInfo& fresh) c
 }
 
 MusicCardLogic::MusicCardLogic()
-    : WorkCardLogicOf({QStringLiteral("/music/works"), QStringLiteral("MusicCardLogic init "),
+    : WorkCardLogicOf({QStringLiteral("/music/works"), MineWorksTab::music, QStringLiteral("MusicCardLogic init "),
                        QStringLiteral("MusicCardLogic _fetchData error "),
                        QStringLiteral("MusicCardLogic _createCutdown "), false}) {}
 
@@ -197,7 +197,7 @@ QJsonObject MusicCardLogic::pollBody() const {
 }
 
 PicCardLogic::PicCardLogic()
-    : WorkCardLogicOf({QStringLiteral("/draw/worksInfo"), QString(),
+    : WorkCardLogicOf({QStringLiteral("/draw/worksInfo"), MineWorksTab::paintings, QString(),
                        QStringLiteral("PicCardLogic _fetchData error "),
                        QStringLiteral("PicCardLogic _createCutdown "), false}) {}
 
@@ -211,7 +211,7 @@ void PicCardLogic::keepFields(const PaintWorksInfo& old, PaintWorksInfo& fresh) 
 }
 
 VideoCardLogic::VideoCardLogic()
-    : WorkCardLogicOf({QStringLiteral("/tweet/worksInfo"), QStringLiteral("VideoCardLogic init "),
+    : WorkCardLogicOf({QStringLiteral("/tweet/worksInfo"), MineWorksTab::videos, QStringLiteral("VideoCardLogic init "),
                        QString(), QString(), false}) {}
 
 QString VideoCardLogic::cardTag(const VideoWorksInfo& w, const QString& source) {

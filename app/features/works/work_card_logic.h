@@ -15,6 +15,7 @@
 #include "app/core/obs.h"
 #include "app/core/registry.h"
 #include "app/core/task.h"
+#include "app/core/value_kind.h"
 #include "app/state/works_records.h"
 
 // Where a card is shown; part of its registry tag.
@@ -44,6 +45,7 @@ using VideoCardState = WorkCardState<VideoWorksInfo>;
 // How the four kinds differ.
 struct WorkCardKind {
   QString pollPath;
+  MineWorksTab list;      // the works lists that show the kind
   QString initLog;        // "" when the kind logs no start
   QString fetchErrorLog;  // prefix of a poll error line
   QString cutdownErrorLog;
@@ -86,6 +88,7 @@ class WorkCardLogic : public Logic {
 
   struct Snapshot {
     QString worksId;
+    QString detailId;  // one song of a music work; empty for the other kinds
     QString status;
     QString waitingTime;
     double waitingEndTime = 0;
@@ -124,7 +127,9 @@ class WorkCardLogicOf : public WorkCardLogic {
   virtual void keepFields(const R& old, R& fresh) const = 0;
 
   Snapshot snapshot() const override {
-    return {state.work.works_id, state.work.status, state.work.waiting_time,
+    QString detailId;
+    if constexpr (requires { state.work.detail_id; }) detailId = state.work.detail_id;
+    return {state.work.works_id, detailId, state.work.status, state.work.waiting_time,
             state.work.waiting_end_time};
   }
   QJsonObject pollBody() const override {

@@ -30,4 +30,8 @@ Task<bool> deleteWorkAndClose(std::shared_ptr<Logic> owner, QString path, QJsonO
   co_return true;
 }
 
-bool answersWorkGone(const ApiResult& answer) { return !answer.success && answer.code == kWorkGoneCode; }
+bool workIsGone(const ApiResult& answer, const WorkDeletedEvent& gone) {
+  if (answer.success || answer.code != kWorkGoneCode) return false;
+  appEventBus().fire(gone);
+  return true;
+}

@@ -22,4 +22,6 @@ Task<bool> deleteWorkAndClose(std::shared_ptr<Logic> owner, QString path, QJsonO
 // The service's answer to a works poll for a work that no longer exists (deleted on another
 // page or device): the detail ends as failed instead of asking again for ever.
 inline constexpr qint64 kWorkGoneCode = 12002;
-bool answersWorkGone(const ApiResult& answer);
+// True when `answer` says so; every works list of its kind then drops it (`gone`), as after a
+// deletion made here.
+bool workIsGone(const ApiResult& answer, const WorkDeletedEvent& gone);

@@ -75,6 +75,9 @@ Task<> WorksListLogic<Record>::firstLoad() {
   ++state.resets;
   update();
   endFirstLoad(*state.refresher, page.received);
+  // A reload this load overtook (the works-tab event that made the list) ends with it: its own
+  // answer comes stale, and the list would otherwise wait for it to page again, for good.
+  if (state.refresher->isReloading()) state.refresher->finishRefresh(page.received);
 }
 
 template <class Record>

@@ -50,6 +50,15 @@ typedef struct {
 TAVRIN_ENGINE_EXPORT TavrinViewControllerRef
 TavrinViewControllerCreate(int width, int height, const TavrinEngineProperties* properties);
 
+// Starts loading the application library at `app_library_path` (relative paths as in
+// TavrinEngineProperties), listing the system's fonts and connecting to the desktop's session
+// bus, each on a thread of its own, so all are done by the time an engine started with that
+// library runs its entry point and its window first shows: the runner calls
+// it once the application object exists and before it makes its window. A second call for the
+// same library does nothing. An engine started with another library loads its own as usual; a
+// library that cannot load is reported by the engine when it starts, as without this call.
+TAVRIN_ENGINE_EXPORT void TavrinEnginePreloadAppLibrary(const wchar_t* app_library_path);
+
 // Destroys the view and shuts the engine down. Never deletes the application object.
 TAVRIN_ENGINE_EXPORT void TavrinViewControllerRelease(TavrinViewControllerRef controller);
 

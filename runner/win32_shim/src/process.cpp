@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <io.h>
@@ -27,8 +28,14 @@ QIcon* iconFor(HICON handle);
 
 namespace {
 
-std::map<int, std::unique_ptr<QIcon>>& icons() {
-  static std::map<int, std::unique_ptr<QIcon>> cache;
+// One icon: its files, read at its first use.
+struct ShimIcon {
+  QStringList files;
+  std::optional<QIcon> icon;
+};
+
+std::map<int, std::unique_ptr<ShimIcon>>& icons() {
+  static std::map<int, std::unique_ptr<ShimIcon>> cache;
   return cache;
 }
 
@@ -39,8 +46,21 @@ char arrowCursorTag;
 
 QIcon* iconFor(HICON handle) {
   if (!handle) return nullptr;
-  for (auto& [id, icon] : icons())
-    if (reinterpret_cast<HICON>(icon.get()) == handle) return icon.get();
+  for (auto& [id, icon] : icons()) {
+    if (reinterpret_cast<HICON>(icon.get()) != handle) continue;
+    if (!icon->icon) {
+      icon->icon.emplace();
+      for (const QString& f : icon->files) {
+        // Read as the PNGs they are: a reader left to guess (QIcon::addFile) asks every image
+        // plugin first, loading them all and their libraries.
+        QImageReader reader(f, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull()) icon->icon->addPixmap(QPixmap::fromImage(image));
+      }
+    }
+    return icon->icon->isNull() ? nullptr : &*icon->icon;
+  }
   return nullptr;
 }
 
@@ -96,18 +116,11 @@ HICON WINAPI LoadIconW(HINSTANCE, LPCWSTR name) {
   auto it = cache.find(id);
   if (it == cache.end()) {
     const QDir dir(QStringLiteral(":/win32/icons/%1").arg(id));
-    const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+    QStringList files = dir.entryList(QDir::Files, QDir::Name);
     if (files.isEmpty()) return nullptr;
-    auto icon = std::make_unique<QIcon>();
-    for (const QString& f : files) {
-      // Read as the PNGs they are: a reader left to guess (QIcon::addFile) asks every image
-      // plugin first, loading them all and their libraries before the window shows.
-      QImageReader reader(dir.filePath(f), "png");
-      reader.setAutoDetectImageFormat(false);
-      const QImage image = reader.read();
-      if (!image.isNull()) icon->addPixmap(QPixmap::fromImage(image));
-    }
-    if (icon->isNull()) return nullptr;
+    for (QString& f : files) f = dir.filePath(f);
+    auto icon = std::make_unique<ShimIcon>();
+    icon->files = std::move(files);
     it = cache.emplace(id, std::move(icon)).first;
   }
   return reinterpret_cast<HICON>(it->second.get());

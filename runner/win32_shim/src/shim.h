@@ -48,6 +48,8 @@ class ShimWindow final : public QWidget {
 
   LONG_PTR userData = 0;
   bool destroying = false;
+  // The class icon, given to the window once its first frame is on screen.
+  HICON classIcon = nullptr;
 
  protected:
   bool event(QEvent* event) override;
@@ -61,6 +63,7 @@ class ShimWindow final : public QWidget {
 
   std::wstring className_;
   WNDPROC proc_;
+  bool framed_ = false;
   class QWindow* watchedWindow_ = nullptr;
   qreal lastDpr_ = 0;
 };

@@ -145,6 +145,15 @@ bool ShimWindow::event(QEvent* event) {
   const bool result = QWidget::event(event);
   if (destroying) return result;
   switch (type) {
+    case QEvent::UpdateRequest:
+      if (!framed_ && classIcon) {
+        framed_ = true;
+        // After this frame has gone to the screen.
+        QTimer::singleShot(0, this, [this] {
+          if (QIcon* icon = iconFor(classIcon); icon && !destroying) setWindowIcon(*icon);
+        });
+      }
+      break;
     case QEvent::WindowActivate:
       send(WM_ACTIVATE, WA_ACTIVE, 0);
       break;
@@ -298,7 +307,9 @@ HWND WINAPI CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_n
   if (std::exchange(s.failNextCreate, false)) return nullptr;
 
   auto* win = new ShimWindow(cls->name, cls->proc, toQString(window_name));
-  if (QIcon* icon = iconFor(cls->icon)) win->setWindowIcon(*icon);
+  // Its pictures are read once the window has shown its first frame: they are the largest
+  // pictures of the start, and no frame needs them.
+  win->classIcon = cls->icon;
   ++cls->liveWindows;
   s.windows.insert(win);
   const HWND hwnd = win->handle();

@@ -979,6 +979,40 @@ TEST_F(CreationPathsTest, TheDeletePathsTakeCannedWorksOut) {
   EXPECT_EQ(codeOf(post("/play/delete", QJsonObject{}, token)), 10003) << "no ids";
 }
 
+// A preview's continuation: only an audio_url a preview gave goes through, and "[busy]"
+// refuses the first one of its preview.
+TEST_F(CreationPathsTest, APreviewIsContinuedOnlyWithItsOwnAudio) {
+  const QString cut = signedCut();
+  auto previewOf = [&](const QString& title) {
+    return dataOf(post("/tweetText2Video/submitPreview", QJsonObject{{"title", title}}, token))
+        .toObject().value("audio_url").toString();
+  };
+  const QString first = previewOf("春天");
+  const QString busy = previewOf("[busy]春天");
+  EXPECT_NE(first, busy) << "an address of each preview's own";
+  EXPECT_FALSE(download(first).empty()) << "the preview's audio is served";
+  auto continueWith = [&](const QJsonValue& audio) {
+    QJsonObject body{{"type", "text2video"}, {"title", "春天"}, {"text", cut}};
+    if (!audio.isUndefined()) body.insert("audio_url", audio);
+    return codeOf(post("/tweetText2Video/submitText2Video", body, token));
+  };
+  const struct {
+    const char* name;
+    QJsonValue audio;
+    int code;
+  } cases[] = {
+      {"its own audio", first, 10000},
+      {"again", first, 10000},
+      {"no audio: the editor's own submission", QJsonValue::Undefined, 10000},
+      {"an address no preview gave", QString(first).replace("preview=", "preview=9"), 10003},
+      {"empty", "", 10003},
+      {"not a text", 5, 10003},
+      {"busy, first", busy, 10010},
+      {"busy, then", busy, 10000},
+  };
+  for (const auto& c : cases) EXPECT_EQ(continueWith(c.audio), c.code) << c.name;
+}
+
 // The texts a client shows: Chinese success messages, a storyboard's text as the user wrote
 // it, a tool work named after its tool before and after it is done.
 TEST_F(CreationPathsTest, AnswersReadAsTheServiceWrites) {
