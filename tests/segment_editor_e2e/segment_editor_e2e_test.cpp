@@ -81,6 +81,18 @@ class SegmentEditorE2e : public StudioHarness {
     installAiVideoCutPage();
     installVideoDetailPage();
   }
+  // The studio with the privacy agreed and the day's examples seen, the form opened from its
+  // create card and `text` typed into it.
+  AVTCPage* openFormWithText(const QString& text) {
+    prefs().setBool(kAiPrivacyAgreedKey, true);
+    prefs().setText("AI_VIDEO_TEMPLATE", QStringLiteral("{\"text2video\":\"%1\"}").arg(QDate::currentDate().toString("yyyy-MM-dd")));
+    startStudio();
+    AVTCPage* form = openFromCreateHome();
+    if (!form) return nullptr;
+    click(form->textField());
+    type(text);
+    return waitUntil([&] { return form->logic()->state.postData->text.contains(text); }) ? form : nullptr;
+  }
   AVTCPage* openFromCreateHome() {
     if (!clickCreateCard(QStringLiteral("text2video"))) return nullptr;
     AVTCPage* page = nullptr;
@@ -113,14 +125,8 @@ class SegmentEditorE2e : public StudioHarness {
 };
 
 TEST_F(SegmentEditorE2e, FlaggedWordReplacedThenSubmittedToTheDetailPage) {
-  prefs().setBool(kAiPrivacyAgreedKey, true);
-  prefs().setText("AI_VIDEO_TEMPLATE", QStringLiteral("{\"text2video\":\"%1\"}").arg(QDate::currentDate().toString("yyyy-MM-dd")));
-  startStudio();
-  AVTCPage* form = openFromCreateHome();
+  AVTCPage* form = openFormWithText(QStringLiteral("这是最好的一天。我们去看最好的花。"));
   ASSERT_TRUE(form);
-  click(form->textField());
-  type(QStringLiteral("这是最好的一天。我们去看最好的花。"));
-  ASSERT_TRUE(waitUntil([&] { return form->logic()->state.postData->text.contains(QStringLiteral("花")); }));
   chooseIn<SheetSelectSpeakerList>(form->speakerRow(), QStringLiteral("云希"));
   ASSERT_TRUE(waitUntil([&] { return form->logic()->state.postData->commentator_id == QLatin1String("c2"); }));
   chooseIn<SheetSelectBgmList>(form->bgmRow(), QStringLiteral("安静"));
@@ -208,15 +214,9 @@ TEST_F(SegmentEditorE2e, FlaggedWordReplacedThenSubmittedToTheDetailPage) {
 // The theme changes while the editor is open (as the settings' dark mode or the system's does):
 // the page, the bar behind its buttons and the cards take the new theme, light to dark and back.
 TEST_F(SegmentEditorE2e, TheOpenEditorTakesAThemeSwitchedUnderIt) {
-  prefs().setBool(kAiPrivacyAgreedKey, true);
-  prefs().setText("AI_VIDEO_TEMPLATE", QStringLiteral("{\"text2video\":\"%1\"}").arg(QDate::currentDate().toString("yyyy-MM-dd")));
   saveThemeSetting(QStringLiteral("light"));
-  startStudio();
-  AVTCPage* form = openFromCreateHome();
+  AVTCPage* form = openFormWithText(QStringLiteral("春天来了。花开了。"));
   ASSERT_TRUE(form);
-  click(form->textField());
-  type(QStringLiteral("春天来了。花开了。"));
-  ASSERT_TRUE(waitUntil([&] { return form->logic()->state.postData->text.contains(QStringLiteral("花")); }));
   click(form->createBar()->findChild<QPushButton*>());
   AiVideoCutPage* page = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (page = topPage<AiVideoCutPage>()) != nullptr && page->segmentBox(0); }, 15000));

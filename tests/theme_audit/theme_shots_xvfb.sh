@@ -90,7 +90,16 @@ run_theme() {
     sleep 1
     back
   }
-  open_card 8e2de2 '视频舞蹈秀 跳转' && { shot "theme-$t-40-dance"; wheel_down 10; shot "theme-$t-41-dance-end"; back; }
+  # The dance show's custom tab (the switch's right half), at its top and at its end.
+  open_card 8e2de2 '视频舞蹈秀 跳转' && {
+    shot "theme-$t-40-dance"
+    click 675 54
+    wait_for 20 logged '自定义跳舞' && sleep 1.5
+    shot "theme-$t-42-custom-dance"
+    wheel_down 10
+    shot "theme-$t-43-custom-dance-end"
+    back
+  }
   open_card 12b5cb 'AI消除/AI去路人/AI去水印 跳转' && {
     xdotool mousemove $((x + 557)) $((y + 572)) mousedown 1
     sleep 0.8
