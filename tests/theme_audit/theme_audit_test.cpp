@@ -168,6 +168,7 @@ const std::vector<Opener>& openers() {
        }},
       {"/aiVideoShowCreateTemplate", "picture guide", "dance_template_own_picture"},
       {"/aiVideoModifyFootage", "prompt sheet", "footage_prompt_modify"},
+      {"/aiVideoOralCreate", "pick sheet", "oral_upload_box"},
       {"/aiVideoOralSystem", "AI writing", "oral_ai_writing"},
       {"/aiVideoOralSystem", "audio progress sheet", nullptr,
        [](QWidget*) {
@@ -196,6 +197,7 @@ const std::vector<Opener>& openers() {
       {"/aiToolStyle5", "models", "style5_model_button"},
       {"/aiToolStyle5", "templates", "template_panel_more"},
       {"/aiToolStyle5", "prompt editor", "style5_expand"},
+      {"/aiToolStyle5", "own picture's guide", "style5_any_image"},
       {"/account_manage", "delete account dialog", "account_delete"},
       {"/watermark_manage", "switch dialog", "watermark_switch"},
   };

@@ -252,6 +252,7 @@ void Style5MakeNowButton::paintEvent(QPaintEvent*) {
 
 Style5AnyImageCard::Style5AnyImageCard(AiToolStyle5Page& page, AiToolStyle5Logic& logic, QWidget* parent)
     : QWidget(parent), page_(page), logic_(logic) {
+  setObjectName(QStringLiteral("style5_any_image"));
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(logic_.state.anyImageName);
   setFixedSize(suPx(kStyle5AnyCardWidth), suPx(kStyle5AnyCardHeight));
