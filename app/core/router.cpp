@@ -20,8 +20,8 @@ Router* g_router = nullptr;
 // The dimmed area behind a sheet; a click outside the sheet asks to close it.
 class ModalMask final : public QWidget {
  public:
-  ModalMask(QWidget* parent, quint32 argb, std::function<void()> onOutsideClick)
-      : QWidget(parent), argb_(argb), onOutsideClick_(std::move(onOutsideClick)) {
+  ModalMask(QWidget* parent, std::function<quint32()> argb, std::function<void()> onOutsideClick)
+      : QWidget(parent), argb_(std::move(argb)), onOutsideClick_(std::move(onOutsideClick)) {
     setFocusPolicy(Qt::StrongFocus);
   }
   void setAmount(double amount) {
@@ -33,7 +33,7 @@ class ModalMask final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QColor c = QColor::fromRgba(argb_);
+    QColor c = QColor::fromRgba(argb_());
     c.setAlphaF(float(c.alphaF() * amount_));
     QPainter(this).fillRect(rect(), c);
   }
@@ -44,7 +44,7 @@ class ModalMask final : public QWidget {
   }
 
  private:
-  quint32 argb_;
+  std::function<quint32()> argb_;
   double amount_ = 0;
   std::function<void()> onOutsideClick_;
 };
@@ -282,7 +282,9 @@ Task<QVariant> Router::pushModal(std::function<QWidget*()> build, ModalOptions o
   }
 
   const RouteId id = route->id;
-  auto* mask = new ModalMask(host_, options.maskArgb, [this, id] {
+  std::function<quint32()> maskColour = options.maskArgbNow;
+  if (!maskColour) maskColour = [argb = options.maskArgb] { return argb; };
+  auto* mask = new ModalMask(host_, std::move(maskColour), [this, id] {
     Route* r = routeById(id);
     if (r && r->options.dismissible) removeRoute(id);
   });

@@ -106,6 +106,8 @@ struct ModalOptions {
   enum class Placement { bottom, center };
   bool dismissible = true;  // Esc, the mouse back button and a click on the mask close it
   quint32 maskArgb = 0x99000000;
+  // When given, the mask's colour at each paint instead (one that follows the theme).
+  std::function<quint32()> maskArgbNow;
   Placement placement = Placement::bottom;
   RouteArgs args;
   int durationMs = 0;           // 0: the routes' 260 ms

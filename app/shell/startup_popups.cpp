@@ -211,7 +211,8 @@ class LoadingRing final : public QWidget {
   }
 };
 
-// The picture: cover-fitted, corners rounded and clipped; a ring while it loads and the
+// The picture: whole inside its box (a promotion's heading is at its top: a cover fit would
+// cut it), centred, its own corners rounded and clipped; a ring while it loads and the
 // broken-picture glyph when it cannot be had. A click opens the jump address.
 class PopupPicture final : public QWidget {
  public:
@@ -240,12 +241,14 @@ class PopupPicture final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool shown = status_ == Status::shown && !image_.isNull();
+    const QRectF box = shown ? fittedRect(image_.size(), QRectF(rect()), BoxFit::contain) : QRectF(rect());
     QPainterPath shape;
     const double r = su(40);
-    shape.addRoundedRect(QRectF(rect()), r, r);
+    shape.addRoundedRect(box, r, r);
     p.setClipPath(shape);
-    if (status_ == Status::shown && !image_.isNull()) {
-      p.drawImage(fittedRect(image_.size(), QRectF(rect()), BoxFit::cover), image_);
+    if (shown) {
+      p.drawImage(box, image_);
     } else if (status_ == Status::failed) {
       const int glyph = suPx(200);
       const QPixmap broken =

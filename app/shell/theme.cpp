@@ -11,6 +11,7 @@
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
+#include "app/shell/theme_style.h"
 #include "app/state/events.h"
 #include "app/widgets/colors.h"
 
@@ -134,6 +135,7 @@ QPalette buildLightTheme() {
   p.setColor(QPalette::Highlight, kTextSelectionColor);
   p.setColor(QPalette::HighlightedText, text);
   p.setColor(QPalette::Link, kPrimaryColor);
+  p.setColor(QPalette::PlaceholderText, colorHintText.light);
   return p;
 }
 
@@ -146,11 +148,14 @@ QPalette buildDarkTheme() {
   p.setColor(QPalette::AlternateBase, page.lighter(130));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
     p.setColor(role, text);
+  // Without its own, a dark palette's hints keep the light one's black at half strength.
+  p.setColor(QPalette::PlaceholderText, colorHintText.dark);
   return p;
 }
 
 void applyThemePalette() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  installThemeStyle();
   QApplication::setPalette(isDarkTheme() ? buildDarkTheme() : buildLightTheme());
 }
 

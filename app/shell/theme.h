@@ -33,8 +33,9 @@ void setPlatformDarkReader(std::function<bool()> reader);
 bool platformPrefersDark();
 
 // The palettes of the two themes: the same primary and selection colours; the dark one has
-// the dark page background and light text.
+// the dark page background and light text; each its own hint grey.
 QPalette buildLightTheme();
 QPalette buildDarkTheme();
-// Gives the application the palette of the current dark flag.
+// Gives the application the palette of the current dark flag, and once the style that draws
+// the scroll bars in the theme's colours (theme_style.h).
 void applyThemePalette();

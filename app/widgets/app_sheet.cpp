@@ -11,6 +11,7 @@
 #include "app/core/router.h"
 #include "app/core/units.h"
 #include "app/widgets/drag_gesture.h"
+#include "app/widgets/themed_parts.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ QPainterPath topRoundedPath(QRectF r, double radius) {
 
 Task<QVariant> showAppSheet(QWidget* child) {
   ModalOptions options;
-  options.maskArgb = AppSheetFrame::barrierArgb();
+  options.maskArgbNow = &AppSheetFrame::barrierArgb;  // the theme's, also after a switch
   options.placement = ModalOptions::Placement::bottom;
   options.durationMs = 400;
   options.curve = Curve::cubic(0, 0, 0.58, 1);
@@ -44,6 +45,8 @@ quint32 AppSheetFrame::barrierArgb() { return isDarkTheme() ? kBarrierDark : kBa
 
 AppSheetFrame::AppSheetFrame(QWidget* child, QWidget* parent)
     : QWidget(parent), child_(child) {
+  // The content's window colour is the sheet's, for parts that paint what lies behind them.
+  followThemeColour(this, QPalette::Window, kBackground);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -54,6 +54,8 @@ class SheetFrame final : public QWidget {
       panel_ = new QWidget(this);
     else
       panel_ = new RoundedPanel(kPanelColor, su(wide ? 30 : 60), true, this);
+    // The content's window colour is the panel's, for parts that paint what lies behind them.
+    if (!o.transparent) followThemeColour(panel_, QPalette::Window, kPanelColor);
     panel_->setObjectName(QStringLiteral("sheet_panel"));
 
     scroll_ = new QScrollArea(panel_);

@@ -10,6 +10,7 @@
 #include <QtGui/QPixmap>
 #include <QtGui/QPixmapCache>
 #include <QtSvg/QSvgRenderer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -110,6 +111,16 @@ QPixmap builtinPicture(const QString& purpose, QSize size, const QColor& tint,
   pixmap.setDevicePixelRatio(dpr);
   QPixmapCache::insert(key, pixmap);
   return pixmap;
+}
+
+QPixmap builtinPictureInside(const QString& purpose, QSize box, const QColor& tint) {
+  const auto renderer = rendererFor(purpose);
+  if (!renderer || box.isEmpty()) return builtinPicture(purpose, box, tint);
+  const QSizeF own = renderer->viewBoxF().size().isEmpty() ? QSizeF(renderer->defaultSize())
+                                                           : renderer->viewBoxF().size();
+  const QSizeF fitted = own.scaled(QSizeF(box), Qt::KeepAspectRatio);
+  return builtinPicture(purpose, QSize(std::max(1, int(std::floor(fitted.width()))), std::max(1, int(std::floor(fitted.height())))),
+                        tint);
 }
 
 QByteArray builtinPictureData(const QString& purpose) {

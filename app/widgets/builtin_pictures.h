@@ -33,6 +33,11 @@ inline constexpr char swapPictures[] = "sora_swap";           // single colour, 
 QPixmap builtinPicture(const QString& purpose, QSize size = {}, const QColor& tint = {},
                        qreal devicePixelRatio = 0);
 
+// `purpose` drawn whole inside `box` (nothing cut): the largest picture of its own shape that
+// fits, so the result may be narrower or lower than the box. An unknown purpose gives the
+// transparent picture of the box.
+QPixmap builtinPictureInside(const QString& purpose, QSize box, const QColor& tint = {});
+
 // The stored picture (SVG text); empty for an unknown purpose.
 QByteArray builtinPictureData(const QString& purpose);
 bool hasBuiltinPicture(const QString& purpose);

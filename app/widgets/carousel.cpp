@@ -199,6 +199,12 @@ double Carousel::pageWidth() const {
   return width() * std::clamp(options_.viewportFraction, 0.05, 1.0);
 }
 
+double Carousel::pageHeight() const {
+  const CarouselDotStyle& s = options_.dots;
+  if (!s.belowPages || !options_.showDots || count() < 2) return height();
+  return std::max(0.0, height() - su(std::max(s.currentHeight, s.size)) - 2 * su(s.bottom));
+}
+
 void Carousel::setPos(double pos) {
   pos_ = pos;
   placeItems();
@@ -213,7 +219,7 @@ void Carousel::setPos(double pos) {
 
 void Carousel::placeItems() {
   const int n = count();
-  const double w = width(), h = height(), pw = pageWidth();
+  const double w = width(), h = pageHeight(), pw = pageWidth();
   const double f = std::clamp(options_.viewportFraction, 0.05, 1.0);
   for (int k = 0; k < n; ++k) {
     QWidget* item = items_[size_t(k)];

@@ -23,6 +23,9 @@ struct CarouselDotStyle {
   double size = 6;
   double gap = 6;
   double bottom = 10;
+  // In a strip of their own under the pages (`bottom` below them and as much above), the
+  // pages ending above it; else over the pages' lower edge.
+  bool belowPages = false;
   QColor current = QColor(255, 255, 255);
   QColor other = QColor(255, 255, 255, 153);  // 60 % white
 };
@@ -127,6 +130,8 @@ class Carousel : public QWidget {
   void setPos(double pos);
   int wrap(int i) const;
   double pageWidth() const;
+  // The pages' height: the carousel's, less the dots' strip when they lie below the pages.
+  double pageHeight() const;
 
   CarouselOptions options_;
   std::shared_ptr<CarouselController> controller_;

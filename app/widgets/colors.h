@@ -40,11 +40,17 @@ inline constexpr const char* kFontFallback[] = {"PingFang SC", "Heiti SC"};
 
 inline constexpr ColorPair colorPageBackground{argb(0xFFFFFFFF), argb(0xFF121212)};
 inline constexpr ColorPair colorBodyText{argb(0xFF222222), argb(0xFFEEEEEE)};
+// The grey of hints in empty fields.
+inline constexpr ColorPair colorHintText{argb(0xFF999999), argb(0xFF777777)};
 inline constexpr ColorPair colorWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
 // The light grey fills of boxes on a page (text boxes, empty picture places).
 inline constexpr ColorPair subtleFillColor{argb(0xFFEEEEEE), argb(0xFF3D3D3D)};
 // Cards and dialogs raised over the page.
 inline constexpr ColorPair colorCard{argb(0xFFFFFFFF), argb(0xFF2C2C2C)};
+// Scroll bars: a faint track and a handle, translucent so that they suit any panel behind.
+inline constexpr ColorPair colorScrollBarTrack{argb(0x0A000000), argb(0x0FFFFFFF)};
+inline constexpr ColorPair colorScrollBarHandle{argb(0x4D000000), argb(0x52FFFFFF)};
+inline constexpr ColorPair colorScrollBarHandleActive{argb(0x80000000), argb(0x8CFFFFFF)};
 
 // The thin grey lines and the grey panels of the tool pages, picked for the theme.
 QColor colorGreyLine();   // #DDDDDD light, #3D3D3D dark

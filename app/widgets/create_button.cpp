@@ -115,6 +115,7 @@ CreateButton::CreateButton(QWidget* parent, QString title, std::function<void()>
   column->addWidget(button_);
 
   tipsLabel_ = new QLabel(this);
+  tipsLabel_->setObjectName(QStringLiteral("create_button_tips"));
   tipsLabel_->setTextFormat(Qt::RichText);
   tipsLabel_->setFixedHeight(int(su(40)));
   tipsLabel_->setContentsMargins(0, int(su(8)), 0, 0);

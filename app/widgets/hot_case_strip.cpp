@@ -161,6 +161,7 @@ void HotCaseStrip::render() {
   cards_.clear();
   for (int i = 0; i < shown; ++i) {
     auto* card = new HotCaseCard(items.at(i), pageColour_, titleLines_, nullptr);
+    card->setObjectName(QStringLiteral("hot_case_card"));
     auto* overlay = new HotCaseCardOverlay(card);
     overlay->setGeometry(card->rect());
     overlay->raise();

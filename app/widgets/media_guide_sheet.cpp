@@ -25,7 +25,8 @@ constexpr double kMediaGuideGapSu = 30;
 constexpr double kMediaGuideTickSu = 40;
 constexpr double kMediaGuideButtonSu = 88;
 constexpr double kMediaGuideBelowSu = 20;
-constexpr QRgb kMediaGuideGreen = 0xFF22C55E;
+// Deep enough that the select button's white label reads on it (5:1).
+constexpr QRgb kMediaGuideGreen = 0xFF15803D;
 constexpr QRgb kMediaGuideRed = 0xFFFF4D4F;
 constexpr ColorPair kMediaGuideText{argb(0xFF222222), argb(0xFFEEEEEE)};
 
@@ -146,7 +147,8 @@ MediaGuideSheet::MediaGuideSheet(MediaGuideContent content, QWidget* parent) : Q
   f.setPixelSize(std::max(1, qRound(sp(30))));
   f.setBold(true);
   button_->setFont(f);
-  button_->setStyleSheet(QStringLiteral("QPushButton{background:#22C55E;color:white;border:none;border-radius:%1px;}")
+  button_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:%2px;}")
+                             .arg(QColor::fromRgba(kMediaGuideGreen).name())
                              .arg(qRound(su(kMediaGuideButtonSu) / 2)));
   connect(button_, &QPushButton::clicked, this, [this] {
     haptic();

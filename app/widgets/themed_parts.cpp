@@ -9,8 +9,10 @@
 #include <cmath>
 #include <utility>
 
+#include "app/core/event_bus.h"
 #include "app/core/text_cut.h"
 #include "app/core/units.h"
+#include "app/state/events.h"
 #include "app/widgets/builtin_pictures.h"
 
 namespace {
@@ -244,6 +246,80 @@ void RoundedPanel::paintEvent(QPaintEvent*) {
   path.lineTo(r.right() + 1, r.bottom() + 1);
   path.closeSubpath();
   p.drawPath(path);
+}
+
+// ---- Palette roles that follow the theme
+
+namespace {
+
+// Holds a widget's pair for one role and sets the role again on each theme switch; a child of
+// the widget, so it goes with it.
+class ThemeColourFollower final : public QObject {
+ public:
+  ThemeColourFollower(QWidget* w, QPalette::ColorRole role, ColorPair color)
+      : QObject(w), widget_(w), role_(role), color_(color) {
+    appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) { apply(); });
+  }
+  QPalette::ColorRole role() const { return role_; }
+  void setColor(ColorPair color) { color_ = color; }
+  void apply() {
+    QPalette pal = widget_->palette();
+    pal.setColor(role_, pickThemeColor(color_));
+    widget_->setPalette(pal);
+  }
+
+ private:
+  QWidget* widget_;
+  QPalette::ColorRole role_;
+  ColorPair color_;
+};
+
+}  // namespace
+
+void followThemeColour(QWidget* w, QPalette::ColorRole role, ColorPair color) {
+  ThemeColourFollower* follower = nullptr;
+  for (QObject* child : w->children())
+    if (auto* f = dynamic_cast<ThemeColourFollower*>(child); f && f->role() == role) follower = f;
+  if (follower)
+    follower->setColor(color);
+  else
+    follower = new ThemeColourFollower(w, role, color);
+  follower->apply();
+}
+
+void fillWithThemeColour(QWidget* w, ColorPair color) {
+  followThemeColour(w, QPalette::Window, color);
+  w->setAutoFillBackground(true);
+}
+
+namespace {
+
+// Holds a widget's style sheet maker and runs it again on each theme switch.
+class ThemeStyleSheetFollower final : public QObject {
+ public:
+  explicit ThemeStyleSheetFollower(QWidget* w) : QObject(w), widget_(w) {
+    appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) { apply(); });
+  }
+  void setBuild(std::function<QString()> build) { build_ = std::move(build); }
+  void apply() {
+    const QString sheet = build_ ? build_() : QString();
+    if (widget_->styleSheet() != sheet) widget_->setStyleSheet(sheet);
+  }
+
+ private:
+  QWidget* widget_;
+  std::function<QString()> build_;
+};
+
+}  // namespace
+
+void followThemeStyleSheet(QWidget* w, std::function<QString()> build) {
+  ThemeStyleSheetFollower* follower = nullptr;
+  for (QObject* child : w->children())
+    if (auto* f = dynamic_cast<ThemeStyleSheetFollower*>(child)) follower = f;
+  if (!follower) follower = new ThemeStyleSheetFollower(w);
+  follower->setBuild(std::move(build));
+  follower->apply();
 }
 
 // The header's moc output, compiled with this file rather than in a file of its own.

@@ -5,8 +5,10 @@
 #include <QtCore/QMarginsF>
 #include <QtCore/QString>
 #include <QtGui/QFont>
+#include <QtGui/QPalette>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
+#include <functional>
 
 #include "app/widgets/colors.h"
 
@@ -114,3 +116,12 @@ class RoundedPanel : public QWidget {
   bool topOnly_;
 };
 
+// Sets `w`'s palette role `role` to the pair's colour now and again after every theme switch:
+// a palette set once keeps the theme it was set in. A later call for the same role replaces
+// the pair.
+void followThemeColour(QWidget* w, QPalette::ColorRole role, ColorPair color);
+// `w` filled with the pair's colour (its window role, filled behind it), in every theme.
+void fillWithThemeColour(QWidget* w, ColorPair color);
+// `w`'s style sheet as `build` makes it now and again after every theme switch, for a sheet
+// that holds picked colours. A later call replaces `build`.
+void followThemeStyleSheet(QWidget* w, std::function<QString()> build);

@@ -7,6 +7,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtGui/QImage>
+#include <cstdlib>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
 
@@ -287,7 +288,7 @@ TEST_F(AddTest, PageControlsFollowThePictureAndTheFocus) {
 }
 
 TEST_F(AddTest, TheTutorialTurnsEveryThreeSeconds) {
-  auto* sheet = new AddTutorialSheet({"add_tutorial_q1_light", "add_tutorial_q2_light"},
+  auto* sheet = new AddTutorialSheet({"add_tutorial_q1", "add_tutorial_q2"},
                                      {"AI增加的效果不好？", "AI增加之后一点变化都没有？"}, window.get());
   sheet->resize(1200, 700);
   sheet->show();
@@ -303,6 +304,43 @@ TEST_F(AddTest, TheTutorialTurnsEveryThreeSeconds) {
   clock->advance(AddTutorialSheet::kTurnMs + AddTutorialSheet::kMoveMs + 32);
   settle(16);
   EXPECT_EQ(pager->currentIndex(), 0) << "it loops";
+  delete sheet;
+}
+
+// The tutorial shows each illustration whole (its own 640 x 400 shape, not cut to the page's)
+// and its page dots under the pictures, not over them, in a window as wide as the desktop's.
+TEST_F(AddTest, TheTutorialShowsItsPicturesWholeWithTheDotsBelowThem) {
+  window->resize(1200, 800);
+  auto* sheet = new AddTutorialSheet({"add_tutorial_q1", "add_tutorial_q2"},
+                                     {"AI增加的效果不好？", "AI增加之后一点变化都没有？"}, window.get());
+  sheet->resize(1200, sheet->sizeHint().height());
+  sheet->show();
+  settle(50);
+  Carousel* pager = sheet->pager();
+  QWidget* page = pager->item(pager->currentIndex());
+  ASSERT_TRUE(page);
+  const QImage shot = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect pageRect(page->mapTo(sheet, QPoint(0, 0)), page->size());
+  // The illustration: what is drawn under the question line, unlike the sheet behind it.
+  const QRgb behind = shot.pixel(pageRect.left() + 2, pageRect.bottom() - 2);
+  const int questionBottom = pageRect.top() + page->fontMetrics().height() * 2;
+  QRect drawn;
+  for (int y = questionBottom; y <= pageRect.bottom(); ++y)
+    for (int x = pageRect.left(); x <= pageRect.right(); ++x)
+      if (shot.pixel(x, y) != behind) drawn |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(drawn.isEmpty());
+  EXPECT_NEAR(double(drawn.width()) / drawn.height(), 640.0 / 400.0, 0.08)
+      << "the illustration is cut to " << drawn.width() << " x " << drawn.height();
+  // The dots (the accent blue) lie in a strip of the pager under the pages.
+  int dotPixels = 0;
+  const QRect pagerRect(pager->mapTo(sheet, QPoint(0, 0)), pager->size());
+  for (int y = pageRect.bottom() + 1; y <= pagerRect.bottom(); ++y)
+    for (int x = pagerRect.left(); x <= pagerRect.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - 0x19) < 10 && std::abs(c.green() - 0x73) < 10 && std::abs(c.blue() - 0xF9) < 10) ++dotPixels;
+    }
+  EXPECT_GT(dotPixels, 0) << "no page dots under the pages (the page ends at " << pageRect.bottom() << ", the pager at "
+                         << pagerRect.bottom() << ")";
   delete sheet;
 }
 

@@ -9,9 +9,12 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <atomic>
 
 #include "app/backend/dio_api.h"
+#include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -114,6 +117,39 @@ TEST_F(CustomDanceTest, TheConfigurationSetsTheLimitsAndExamplesAndTheCostShows)
   tab->logic()->chooseExampleImage(0);
   advance(50);
   EXPECT_EQ(tab->pictureBox()->picture()->size(), QSize(suPx(300 * 1.2), suPx(400 * 1.2)));
+}
+
+// The create bar floats over the tab's lower edge: scrolled to its end, the tab shows the upload
+// boxes and both example strips clear of it, in every window from the smallest the studio
+// allows to a wide one, empty and with a picture chosen (its frame is taller than the add box).
+TEST_F(CustomDanceTest, ScrolledToItsEndTheTabShowsEveryBoxAndExampleClearOfTheCreateBar) {
+  CustomDanceTab* tab = openCustom();
+  ASSERT_NE(tab, nullptr);
+  struct Size {
+    int w, h;
+  } sizes[] = {{990, 680}, {1200, 800}, {1920, 1080}};
+  for (const bool picture : {false, true}) {
+    if (picture) {
+      tab->logic()->chooseExampleImage(0);
+      advance(50);
+    }
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(QStringLiteral("%1 x %2%3").arg(size.w).arg(size.h).arg(picture ? ", a picture chosen" : "").toStdString());
+      resizeWindow(size.w, size.h);
+      QScrollBar* bar = tab->scrollArea()->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      advance(Clock::kFrameMs);
+      const QRect createBar = tab->createButton()->geometry();
+      QList<QWidget*> shown{tab->videoBox(), tab->pictureBox()};
+      for (UploadColumn* column : {tab->videoColumn(), tab->pictureColumn()})
+        for (int i = 0; i < column->exampleCount(); ++i) shown << column->exampleButton(i);
+      for (QWidget* w : shown) {
+        const QRect at(w->mapTo(tab, QPoint(0, 0)), w->size());
+        EXPECT_LE(at.bottom(), createBar.top()) << w->metaObject()->className() << " ends at " << at.bottom()
+                                                << ", the bar begins at " << createBar.top();
+      }
+    }
+  }
 }
 
 TEST_F(CustomDanceTest, ConfigurationsOfTheWrongKindKeepTheDefaultsTheyCannotRead) {

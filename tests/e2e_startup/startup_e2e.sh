@@ -222,14 +222,14 @@ shoot_until 3-image-popup 20 image_ready
 check "image popup: a dark mask (#$p, alpha 210 / 255) and no system popup card (#$c)" \
   sh -c "[ $(grey "$p") -lt 70 ] && [ $(far "$c" F5F5F7) -gt 4 ]"
 check "image popup: the upgrade waits for it" isnt logged popups 'checkVersion dialog'
-# Its round close button sits above the picture's top-right corner (the view is 32 units
-# wider on each side than the picture and the button is 60 units square at its top right).
+# Its round close button sits at the top right of the view, which is centred in the window,
+# min(window, 500) less 2 x 22 units wide, and 60 units above the picture (the picture shows
+# whole inside its box, so its own edges need not be the box's); the button is 60 units square.
 if [ "${#across[@]}" -gt 20 ] && [ "${#down[@]}" -gt 20 ]; then
-  right="${across[${#across[@]} - 1]}"
   top="${down[0]}"
-  read -r bx by <<<"$(awk -v s="$scale" -v r="$right" -v t="$top" \
-    'BEGIN{printf "%d %d", r + int(32*s+0.5) - int(30*s+0.5), t - int(60*s+0.5) + int(30*s+0.5)}')"
-  pass "image popup: picture's top right at $((right - x)),$((top - y)); close button at $((bx - x)),$((by - y))"
+  read -r bx by <<<"$(awk -v s="$scale" -v c="$cx" -v w="$cw" -v t="$top" \
+    'BEGIN{v=((w<500)?w:500) - 2*int(22*s+0.5); printf "%d %d", c + int(v/2) - int(30*s+0.5), t - int(60*s+0.5) + int(30*s+0.5)}')"
+  pass "image popup: picture's top at $((top - y)); close button at $((bx - x)),$((by - y))"
   click "$bx" "$by"
   wait_log popups 'NavLogic showImagePopup closed' 5 && pass "image popup: closed by its close button" ||
     fail "image popup: no 'NavLogic showImagePopup closed'"

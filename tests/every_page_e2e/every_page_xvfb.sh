@@ -22,17 +22,6 @@ poster="$bin/tavrin-backend-post"
 config="$dist/data/config.json"
 [ -f "$config" ] || config="$src/data/config.json"
 probe() { python3 "$here/every_page_probe.py" "$work/$1.ppm" "$x" "$y" "${@:2}"; }
-# snap <name>: the window's screen as PPM once two captures 0.3 s apart agree (at most 4 s).
-snap() {
-  local i
-  rm -f "$work/previous.xwd"
-  for i in $(seq 12); do
-    grab_root
-    still && break
-    sleep 0.3
-  done
-  convert "xwd:$work/root.xwd" -strip "$work/$1.ppm"
-}
 # post_lines <file>: each "<path> <JSON>" line posted by the signed client; its answers.
 post_lines() { "$poster" --port "$port" --config "$config" <"$1"; }
 

@@ -124,9 +124,9 @@ TEST_F(Style4E2e, APhotoAnOutfitAndAChangeRequestMakeAJob) {
     return QPoint(b.center().x(), b.top() + 3);
   };
   const QImage guideShot = screenshot(QStringLiteral("style4_03_outfit_guide"), [&](const QImage& s) {
-    return style4Near(s.pixelColor(buttonPoint()), QColor(0x22, 0xC5, 0x5E));
+    return style4Near(s.pixelColor(buttonPoint()), QColor(0x15, 0x80, 0x3D));
   });
-  EXPECT_TRUE(style4Near(guideShot.pixelColor(buttonPoint()), QColor(0x22, 0xC5, 0x5E))) << "the green select button";
+  EXPECT_TRUE(style4Near(guideShot.pixelColor(buttonPoint()), QColor(0x15, 0x80, 0x3D))) << "the green select button";
   openAnswers << photo(QStringLiteral("outfit.png"), 500, 500, QColor(0x33, 0x99, 0x55));
   click(guide->selectButton());
   ASSERT_TRUE(waitUntil([&] { return !logic->state.outfitImage.get().path.isEmpty(); }));

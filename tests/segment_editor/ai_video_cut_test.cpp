@@ -31,6 +31,8 @@
 #include "app/shell/keyboard_hook.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
+#include "app/shell/theme.h"
+#include "app/widgets/colors.h"
 #include "app/widgets/replace_check_dialog.h"
 #include "tests/backend/storyboard_studio.h"
 #include "tests/support/local_client.h"
@@ -399,6 +401,38 @@ TEST_F(AiVideoCutTest, CardsAreBuiltAsTheyScrollInAndKeepTheirEdits) {
   EXPECT_TRUE(page->logic()->state.segments->text[0].text.startsWith(QStringLiteral("改")) ||
               page->logic()->state.segments->text[0].text.endsWith(QStringLiteral("改")));
   EXPECT_EQ(page->segmentBox(0)->field()->toPlainText(), page->logic()->state.segments->text[0].text);
+}
+
+// A theme switch under the open editor recolours what it had picked: the page, the list and
+// the bottom bar behind the buttons, the labels and counters, and the text of a field in use.
+TEST_F(AiVideoCutTest, AThemeSwitchWhileOpenRecoloursTheEditor) {
+  applyThemeMode(QStringLiteral("light"));
+  AiVideoCutPage* page = openEditor(serverCut(QStringLiteral("标题"), QStringLiteral("春天来了。夏天也来了。")));
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->segmentBox(0));
+  QTest::mouseClick(page->segmentBox(0), Qt::LeftButton);
+  ASSERT_TRUE(page->segmentBox(0)->field());
+  auto* bar = page->findChild<QWidget*>(QStringLiteral("cut_bar"));
+  auto* content = page->findChild<QWidget*>(QStringLiteral("cut_content"));
+  auto* label = page->findChild<QLabel*>(QStringLiteral("cut_card_label"));
+  ASSERT_TRUE(bar && content && label);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "to dark" : "to light");
+    applyThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    QCoreApplication::processEvents();
+    const std::string pageColour = dark ? "#121212" : "#ffffff";
+    auto name = [](const QColor& c) { return c.name().toStdString(); };
+    const QImage shot = page->grab().toImage();
+    EXPECT_EQ(name(shot.pixelColor(bar->mapTo(page, QPoint(2, bar->height() / 2)))), pageColour) << "the bottom bar";
+    EXPECT_EQ(name(shot.pixelColor(content->mapTo(page, QPoint(2, content->height() - 2)) -
+                                   QPoint(0, page->body()->verticalScrollBar()->value()))),
+              pageColour)
+        << "the list";
+    EXPECT_EQ(name(shot.pixelColor(2, page->height() / 2)), pageColour) << "the page";
+    EXPECT_EQ(name(label->palette().color(QPalette::WindowText)), dark ? "#8e8e93" : "#999999");
+    EXPECT_EQ(name(page->titleCounter()->palette().color(QPalette::WindowText)), dark ? "#8e8e93" : "#999999");
+    EXPECT_EQ(name(page->segmentBox(0)->field()->palette().color(QPalette::Text)), dark ? "#ededed" : "#222222");
+  }
 }
 
 TEST_F(AiVideoCutTest, KeyboardInsetLengthensTheEndAndItsClosingEndsEditing) {

@@ -28,6 +28,7 @@
 #include "app/shell/app_root.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
+#include "app/shell/theme.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/option_row.h"
@@ -80,6 +81,18 @@ class SegmentEditorE2e : public StudioHarness {
     installAiVideoCutPage();
     installVideoDetailPage();
   }
+  // The studio with the privacy agreed and the day's examples seen, the form opened from its
+  // create card and `text` typed into it.
+  AVTCPage* openFormWithText(const QString& text) {
+    prefs().setBool(kAiPrivacyAgreedKey, true);
+    prefs().setText("AI_VIDEO_TEMPLATE", QStringLiteral("{\"text2video\":\"%1\"}").arg(QDate::currentDate().toString("yyyy-MM-dd")));
+    startStudio();
+    AVTCPage* form = openFromCreateHome();
+    if (!form) return nullptr;
+    click(form->textField());
+    type(text);
+    return waitUntil([&] { return form->logic()->state.postData->text.contains(text); }) ? form : nullptr;
+  }
   AVTCPage* openFromCreateHome() {
     if (!clickCreateCard(QStringLiteral("text2video"))) return nullptr;
     AVTCPage* page = nullptr;
@@ -112,14 +125,8 @@ class SegmentEditorE2e : public StudioHarness {
 };
 
 TEST_F(SegmentEditorE2e, FlaggedWordReplacedThenSubmittedToTheDetailPage) {
-  prefs().setBool(kAiPrivacyAgreedKey, true);
-  prefs().setText("AI_VIDEO_TEMPLATE", QStringLiteral("{\"text2video\":\"%1\"}").arg(QDate::currentDate().toString("yyyy-MM-dd")));
-  startStudio();
-  AVTCPage* form = openFromCreateHome();
+  AVTCPage* form = openFormWithText(QStringLiteral("这是最好的一天。我们去看最好的花。"));
   ASSERT_TRUE(form);
-  click(form->textField());
-  type(QStringLiteral("这是最好的一天。我们去看最好的花。"));
-  ASSERT_TRUE(waitUntil([&] { return form->logic()->state.postData->text.contains(QStringLiteral("花")); }));
   chooseIn<SheetSelectSpeakerList>(form->speakerRow(), QStringLiteral("云希"));
   ASSERT_TRUE(waitUntil([&] { return form->logic()->state.postData->commentator_id == QLatin1String("c2"); }));
   chooseIn<SheetSelectBgmList>(form->bgmRow(), QStringLiteral("安静"));
@@ -202,6 +209,29 @@ TEST_F(SegmentEditorE2e, FlaggedWordReplacedThenSubmittedToTheDetailPage) {
   EXPECT_FALSE(router()->stackNames().contains(QStringLiteral("/aiVideoTextCreate")));
   const QImage shown = screenshot(QStringLiteral("cut_07_detail"), [&](const QImage& s) { return inked(s, inWindow(detail)) > 500; });
   EXPECT_GT(inked(shown, inWindow(detail)), 500);
+}
+
+// The theme changes while the editor is open (as the settings' dark mode or the system's does):
+// the page, the bar behind its buttons and the cards take the new theme, light to dark and back.
+TEST_F(SegmentEditorE2e, TheOpenEditorTakesAThemeSwitchedUnderIt) {
+  saveThemeSetting(QStringLiteral("light"));
+  AVTCPage* form = openFormWithText(QStringLiteral("春天来了。花开了。"));
+  ASSERT_TRUE(form);
+  click(form->createBar()->findChild<QPushButton*>());
+  AiVideoCutPage* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (page = topPage<AiVideoCutPage>()) != nullptr && page->segmentBox(0); }, 15000));
+  QWidget* bar = page->findChild<QWidget*>(QStringLiteral("cut_bar"));
+  ASSERT_TRUE(bar);
+  const QPoint inBar = inWindow(bar).topLeft() + QPoint(4, bar->height() / 2);
+  for (const bool dark : {false, true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    saveThemeSetting(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    applyThemeMode();
+    const QColor want = dark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white);
+    const QImage shown = screenshot(dark ? QStringLiteral("cut_08_switched_dark") : QStringLiteral("cut_09_switched_light"),
+                                    [&](const QImage& s) { return s.pixelColor(inBar) == want; });
+    EXPECT_EQ(shown.pixelColor(inBar).name().toStdString(), want.name().toStdString()) << "the bar behind the buttons";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,15 @@
 #include <QtCore/QLocale>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QTextEdit>
+#include <cmath>
+#include <memory>
 
 #include "app/core/clock.h"
 #include "app/core/event_bus.h"
@@ -101,6 +110,95 @@ TEST_F(ThemeTest, DesktopSettingsTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(desktopTextsPreferDark(c.scheme, c.gtkTheme, c.env, c.kde), c.dark);
+  }
+}
+
+double meanLuminance(const QImage& img) {
+  double sum = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      sum += 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+    }
+  return sum / std::max(1, img.width() * img.height());
+}
+
+// The platform's own style draws light bars whatever the palette (as Windows' native style
+// does; the "Windows" style stands in for it here): every kind of scroll bar the pages show
+// takes the theme's colours, when built in a theme and when the theme changes under it.
+TEST_F(ThemeTest, ScrollBarsTakeTheThemesColoursWhateverThePlatformStyle) {
+  const QString before = QApplication::style()->name();
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+  applyThemePalette();
+  struct Kind {
+    const char* name;
+    std::function<std::pair<QWidget*, QScrollBar*>()> build;
+  } kinds[] = {
+      {"scroll area", [] {
+         auto* a = new QScrollArea;
+         auto* c = new QWidget;
+         c->setMinimumSize(200, 2000);
+         a->setWidget(c);
+         return std::pair<QWidget*, QScrollBar*>(a, a->verticalScrollBar());
+       }},
+      {"text edit", [] {
+         auto* e = new QTextEdit;
+         e->setPlainText(QString(QStringLiteral("line\n")).repeated(200));
+         return std::pair<QWidget*, QScrollBar*>(e, e->verticalScrollBar());
+       }},
+      {"plain text edit", [] {
+         auto* e = new QPlainTextEdit;
+         e->setPlainText(QString(QStringLiteral("line\n")).repeated(200));
+         return std::pair<QWidget*, QScrollBar*>(e, e->verticalScrollBar());
+       }},
+      {"sideways bar of its own", [] {
+         auto* b = new QScrollBar(Qt::Horizontal);
+         b->setRange(0, 1000);
+         b->setPageStep(100);
+         return std::pair<QWidget*, QScrollBar*>(b, b);
+       }},
+  };
+  for (const Kind& k : kinds) {
+    for (const bool startDark : {true, false}) {
+      SCOPED_TRACE(std::string(k.name) + (startDark ? ", built dark" : ", built light"));
+      applyThemeMode(startDark ? QStringLiteral("dark") : QStringLiteral("light"));
+      auto [w, bar] = k.build();
+      std::unique_ptr<QWidget> owner(w);
+      w->resize(300, 300);
+      w->show();
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(bar->isVisible());
+      for (const bool dark : {startDark, !startDark}) {
+        applyThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QCoreApplication::processEvents();
+        // Over the page, as a page's bar stands.
+        QImage shot(bar->size(), QImage::Format_RGB32);
+        shot.fill(pickThemeColor(colorPageBackground));
+        bar->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        const double l = meanLuminance(shot);
+        if (dark)
+          EXPECT_LT(l, 0.15) << "a light bar in the dark theme";
+        else
+          EXPECT_GT(l, 0.6) << "a dark bar in the light theme";
+      }
+    }
+  }
+  QApplication::setStyle(QStyleFactory::create(before));
+  applyThemePalette();
+}
+
+// An empty field's hint takes the theme's hint grey, also in a field shown before the switch
+// (a palette without its own hint colour derives a black one, unreadable on dark fields).
+TEST_F(ThemeTest, HintsInEmptyFieldsTakeTheThemesGrey) {
+  QLineEdit field;
+  field.setPlaceholderText(QStringLiteral("请输入"));
+  field.show();
+  for (const bool dark : {true, false, true}) {
+    applyThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText).name().toStdString(),
+              pickThemeColor(colorHintText).name().toStdString())
+        << (dark ? "dark" : "light");
   }
 }
 

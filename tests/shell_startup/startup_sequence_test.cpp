@@ -353,6 +353,41 @@ TEST_F(ImagePopupTest, ShowsThePictureAndOpensOnlyWebAddresses) {
   }
 }
 
+// The canned promotion (600 x 720, its heading in white near the top) shows whole in its
+// wider box: nothing of the heading is cut, and the drawn picture keeps the file's shape.
+TEST_F(ImagePopupTest, ThePictureShowsWholeWithItsHeading) {
+  const QJsonObject popup = cannedPopups(backend).value("image_popup").toObject();
+  Overlay o = showImagePopupOverlay(popup.value("image_url").toString(), QString(), [] {});
+  QWidget* picture = o.content()->findChild<QWidget*>(QStringLiteral("image_popup_picture"));
+  ASSERT_NE(picture, nullptr);
+  QImage shot;
+  ASSERT_TRUE(pumpUntil([&] {
+    settle(16);
+    shot = shotOf(picture);
+    const QColor low = shot.pixelColor(shot.width() / 2, shot.height() * 95 / 100);
+    return low.blue() > 120 && low.red() < 100;  // the promotion's deep blue: loaded
+  }));
+  // What the grab shows where the popup draws nothing: the top left corner, outside the
+  // rounded picture whatever its fit.
+  const QRgb nothing = shot.pixel(0, 0);
+  auto white = [](const QColor& c) { return c.red() > 250 && c.green() > 250 && c.blue() > 250; };
+  auto drawnHere = [&](const QColor& c) {
+    return std::abs(c.red() - qRed(nothing)) + std::abs(c.green() - qGreen(nothing)) + std::abs(c.blue() - qBlue(nothing)) > 24;
+  };
+  int firstWhiteRow = -1;
+  QRect drawn;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (drawnHere(c)) drawn |= QRect(x, y, 1, 1);
+      if (firstWhiteRow < 0 && white(c)) firstWhiteRow = y;
+    }
+  EXPECT_GT(firstWhiteRow, shot.height() * 3 / 100) << "the heading touches the top edge (row " << firstWhiteRow << "): it is cut";
+  EXPECT_NEAR(double(drawn.width()) / drawn.height(), 600.0 / 720.0, 0.05)
+      << "drawn " << drawn.width() << " x " << drawn.height() << " in a box of " << shot.width() << " x " << shot.height();
+  o.close();
+}
+
 TEST_F(ImagePopupTest, APictureThatCannotLoadShowsTheGlyphAndStillCloses) {
   int closed = 0;
   Overlay o = showImagePopupOverlay(QString::fromStdString(backend.baseUrl()) + "static/popup/none.png",

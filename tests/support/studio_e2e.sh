@@ -67,6 +67,17 @@ still() {
   return 1
 }
 settled() { grab_root && still; }
+# snap <name>: the window's screen as PPM once two captures 0.3 s apart agree (at most 4 s).
+snap() {
+  local i
+  rm -f "$work/previous.xwd"
+  for i in $(seq 12); do
+    grab_root
+    still && break
+    sleep 0.3
+  done
+  convert "xwd:$work/root.xwd" -strip "$work/$1.ppm"
+}
 # shot <name>: a still screen as PNG (the window only when shot_window_only is 1) and as PPM
 # (the whole screen) for the probes.
 shot_window_only=0

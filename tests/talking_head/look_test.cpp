@@ -69,10 +69,17 @@ TEST_F(SheetLookTest, RingsAndButtons) {
     QWidget* ring = progress->ring();
     EXPECT_TRUE(near(at(image, ring, onRing(ring, stroke, 25), window.get()), QColor(0x1973F9)));
     EXPECT_TRUE(near(at(image, ring, onRing(ring, stroke, 270), window.get()), QColor(dark ? 0x555555 : 0xEEEEEE)));
+    // The ring's square corners show the sheet beside it, not a square of another colour.
+    const QColor sheetColour = at(image, ring, QPointF(-su(40), ring->height() / 2.0), window.get());
+    EXPECT_TRUE(near(sheetColour, QColor(dark ? 0x2C2C2C : 0xFFFFFF))) << sheetColour.name().toStdString();
+    EXPECT_TRUE(near(at(image, ring, QPointF(2, 2), window.get()), sheetColour))
+        << "running: " << at(image, ring, QPointF(2, 2), window.get()).name().toStdString();
     finished = true;
     step(3000 + 800);
     image = shot("progress_done_" + theme);
     EXPECT_TRUE(near(at(image, ring, onRing(ring, su(40), 270), window.get()), QColor(0x29C77B)));
+    EXPECT_TRUE(near(at(image, ring, QPointF(2, 2), window.get()), sheetColour))
+        << "done: " << at(image, ring, QPointF(2, 2), window.get()).name().toStdString();
     step(2000);
     ASSERT_TRUE(progressResult.isDone());
     step(400);

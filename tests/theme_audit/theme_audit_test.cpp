@@ -1,73 +1,231 @@
 // Every screen readable and whole in both themes. Each route of the table is opened in the
-// studio's own root (every feature's page is linked), in the light and the dark theme, reached
-// both by starting in it and by switching to it with the page open, at 1200 x 800 and
-// 1920 x 1080. On the window's rendered pixels each visible text is measured against what is
-// painted behind it (WCAG contrast: 4.5, or 3 for text of 18 px and more), and each widget is
-// checked to lie whole inside its parent unless the parent scrolls it. The findings are printed
-// as a table; the case fails on any finding that is not listed below as a screen's own choice.
+// studio's own root (every feature's page is linked) with the module record its create card
+// gives it, in the light and the dark theme, reached both by starting in it and by switching
+// to it with the page open, at 1200 x 800 and 1920 x 1080; so are the sheets and dialogs that
+// a first screen opens (kOpeners). On the window's rendered pixels each visible text, also one
+// a widget paints itself, is measured against what is painted behind it (WCAG contrast: 4.5,
+// or 3 for text of 18 px and more); each widget is checked to lie whole inside its parent and
+// clear of a sibling drawn over it, unless its list scrolls it clear; each scroll bar to take
+// the theme's colours; and a screen switched to a theme against the same screen started in it
+// (colours left from the other theme). The findings are printed as a table; the case fails on
+// any finding that is not listed below as a screen's own choice.
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextFrame>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTextEdit>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <vector>
 
+#include "app/core/clock.h"
 #include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
 #include "app/features/image_tools/canvas_tool_bar.h"
 #include "app/features/image_tools/erasure_page.h"
+#include "app/features/lipsync_dance/ai_video_show_page.h"
+#include "app/features/lipsync_dance/custom_dance_tab.h"
 #include "app/features/storyboard/avtc_page.h"
 #include "app/features/storyboard/sheet_ss.h"
+#include "app/features/talking_head/audio_progress_sheet.h"
 #include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/features/inspiration/create_home_page.h"
 #include "app/shell/app_root.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/dex_page.h"
+#include "app/shell/startup_popups.h"
 #include "app/shell/theme.h"
 #include "app/state/works_records.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/image_chooser.h"
+#include "app/widgets/looping_animations.h"
+#include "app/widgets/pulse_rings.h"
 #include "app/widgets/refresh_list.h"
+#include "app/widgets/sparkle_compare_view.h"
+#include "app/widgets/themed_parts.h"
+#include "app/widgets/video_frame_surface.h"
 #include "tests/support/studio_harness.h"
+#include "tests/theme_audit/theme_probe.h"
 
 namespace {
 
 using studio_e2e::StudioHarness;
+using namespace theme_probe;
 
 // Routes the audit does not open by themselves: the start-up screens (the studio passes them on
 // its way to "/nav", which the audit opens), and pages that only show a remote web page.
 const QSet<QString> kNotOpened = {"/splash", "/guide", "/nav", "/webview"};
-// Routes that show a record handed to them (a work, a task, a song, a writing tool): opened
-// without one they go back or show an empty frame, which says nothing about their colours.
-const QSet<QString> kNeedArguments = {"/toolEntry", "/aiVideoModify", "/aiMusicDetail", "/xingtuTaskDetail",
-                                      "/aiVideoDetail", "/aiToolDetail", "/paintDetail"};
+// Routes that show a record handed to them (a work, a task, a song, a writing tool, a chat's
+// bot): opened without one they go back or show an empty frame, which says nothing about
+// their colours.
+const QSet<QString> kNeedArguments = {"/toolEntry",   "/aiVideoModify", "/aiMusicDetail", "/xingtuTaskDetail",
+                                      "/aiVideoDetail", "/aiToolDetail", "/paintDetail",   "/chat",
+                                      "/toolGenerate"};
 
-// A finding a screen shows on purpose: (route, widget's object name or class, kind).
+// The module each creation route is opened with: the one of the create tab's card that opens it
+// (the page's first screen depends on it; opened without one a page goes back or stays empty).
+const std::pair<const char*, const char*> kRouteModules[] = {
+    {"/paintCreate", "text2image"},           {"/aiMusicCreate", "music_lyrics"},
+    {"/aiVideoOralCreate", "lips_image"},     {"/aiVideoImageAiVideo", "sora"},
+    {"/aiVideoImageAiDaihuo", "sora_daihuo"}, {"/aiVideoImageAiMendian", "sora_mendian"},
+    {"/aiVideoDuanju", "sora_dongmanduanju"}, {"/aiVideoTextAiVideo", "sora_text2video"},
+    {"/aiVideoImageAiEffect", "sora_image2effect"}, {"/aiToolErasure", "play_inpaint"},
+    {"/aiToolRemoveBg", "play_remove_bg"},    {"/aiToolHiresFix", "play_photo_enhance"},
+    {"/aiToolOldPhoto", "play_photo_repair"}, {"/aiToolOutPaint", "play_outpaint"},
+    {"/aiToolStyle1", "play_common_1"},       {"/aiToolAdd", "play_image_add"},
+    {"/aiToolStyle4", "play_common_4"},       {"/aiToolStyle5", "play_common_5"},
+    {"/aiVideoExtract", "audio2text_shipin"}, {"/aiVideoTextCreate", "videomix"},
+    {"/aiVideoLipSync", "lips_sync"},         {"/aiVideoShow", "video_dance"},
+};
+
+// A sheet, a dialog or an inner view that a first screen opens, and how: a click on the first
+// shown widget of that object name on the page, or, where no click reaches it offscreen (a
+// popup the start-up sequence opens, a sheet at the end of a job), a call. `view` marks an
+// inner tab of the page rather than a layer over it. Each is measured at one window size
+// (alternately the small and the wide one down the table), which keeps the audit's time;
+// THEME_AUDIT_SHEETS_BOTH_SIZES measures every one at both.
+struct Opener {
+  const char* route;  // "/nav": the frame
+  const char* name;   // the findings' route column reads "<route> <name>"
+  const char* click;
+  std::function<void(QWidget* page)> call = {};
+  bool view = false;
+  // What it waits for after it opened (its content loaded, its next view); nothing: its
+  // first render.
+  std::function<bool(QWidget* page)> ready = {};
+};
+
+// The answers the progress sheets of the table poll.
+Task<std::optional<TaskResult>> runningAnswer() { co_return TaskResult(TaskStatus::running); }
+Task<std::optional<TaskResult>> failedAnswer() { co_return TaskResult(TaskStatus::failed); }
+
+QString backendBase;
+QString promoAddress() { return backendBase + QStringLiteral("static/popup/promo.png"); }
+
+const std::vector<Opener>& openers() {
+  static const std::vector<Opener> table = {
+      {"/nav", "image popup", nullptr, [](QWidget*) { showImagePopupOverlay(promoAddress(), QString(), [] {}); },
+       false,
+       [](QWidget*) {
+         // Loaded: the picture's ring has gone.
+         for (const Overlay& o : overlayHost()->openOverlays())
+           if (QWidget* picture = o.content() ? o.content()->findChild<QWidget*>(QStringLiteral("image_popup_picture")) : nullptr)
+             return std::none_of(picture->children().cbegin(), picture->children().cend(), [](QObject* c) {
+               auto* w = qobject_cast<QWidget*>(c);
+               return w && w->isVisible();
+             });
+         return false;
+       }},
+      {"/nav", "compliance sheet", nullptr, [](QWidget*) { showComplianceSheet(); }},
+      {"/nav", "chat settings", "chat_home_settings"},
+      {"/nav", "platform link dialog", "chat_home_platform"},
+      {"/paintCreate", "hot case", "hot_case_card"},
+      {"/aiVideoImageAiVideo", "hot case", "hot_case_card"},
+      {"/aiVideoTextAiVideo", "hot case", "hot_case_card"},
+      {"/aiVideoTextAiVideo", "argument sheet", "sora_arg_cell"},
+      {"/aiVideoImageAiEffect", "hot case", "hot_case_card"},
+      {"/aiVideoDuanju", "hot case", "hot_case_card"},
+      {"/aiVideoDuanju", "AI writing", "sora_ai_writing"},
+      {"/aiVideoImageAiDaihuo", "AI writing", "sora_ai_writing"},
+      {"/aiVideoImageAiMendian", "hot case", "hot_case_card"},
+      {"/aiVideoTextCreate", "AI writing", "avtc_ai_writing"},
+      {"/aiVideoTextCreate", "style sheet", nullptr,
+       [](QWidget* page) { static_cast<AVTCPage*>(page)->openStyleSheet(); }},
+      {"/aiVideoCut", "replace", "cut_replace"},
+      {"/aiVideoImageCreate", "music sheet", "bgm_row"},
+      {"/aiVideoImageCreate", "picture switch sheet", "switch_row"},
+      {"/aiVideoShow", "demo video", "dance_template_demo"},
+      // The custom tab with its upload columns and example strips, once its configuration is in.
+      {"/aiVideoShow", "custom tab", nullptr, [](QWidget* page) { static_cast<AiVideoShowPage*>(page)->onTabChanged(1); },
+       true,
+       [](QWidget* page) {
+         CustomDanceTab* tab = static_cast<AiVideoShowPage*>(page)->customTab();
+         return tab && tab->uploadSection()->isVisible();
+       }},
+      {"/aiVideoShowCreateTemplate", "picture guide", "dance_template_own_picture"},
+      {"/aiVideoModifyFootage", "prompt sheet", "footage_prompt_modify"},
+      {"/aiVideoOralCreate", "pick sheet", "oral_upload_box"},
+      {"/aiVideoOralSystem", "AI writing", "oral_ai_writing"},
+      {"/aiVideoOralSystem", "audio progress sheet", nullptr,
+       [](QWidget*) {
+         showAudioProgressSheet(new AudioProgressSheet(AudioProgressTexts::of(QStringLiteral("aivideo_oral_system_sheet")),
+                                                       std::nullopt, [] { return runningAnswer(); }));
+       }},
+      {"/aiVideoOralRemake", "clone tips", "oral_clone_link"},
+      {"/aiVideoOralRemake", "failed audio sheet", nullptr,
+       [](QWidget*) {
+         showAudioProgressSheet(new AudioProgressSheet(AudioProgressTexts::of(QStringLiteral("aivideo_oral_remake_sheet")),
+                                                       std::nullopt, [] { return failedAnswer(); }));
+       },
+       false,
+       [](QWidget*) {
+         QWidget* top = router().top().widget;
+         AudioProgressSheet* sheet = top ? findWidget<AudioProgressSheet>(top) : nullptr;
+         return sheet && sheet->result().status == TaskStatus::failed;  // its first check has answered
+       }},
+      {"/aiVideoOralRecord", "AI writing", "oral_ai_writing"},
+      {"/aiVideoOralRecord", "recording sheet", "oral_continue"},
+      {"/aiVideoLipSyncCustom", "demo video", "custom_lipsync_demo"},
+      {"/aiToolAdd", "tutorial", "add_tutorial_button"},
+      {"/aiToolAdd", "templates", "template_panel_more"},
+      {"/aiToolStyle4", "templates", "template_panel_more"},
+      {"/aiToolStyle4", "outfit sheet", "style4_outfit_card"},
+      {"/aiToolStyle5", "models", "style5_model_button"},
+      {"/aiToolStyle5", "templates", "template_panel_more"},
+      {"/aiToolStyle5", "prompt editor", "style5_expand"},
+      {"/aiToolStyle5", "own picture's guide", "style5_any_image"},
+      {"/account_manage", "delete account dialog", "account_delete"},
+      {"/watermark_manage", "switch dialog", "watermark_switch"},
+  };
+  return table;
+}
+
+// A finding a screen shows on purpose: (route, a widget's object name or class on the
+// finding's path, kind, and, when given, a text its detail holds).
 struct Allowed {
-  const char* route;  // "*": every route
-  const char* widget;
+  const char* route;   // "*": every route
+  const char* widget;  // "*": any
   const char* kind;
   const char* why;
+  const char* detail = nullptr;
 };
 const Allowed kAllowed[] = {
     // Submit buttons drawn pale until the form is complete: a disabled look on an enabled button.
     {"*", "oral_submit", "contrast", "a disabled look"},
+    {"*", "tool_detail_clear_btn", "contrast", "the clear action is drawn muted while there is nothing to clear"},
+    {"/nav#0", "activity_banner_text", "painted contrast", "the banner's colours come from the back end's profile"},
+    {"*", "inspire_card_overlay", "painted contrast", "a card's title band takes its picture's average colour"},
+    {"*", "works_tip_line", "painted contrast", "the tip's number takes the back end's colour"},
+    {"*", "*", "painted contrast", "the product's wordmark on a card still generating: a logo", "\"Tavrin\""},
+    {"/aiToolHiresFix", "create_button_tips", "contrast",
+     "the credits line lies over the sample picture, which runs under the create bar"},
+    {"/nav#2", "-", "not recoloured", "the feed is dealt afresh when the theme changes"},
+    {"/aiVideoOralHistory", "-", "not recoloured",
+     "the local back end fails the list's second page once: the first run shows a page less"},
 };
 
 // Text colours the screens' own descriptions give for notes and accents, below 4.5:1 on white
@@ -88,7 +246,9 @@ const NamedInk kNamedInks[] = {
     {0xFFFBA238, "a dubbing kind's tag colour"},
     {0xFF9673FF, "a dubbing kind's tag colour"},
     {0xFFAAAAAA, "the settings' version note grey"},
+    {0xFF777777, "the dark theme's grey of notes and hints"},
 };
+
 
 const char* namedInk(QRgb ink, QRgb background) {
   auto near = [](QRgb a, QRgb b) {
@@ -97,19 +257,6 @@ const char* namedInk(QRgb ink, QRgb background) {
   for (const NamedInk& n : kNamedInks)
     if (near(ink, n.colour) || near(background, n.colour)) return n.why;
   return nullptr;
-}
-
-double luminance(QRgb c) {
-  auto lin = [](int v) {
-    const double s = v / 255.0;
-    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
-}
-
-double contrast(QRgb a, QRgb b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 struct Finding {
@@ -132,6 +279,41 @@ QString widgetPath(const QWidget* w, const QWidget* top) {
   for (const QWidget* p = w->parentWidget(); p && p != top && parts.size() < 3; p = p->parentWidget())
     if (!p->objectName().isEmpty()) parts.prepend(p->objectName());
   return parts.join(QLatin1Char('/'));
+}
+
+// Widgets whose picture changes by itself (turning banners, players, spinners, a compare
+// slider that sweeps): left out when renders are compared.
+bool isMoving(const QWidget* w) {
+  return dynamic_cast<const Carousel*>(w) || dynamic_cast<const SparkleCompareView*>(w) ||
+         dynamic_cast<const VideoFrameSurface*>(w) || dynamic_cast<const PulseRings*>(w) ||
+         dynamic_cast<const SpinningView*>(w) || dynamic_cast<const PulsingView*>(w) ||
+         dynamic_cast<const SwayingView*>(w);
+}
+
+// Where `w` shows its text, or its whole rectangle: a label's text takes only part of it, a
+// field's its view inside its padding.
+QRect contentRect(const QWidget* w) {
+  // A text field's document keeps its margins clear of the marks laid over the field.
+  if (auto* edit = qobject_cast<const QTextEdit*>(w)) {
+    const QTextFrameFormat f = edit->document()->rootFrame()->frameFormat();
+    return edit->viewport()->geometry().adjusted(int(f.leftMargin()), int(f.topMargin()), -int(f.rightMargin()),
+                                                 -int(f.bottomMargin()));
+  }
+  if (auto* area = qobject_cast<const QAbstractScrollArea*>(w)) return area->viewport()->geometry();
+  if (auto* label = qobject_cast<const QLabel*>(w); label && !label->text().isEmpty() && !label->wordWrap() &&
+                                                   label->textFormat() != Qt::RichText)
+    return label->style()->itemTextRect(label->fontMetrics(), label->contentsRect(), int(label->alignment()),
+                                        label->isEnabled(), label->text()) &
+           label->rect();
+  return w->rect();
+}
+
+// Whether `w` is drawn faded (an opacity effect below full on it or an ancestor): a fade in or
+// out, or a mark kept out of sight until it is wanted.
+bool faded(const QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* e = qobject_cast<const QGraphicsOpacityEffect*>(w->graphicsEffect()); e && e->opacity() < 0.99) return true;
+  return false;
 }
 
 // The text a widget shows, and whether it is one the contrast rule excuses.
@@ -169,6 +351,7 @@ ShownText shownText(const QWidget* w) {
   }
   t.text = t.text.trimmed();
   if (!w->isEnabled()) t.excused = QStringLiteral("disabled");
+  if (faded(w)) t.excused = QStringLiteral("faded");
   // The canvas tools draw a button they cannot use yet at a third of its strength.
   if (auto* b = dynamic_cast<const CanvasIconButton*>(w); b && b->drawnOpacity() < 1) t.excused = QStringLiteral("disabled");
   const QFont f = w->font();
@@ -176,34 +359,17 @@ ShownText shownText(const QWidget* w) {
   return t;
 }
 
-// The contrast of the ink in `area` against its most common colour; 0 when the area is not one
-// colour behind the text (a picture, a gradient): nothing to measure.
-double inkContrast(const QImage& img, const QRect& area, QRgb* background, QRgb* ink) {
-  QHash<QRgb, int> counts;
-  const QRect r = area.intersected(img.rect());
-  if (r.width() < 2 || r.height() < 2) return 0;
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = r.left(); x <= r.right(); ++x) ++counts[line[x] | 0xFF000000u];
-  }
-  QRgb bg = 0;
-  int most = 0;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    if (it.value() > most) most = it.value(), bg = it.key();
-  const int total = r.width() * r.height();
-  if (most * 10 < total * 4) return 0;
-  // The ink: the colour farthest from the background among those drawn a few times (the core
-  // of the strokes; single antialiased pixels are not the text's colour).
-  double best = 1;
-  QRgb inkColour = bg;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-    if (it.value() < 3) continue;
-    const double c = contrast(it.key(), bg);
-    if (c > best) best = c, inkColour = it.key();
-  }
-  *background = bg;
-  *ink = inkColour;
-  return best;
+// Widgets whose text the Qt classes draw (measured on their ink above); the rest are asked
+// for the texts their own paint events draw.
+bool drawsQtText(const QWidget* w) {
+  // A field's view draws its text and hint: measured as the field's (a hint is excused).
+  if (auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget()); area && area->viewport() == w &&
+                                                                              (qobject_cast<const QTextEdit*>(area) ||
+                                                                               qobject_cast<const QPlainTextEdit*>(area)))
+    return true;
+  return qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+         qobject_cast<const QPlainTextEdit*>(w) ||
+         (qobject_cast<const QAbstractButton*>(w) && !static_cast<const QAbstractButton*>(w)->text().isEmpty());
 }
 
 // Whether `w` is moved by a scroll area (its content, or inside it), or is a scroll area's part.
@@ -214,9 +380,69 @@ bool scrolled(const QWidget* w) {
   return false;
 }
 
+// `w`'s rectangle in `top`'s coordinates, cut to each of its ancestors on the way (what the
+// ancestors let show, before anything drawn over it).
+QRect shownRect(const QWidget* w, const QWidget* top) {
+  QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+  for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+    r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+  return r;
+}
+
+// Whether the lists between `w` and `upTo` can scroll `w`'s part `covered` (in `top`'s
+// coordinates) out from under `cover`: to either end of a scroll bar, `w` lies clear of it.
+bool scrollsClear(const QWidget* w, const QWidget* upTo, const QRect& covered, const QRect& cover, const QWidget*) {
+  for (const QWidget* p = w->parentWidget(); p && p != upTo; p = p->parentWidget()) {
+    int up = 0, down = 0, left = 0, right = 0;
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(p)) {
+      const QScrollBar* v = area->verticalScrollBar();
+      const QScrollBar* h = area->horizontalScrollBar();
+      up = v->value() - v->minimum(), down = v->maximum() - v->value();
+      left = h->value() - h->minimum(), right = h->maximum() - h->value();
+    } else if (auto* list = dynamic_cast<const RefreshList*>(p)) {
+      const int offset = int(list->scrollOffset()), most = int(list->maxScrollOffset());
+      if (list->direction() == Qt::Vertical)
+        up = offset, down = std::max(0, most - offset);
+      else
+        left = offset, right = std::max(0, most - offset);
+    } else {
+      continue;
+    }
+    for (const QPoint shift : {QPoint(0, -down), QPoint(0, up), QPoint(-right, 0), QPoint(left, 0)})
+      if (!shift.isNull() && !covered.translated(shift).intersects(cover)) return true;
+  }
+  return false;
+}
+
+// Whether `bar` shows, or would once its list outgrows its view.
+bool mayShow(const QScrollBar* bar, const QWidget* top) {
+  if (bar->isVisibleTo(top)) return true;
+  for (const QWidget* p = bar->parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(p)) {
+      if (!area->isVisibleTo(top)) return false;
+      const Qt::ScrollBarPolicy policy =
+          bar->orientation() == Qt::Vertical ? area->verticalScrollBarPolicy() : area->horizontalScrollBarPolicy();
+      return (bar == area->verticalScrollBar() || bar == area->horizontalScrollBar()) && policy != Qt::ScrollBarAlwaysOff;
+    }
+  return false;
+}
+
+// A stored render of one screen at rest, for the switched run's comparison.
+struct Thumb {
+  QImage picture;
+  QImage ignore;  // the cells of widgets that move by themselves
+};
+constexpr int kThumbCell = 8;
+
 class ThemeAudit : public StudioHarness {
  protected:
   bool needsDisplay() const override { return false; }
+  // Pages come and go at once: their fades say nothing about colours and would take a minute
+  // of the audit. Set before the route table is first built, which takes it then.
+  void SetUp() override {
+    defaultTransition = Transition::none;
+    StudioHarness::SetUp();
+  }
 
   void resizeTo(QSize size) {
     window->resize(size);
@@ -225,42 +451,113 @@ class ThemeAudit : public StudioHarness {
     waitForRoutesAtRest();
   }
 
+  // Waits until the back end has been asked nothing new for `quietMs` (a page's first fetch,
+  // its pictures, a sheet's list), at most a few seconds.
+  void waitForBackendQuiet(int quietMs = 250) {
+    QElapsedTimer quiet;
+    quiet.start();
+    size_t seen = backend.requestCount();
+    waitUntil(
+        [&] {
+          if (const size_t now = backend.requestCount(); now != seen) {
+            seen = now;
+            quiet.restart();
+          }
+          return quiet.elapsed() >= quietMs;
+        },
+        4000);
+  }
+
   void switchTheme(bool dark) {
     saveThemeSetting(dark ? QStringLiteral("dark") : QStringLiteral("light"));
     applyThemeMode();
   }
 
-  // Renders the window and waits until two renders in a row agree (pictures and lists loaded),
-  // at most a few seconds: a page with a running animation is measured as it stands.
+  // Whether every shown overlay has faded in (a fading one paints through an opacity effect on
+  // its content or a holder of it).
+  bool overlaysAtRest() const {
+    for (const Overlay& o : overlayHost()->openOverlays())
+      for (const QWidget* w = o.content(); w && w != window.get(); w = w->parentWidget())
+        if (w->graphicsEffect()) return false;
+    return true;
+  }
+
+  // The thumbnail cells of what changes by itself: toasts and moving widgets, and, with
+  // `pictures`, the pictures too (content, not the theme's colours).
+  QImage leftOutCells(bool pictures) const {
+    QWidget* top = window.get();
+    QImage cells(top->width() / kThumbCell, top->height() / kThumbCell, QImage::Format_ARGB32);
+    cells.fill(Qt::transparent);
+    QPainter p(&cells);
+    auto leaveOut = [&](const QRect& r) {
+      p.fillRect(QRect(r.left() / kThumbCell, r.top() / kThumbCell, r.width() / kThumbCell + 2, r.height() / kThumbCell + 2),
+                 Qt::black);
+    };
+    for (const Overlay& o : overlayHost()->openOverlays())
+      if (o.group() == QLatin1String("toast") && o.content())
+        leaveOut(QRect(o.content()->mapTo(top, QPoint()), o.content()->size()));
+    for (QWidget* layer : shownLayers())
+      for (QWidget* w : layer->findChildren<QWidget*>())
+        if (w->isVisibleTo(top) && (isMoving(w) || (pictures && dynamic_cast<const PictureView*>(w))))
+          leaveOut(shownRect(w, top));
+    return cells;
+  }
+
+  // Renders the window once routes and overlays are at rest and two renders a frame apart
+  // agree outside what moves by itself (pictures and lists loaded), at most a few seconds.
   QImage render(const QString& shot) {
     waitForRoutesAtRest();
-    QImage last, now;
+    waitUntil([&] { return overlaysAtRest(); }, 4000);
+    QImage now, thumbNow, thumbLast;
+    QRect where;
+    const QImage moving = leftOutCells(false);
     waitUntil(
         [&] {
-          QCoreApplication::processEvents();
-          last = std::exchange(now, window->grab().toImage().convertToFormat(QImage::Format_RGB32));
-          return now == last;
+          if (!thumbNow.isNull()) pause(Clock::kFrameMs);  // a frame apart: an animation moves on
+          now = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+          thumbLast = std::exchange(thumbNow, thumbnail(now, kThumbCell));
+          return !thumbLast.isNull() && differingShare(thumbLast, thumbNow, moving, &where) == 0;
         },
-        6000);
+        4000);
     const QByteArray dir = qgetenv("E2E_SHOT_DIR");
     if (!dir.isEmpty() && !shot.isEmpty()) now.save(QDir(QString::fromLocal8Bit(dir)).filePath(shot + ".png"));
     return now;
   }
 
-  void audit(const QString& route, const QString& theme, const QString& shot) {
-    const QImage img = render(shot);
-    const QString size = QStringLiteral("%1x%2").arg(window->width()).arg(window->height());
-    QWidget* top = window.get();
-    // What the user sees on top: an open dialog's content, else the top route's page or sheet;
-    // what lies under a dialog's mask is not read.
+  // What the user sees on top: the open dialogs' content, else the top route's page or sheet;
+  // what lies under a dialog's mask is not read.
+  QList<QWidget*> shownLayers() const {
     QList<QWidget*> layers;
     if (OverlayHost* host = overlayHost())
       for (const Overlay& o : host->openOverlays())
         if (o.group() != QLatin1String("toast") && o.content()) layers << o.content();
     if (layers.isEmpty() && router()->top().widget) layers << router()->top().widget;
+    return layers;
+  }
+
+  bool hasOpenLayer() const {
+    for (const Overlay& o : overlayHost()->openOverlays())
+      if (o.group() != QLatin1String("toast")) return true;
+    return router()->top().modal;
+  }
+
+  // `where` names the screen; `theme` is "light", "dark", "light (switched)" or "dark (switched)".
+  void audit(const QString& where, const QString& theme, const QString& shot) {
+    const QImage img = render(shot);
+    const QString size = QStringLiteral("%1x%2").arg(window->width()).arg(window->height());
+    QWidget* top = window.get();
+    const QList<QWidget*> layers = shownLayers();
     QList<QWidget*> all;
     for (QWidget* layer : layers) all << layer << layer->findChildren<QWidget*>();
+    const QImage ignore = leftOutCells(true);
+    const QColor pageColour = pickThemeColor(colorPageBackground);
+    pictures_.clear();
+    for (QWidget* w : all)
+      if (dynamic_cast<const PictureView*>(w) && w->isVisibleTo(top)) pictures_ << shownRect(w, top);
     for (QWidget* w : all) {
+      // A scroll bar hidden while its list fits shows once the list grows: checked as well.
+      if (auto* bar = qobject_cast<QScrollBar*>(w); bar && mayShow(bar, top))
+        checkScrollBar(bar, where, theme, size, top, pageColour);
       if (!w->isVisibleTo(top) || w->isWindow()) continue;
       const QRegion seen = w->visibleRegion();
       if (seen.isEmpty()) continue;
@@ -270,7 +567,7 @@ class ThemeAudit : public StudioHarness {
         const QRect g = w->geometry(), inside = p->rect();
         const QRect cut = g.intersected(inside);
         if (!cut.isEmpty() && !inside.adjusted(-1, -1, 1, 1).contains(g))
-          add(route, theme, size, widgetPath(w, top), "cut",
+          add(where, theme, size, widgetPath(w, top), "cut",
               QStringLiteral("%1,%2 %3x%4 in %5 %6x%7")
                   .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
                   .arg(widgetName(p)).arg(inside.width()).arg(inside.height()));
@@ -280,15 +577,20 @@ class ThemeAudit : public StudioHarness {
                                                  label->pixmap().isNull()) {
         const int needed = label->fontMetrics().height() * (label->text().count(QLatin1Char('\n')) + 1);
         if (label->contentsRect().height() + 2 < needed && label->height() > 0)
-          add(route, theme, size, widgetPath(w, top), "text cut",
+          add(where, theme, size, widgetPath(w, top), "text cut",
               QStringLiteral("%1 px high, its text %2").arg(label->contentsRect().height()).arg(needed));
       }
       const ShownText t = shownText(w);
+      // What the user reads or taps: a text, a button, anything that shows a hand to tap it.
+      const bool tappable = qobject_cast<QAbstractButton*>(w) ||
+                            (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor);
+      checkCovered(w, layers, where, theme, size, top, !t.text.isEmpty() || tappable);
+      // The create tab's module cards take their colours from the back end's configuration.
+      if (dynamic_cast<const DisplayCard*>(w)) continue;
+      if (!drawsQtText(w) && w->isEnabled() && !faded(w)) checkPaintedTexts(w, img, where, theme, size, top, seen);
       if (t.text.isEmpty() || !t.excused.isEmpty()) continue;
       // Measured only when wholly in view: a text scrolled half out may show no ink at all.
       if (seen.boundingRect() != w->rect()) continue;
-      // The create tab's module cards take their colours from the back end's configuration.
-      if (dynamic_cast<const DisplayCard*>(w)) continue;
       QRect area = seen.boundingRect().intersected(w->contentsRect());
       area.moveTopLeft(w->mapTo(top, area.topLeft()));
       QRgb bg = 0, ink = 0;
@@ -296,13 +598,112 @@ class ThemeAudit : public StudioHarness {
       if (c == 0) continue;
       const double needed = t.pixelSize >= 18 ? 3.0 : 4.5;
       if (c + 0.05 < needed && !namedInk(ink, bg))
-        add(route, theme, size, widgetPath(w, top), "contrast",
+        add(where, theme, size, widgetPath(w, top), "contrast",
             QStringLiteral("%1:1 (%2 on %3, %4 px) \"%5\"")
                 .arg(c, 0, 'f', 2)
                 .arg(QColor(ink).name(), QColor(bg).name())
                 .arg(t.pixelSize)
                 .arg(t.text.left(24)));
     }
+    compareWithStarted(where, theme, size, Thumb{thumbnail(img, kThumbCell), ignore});
+  }
+
+  // The texts a widget paints itself: the pen's colour against the colour most of the text's
+  // box shows (what the widget and those under it painted there).
+  void checkPaintedTexts(QWidget* w, const QImage& img, const QString& where, const QString& theme,
+                         const QString& size, QWidget* top, const QRegion& seen) {
+    for (const PaintedText& t : paintedTexts(w)) {
+      if (t.overPicture) continue;  // the picture is its background, not a colour of the theme
+      const QRect box = t.rect.toAlignedRect();
+      if (!seen.boundingRect().contains(box)) continue;  // partly scrolled away or cut off
+      const QRect inTop = box.translated(w->mapTo(top, QPoint()));
+      // Over a picture the text's background is the picture, not a colour of the theme.
+      if (std::any_of(pictures_.cbegin(), pictures_.cend(), [&](const QRect& r) { return r.intersects(inTop); })) continue;
+      double share = 0;
+      const QRgb bg = commonColour(img, inTop, &share);
+      if (share < 0.4) continue;  // over a picture or a gradient
+      const double a = t.color.alphaF();
+      const QRgb ink = qRgb(int(std::lround(t.color.red() * a + qRed(bg) * (1 - a))),
+                            int(std::lround(t.color.green() * a + qGreen(bg) * (1 - a))),
+                            int(std::lround(t.color.blue() * a + qBlue(bg) * (1 - a))));
+      const double c = contrast(ink, bg);
+      const double needed = t.pixelSize >= 18 ? 3.0 : 4.5;
+      if (c + 0.05 < needed && !namedInk(ink, bg) && !namedInk(t.color.rgb(), bg))
+        add(where, theme, size, widgetPath(w, top), "painted contrast",
+            QStringLiteral("%1:1 (%2 on %3, %4 px) \"%5\"")
+                .arg(c, 0, 'f', 2)
+                .arg(QColor(ink).name(), QColor(bg).name())
+                .arg(int(std::lround(t.pixelSize)))
+                .arg(t.text.left(24)));
+    }
+  }
+
+  // A text or a button with something drawn over it by a widget stacked above it or above one
+  // of its ancestors, unless a list can scroll it clear.
+  void checkCovered(QWidget* w, const QList<QWidget*>& layers, const QString& where, const QString& theme,
+                    const QString& size, QWidget* top, bool matters) {
+    if (!matters || w->width() < 2 || w->height() < 2) return;
+    const QRect mine = shownRect(w, top) & contentRect(w).translated(w->mapTo(top, QPoint()));
+    if (mine.isEmpty()) return;
+    for (QWidget* a = w; a && !layers.contains(a); a = a->parentWidget()) {
+      QWidget* p = a->parentWidget();
+      if (!p) return;
+      const QObjectList& siblings = p->children();
+      for (qsizetype i = siblings.indexOf(a) + 1; i < siblings.size(); ++i) {
+        auto* s = qobject_cast<QWidget*>(siblings[i]);
+        if (!s || s->isWindow() || !s->isVisibleTo(top) || s->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+        const QRect cover = shownRect(s, top);
+        // A list's thin scroll thumb or a line over an edge hides nothing one needs.
+        if (std::min(cover.width(), cover.height()) <= 6) continue;
+        const QRect under = mine & cover;
+        if (under.width() < 2 || under.height() < 2) continue;
+        if (scrollsClear(w, p, mine, cover, top)) continue;
+        add(where, theme, size, widgetPath(w, top), "covered",
+            QStringLiteral("%1x%2 of it under %3").arg(under.width()).arg(under.height()).arg(widgetPath(s, top)));
+        return;
+      }
+    }
+  }
+
+  // A scroll bar in the other theme's colours (the native style's own, or a style sheet's).
+  void checkScrollBar(QScrollBar* bar, const QString& where, const QString& theme, const QString& size, QWidget* top,
+                      const QColor& behind) {
+    const double l = scrollBarLuminance(bar, behind);
+    if (l < 0) return;
+    const bool dark = isDarkTheme();
+    if (dark ? l > 0.2 : l < 0.5)
+      add(where, theme, size, widgetPath(bar, top), dark ? "light scroll bar" : "dark scroll bar",
+          QStringLiteral("mean luminance %1").arg(l, 0, 'f', 2));
+  }
+
+  // A switched screen against the same screen started in that theme: cells that differ
+  // strongly are colours the switch left behind.
+  void compareWithStarted(const QString& where, const QString& theme, const QString& size, Thumb thumb) {
+    const bool switched = theme.endsWith(QLatin1String("(switched)"));
+    const QString key = where + QLatin1Char('|') + size + QLatin1Char('|') + theme.section(QLatin1Char(' '), 0, 0);
+    auto& mine = switched ? switched_ : started_;
+    auto& other = switched ? started_ : switched_;
+    mine[key] = std::move(thumb);
+    auto it = other.find(key);
+    if (it == other.end()) return;
+    const Thumb& s = switched ? it->second : mine[key];
+    const Thumb& w = switched ? mine[key] : it->second;
+    QImage ignore = s.ignore;
+    {
+      QPainter p(&ignore);
+      p.drawImage(0, 0, w.ignore);
+    }
+    QRect cells;
+    const double share = differingShare(s.picture, w.picture, ignore, &cells);
+    if (share > 0.01)
+      add(where, theme.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" (switched)"), size, QStringLiteral("-"),
+          "not recoloured",
+          QStringLiteral("%1 % of the screen differs from a start in the theme, at %2,%3 %4x%5")
+              .arg(share * 100, 0, 'f', 1)
+              .arg(cells.x() * kThumbCell).arg(cells.y() * kThumbCell)
+              .arg(cells.width() * kThumbCell).arg(cells.height() * kThumbCell));
+    started_.erase(key);
+    switched_.erase(key);
   }
 
   void add(const QString& route, const QString& theme, const QString& size, const QString& widget,
@@ -313,15 +714,113 @@ class ThemeAudit : public StudioHarness {
   }
 
   static bool allowed(const Finding& f) {
-    for (const Allowed& a : kAllowed)
+    for (const Allowed& a : kAllowed) {
+      const QString widget = QString::fromLatin1(a.widget);
       if ((QLatin1String(a.route) == QLatin1String("*") || f.route == QLatin1String(a.route)) &&
-          f.widget.endsWith(QLatin1String(a.widget)) && f.kind == QLatin1String(a.kind))
+          (widget == QLatin1String("*") || f.widget.split(QLatin1Char('/')).contains(widget) || f.widget.endsWith(widget)) &&
+          f.kind == QLatin1String(a.kind) && (!a.detail || f.detail.contains(QString::fromUtf8(a.detail))))
         return true;
+    }
     return false;
   }
 
+  // The module record each creation route gets: its card's on the create tab (title and all),
+  // else one of that type.
+  void learnModules() {
+    if (!modules_.isEmpty()) return;
+    CreateHomePage* home = openCreateHome(1);
+    ASSERT_TRUE(home) << "the create tab shows no cards";
+    QHash<QString, DisplayItem> cards;
+    for (DisplayCard* card : home->cards()) cards.insert(card->item().type, card->item());
+    for (const auto& [route, type] : kRouteModules) {
+      ModuleInfo m;
+      m.type = QString::fromLatin1(type);
+      const DisplayItem item = cards.value(m.type);
+      m.page = item.page;
+      m.title = item.title;
+      modules_.insert(QString::fromLatin1(route), m);
+    }
+    click(root->frame()->sideItem(0));
+  }
+
+  void backToFrame() {
+    for (const Overlay& o : overlayHost()->openOverlays()) o.close({}, false);
+    router()->until([](const RouteInfo& r) { return r.name == QLatin1String("/nav"); });
+    waitUntil([&] { return router()->currentRouteName() == QLatin1String("/nav") && !router()->isTransitioning(); }, 6000);
+  }
+
+  // Opens a table entry's sheet, dialog or view over its first screen; false when it did not
+  // come (a finding says why).
+  bool open(const Opener& o, QWidget* page, const QString& where, const QString& theme, const QString& size) {
+    if (o.click) {
+      QWidget* target = nullptr;
+      // What the page lists comes with its answers: waited for.
+      waitUntil([&] {
+        for (QWidget* w : page->findChildren<QWidget*>(QString::fromLatin1(o.click)))
+          if (w->isVisibleTo(window.get())) {
+            target = w;
+            return true;
+          }
+        return false;
+      }, 4000);
+      if (!target) {
+        add(where, theme, size, QString::fromLatin1(o.click), "opener missing", QStringLiteral("nothing of that name shown"));
+        return false;
+      }
+      click(target);
+    } else {
+      o.call(page);
+    }
+    if (!o.view && !waitUntil([&] { return hasOpenLayer(); }, 4000)) {
+      add(where, theme, size, o.click ? QString::fromLatin1(o.click) : QStringLiteral("-"), "not opened",
+          QStringLiteral("no sheet or dialog came"));
+      return false;
+    }
+    waitForRoutesAtRest();
+    waitForBackendQuiet(150);  // a sheet asks for its list as it opens, without a page's delay
+    if (o.ready && !waitUntil([&] { return o.ready(page); }, 8000)) {
+      add(where, theme, size, QStringLiteral("-"), "not opened", QStringLiteral("its content did not come"));
+      return false;
+    }
+    return true;
+  }
+
+  void closeLayers(const QString& route) {
+    for (const Overlay& o : overlayHost()->openOverlays())
+      if (o.group() != QLatin1String("toast")) o.close({}, false);
+    router()->until([&](const RouteInfo& r) { return r.name == route; });
+    waitUntil([&] { return !router()->top().modal && !router()->isTransitioning(); }, 6000);
+  }
+
+  // The sheets and views of `route` measured at this size: open, measure, switch, measure,
+  // switch back, close.
+  void walkOpeners(const QString& route, bool startDark, const QString& size, const QString& first,
+                   const QString& second) {
+    int index = 0;
+    for (const Opener& o : openers()) {
+      const bool wideTurn = index++ % 2 == 1;
+      if (QLatin1String(o.route) != route) continue;
+      if (!bothSizes_ && wideTurn != (size != QLatin1String("1200x800"))) continue;
+      QWidget* page = router()->top().widget;
+      const QString where = route + QLatin1Char(' ') + QString::fromLatin1(o.name);
+      if (!open(o, page, where, first, size)) {
+        closeLayers(route);
+        continue;
+      }
+      QString shot = QStringLiteral("audit_%1%2_%3")
+                         .arg(QString(where).remove(0, 1).replace(QLatin1Char(' '), QLatin1Char('_')),
+                              size == QLatin1String("1200x800") ? QString() : QStringLiteral("_wide"),
+                              startDark ? QStringLiteral("dark") : QStringLiteral("light"));
+      audit(where, first, shot);
+      switchTheme(!startDark);
+      audit(where, second, shot + QStringLiteral("_switched"));
+      switchTheme(startDark);
+      closeLayers(route);
+    }
+  }
+
   // Opens each route over the frame, measures it, switches the theme with it open, measures it
-  // again and goes back.
+  // again, does the same with its sheets and goes back.
   void walkRoutes(bool startDark, const QString& size) {
     const QString first = startDark ? QStringLiteral("dark") : QStringLiteral("light");
     const QString second = startDark ? QStringLiteral("light (switched)") : QStringLiteral("dark (switched)");
@@ -329,40 +828,74 @@ class ThemeAudit : public StudioHarness {
     for (int tab = 0; tab < 5; ++tab) {
       click(root->frame()->sideItem(tab));
       pause(300);
-      audit(QStringLiteral("/nav#%1").arg(tab), first,
-            size == QLatin1String("1200x800") ? QStringLiteral("audit_nav_%1_%2").arg(tab).arg(startDark ? "dark" : "light")
-                                                : QString());
+      const QString where = QStringLiteral("/nav#%1").arg(tab);
+      const QString shot = size == QLatin1String("1200x800")
+                               ? QStringLiteral("audit_nav_%1_%2").arg(tab).arg(startDark ? "dark" : "light")
+                               : QString();
+      audit(where, first, shot);
+      switchTheme(!startDark);
+      audit(where, second, shot.isEmpty() ? shot : shot + QStringLiteral("_switched"));
+      switchTheme(startDark);
     }
     click(root->frame()->sideItem(0));
+    if (only_.isEmpty() || only_.contains(QStringLiteral("/nav"))) walkOpeners(QStringLiteral("/nav"), startDark, size, first, second);
     for (const QString& name : appRouteNames()) {
       if (kNotOpened.contains(name) || kNeedArguments.contains(name) || (!only_.isEmpty() && !only_.contains(name)))
         continue;
-      ModuleInfo module;
       RouteArgs args;
-      args.insert(QStringLiteral("module_info"), QVariant::fromValue(module));
+      args.insert(QStringLiteral("module_info"), QVariant::fromValue(modules_.value(name)));
       router()->toNamed(name, args);
       if (!waitUntil([&] { return router()->currentRouteName() == name; }, 4000)) {
         add(name, first, size, QStringLiteral("-"), "not opened", QStringLiteral("top is %1").arg(router()->currentRouteName()));
         continue;
       }
+      // A first visit's own sheets and dialogs (daily examples, guides) are closed as the user
+      // would, once the page's answers are in; the table opens what the audit measures.
+      waitForRoutesAtRest();
+      waitForBackendQuiet();
+      closeLayers(name);
       const QString shotBase = QStringLiteral("audit_%1%2").arg(name.mid(1), size == QLatin1String("1200x800") ? "" : "_wide");
       audit(name, first, shotBase + QLatin1Char('_') + first);
       switchTheme(!startDark);
       audit(name, second, shotBase + (startDark ? QStringLiteral("_to_light") : QStringLiteral("_to_dark")));
       switchTheme(startDark);
-      // Back to the frame, whatever the page stacked on its way.
-      router()->until([](const RouteInfo& r) { return r.name == QLatin1String("/nav"); });
-      waitUntil([&] { return router()->currentRouteName() == QLatin1String("/nav") && !router()->isTransitioning(); }, 6000);
+      if (router()->currentRouteName() != name || router()->top().name != name) {
+        add(name, first, size, QStringLiteral("-"), "left",
+            QStringLiteral("the page went on its own to %1; what was measured is not it").arg(router()->currentRouteName()));
+      } else {
+        walkOpeners(name, startDark, size, first, second);
+      }
+      backToFrame();
     }
   }
 
+  int report() {
+    int failing = 0;
+    std::cout << "\n| route | theme | size | widget | finding | detail |\n|---|---|---|---|---|---|\n";
+    for (const Finding& f : findings_) {
+      const bool ok = allowed(f);
+      if (!ok) ++failing;
+      std::cout << "| " << f.route.toStdString() << " | " << f.theme.toStdString() << " | " << f.size.toStdString()
+                << " | " << f.widget.toStdString() << " | " << f.kind.toStdString() << (ok ? " (allowed)" : "")
+                << " | " << f.detail.toStdString() << " |\n";
+    }
+    std::cout << findings_.size() << " findings, " << failing << " not allowed\n";
+    return failing;
+  }
+
   std::vector<Finding> findings_;
+  std::map<QString, Thumb> started_, switched_;
+  QHash<QString, ModuleInfo> modules_;
+  QList<QRect> pictures_;  // the shown pictures of the screen being measured
   QStringList only_;
+  bool bothSizes_ = false;  // THEME_AUDIT_SHEETS_BOTH_SIZES: every sheet at both sizes (a local run)
 };
 
-TEST_F(ThemeAudit, EveryRouteReadableAndWholeInBothThemesAndSizes) {
+TEST_F(ThemeAudit, EveryRouteAndItsSheetsReadableAndWholeInBothThemesAndSizes) {
   const QByteArray only = qgetenv("THEME_AUDIT_ROUTES");  // a comma list narrows a local run
   if (!only.isEmpty()) only_ = QString::fromUtf8(only).split(QLatin1Char(','));
+  bothSizes_ = !qgetenv("THEME_AUDIT_SHEETS_BOTH_SIZES").isEmpty();
+  backendBase = QString::fromStdString(backend.baseUrl());
   for (const QSize size : {QSize(1200, 800), QSize(1920, 1080)}) {
     for (const bool dark : {false, true}) {
       saveThemeSetting(dark ? QStringLiteral("dark") : QStringLiteral("light"));
@@ -373,20 +906,72 @@ TEST_F(ThemeAudit, EveryRouteReadableAndWholeInBothThemesAndSizes) {
       }
       ASSERT_EQ(isDarkTheme(), dark);
       resizeTo(size);
+      learnModules();
       walkRoutes(dark, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     }
   }
-  int failing = 0;
-  std::cout << "\n| route | theme | size | widget | finding | detail |\n|---|---|---|---|---|---|\n";
-  for (const Finding& f : findings_) {
-    const bool ok = allowed(f);
-    if (!ok) ++failing;
-    std::cout << "| " << f.route.toStdString() << " | " << f.theme.toStdString() << " | " << f.size.toStdString()
-              << " | " << f.widget.toStdString() << " | " << f.kind.toStdString() << (ok ? " (allowed)" : "")
-              << " | " << f.detail.toStdString() << " |\n";
+  EXPECT_EQ(report(), 0);
+}
+
+// A local run's check of the table (THEME_AUDIT_DISCOVER=1, several minutes): every button of
+// every first screen is pressed in turn, and what opens a sheet or a dialog the table does not
+// name is listed. It finds what a click reaches; a sheet behind a picked file or a job is not.
+TEST_F(ThemeAudit, DiscoverSheetsTheTableDoesNotName) {
+  if (qgetenv("THEME_AUDIT_DISCOVER").isEmpty()) GTEST_SKIP() << "THEME_AUDIT_DISCOVER=1 runs it";
+  const QByteArray only = qgetenv("THEME_AUDIT_ROUTES");
+  if (!only.isEmpty()) only_ = QString::fromUtf8(only).split(QLatin1Char(','));
+  saveThemeSetting(QStringLiteral("light"));
+  startStudio();
+  learnModules();
+  auto openRoute = [&](const QString& name) {
+    backToFrame();
+    router()->toNamed(name, {{QStringLiteral("module_info"), QVariant::fromValue(modules_.value(name))}});
+    if (!waitUntil([&] { return router()->currentRouteName() == name; }, 4000)) return false;
+    waitForBackendQuiet();
+    closeLayers(name);
+    return router()->top().name == name;
+  };
+  auto tappables = [&](QWidget* page) {
+    QList<QWidget*> found;
+    for (QWidget* w : page->findChildren<QWidget*>())
+      if (w->isVisibleTo(window.get()) && !w->visibleRegion().isEmpty() &&
+          (qobject_cast<QAbstractButton*>(w) ||
+           (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor)))
+        found << w;
+    return found;
+  };
+  std::cout << "\n| route | pressed | opened |\n|---|---|---|\n";
+  for (const QString& name : appRouteNames()) {
+    if (kNotOpened.contains(name) || kNeedArguments.contains(name) || (!only_.isEmpty() && !only_.contains(name)))
+      continue;
+    if (!openRoute(name)) continue;
+    const int count = int(tappables(router()->top().widget).size());
+    for (int i = 0; i < count; ++i) {
+      if (router()->top().name != name && !openRoute(name)) break;
+      const QList<QWidget*> now = tappables(router()->top().widget);
+      if (i >= now.size()) break;
+      QWidget* target = now[i];
+      const QString pressed = widgetPath(target, window.get());
+      const bool named = std::any_of(openers().begin(), openers().end(), [&](const Opener& o) {
+        return QLatin1String(o.route) == name && o.click && target->objectName() == QLatin1String(o.click);
+      });
+      const QPoint at = target->mapTo(window.get(), target->visibleRegion().boundingRect().center());
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+      waitForBackendQuiet(150);
+      if (hasOpenLayer() && !named) {
+        const QList<QWidget*> layers = shownLayers();
+        QString opened;
+        for (QWidget* w : layers.value(0) ? layers.value(0)->findChildren<QWidget*>() : QList<QWidget*>())
+          if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")) &&
+              w->objectName() != QLatin1String("sheet_panel")) {
+            opened = w->objectName();
+            break;
+          }
+        std::cout << "| " << name.toStdString() << " | " << pressed.toStdString() << " | " << opened.toStdString() << " |\n";
+      }
+      closeLayers(name);
+    }
   }
-  std::cout << findings_.size() << " findings, " << failing << " not allowed\n";
-  EXPECT_EQ(failing, 0);
 }
 
 }  // namespace
@@ -421,12 +1006,9 @@ TEST_F(ThemeLook, AToastTheCaptionStyleSheetAndTheErasureBar) {
     AVTCPage* avtc = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (avtc = topPage<AVTCPage>()) != nullptr; }));
     waitForRoutesAtRest();
+    waitForBackendQuiet();  // its configuration in: the sheet opens with a size chosen
     // The daily examples open over the page on its first visit: closed as the user would.
-    waitUntil([&] {
-      for (const Overlay& o : overlayHost()->openOverlays())
-        if (o.group() != QLatin1String("toast")) return true;
-      return false;
-    }, 3000);
+    waitUntil([&] { return hasOpenLayer(); }, 3000);
     for (const Overlay& o : overlayHost()->openOverlays()) o.close({}, false);
     avtc->openStyleSheet();
     SheetSS* sheet = nullptr;
@@ -445,6 +1027,7 @@ TEST_F(ThemeLook, AToastTheCaptionStyleSheetAndTheErasureBar) {
     AiToolErasurePage* erasure = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (erasure = topPage<AiToolErasurePage>()) != nullptr; }));
     waitForRoutesAtRest();
+    waitForBackendQuiet();
     erasure->toolBar()->slider()->setSliderDown(true);
     QLabel* size = erasure->toolBar()->sizeLabel();
     ASSERT_TRUE(waitUntil([&] { return size->isVisible(); }));
@@ -454,12 +1037,7 @@ TEST_F(ThemeLook, AToastTheCaptionStyleSheetAndTheErasureBar) {
         << size->height() << " px";
     erasure->toolBar()->slider()->setSliderDown(false);
   }
-  for (const Finding& f : findings_)
-    std::cout << "| " << f.route.toStdString() << " | " << f.theme.toStdString() << " | " << f.widget.toStdString()
-              << " | " << f.kind.toStdString() << " | " << f.detail.toStdString() << " |\n";
-  int failing = 0;
-  for (const Finding& f : findings_) failing += allowed(f) ? 0 : 1;
-  EXPECT_EQ(failing, 0);
+  EXPECT_EQ(report(), 0);
 }
 
 }  // namespace

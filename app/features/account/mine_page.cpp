@@ -25,6 +25,7 @@
 #include "app/widgets/app_bar.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/empty_view.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/tab_page_view.h"
@@ -286,10 +287,7 @@ void MinePage::render() {
   ++rebuilds_;
   header_->setFixedHeight(std::max(1, int(std::lround(su(kHeaderHeight)))));
   tabBar_->setFixedHeight(std::max(1, int(std::lround(su(kTabBarHeight)))));
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, pickThemeColor(colorPageBackground));
-  setPalette(pal);
-  setAutoFillBackground(true);
+  fillWithThemeColour(this, colorPageBackground);
   renderCredits();
   renderAccountTitle();
   card_->update();

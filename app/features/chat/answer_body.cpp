@@ -17,6 +17,7 @@
 #include "app/shell/external_link.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/image_chooser.h"
 #include "app/widgets/looping_animations.h"
 #include "app/widgets/markdown/message_body.h"
@@ -187,9 +188,7 @@ QWidget* buildReferences(const ChatMessage& message, QWidget* parent) {
   auto* line = new QWidget(block);
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
-  QPalette pal = line->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kReferenceSeparator));
-  line->setPalette(pal);
+  followThemeColour(line, QPalette::Window, kReferenceSeparator);
   box->addWidget(line);
   box->addSpacing(suRounded(12));
   box->addWidget(answerGreyLabel(tr_("chat_references_title"), kReferenceText, block));

@@ -181,13 +181,15 @@ void CallAIPage::buildUi() {
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("background: transparent;"));
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll_->viewport()->setAutoFillBackground(false);
   list_ = new QWidget;
   rows_ = new QVBoxLayout(list_);
   rows_->setContentsMargins(suPx(48), suPx(80), suPx(48), suPx(80));
   rows_->setSpacing(suPx(28));
   rows_->addStretch(1);
   scroll_->setWidget(list_);
+  list_->setAutoFillBackground(false);  // setWidget turns it on
   fade_ = new CallFadeEdges(middle_);
 
   hangUp_ = new CallHangUpButton(this);

@@ -246,6 +246,7 @@ class BannerText : public QWidget {
   BannerText(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     text_ = new ThemedText(QString(), colorBodyText, sp(28), QFont::Normal, this);
+    text_->setObjectName(QStringLiteral("activity_banner_text"));
     text_->setAlignment(Qt::AlignLeft);
     text_->setMaxLines(2);
     text_->setLineHeight(1.3);
@@ -271,14 +272,14 @@ class BannerClose : public QWidget {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(suPx(80), suPx(80));
   }
-  QColor colour;
+  std::optional<QColor> colour;  // the profile's text colour; else the body text's, at paint
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const int side = suPx(40);
     const QRect box((width() - side) / 2, (height() - side) / 2, side, side);
-    p.drawPixmap(box, builtinPicture(QString::fromLatin1(picture::close), box.size(), colour));
+    p.drawPixmap(box, builtinPicture(QString::fromLatin1(picture::close), box.size(), colour.value_or(pickThemeColor(colorBodyText))));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
@@ -311,9 +312,9 @@ void ActivityBannerBar::render() {
   auto* text = static_cast<BannerText*>(text_);
   text->text()->setText(b.text);
   const std::optional<QColor> colour = tryHexToColor(b.text_color);
-  const QColor shown = colour ? *colour : pickThemeColor(colorBodyText);
-  text->text()->setColor(ColorPair{shown, shown});
-  static_cast<BannerClose*>(close_)->colour = shown;
+  // Without the profile's colour, the body text's pair: picked at paint, so it follows a switch.
+  text->text()->setColor(colour ? ColorPair{*colour, *colour} : colorBodyText);
+  static_cast<BannerClose*>(close_)->colour = colour;
   setVisible(app_.bannerVisible.get());
   update();
 }

@@ -35,6 +35,7 @@
 #include "app/widgets/app_bar.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/dialog_slide_transition.h"
 #include "app/widgets/dialog_widths.h"
 #include "app/widgets/quick_access.h"
@@ -377,10 +378,7 @@ int ChatHomePage::shownBody() const { return stack_ ? stack_->currentIndex() : -
 void ChatHomePage::render() {
   if (isDisposed()) return;
   const AiLiaotianState& s = logic_->state;
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kHomeBackground));
-  setPalette(pal);
-  setAutoFillBackground(true);
+  fillWithThemeColour(this, kHomeBackground);
   const bool chatShown = s.firstTabShown.get();
   settingsButton_->setVisible(chatShown);
   settingsButton_->setFixedSize(suPx(kSettingsButtonWidth), suPx(88));

@@ -223,7 +223,10 @@ SharePosterSheet::SharePosterSheet(ChatAnswerPage page, QList<ShareItem> items, 
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  scroll->setStyleSheet(QStringLiteral("background: transparent"));
+  // The area alone, not its scroll bar, which a style sheet reaching it would draw in a style
+  // of its own.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll->viewport()->setAutoFillBackground(false);
   auto* holder = new QWidget();
   auto* v = new QVBoxLayout(holder);
   v->setContentsMargins(0, suRounded(60), 0, suRounded(420));  // room to scroll above the panel
@@ -232,6 +235,7 @@ SharePosterSheet::SharePosterSheet(ChatAnswerPage page, QList<ShareItem> items, 
   preview->follow();
   v->addWidget(preview, 0, Qt::AlignHCenter);
   scroll->setWidget(holder);
+  holder->setAutoFillBackground(false);  // setWidget turns it on
   scroll->setWidgetResizable(true);
   previewScroll_ = scroll;
   preview_ = preview;

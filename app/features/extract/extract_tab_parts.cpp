@@ -36,7 +36,10 @@ void ExtractTabPage::buildFrame(QWidget* top, std::function<bool()> createEnable
   list_->setFrameShape(QFrame::NoFrame);
   list_->setWidgetResizable(true);
   list_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  list_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  // The page's colour through the list; no style sheet below the area, which would reach its
+  // scroll bar and draw it in a style of its own.
+  list_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  list_->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
   content->setMaximumWidth(suPx(kColumnMaxSu));
   column_ = new QVBoxLayout(content);
@@ -77,6 +80,7 @@ void ExtractTabPage::buildFrame(QWidget* top, std::function<bool()> createEnable
   column_->addSpacing(suRounded(kCopyBarSu) + suRounded(20));
   column_->addStretch(1);
   list_->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget turns it on
 
   copyBar_ = new QWidget(this);
   copyBar_->setObjectName(QStringLiteral("extract_copy_bar"));

@@ -156,6 +156,7 @@ void AiToolAddPage::buildUi() {
   auto* titleView = new QWidget;
   title_ = new QLabel(s.moduleInfo ? s.moduleInfo->title : QString(), titleView);
   auto* tutorial = new CanvasIconButton(QStringLiteral("add_tutorial"), 36, {}, titleView);
+  tutorial->setObjectName(QStringLiteral("add_tutorial_button"));
   tutorial_ = tutorial;
   // A layout gives the title row a size hint, which the bar centres it by.
   auto* titleRow = new QHBoxLayout(titleView);
@@ -324,7 +325,7 @@ void AiToolAddPage::render() {
   f.setPixelSize(std::max(1, int(sp(36))));
   f.setBold(true);
   title_->setFont(f);
-  title_->setStyleSheet(QStringLiteral("color: %1").arg(pickThemeColor(kAddText).name()));
+  followThemeColour(title_, QPalette::WindowText, kAddText);
   title_->setText(s.moduleInfo ? s.moduleInfo->title : QString());
   title_->parentWidget()->layout()->setSpacing(suRounded(10));
   title_->parentWidget()->layout()->invalidate();
@@ -391,10 +392,12 @@ void AiToolAddPage::layoutPage() {
     QFont f = font();
     f.setPixelSize(std::max(1, int(sp(28))));
     prompt_->setFont(f);
-    prompt_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: %3px; padding: %4px; }")
-                               .arg(pickThemeColor(kAddBoxFill).name(), pickThemeColor(kAddText).name())
-                               .arg(suRounded(16))
-                               .arg(suRounded(16)));
+    followThemeStyleSheet(prompt_, [] {
+      return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: %3px; padding: %4px; }")
+          .arg(pickThemeColor(kAddBoxFill).name(), pickThemeColor(kAddText).name())
+          .arg(suRounded(16))
+          .arg(suRounded(16));
+    });
     describe_->raise();
   }
   const QRect canvasRect(0, barH, width(), std::max(1, top - barH));

@@ -45,9 +45,12 @@ class TutorialPage : public QWidget {
     p.setPen(pickThemeColor(kTutorialText));
     p.drawText(QRect(side + qw + suRounded(12), 0, width() - 2 * side - qw, lineH), Qt::AlignLeft | Qt::AlignVCenter,
                question_);
+    // The whole illustration, centred under the question: a cover fit would cut its top.
     const QRect area(side, lineH + suRounded(24), width() - 2 * side, height() - lineH - suRounded(24));
-    const QPixmap art = builtinPicture(picture_, area.size());
-    p.drawPixmap(area.topLeft(), art);
+    const QPixmap art = builtinPictureInside(picture_ + (isDarkTheme() ? QStringLiteral("_dark") : QStringLiteral("_light")),
+                                             area.size());
+    const QSizeF drawn = art.deviceIndependentSize();
+    p.drawPixmap(QPointF(area.left() + (area.width() - drawn.width()) / 2, area.top()), art);
   }
 
  private:
@@ -66,7 +69,7 @@ AddTutorialSheet::AddTutorialSheet(QStringList pictures, QStringList questions, 
   f.setBold(true);
   title->setFont(f);
   title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet(QStringLiteral("color: %1").arg(pickThemeColor(kTutorialText).name()));
+  followThemeColour(title, QPalette::WindowText, kTutorialText);
   title_ = title;
   CarouselOptions options;
   options.loop = true;
@@ -75,6 +78,7 @@ AddTutorialSheet::AddTutorialSheet(QStringList pictures, QStringList questions, 
   options.transitionMs = kMoveMs;
   options.curve = Curve::cubic(0.25, 0.1, 0.25, 1.0);
   options.dots.current = kTutorialAccent;
+  options.dots.belowPages = true;  // under the pictures, not over them
   QColor other = kTutorialAccent;
   other.setAlphaF(0.3);
   options.dots.other = other;
@@ -109,9 +113,7 @@ void AddTutorialSheet::place() {
 }
 
 Task<> openAddTutorialSheet() {
-  const bool dark = isDarkTheme();
-  QStringList pictures{dark ? QStringLiteral("add_tutorial_q1_dark") : QStringLiteral("add_tutorial_q1_light"),
-                       dark ? QStringLiteral("add_tutorial_q2_dark") : QStringLiteral("add_tutorial_q2_light")};
+  QStringList pictures{QStringLiteral("add_tutorial_q1"), QStringLiteral("add_tutorial_q2")};
   QStringList questions{QStringLiteral("AI增加的效果不好？"), QStringLiteral("AI增加之后一点变化都没有？")};
   auto* sheet = new AddTutorialSheet(std::move(pictures), std::move(questions));
   const QVariant closed = co_await showAppSheet(sheet);

@@ -17,7 +17,8 @@ class AddTutorialSheet : public QWidget {
   static constexpr int kTurnMs = 3000;
   static constexpr int kMoveMs = 300;
 
-  // `pictures` builtin picture purposes, one per question.
+  // `pictures`: one per question, the builtin picture purposes without their "_light" or
+  // "_dark" end, which the theme in force picks when they paint.
   AddTutorialSheet(QStringList pictures, QStringList questions, QWidget* parent = nullptr);
   Carousel* pager() const { return pager_; }
   WideButton* doneButton() const { return done_; }

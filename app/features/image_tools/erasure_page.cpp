@@ -7,6 +7,7 @@
 #include <QtWidgets/QSlider>
 #include <algorithm>
 
+#include "app/core/event_bus.h"
 #include "app/core/haptic.h"
 #include "app/core/units.h"
 #include "app/features/image_tools/canvas_tool_bar.h"
@@ -15,12 +16,14 @@
 #include "app/features/segmentation/selection_canvas.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
+#include "app/state/events.h"
 #include "app/state/module_kind.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/app_bar_metrics.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/themed_parts.h"
 
 namespace {
 
@@ -59,6 +62,8 @@ AiToolErasurePage::AiToolErasurePage(const RouteArgs& args, QWidget* parent) : P
   s.currentKind.observe(this, [this] { render(); });
   s.brushSize.observe(this, [this] { pushCanvasInputs(); });
   Units::observe(this, [this] { render(); });
+  // The tabs and the save action take picked colours in render.
+  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { render(); });
   render();
   if (started) logic_->firstLoad();
 }
@@ -184,7 +189,7 @@ void AiToolErasurePage::render() {
   f.setPixelSize(std::max(1, int(sp(36))));
   f.setBold(true);
   title_->setFont(f);
-  title_->setStyleSheet(QStringLiteral("color: %1").arg(pickThemeColor(kErasureText).name()));
+  followThemeColour(title_, QPalette::WindowText, kErasureText);
   title_->setText(ModuleKind(s.currentKind.get()).displayLabel());
   title_->adjustSize();
   change_->setShown(!s.picture.get().path.isEmpty());

@@ -22,6 +22,7 @@
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/create_button.h"
+#include "app/widgets/themed_parts.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ void AiToolOutPaintPage::render() {
   f.setPixelSize(std::max(1, int(sp(32))));
   f.setWeight(QFont::DemiBold);
   heading_->setFont(f);
-  heading_->setStyleSheet(QStringLiteral("color: %1").arg(pickThemeColor(kHeadingText).name()));
+  followThemeColour(heading_, QPalette::WindowText, kHeadingText);
   layoutPage();
 }
 

@@ -35,6 +35,7 @@
 #include "app/widgets/image_provider.h"
 #include "app/widgets/media_guide_sheet.h"
 #include "app/widgets/own_picture.h"
+#include "app/widgets/themed_parts.h"
 
 namespace {
 
@@ -355,7 +356,8 @@ Style5Stage::Style5Stage(AiToolStyle5Page& page, AiToolStyle5State& state, QWidg
   column_ = new QWidget(this);
   strip_ = new QScrollArea(column_);
   strip_->setFrameShape(QFrame::NoFrame);
-  strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Scrolled by drag and wheel: a bar under the strip would lie outside the column.
+  strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   strip_->setWidgetResizable(true);
   strip_->setWidget(new QWidget);
@@ -386,7 +388,8 @@ void Style5Stage::render() {
   f.setPixelSize(std::max(1, int(sp(34))));
   f.setBold(true);
   title_->setFont(f);
-  title_->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(pickThemeColor(colorBodyText).name()));
+  title_->setStyleSheet(QStringLiteral("background:transparent;"));
+  followThemeColour(title_, QPalette::WindowText, colorBodyText);
   title_->setText(state_.moduleInfo ? state_.moduleInfo->title : QString());
   if (!stripIsCurrent()) buildStrip();
   place();
@@ -479,7 +482,7 @@ void Style5Stage::place() {
   // The column keeps the largest height and slides up as the stage shrinks.
   const int top = int(height() - heights_.largest);
   column_->setGeometry(0, top, width(), int(heights_.largest));
-  strip_->setGeometry(0, header, width(), int(stripHeight_) + strip_->horizontalScrollBar()->sizeHint().height());
+  strip_->setGeometry(0, header, width(), int(stripHeight_));
   const int side = suRounded(kStyle5HeaderSide);
   back_->setGeometry(0, int(statusBarInset()), back_->sizeHint().width(), int(toolbarHeight()));
   title_->setGeometry(side, int(statusBarInset()), std::max(0, width() - 2 * side), int(toolbarHeight()));

@@ -28,6 +28,7 @@
 #include "app/widgets/loading_indicator.h"
 #include "app/widgets/template_panel.h"
 #include "app/widgets/text_magnifier.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/typed_limit.h"
 
 namespace {
@@ -251,6 +252,7 @@ void Style5MakeNowButton::paintEvent(QPaintEvent*) {
 
 Style5AnyImageCard::Style5AnyImageCard(AiToolStyle5Page& page, AiToolStyle5Logic& logic, QWidget* parent)
     : QWidget(parent), page_(page), logic_(logic) {
+  setObjectName(QStringLiteral("style5_any_image"));
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(logic_.state.anyImageName);
   setFixedSize(suPx(kStyle5AnyCardWidth), suPx(kStyle5AnyCardHeight));
@@ -349,8 +351,10 @@ Style5PromptPanel::Style5PromptPanel(AiToolStyle5Page& page, AiToolStyle5Logic& 
   count_->setStyleSheet(QStringLiteral("color:#999999;background:transparent;"));
   count_->setAttribute(Qt::WA_TransparentForMouseEvents);
   expand_ = new Style5IconButton(QStringLiteral("style5_expand"), kStyle5PromptExpand, QStringLiteral("expand"), this);
+  expand_->setObjectName(QStringLiteral("style5_expand"));
   bar_ = new Style5ActionBar([this] { submitFromPanel(); }, this);
   model_ = new Style5ModelButton(bar_);
+  model_->setObjectName(QStringLiteral("style5_model_button"));
   makeNow_ = new Style5MakeNowButton(bar_);
   QObject::connect(expand_, &QAbstractButton::clicked, this, [this] { page_.openPromptEditor(); });
   QObject::connect(model_, &QAbstractButton::clicked, this, [this] { page_.openModelSheet(); });
@@ -381,8 +385,8 @@ void Style5PromptPanel::render() {
   box_->setFont(f);
   QPalette pal = box_->palette();
   pal.setColor(QPalette::PlaceholderText, captionGreyColor);
-  pal.setColor(QPalette::Text, pickThemeColor(colorBodyText));
   box_->setPalette(pal);
+  followThemeColour(box_, QPalette::Text, colorBodyText);
   box_->setReadOnly(!s.allowEdit);
   QTextFrameFormat frame = box_->document()->rootFrame()->frameFormat();
   frame.setBottomMargin(su(kStyle5PromptFreeBelow));

@@ -6,8 +6,10 @@
 #include <exception>
 
 #include "app/core/animation.h"
+#include "app/core/event_bus.h"
 #include "app/core/haptic.h"
 #include "app/core/units.h"
+#include "app/state/events.h"
 #include "app/widgets/image_preview.h"
 #include "app/widgets/image_provider.h"
 
@@ -109,6 +111,7 @@ ChangePhotoAction::ChangePhotoAction(ColorPair colour, double fontUnits, std::fu
   setEnabled(false);
   restyle();
   Units::observe(this, [this] { restyle(); });
+  appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) { restyle(); });
 }
 
 ChangePhotoAction::~ChangePhotoAction() = default;

@@ -202,6 +202,7 @@ QWidget* buildXingtuLabel(QWidget* parent) { return new XingtuLabel(parent); }
 class InspireCard::Overlay : public QWidget {
  public:
   explicit Overlay(InspireCard* card) : QWidget(card), card_(card) {
+    setObjectName(QStringLiteral("inspire_card_overlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 

@@ -30,6 +30,7 @@
 #include "app/state/storyboard_records.h"
 #include "app/state/xingtu_records.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/image_preview.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/pixel_font.h"
@@ -68,9 +69,7 @@ QLabel* sheetLabel(const QString& text, double font, QFont::Weight weight, const
   label->setText(text);
   label->setWordWrap(wrap);
   label->setFont(pixelFont(sp(font), weight));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, pickThemeColor(color));
-  label->setPalette(palette);
+  followThemeColour(label, QPalette::WindowText, color);
   return label;
 }
 

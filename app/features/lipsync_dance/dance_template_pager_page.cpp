@@ -356,6 +356,7 @@ void DanceTemplatePagerPage::buildUi() {
   ownBox_ = new PagerOwnBox([page] {
     if (page) page->pickOwnPicture();
   }, panel_);
+  ownBox_->setObjectName(QStringLiteral("dance_template_own_picture"));
   strip_ = new ExampleStrip(panel_);
   std::weak_ptr<DanceTemplatePagerLogic> weak = logic_;
   strip_->setExamples(s.examples, [weak](QString address) {

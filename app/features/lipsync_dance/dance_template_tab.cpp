@@ -46,6 +46,7 @@ class DanceBanner final : public QWidget {
     o.fit = BoxFit::cover;
     o.radius = su(24);
     demo_ = new NetImageView(QStringLiteral("assets/media/vindera_video_show_template.jpg"), o, content_);
+    demo_->setObjectName(QStringLiteral("dance_template_demo"));
     demo_->setCursor(Qt::PointingHandCursor);
     demo_->installEventFilter(this);
     play_ = new PlayMark(demo_);

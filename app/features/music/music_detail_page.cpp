@@ -22,6 +22,7 @@
 #include "app/widgets/app_bar.h"
 #include "app/widgets/audio_player_client.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/confirm_dialog.h"
 
 namespace {
@@ -240,9 +241,7 @@ void AiMusicDetailPage::render() {
   for (int i = 0; i < 3; ++i) {
     sections_[i]->setVisible(!texts[i].isEmpty());
     sectionTexts_[i]->setText(texts[i]);
-    QPalette pal = sectionTexts_[i]->palette();
-    pal.setColor(QPalette::WindowText, pickThemeColor(colorSectionText));
-    sectionTexts_[i]->setPalette(pal);
+    followThemeColour(sectionTexts_[i], QPalette::WindowText, colorSectionText);
   }
 
   const double width = std::min(double(this->width()) - 2 * su(30), su(kMaxDetailUnits));

@@ -19,6 +19,7 @@
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/pixel_font.h"
 #include "app/widgets/text_magnifier.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/sideways_strip.h"
 
 namespace {
@@ -80,10 +81,7 @@ QString musicFieldInput(const QString& before, const QString& typed, int maxLeng
 }
 
 void fillMusicColour(QWidget* w, const ColorPair& colour) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(colour));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, colour);
 }
 
 QWidget* musicSpacer(double units, QWidget* parent) {

@@ -418,10 +418,8 @@ void MusicPlayerCard::render() {
   if (!notice_) return;
   notice_->setVisible(status_ != MusicCardStatus::ready);
   notice_->setText(noticeText());
-  QPalette pal = notice_->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(colorNoticeFill));
-  pal.setColor(QPalette::WindowText, pickThemeColor(colorBodyText));
-  notice_->setPalette(pal);
+  followThemeColour(notice_, QPalette::Window, colorNoticeFill);
+  followThemeColour(notice_, QPalette::WindowText, colorBodyText);
   title_->setText(info_.title);
   title_->setVisible(!info_.title.isEmpty());
   desc_->setText(info_.desc.isEmpty() ? info_.create_time : info_.desc);

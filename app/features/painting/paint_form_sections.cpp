@@ -21,6 +21,7 @@
 #include "app/state/paint_create_state.h"
 #include "app/shell/app_logic.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/list_bound.h"
 #include "app/widgets/net_image_view.h"
@@ -191,10 +192,7 @@ void setGreyText(QWidget* w) {
 }
 
 void fillPaintPageColour(QWidget* w) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kPaintPageColour));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, kPaintPageColour);
 }
 
 QWidget* paintSpacer(double units, QWidget* parent) {

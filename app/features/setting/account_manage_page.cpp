@@ -79,7 +79,8 @@ void AccountManagePage::render() {
   if (m.delete_account == 1) {
     startCard();
     addRow("setting_manage_del", {.centred = true, .colour = QColor::fromRgba(kDeleteColour)},
-           act([](AccountManageLogic& l) { l.confirmDelete(); }));
+           act([](AccountManageLogic& l) { l.confirmDelete(); }))
+        ->setObjectName(QStringLiteral("account_delete"));
   }
   column_->relayout();
 }

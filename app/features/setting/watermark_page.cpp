@@ -18,6 +18,7 @@
 #include "app/state/events.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/confirm_switch.h"
 #include "app/widgets/pixel_font.h"
@@ -46,9 +47,7 @@ class WatermarkCard : public QWidget {
 };
 
 void paintLabel(QLabel* label, const ColorPair& colour) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, pickThemeColor(colour));
-  label->setPalette(pal);
+  followThemeColour(label, QPalette::WindowText, colour);
 }
 
 AppState& watermarkAppState() { return AppLogic::ensureRegistered()->state; }
@@ -80,6 +79,7 @@ WatermarkPage::WatermarkPage(const RouteArgs& args, QWidget* parent) : Page(args
     if (!self) return Task<bool>::ready(false);
     return self->onToggle(checked == 1);
   });
+  switch_->setObjectName(QStringLiteral("watermark_switch"));
   row->addWidget(switch_, 0, Qt::AlignVCenter);
   auto recolour = [title, desc] {
     paintLabel(title, kWatermarkTitle);

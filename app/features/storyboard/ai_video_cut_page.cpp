@@ -47,13 +47,6 @@ constexpr double kCutEndUnits = 160;
 constexpr double kCutBarUnits = 150;
 constexpr int kCutResultDelayMs = 200;
 
-void cutFill(QWidget* w, ColorPair color = kCutPageColor) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(color));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
-}
-
 QFont cutFont(const QFont& base, double units, bool bold = false) {
   QFont f = base;
   f.setPixelSize(std::max(1, int(std::lround(sp(units)))));
@@ -65,9 +58,7 @@ QLabel* cutLabel(const QString& text, double units, ColorPair color, bool bold, 
   auto* l = new QLabel(text);
   l->setObjectName(QString::fromLatin1(name));
   l->setFont(cutFont(l->font(), units, bold));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, pickThemeColor(color));
-  l->setPalette(pal);
+  followThemeColour(l, QPalette::WindowText, color);
   return l;
 }
 
@@ -219,8 +210,8 @@ void CutTextBox::startEditing() {
     field_->setContentsMargins(0, 0, 0, 0);
     field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    field_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; }")
-                              .arg(pickThemeColor(kCutTextColor).name()));
+    field_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    followThemeColour(field_, QPalette::Text, kCutTextColor);
     field_->installEventFilter(this);
     QObject::connect(field_, &QTextEdit::textChanged, this, [this] { fieldChanged(); });
     field_->setGeometry(rect());
@@ -288,7 +279,7 @@ struct AiVideoCutPage::Card {
 };
 
 AiVideoCutPage::AiVideoCutPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
-  cutFill(this);
+  fillWithThemeColour(this, kCutPageColor);
   logic_ = putLogic(std::make_shared<AiVideoCutLogic>());
   buildUi();
   logic_->onUpdate(this, [this] { render(); });
@@ -316,7 +307,7 @@ void AiVideoCutPage::buildUi() {
   body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("cut_content"));
-  cutFill(content_);
+  fillWithThemeColour(content_, kCutPageColor);
   content_->installEventFilter(this);
   auto* col = new QVBoxLayout(content_);
   col->setContentsMargins(0, suRounded(10), 0, 0);
@@ -370,7 +361,7 @@ void AiVideoCutPage::buildUi() {
 
   bar_ = new QWidget(this);
   bar_->setObjectName(QStringLiteral("cut_bar"));
-  cutFill(bar_);
+  fillWithThemeColour(bar_, kCutPageColor);
   auto* row = new QHBoxLayout(bar_);
   row->setContentsMargins(suRounded(kCutSide), suRounded(24), suRounded(kCutSide), suRounded(36));
   row->setSpacing(suRounded(20));

@@ -46,12 +46,12 @@ QLineEdit* replaceField(const QString& name, const QString& hint, QWidget* paren
   QFont f = field->font();
   f.setPixelSize(std::max(1, int(std::lround(sp(28)))));
   field->setFont(f);
-  field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: %3px; }")
-                           .arg(pickThemeColor(kReplaceField).name(), pickThemeColor(kReplaceText).name())
-                           .arg(suRounded(20)));
-  QPalette pal = field->palette();
-  pal.setColor(QPalette::PlaceholderText, pickThemeColor(kReplaceHint));
-  field->setPalette(pal);
+  followThemeStyleSheet(field, [] {
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: %3px; }")
+        .arg(pickThemeColor(kReplaceField).name(), pickThemeColor(kReplaceText).name())
+        .arg(suRounded(20));
+  });
+  followThemeColour(field, QPalette::PlaceholderText, kReplaceHint);
   return field;
 }
 

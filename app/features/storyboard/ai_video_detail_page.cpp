@@ -415,9 +415,7 @@ void MediaArea::render(const QSizeF& size) {
   const bool showPanel = !done && !hasCover;
   panel_->setVisible(showPanel);
   panel_->setGeometry(box);
-  QPalette pal = panel_->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kVideoPanel));
-  panel_->setPalette(pal);
+  followThemeColour(panel_, QPalette::Window, kVideoPanel);
 
   const bool showCover = !failed && hasCover;
   if (showCover && coverUrl_ != w.video_cover_url) {

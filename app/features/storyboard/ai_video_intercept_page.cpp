@@ -33,9 +33,7 @@ QLabel* avipLabel(const QString& text, double units, ColorPair color, bool bold,
   f.setPixelSize(std::max(1, int(std::lround(sp(units)))));
   f.setBold(bold);
   l->setFont(f);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, pickThemeColor(color));
-  l->setPalette(pal);
+  followThemeColour(l, QPalette::WindowText, color);
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
   return l;
@@ -63,10 +61,7 @@ class AvipFailedMark : public QWidget {
 }  // namespace
 
 AiVideoInterceptPage::AiVideoInterceptPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, pickThemeColor(colorPageBackground));
-  setPalette(pal);
-  setAutoFillBackground(true);
+  fillWithThemeColour(this, colorPageBackground);
 
   std::optional<VideoWorksInfo> work;
   try {

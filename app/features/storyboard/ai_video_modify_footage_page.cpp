@@ -49,10 +49,7 @@ constexpr int kAmfSpinMs = 2200;
 constexpr int kAmfScrollMs = 300;
 
 void amfFill(QWidget* w, ColorPair c = kAmfPage) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(c));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, c);
 }
 
 QFont amfFont(const QFont& base, double units, bool bold = false) {
@@ -66,9 +63,7 @@ QLabel* amfLabel(const QString& text, double units, ColorPair color, bool bold, 
   auto* l = new QLabel(text);
   l->setObjectName(QString::fromLatin1(name));
   l->setFont(amfFont(l->font(), units, bold));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, pickThemeColor(color));
-  l->setPalette(pal);
+  followThemeColour(l, QPalette::WindowText, color);
   return l;
 }
 

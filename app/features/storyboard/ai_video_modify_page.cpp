@@ -24,6 +24,7 @@
 #include "app/widgets/app_bar.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/option_row.h"
@@ -40,10 +41,7 @@ constexpr ColorPair kAvmField{argb(0xFFF6F7F9), argb(0xFF1E1E20)};
 constexpr double kAvmSide = 40;  // design units from both sides
 
 void avmFill(QWidget* w) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kAvmPage));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, kAvmPage);
 }
 
 QFont avmFont(const QFont& base, double units, bool bold = false) {

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/core/event_bus.h"
 #include "app/core/haptic.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
@@ -37,9 +38,11 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/dex_logic.h"
+#include "app/state/events.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/example_button.h"
 #include "app/widgets/net_image_view.h"
@@ -63,10 +66,7 @@ constexpr QColor kAvtcLinkTo = argb(0xFF5EB1FF);
 constexpr double kAvtcSide = 40;
 
 void fillAvtcColour(QWidget* w, ColorPair c = kAvtcPageColour) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(c));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, c);
 }
 
 int textPx(double units) { return std::max(1, int(std::lround(sp(units)))); }
@@ -395,12 +395,14 @@ QWidget* buildToolbarDivider() {
   return bar;
 }
 
-QString fieldStyle() {
-  return QStringLiteral("background: %1; color: %2; border: none; border-radius: %3px; padding: %4px; %5")
-      .arg(pickThemeColor(kAvtcFieldFill).name(), pickThemeColor(kAvtcFieldText).name())
+// The style of a field of class `type`, with `more` declarations: the selector keeps it off
+// the field's scroll bar, which it would draw in a style of its own.
+QString fieldStyle(const char* type, const QString& more) {
+  return QStringLiteral("%1 { background: %2; color: %3; border: none; border-radius: %4px; padding: %5px; %6 %7 }")
+      .arg(QLatin1String(type), pickThemeColor(kAvtcFieldFill).name(), pickThemeColor(kAvtcFieldText).name())
       .arg(suRounded(16))
       .arg(suRounded(20))
-      .arg(pxFont(28));
+      .arg(pxFont(28), more);
 }
 
 QString withoutBreaks(QString text) {
@@ -468,6 +470,11 @@ AVTCPage::AVTCPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) 
   fillAvtcColour(this);
   logic_ = putLogic(std::make_shared<AVTCLogic>(), tag_);
   buildUi();
+  recolour();
+  appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) {
+    recolour();
+    render();
+  });
   logic_->onUpdate(this, [this] { render(); });
   logic_->state.bannerHidden.observe(subscriptions(), [this] {
     log("隐藏星图banner: ", logic_->state.bannerHidden.get());
@@ -531,13 +538,10 @@ void AVTCPage::buildUi() {
   tcol->addWidget(buildCreateSectionTitle(tr_("aivideo_create_title_vtitle")));
   titleField_ = new QLineEdit;
   titleField_->setObjectName(QStringLiteral("avtc_title_field"));
-  titleField_->setStyleSheet(fieldStyle() + QStringLiteral("padding-right: %1px;").arg(suRounded(120)));
   titleField_->setFixedHeight(suRounded(96));
   titleCounter_ = new QLabel(titleField_);
   titleCounter_->setObjectName(QStringLiteral("avtc_title_counter"));
   titleCounter_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  titleCounter_->setStyleSheet(QStringLiteral("background: transparent; color: %1; %2")
-                                   .arg(pickThemeColor(kAvtcGreyText).name(), pxFont(24)));
   tcol->addWidget(sideBox(titleField_));
   connect(titleField_, &QLineEdit::textChanged, this, [this] { onTitleEdited(); });
   add(title, QStringLiteral("avtc_title"));
@@ -550,9 +554,6 @@ void AVTCPage::buildUi() {
   xcol->addWidget(buildCreateSectionTitle(tr_("aivideo_create_title_prompt"), new AiWritingLink([this] { openAiWriting(); })));
   textField_ = new QPlainTextEdit;
   textField_->setObjectName(QStringLiteral("avtc_text_field"));
-  // Room under the text for the counter and the toolbar laid over the field's bottom edge.
-  textField_->setStyleSheet(fieldStyle() + QStringLiteral(" padding-bottom: %1px;")
-                                               .arg(suRounded(kAvtcTextPadUnits + kAvtcTextToolsUnits)));
   textField_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(textField_, &QPlainTextEdit::textChanged, this, [this] { onTextEdited(); });
   auto* toolsRow = new QWidget;
@@ -786,6 +787,16 @@ void AVTCPage::onTextEdited() {
   prevText_ = kept.text;
   logic_->descChange(kept.text);
   fitTextField();
+}
+
+// The fields' style sheets hold picked colours: set again on a theme switch.
+void AVTCPage::recolour() {
+  titleField_->setStyleSheet(fieldStyle("QLineEdit", QStringLiteral("padding-right: %1px;").arg(suRounded(120))));
+  titleCounter_->setStyleSheet(QStringLiteral("background: transparent; color: %1; %2")
+                                   .arg(pickThemeColor(kAvtcGreyText).name(), pxFont(24)));
+  // Room under the text for the counter and the toolbar laid over the field's bottom edge.
+  textField_->setStyleSheet(
+      fieldStyle("QPlainTextEdit", QStringLiteral("padding-bottom: %1px;").arg(suRounded(kAvtcTextPadUnits + kAvtcTextToolsUnits))));
 }
 
 void AVTCPage::renderCounters() {

@@ -97,6 +97,7 @@ class AVTCPage : public Page {
   void renderSizes();
   void renderRows();
   void renderCounters();
+  void recolour();
   void syncInputs();
   void placeBar();
   void onTitleEdited();

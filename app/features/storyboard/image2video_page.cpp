@@ -22,6 +22,7 @@
 #include "app/widgets/app_bar.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/empty_view.h"
 #include "app/widgets/net_image_view.h"
@@ -36,10 +37,7 @@ constexpr ColorPair kI2vEmptyText{argb(0xFF999999), argb(0xFF8E8E93)};
 constexpr ColorPair kI2vChipFill{argb(0xFFEEF4FF), argb(0xFF1C2A40)};
 
 void fillI2vColour(QWidget* w) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kI2vPageColour));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, kI2vPageColour);
 }
 
 // One painting of the strip: the picture whole on black, a round pick badge top left.

@@ -14,6 +14,7 @@
 #include "app/state/ai_video_cut_state.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/replace_check_dialog.h"
 
@@ -80,9 +81,7 @@ SheetInput::SheetInput(QString text, std::optional<int> maxLength, QString butto
   QFont cf = counter_->font();
   cf.setPixelSize(std::max(1, int(std::lround(sp(26)))));
   counter_->setFont(cf);
-  QPalette pal = counter_->palette();
-  pal.setColor(QPalette::WindowText, pickThemeColor(kSheetInputGrey));
-  counter_->setPalette(pal);
+  followThemeColour(counter_, QPalette::WindowText, kSheetInputGrey);
   counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   inner->addWidget(counter_);
   column->addWidget(frame);

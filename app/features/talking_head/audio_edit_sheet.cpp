@@ -185,9 +185,7 @@ AudioEditSheet::AudioEditSheet(std::shared_ptr<DubbingAudio> audio, AudioEditTex
     auto* field = new QWidget(this);
     field->setObjectName(QStringLiteral("name_box"));
     field->setAutoFillBackground(true);
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Window, pickThemeColor(kFieldFill));
-    field->setPalette(pal);
+    followThemeColour(field, QPalette::Window, kFieldFill);
     auto* fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(suRounded(24), suRounded(16), suRounded(24), suRounded(16));
     name_ = new QLineEdit(field);

@@ -13,6 +13,7 @@
 #include "app/features/talking_head/sheet_parts.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 
 namespace {
 constexpr ColorPair kTipsTitle{argb(0xFF222222), argb(0xFFEEEEEE)};
@@ -84,13 +85,14 @@ CloneTipsSheet::CloneTipsSheet(int minSeconds, int maxSeconds, Check check, Resu
     texts->setSpacing(suRounded(8));
     auto* title = new QLabel(tr_(key));
     title->setObjectName(QStringLiteral("clone_tip_title"));
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
-                             .arg(pickThemeColor(kTipsTitle).name())
-                             .arg(suPx(30)));
+    followThemeStyleSheet(title, [] {
+      return QStringLiteral("color: %1; font-size: %2px; font-weight: bold;").arg(pickThemeColor(kTipsTitle).name()).arg(suPx(30));
+    });
     auto* d = new QLabel(desc);
     d->setObjectName(QStringLiteral("clone_tip_desc"));
     d->setWordWrap(true);
-    d->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(pickThemeColor(kTipsDesc).name()).arg(suPx(26)));
+    followThemeStyleSheet(
+        d, [] { return QStringLiteral("color: %1; font-size: %2px;").arg(pickThemeColor(kTipsDesc).name()).arg(suPx(26)); });
     texts->addWidget(title);
     texts->addWidget(d);
     row->addLayout(texts, 1);

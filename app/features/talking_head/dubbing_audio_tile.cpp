@@ -17,6 +17,7 @@
 #include "app/state/events.h"
 #include "app/features/talking_head/sheet_parts.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/date_format.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/pixel_font.h"
@@ -294,15 +295,11 @@ void DubbingAudioTile::render() {
   avatar_->setVisible(!audio_.voice_avatar.isEmpty());
   avatar_->setUrl(audio_.voice_avatar);
   name_->setText(audio_.audio_name);
-  QPalette pal = name_->palette();
-  pal.setColor(QPalette::WindowText, pickThemeColor(colorBodyText));
-  name_->setPalette(pal);
+  followThemeColour(name_, QPalette::WindowText, colorBodyText);
   kind_->setText(tr_(kind.labelKey));
   kind_->setStyleSheet(tileChipStyle(kind.color));
   line_->setText(audioDurationText(audio_.audio_duration) + formatCreateTime(audio_.create_time));
-  pal = line_->palette();
-  pal.setColor(QPalette::WindowText, pickThemeColor(kTileMuted));
-  line_->setPalette(pal);
+  followThemeColour(line_, QPalette::WindowText, kTileMuted);
   cover_->update();
   control_->update();
 }

@@ -12,6 +12,7 @@
 #include "app/shell/app_routes.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/video_preview.h"
 
 namespace {
@@ -50,10 +51,7 @@ OralGuidePage::OralGuidePage(const RouteArgs& args) : Page(args) { setObjectName
 
 void OralGuidePage::build(std::shared_ptr<OralGuideLogic> logic) {
   logic_ = std::move(logic);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kGuidePageFill));
-  setPalette(pal);
-  setAutoFillBackground(true);
+  fillWithThemeColour(this, kGuidePageFill);
   AppBarOptions bar;
   bar.title = logic_->state.moduleInfo ? logic_->state.moduleInfo->title : QString();
   appBar_ = buildAppBar(bar);

@@ -18,6 +18,7 @@
 #include "app/shell/app_routes.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/empty_view.h"
 #include "app/widgets/hex_color.h"
 #include "app/widgets/pixel_font.h"
@@ -33,10 +34,7 @@ constexpr QColor kHistoryTipGrey(136, 136, 136);
 constexpr QColor kHistoryDeleteRed(0xF5, 0x42, 0x2A);
 
 void fillHistory(QWidget* w, ColorPair c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(c));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, c);
 }
 
 // A card: the tile on the card colour, rounded; the chosen one framed blue with its badge.

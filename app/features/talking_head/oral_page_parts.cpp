@@ -18,13 +18,16 @@
 #include <cmath>
 
 #include "app/core/clock.h"
+#include "app/core/event_bus.h"
 #include "app/core/haptic.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/talking_head/oral_voice_logic.h"
 #include "app/features/talking_head/sheet_parts.h"
+#include "app/state/events.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/net_image_view.h"
 #include "app/widgets/prompt_sheet.h"
 #include "app/widgets/typed_limit.h"
@@ -51,10 +54,7 @@ QString oralFont(double units, bool bold = false) {
 }
 
 void oralFill(QWidget* w, ColorPair c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(c));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, c);
 }
 
 QLabel* oralPlainLabel(const QString& text, const QString& name) {
@@ -140,7 +140,7 @@ QWidget* buildOralSectionTitle(const QString& title, QWidget* trailing) {
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(suRounded(kOralSide), suRounded(30), suRounded(kOralSide), suRounded(20));
   auto* t = oralPlainLabel(title, QStringLiteral("oral_section_title"));
-  t->setStyleSheet(QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralTitleText).name(), oralFont(32, true)));
+  followThemeStyleSheet(t, [] { return QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralTitleText).name(), oralFont(32, true)); });
   l->addWidget(t);
   l->addStretch(1);
   if (trailing) l->addWidget(trailing);
@@ -168,7 +168,7 @@ OralScriptSection::OralScriptSection(std::shared_ptr<OralScriptLogic> logic, con
 
   tip_ = oralPlainLabel(QString(), QStringLiteral("oral_script_tip"));
   tip_->setWordWrap(true);
-  tip_->setStyleSheet(QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralGreyText).name(), oralFont(24)));
+  followThemeStyleSheet(tip_, [] { return QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralGreyText).name(), oralFont(24)); });
   tip_->setContentsMargins(suRounded(kOralSide), 0, suRounded(kOralSide), suRounded(16));
   tip_->hide();
   col->addWidget(tip_);
@@ -182,10 +182,13 @@ OralScriptSection::OralScriptSection(std::shared_ptr<OralScriptLogic> logic, con
   field_ = new QPlainTextEdit;
   field_->setObjectName(QStringLiteral("oral_script_field"));
   field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  field_->setStyleSheet(QStringLiteral("background: %1; color: %2; border: none; padding: %3px; %4")
-                            .arg(pickThemeColor(kOralFieldFill).name(), pickThemeColor(kOralFieldText).name())
-                            .arg(suRounded(20))
-                            .arg(oralFont(28)));
+  // Selected by class, so that it stays off the field's scroll bar.
+  followThemeStyleSheet(field_, [] {
+    return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; padding: %3px; %4 }")
+        .arg(pickThemeColor(kOralFieldFill).name(), pickThemeColor(kOralFieldText).name())
+        .arg(suRounded(20))
+        .arg(oralFont(28));
+  });
   field_->setFixedHeight(suRounded(28 * 1.4 * 7 + 40));
   connect(field_, &QPlainTextEdit::textChanged, this, [this] { onEdited(); });
   fcol->addWidget(field_);
@@ -229,6 +232,11 @@ OralScriptSection::OralScriptSection(std::shared_ptr<OralScriptLogic> logic, con
   chipBox_->hide();
   col->addWidget(chipBox_);
 
+  appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) {
+    renderCounter();
+    shownExamples_.clear();  // the chips are built in the theme's colours
+    renderChips();
+  });
   if (auto l = logic_.lock()) {
     l->script().textLength.observe(this, [this] { renderCounter(); });
     l->script().scriptSets.observe(this, [this] { syncField(); });
@@ -467,10 +475,14 @@ void OralVoiceRow::set(const VoiceInfo& voice, bool selected, OralPlayMark mark)
   if (avatar_ && avatar_->url() != voice.voice_avatar) avatar_->setUrl(voice.voice_avatar);
   name_->setText(voice.voice_name);
   sub_->setText(look_ == Look::clone ? voice.create_time : voice.voice_sub_name);
-  const QString nameColour = selected ? kPrimaryColor.name() : pickThemeColor(kOralTitleText).name();
-  const QString subColour = selected ? kPrimaryColor.name() : pickThemeColor(kOralGreyText).name();
-  name_->setStyleSheet(QStringLiteral("color: %1; %2").arg(nameColour, oralFont(28, true)));
-  sub_->setStyleSheet(QStringLiteral("color: %1; %2").arg(subColour, oralFont(24)));
+  followThemeStyleSheet(name_, [selected] {
+    return QStringLiteral("color: %1; %2").arg(selected ? kPrimaryColor.name() : pickThemeColor(kOralTitleText).name(),
+                                                oralFont(28, true));
+  });
+  followThemeStyleSheet(sub_, [selected] {
+    return QStringLiteral("color: %1; %2").arg(selected ? kPrimaryColor.name() : pickThemeColor(kOralGreyText).name(),
+                                                oralFont(24));
+  });
   cover_->update();
 }
 
@@ -483,7 +495,7 @@ OralSpeedCard::OralSpeedCard(std::function<void(double)> onChanged, QWidget* par
   l->setContentsMargins(suRounded(24), suRounded(16), suRounded(24), suRounded(16));
   l->setSpacing(suRounded(16));
   auto* label = oralPlainLabel(tr_("aivideo_create_title_config_speaker_speed"), QStringLiteral("oral_speed_label"));
-  label->setStyleSheet(QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralTitleText).name(), oralFont(26)));
+  followThemeStyleSheet(label, [] { return QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralTitleText).name(), oralFont(26)); });
   l->addWidget(label);
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setObjectName(QStringLiteral("oral_speed_slider"));
@@ -496,7 +508,7 @@ OralSpeedCard::OralSpeedCard(std::function<void(double)> onChanged, QWidget* par
   });
   l->addWidget(slider_, 1);
   value_ = oralPlainLabel(QString(), QStringLiteral("oral_speed_value"));
-  value_->setStyleSheet(QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralTitleText).name(), oralFont(26)));
+  followThemeStyleSheet(value_, [] { return QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralTitleText).name(), oralFont(26)); });
   value_->setMinimumWidth(suRounded(80));
   l->addWidget(value_);
   setSpeed(1.0);

@@ -18,6 +18,7 @@
 #include "app/widgets/app_bar.h"
 #include "app/widgets/audio_player_client.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/url_cache_key.h"
 
 namespace {
@@ -25,10 +26,7 @@ constexpr ColorPair kReadingPageColour{argb(0xFFFFFFFF), argb(0xFF121212)};
 constexpr ColorPair kReadingBoxFill{argb(0xFFF5F6FA), argb(0xFF1E1E1E)};
 
 void fillReading(QWidget* w, ColorPair c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(c));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, c);
 }
 
 Task<> stopReadingPlayer(std::shared_ptr<AudioPlayer> player) {
@@ -76,9 +74,11 @@ void OralReadingPage::buildReadingUi(const QString& titleKey, const QString& scr
   voiceList_ = new QWidget;
   voiceList_->setObjectName(QStringLiteral("oral_voice_list"));
   voiceList_->setAttribute(Qt::WA_StyledBackground);
-  voiceList_->setStyleSheet(QStringLiteral("#oral_voice_list { background: %1; border-radius: %2px; }")
-                                .arg(pickThemeColor(kReadingBoxFill).name())
-                                .arg(suRounded(24)));
+  followThemeStyleSheet(voiceList_, [] {
+    return QStringLiteral("#oral_voice_list { background: %1; border-radius: %2px; }")
+        .arg(pickThemeColor(kReadingBoxFill).name())
+        .arg(suRounded(24));
+  });
   auto* lcol = new QVBoxLayout(voiceList_);
   lcol->setContentsMargins(0, suRounded(8), 0, suRounded(8));
   lcol->setSpacing(0);

@@ -19,15 +19,13 @@
 #include "app/shell/keyboard_hook.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 
 namespace {
 constexpr ColorPair kRecordPageColour{argb(0xFFFFFFFF), argb(0xFF121212)};
 
 void fillRecordPage(QWidget* w) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kRecordPageColour));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, kRecordPageColour);
 }
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "app/media/media_cache.h"
 #include "app/shell/app_routes.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ void OralRemakePage::buildVoiceHeader(QVBoxLayout* section) {
   col->setSpacing(suRounded(24));
   col->addWidget(new RemakeEmptyPicture, 0, Qt::AlignHCenter);
   auto* text = new QLabel(tr_("aivideo_oral_remake_sound_empty"));
-  text->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(pickThemeColor(kRemakeGrey).name()).arg(suPx(26)));
+  followThemeStyleSheet(
+      text, [] { return QStringLiteral("color: %1; font-size: %2px;").arg(pickThemeColor(kRemakeGrey).name()).arg(suPx(26)); });
   col->addWidget(text, 0, Qt::AlignHCenter);
   auto* button = new SheetButton(tr_("aivideo_oral_remake_sound_empty_btn"), kPrimaryColor, 80);
   button->setObjectName(QStringLiteral("oral_clone_start"));

@@ -330,6 +330,10 @@ void VoiceSourceCard::paintEvent(QPaintEvent*) {
   // The source's illustration: a tinted disc with its own mark.
   static const QColor tints[] = {QColor(0x19, 0x73, 0xF9), QColor(0x8B, 0x5C, 0xF6), QColor(0xF5, 0x9E, 0x0B),
                                  QColor(0x10, 0xB9, 0x81)};
+  // The label's own pair: on its light tint the amber and the green need a deeper shade to
+  // be read; on the dark card the tint itself reads.
+  static constexpr ColorPair labelInks[] = {{argb(0xFF1973F9), argb(0xFF1973F9)}, {argb(0xFF8B5CF6), argb(0xFF8B5CF6)},
+                                            {argb(0xFF92400E), argb(0xFFF59E0B)}, {argb(0xFF065F46), argb(0xFF10B981)}};
   const QString& key = option_.source.key();
   const int tint = key == QLatin1String("system") ? 0 : key == QLatin1String("clone") ? 1 : key == QLatin1String("recording") ? 2 : 3;
   const double d = su(96);
@@ -361,7 +365,7 @@ void VoiceSourceCard::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(chipFill);
   p.drawRoundedRect(chip, su(8), su(8));
-  p.setPen(tints[tint]);
+  p.setPen(pickThemeColor(labelInks[tint]));
   p.drawText(chip, Qt::AlignCenter, label);
   if (last_) {
     const QString badge = tr_("aivideo_oral_create_speaker_last");

@@ -22,15 +22,13 @@ constexpr ColorPair kReadCard{argb(0xFFF5F6F8), argb(0xFF2C2C2C)};
 constexpr ColorPair kCloseDisc{argb(0xFFEEEEEE), argb(0xFF444444)};
 constexpr ColorPair kCloseCross{argb(0xFF666666), argb(0xFFCCCCCC)};
 
-QLabel* recordLabel(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent) {
+QLabel* recordLabel(const QString& text, double size, QFont::Weight weight, ColorPair color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = l->font();
   f.setPixelSize(std::max(1, int(sp(size))));
   f.setWeight(weight);
   l->setFont(f);
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, color);
-  l->setPalette(p);
+  followThemeColour(l, QPalette::WindowText, color);
   return l;
 }
 
@@ -183,15 +181,13 @@ RecordSheet::RecordSheet(RecordSheetArgs args, QWidget* parent) : QWidget(parent
   card_ = new QWidget(this);
   card_->setObjectName(QStringLiteral("record_card"));
   card_->setAutoFillBackground(true);
-  QPalette cardPalette = card_->palette();
-  cardPalette.setColor(QPalette::Window, pickThemeColor(kReadCard));
-  card_->setPalette(cardPalette);
+  followThemeColour(card_, QPalette::Window, kReadCard);
   auto* cardColumn = new QVBoxLayout(card_);
   cardColumn->setContentsMargins(suRounded(32), suRounded(28), suRounded(32), suRounded(28));
   cardColumn->setSpacing(suRounded(20));
   auto* cardHead = new QHBoxLayout;
   cardHead->addWidget(recordLabel(tr_("aivideo_oral_sheet_record_content"), 30, QFont::DemiBold,
-                                  pickThemeColor(colorBodyText), card_),
+                                  colorBodyText, card_),
                       1);
   auto* change = new SheetButton(tr_("aivideo_oral_sheet_record_change"), kPrimaryColor, 56, card_);
   change->setObjectName(QStringLiteral("record_change"));
@@ -205,7 +201,7 @@ RecordSheet::RecordSheet(RecordSheetArgs args, QWidget* parent) : QWidget(parent
   scroll->setMinimumHeight(suPx(600));
   scroll->setMaximumHeight(suPx(1470));
   scroll->viewport()->setAutoFillBackground(false);
-  sample_ = recordLabel(QString(), 32, QFont::Normal, pickThemeColor(colorBodyText), nullptr);
+  sample_ = recordLabel(QString(), 32, QFont::Normal, colorBodyText, nullptr);
   sample_->setObjectName(QStringLiteral("record_sample"));
   sample_->setWordWrap(true);
   sample_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -234,10 +230,11 @@ RecordSheet::RecordSheet(RecordSheetArgs args, QWidget* parent) : QWidget(parent
   cancel_->setObjectName(QStringLiteral("record_cancel"));
   barRow->addWidget(cancel_);
   auto* middle = new QVBoxLayout;
-  auto* title = recordLabel(tr_("aivideo_oral_sheet_record_title"), 28, QFont::Normal, captionGreyColor, bar_);
+  auto* title = recordLabel(tr_("aivideo_oral_sheet_record_title"), 28, QFont::Normal,
+                            ColorPair{captionGreyColor, captionGreyColor}, bar_);
   title->setAlignment(Qt::AlignCenter);
   middle->addWidget(title);
-  elapsed_ = recordLabel(QString(), 40, QFont::Bold, pickThemeColor(colorBodyText), bar_);
+  elapsed_ = recordLabel(QString(), 40, QFont::Bold, colorBodyText, bar_);
   elapsed_->setObjectName(QStringLiteral("record_elapsed"));
   elapsed_->setAlignment(Qt::AlignCenter);
   middle->addWidget(elapsed_);

@@ -288,9 +288,7 @@ void MediaArea::render() {
   sourceLayer_->setGeometry(inner);
   // The layer has the page's colour: a picture narrower than the box stands on it.
   sourceLayer_->setAutoFillBackground(true);
-  QPalette pal = sourceLayer_->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(colorPageBackground));
-  sourceLayer_->setPalette(pal);
+  followThemeColour(sourceLayer_, QPalette::Window, colorPageBackground);
   placeSources(showSources ? toolSourcePictures(s.params) : QStringList());
 
   const bool showResult = !failed && hasUrl && !video;

@@ -25,6 +25,7 @@ QList<TipPiece> tipPieces(const ListTips& tips) {
 }
 
 TipLine::TipLine(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("works_tip_line"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

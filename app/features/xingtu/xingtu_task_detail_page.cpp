@@ -28,6 +28,7 @@
 #include "app/widgets/app_bar.h"
 #include "app/widgets/builtin_pictures.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/dialog_widths.h"
 #include "app/widgets/form_list.h"
 #include "app/widgets/frosted_panel.h"
@@ -131,9 +132,7 @@ QLabel* xdText(const QString& text, double units, QFont::Weight weight, ColorPai
   l->setFont(pixelFont(sp(units), weight));
   l->setWordWrap(wrap);
   l->setText(shownText(text));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, pickThemeColor(color));
-  l->setPalette(pal);
+  followThemeColour(l, QPalette::WindowText, color);
   return l;
 }
 
@@ -150,9 +149,7 @@ class FiguresRow : public QWidget {
     if (commission_ && settlement_) {
       divider_ = new QWidget(this);
       divider_->setAutoFillBackground(true);
-      QPalette pal = divider_->palette();
-      pal.setColor(QPalette::Window, pickThemeColor(kXdDivider));
-      divider_->setPalette(pal);
+      followThemeColour(divider_, QPalette::Window, kXdDivider);
     }
     setFixedHeight(suPx(110));
   }
@@ -406,9 +403,7 @@ void XingtuTaskDetailPage::render() {
   for (QAbstractButton* b : {create_, release_}) b->setFixedSize(bw, suPx(kXdButtonH));
   static_cast<XdButton*>(release_)->setDimmed(t.isEnded());
   bottomBar_->setAutoFillBackground(!s.loading);
-  QPalette pal = bottomBar_->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(colorPageBackground));
-  bottomBar_->setPalette(pal);
+  followThemeColour(bottomBar_, QPalette::Window, colorPageBackground);
   layoutBackdrop();
   update();
 }

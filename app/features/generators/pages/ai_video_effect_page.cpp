@@ -28,6 +28,7 @@
 #include "app/state/sora_effect_state.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/example_button.h"
 #include "app/widgets/form_list.h"
@@ -51,10 +52,7 @@ constexpr double kEffectBorderUnits = 3 * 1.2;
 constexpr double kEffectNameUnits = 56;
 
 void effectFillPage(QWidget* w) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kEffectPageColour));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, kEffectPageColour);
 }
 
 // One effect: its preview (only through NetImageView), a blue border when selected, and its

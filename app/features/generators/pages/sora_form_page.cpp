@@ -25,6 +25,7 @@
 #include "app/state/sora_generator_state.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/themed_parts.h"
 #include "app/widgets/create_button.h"
 #include "app/widgets/example_button.h"
 #include "app/widgets/form_list.h"
@@ -78,10 +79,7 @@ class SoraHeaderStrip : public QWidget {
 };
 
 void soraFillPage(QWidget* w) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, pickThemeColor(kSoraPageColour));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
+  fillWithThemeColour(w, kSoraPageColour);
 }
 
 }  // namespace

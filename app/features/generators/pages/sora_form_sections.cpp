@@ -42,7 +42,8 @@ constexpr ColorPair kSoraFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
 constexpr ColorPair kSoraSelectedFill{argb(0xFFE8F1FE), argb(0xFF16315A)};
 constexpr ColorPair kSoraGrey{argb(0xFF999999), argb(0xFF888888)};
 const QColor kSoraWarning(0xFF, 0x4D, 0x2E);
-const QColor kSoraTagOrange(0xFF, 0x8A, 0x3D);
+// Deep enough for its white tag text to read at that small size.
+const QColor kSoraTagOrange(0xC2, 0x41, 0x0C);
 
 QColor soraInk() { return pickThemeColor(colorBodyText); }
 
@@ -321,6 +322,7 @@ double soraArgCellWidth(double area, bool wideLayout) {
 QAbstractButton* buildModelArgCell(const QString& name, const QString& value, std::function<void()> action,
                                    double width, QWidget* parent) {
   auto* cell = new SoraArgCellButton(name, value, parent);
+  cell->setObjectName(QStringLiteral("sora_arg_cell"));
   cell->setFixedSize(std::max(1, int(std::floor(width))), suRounded(90));
   QObject::connect(cell, &QAbstractButton::clicked, cell, [action = std::move(action)] {
     if (action) action();
@@ -455,6 +457,7 @@ SoraPromptSection::SoraPromptSection(SoraGeneratorLogic& logic, QString titleKey
                                      SoraPromptHeading heading, QWidget* parent)
     : QWidget(parent), logic_(logic), state_(logic.form()), aiWritingLog_(std::move(aiWritingLog)), heading_(heading) {
   auto* ai = new SoraTextButton(tr_("aivideo_create_by_ai") + QStringLiteral(" >"), 26);
+  ai->setObjectName(QStringLiteral("sora_ai_writing"));
   ai->icon = QString::fromLatin1(picture::aiWriting);
   ai->gradient = true;
   aiWriting_ = ai;
