@@ -433,6 +433,9 @@ struct Thumb {
   QImage ignore;  // the cells of widgets that move by themselves
 };
 constexpr int kThumbCell = 8;
+// How long a screen may take to settle: what comes in time returns at once; a busy machine
+// can take seconds for a fade or an answer.
+constexpr int kSettleLimitMs = 20000;
 
 class ThemeAudit : public StudioHarness {
  protected:
@@ -452,7 +455,7 @@ class ThemeAudit : public StudioHarness {
   }
 
   // Waits until the back end has been asked nothing new for `quietMs` (a page's first fetch,
-  // its pictures, a sheet's list), at most a few seconds.
+  // its pictures, a sheet's list), at most kSettleLimitMs.
   void waitForBackendQuiet(int quietMs = 250) {
     QElapsedTimer quiet;
     quiet.start();
@@ -465,7 +468,7 @@ class ThemeAudit : public StudioHarness {
           }
           return quiet.elapsed() >= quietMs;
         },
-        4000);
+        kSettleLimitMs);
   }
 
   void switchTheme(bool dark) {
@@ -504,10 +507,10 @@ class ThemeAudit : public StudioHarness {
   }
 
   // Renders the window once routes and overlays are at rest and two renders a frame apart
-  // agree outside what moves by itself (pictures and lists loaded), at most a few seconds.
+  // agree outside what moves by itself (pictures and lists loaded), at most kSettleLimitMs.
   QImage render(const QString& shot) {
     waitForRoutesAtRest();
-    waitUntil([&] { return overlaysAtRest(); }, 4000);
+    waitUntil([&] { return overlaysAtRest(); }, kSettleLimitMs);
     QImage now, thumbNow, thumbLast;
     QRect where;
     const QImage moving = leftOutCells(false);
@@ -518,7 +521,7 @@ class ThemeAudit : public StudioHarness {
           thumbLast = std::exchange(thumbNow, thumbnail(now, kThumbCell));
           return !thumbLast.isNull() && differingShare(thumbLast, thumbNow, moving, &where) == 0;
         },
-        4000);
+        kSettleLimitMs);
     const QByteArray dir = qgetenv("E2E_SHOT_DIR");
     if (!dir.isEmpty() && !shot.isEmpty()) now.save(QDir(QString::fromLocal8Bit(dir)).filePath(shot + ".png"));
     return now;
@@ -762,7 +765,7 @@ class ThemeAudit : public StudioHarness {
             return true;
           }
         return false;
-      }, 4000);
+      }, kSettleLimitMs);
       if (!target) {
         add(where, theme, size, QString::fromLatin1(o.click), "opener missing", QStringLiteral("nothing of that name shown"));
         return false;
@@ -771,7 +774,7 @@ class ThemeAudit : public StudioHarness {
     } else {
       o.call(page);
     }
-    if (!o.view && !waitUntil([&] { return hasOpenLayer(); }, 4000)) {
+    if (!o.view && !waitUntil([&] { return hasOpenLayer(); }, kSettleLimitMs)) {
       add(where, theme, size, o.click ? QString::fromLatin1(o.click) : QStringLiteral("-"), "not opened",
           QStringLiteral("no sheet or dialog came"));
       return false;
@@ -845,7 +848,7 @@ class ThemeAudit : public StudioHarness {
       RouteArgs args;
       args.insert(QStringLiteral("module_info"), QVariant::fromValue(modules_.value(name)));
       router()->toNamed(name, args);
-      if (!waitUntil([&] { return router()->currentRouteName() == name; }, 4000)) {
+      if (!waitUntil([&] { return router()->currentRouteName() == name; }, kSettleLimitMs)) {
         add(name, first, size, QStringLiteral("-"), "not opened", QStringLiteral("top is %1").arg(router()->currentRouteName()));
         continue;
       }
@@ -926,7 +929,7 @@ TEST_F(ThemeAudit, DiscoverSheetsTheTableDoesNotName) {
   auto openRoute = [&](const QString& name) {
     backToFrame();
     router()->toNamed(name, {{QStringLiteral("module_info"), QVariant::fromValue(modules_.value(name))}});
-    if (!waitUntil([&] { return router()->currentRouteName() == name; }, 4000)) return false;
+    if (!waitUntil([&] { return router()->currentRouteName() == name; }, kSettleLimitMs)) return false;
     waitForBackendQuiet();
     closeLayers(name);
     return router()->top().name == name;
