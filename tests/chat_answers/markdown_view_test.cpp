@@ -22,6 +22,7 @@
 #include "app/widgets/markdown/code_highlighter.h"
 #include "app/widgets/markdown/code_language.h"
 #include "app/widgets/markdown/markdown_view.h"
+#include "tests/support/cpu_time.h"
 
 namespace {
 
@@ -271,10 +272,9 @@ TEST_F(MarkdownViewTest, HostileInputRendersInBoundedTime) {
       {"lone surrogates", surrogates},
   };
   for (const auto& row : rows) {
-    QElapsedTimer timer;
-    timer.start();
+    const double start = testsupport::processCpuMs();
     Shown s = show(row.text);
-    EXPECT_LT(timer.elapsed(), 20000) << row.name;
+    EXPECT_LT(testsupport::processCpuMs() - start, 20000) << row.name;
     EXPECT_LT(s.view->findChildren<QWidget*>().size(), 5000) << row.name << ": the widget tree stays bounded";
     EXPECT_FALSE(s.view->plainText().isEmpty() && s.view->codeBlocks().isEmpty()) << row.name << ": something shows";
   }

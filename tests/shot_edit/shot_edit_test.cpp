@@ -615,7 +615,7 @@ TEST_F(ShotEditTest, InterceptStartTable) {
       page = dynamic_cast<AiVideoInterceptPage*>(router->top().widget);
       return page && backend.requestCount("/tweetText2Video/submitPreview") == before + 1;
     }));
-    pumpFor(30);
+    ASSERT_TRUE(pumpUntil([&] { return page->logic()->previewAnswers() == 1; })) << "the client reads the answer";
     EXPECT_EQ(page->tag(), c.withWork ? "#super-video-i:w9" : "#super-video-i:");
     EXPECT_TRUE(registry().isRegistered<AiVideoInterceptLogic>(page->tag()));
     const Request sent = backend.requestsTo("/tweetText2Video/submitPreview").back();

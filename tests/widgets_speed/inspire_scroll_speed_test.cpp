@@ -24,7 +24,7 @@
 #include "tests/backend/local_backend.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
-#include "tests/support/thread_time.h"
+#include "tests/support/cpu_time.h"
 
 namespace {
 

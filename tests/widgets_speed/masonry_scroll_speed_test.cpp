@@ -18,7 +18,7 @@
 #include "app/widgets/refresh_list.h"
 #include "app/widgets/visibility_detector.h"
 #include "tests/support/find_widget.h"
-#include "tests/support/thread_time.h"
+#include "tests/support/cpu_time.h"
 
 namespace {
 

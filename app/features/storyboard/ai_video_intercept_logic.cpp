@@ -38,8 +38,10 @@ Task<> AiVideoInterceptLogic::submitPreview() {
     const QJsonObject body = QJsonObject::fromVariantMap(state.postData);
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetText2Video/submitPreview"), body);
     if (isClosed()) co_return;
+    ++previewAnswers_;
     onPreviewReply(r);
   } catch (const std::exception& e) {
+    ++previewAnswers_;
     onPreviewError(QString::fromUtf8(e.what()));
   }
 }

@@ -41,6 +41,8 @@ class AiVideoInterceptLogic : public Logic {
   void onContinueReply(const ApiResult& r);
   void onContinueError(const QString& error);
   bool isContinuing() const { return continuing_; }
+  // Preview answers read so far, failures and unreadable ones included.
+  int previewAnswers() const { return previewAnswers_; }
   // The failure's retry: back to making the preview, then the continuation with the stored
   // audio URL, or without one the preview again. Only a failed page retries.
   void retry();
@@ -50,4 +52,5 @@ class AiVideoInterceptLogic : public Logic {
  private:
   std::unique_ptr<AudioPlayer> player_;
   bool continuing_ = false;
+  int previewAnswers_ = 0;
 };
