@@ -196,8 +196,11 @@ TEST_F(InspireListsTest, UncollectedInThePagerLeavesAtOnceBeforeTheReloadAnswers
 
   // Uncollecting in the pager posts the works-tab event; the reload it starts is held.
   auto gate = std::make_shared<Gate>();
-  backend_.on(kCollectList, [gate](const Request&) {
-    Reply reply = Reply::ok(QJsonObject{{"collect", feedPage("fresh", 2)}});
+  // Page 1 only: two items leave the view short, and the next page the list then asks for by
+  // itself must not add to what is counted.
+  backend_.on(kCollectList, [gate](const Request& r) {
+    const bool first = r.bodyObject().value("page").toString().toInt() == 1;
+    Reply reply = Reply::ok(QJsonObject{{"collect", first ? feedPage("fresh", 2) : QJsonArray()}});
     reply.gate = gate;
     return reply;
   });
