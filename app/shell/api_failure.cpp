@@ -2,7 +2,7 @@
 
 #include "app/backend/api_result.h"
 #include "app/core/overlay_host.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 void showApiFailure(const ApiResult& result) {
   if (result.success || result.message.isEmpty()) return;

@@ -25,8 +25,8 @@
 #include "app/shell/restart_scope.h"
 #include "app/shell/route_helpers.h"
 #include "app/shell/theme.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 #include "tavrin/process_clock.h"
 
 namespace {

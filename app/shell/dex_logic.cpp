@@ -10,9 +10,9 @@
 #include "app/core/modal_tracker.h"
 #include "app/core/registry.h"
 #include "app/core/units.h"
+#include "app/paint/builtin_pictures.h"
 #include "app/shell/route_helpers.h"
 #include "app/state/events.h"
-#include "app/widgets/builtin_pictures.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/core/units.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/dex_logic.h"
 #include "app/shell/route_helpers.h"
 #include "app/state/events.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "app/core/registry.h"
 #include "app/core/units.h"
 #include "app/media/media_source.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/guide_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/video_preview.h"
+#include "app/widgets/media/video_preview.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "app/shell/dex_logic.h"
 #include "app/state/events.h"
 #include "app/state/presign_params.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
+#include "app/widgets/controls/app_bar.h"
 
 RouteNamePage::RouteNamePage(const QString& routeName, const RouteArgs& args)
     : Page(args), routeName_(routeName) {

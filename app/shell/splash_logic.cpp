@@ -19,7 +19,7 @@
 #include "app/shell/app_root.h"
 #include "app/shell/connectivity.h"
 #include "app/shell/track_event.h"
-#include "app/widgets/confirm_dialog.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "app/core/event_bus.h"
 #include "app/core/registry.h"
 #include "app/core/units.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/splash_logic.h"
 #include "app/state/events.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
 
 namespace {
 

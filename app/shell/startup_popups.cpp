@@ -22,15 +22,15 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/media/image_provider.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/external_link.h"
 #include "app/shell/keyboard_hook.h"
 #include "app/shell/version_check.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/image_provider.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
 
 // ---- Records
 

@@ -12,10 +12,10 @@
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/nav_page.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
+#include "app/paint/colors.h"
 #include "app/shell/theme_style.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
 
 namespace {
 

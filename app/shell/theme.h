@@ -1,6 +1,6 @@
 #pragma once
 // The theme mode: light, dark or following the system. applyThemeMode keeps the app's one
-// dark flag (isDarkTheme, app/widgets/colors.h), switches the application's palette and
+// dark flag (isDarkTheme, app/paint/colors.h), switches the application's palette and
 // tells the pages through a ThemeModeEvent "changeModel" when the theme changed.
 
 #include <QtCore/QString>

@@ -7,7 +7,7 @@
 #include <QtWidgets/QStyleOption>
 #include <algorithm>
 
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 
 namespace {
 

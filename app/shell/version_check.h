@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/core/task.h"
-#include "app/widgets/upgrade_dialog.h"
+#include "app/widgets/dialogs/upgrade_dialog.h"
 
 // The reply's `upgrade_info`: six texts, each "" when missing.
 struct UpgradeInfo {

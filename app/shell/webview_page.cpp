@@ -7,10 +7,10 @@
 #include "app/core/registry.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
+#include "app/paint/colors.h"
 #include "app/shell/webview_logic.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

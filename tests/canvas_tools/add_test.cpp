@@ -17,9 +17,9 @@
 #include "app/features/image_tools/add_tutorial_sheet.h"
 #include "app/features/image_tools/canvas_tool_bar.h"
 #include "app/features/image_tools/tool_page_parts.h"
-#include "app/widgets/carousel.h"
-#include "app/widgets/template_panel.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/forms/template_panel.h"
+#include "app/widgets/lists/carousel.h"
 #include "tests/canvas_tools/canvas_tool_fixture.h"
 #include "tests/support/find_widget.h"
 

@@ -14,8 +14,8 @@
 #include "app/features/image_tools/erasure_logic.h"
 #include "app/features/image_tools/erasure_page.h"
 #include "app/features/image_tools/tool_page_parts.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/create_button.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/forms/create_button.h"
 #include "tavrin/channels.h"
 #include "tests/canvas_tools/canvas_tool_fixture.h"
 

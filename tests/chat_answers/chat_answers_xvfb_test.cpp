@@ -26,11 +26,11 @@
 #include "app/features/chat/answer_body.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/message_parts.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/markdown/markdown_view.h"
-#include "app/widgets/markdown/message_body.h"
-#include "app/widgets/net_image_view.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown/message_body.h"
 #include "tests/support/pump.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/core/units.h"
-#include "app/widgets/code_block_frame.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/markdown/markdown_view.h"
+#include "app/paint/colors.h"
+#include "app/widgets/text/code_block_frame.h"
+#include "app/widgets/text/markdown/markdown_view.h"
 #include "tests/chat_answers/markdown_corpus.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <memory>
 
 #include "app/core/units.h"
-#include "app/widgets/code_block_frame.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/markdown/code_highlighter.h"
-#include "app/widgets/markdown/code_language.h"
-#include "app/widgets/markdown/markdown_view.h"
+#include "app/paint/colors.h"
+#include "app/widgets/text/code_block_frame.h"
+#include "app/widgets/text/markdown/code_highlighter.h"
+#include "app/widgets/text/markdown/code_language.h"
+#include "app/widgets/text/markdown/markdown_view.h"
 #include "tests/support/cpu_time.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/core/units.h"
 #include "app/features/chat/call_ai_page.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/pulse_rings.h"
+#include "app/widgets/effects/pulse_rings.h"
 #include "tests/chat_call/call_fixture.h"
 
 namespace {

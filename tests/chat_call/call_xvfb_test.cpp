@@ -11,6 +11,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 
+#include "app/backend/api_result.h"
 #include "app/backend/backend_settings.h"
 #include "app/backend/dio_api.h"
 #include "app/core/prefs.h"
@@ -21,11 +22,10 @@
 #include "app/features/chat/call_ai_logic.h"
 #include "app/features/chat/call_ai_page.h"
 #include "app/media/media_source.h"
-#include "app/backend/api_result.h"
 #include "app/shell/app_logic.h"
-#include "app/shell/splash_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/pulse_rings.h"
+#include "app/shell/splash_logic.h"
+#include "app/widgets/effects/pulse_rings.h"
 #include "tests/chat_call/call_fakes.h"
 #include "tests/support/pump.h"
 

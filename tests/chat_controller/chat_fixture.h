@@ -22,7 +22,7 @@
 #include "app/features/chat/chat_logic.h"
 #include "app/media/temp_folder.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/create_button.h"
+#include "app/widgets/forms/create_button.h"
 #include "tavrin/channels.h"
 #include "tests/backend/chat_studio.h"
 #include "tests/backend/local_backend.h"

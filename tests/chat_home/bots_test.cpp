@@ -12,10 +12,10 @@
 #include "app/core/event_bus.h"
 #include "app/features/chat/bots_logic.h"
 #include "app/features/chat/bots_page.h"
+#include "app/paint/colors.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/tab_page_view.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/tab_page_view.h"
 #include "tests/chat_home/chat_home_fixture.h"
 
 using namespace chathome;

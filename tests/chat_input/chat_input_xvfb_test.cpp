@@ -22,7 +22,7 @@
 #include "app/features/chat/chat_input_bar.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/sounds_button.h"
-#include "app/widgets/voice_input_overlay.h"
+#include "app/widgets/dialogs/voice_input_overlay.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/chat_input/speech_fakes.h"
 #include "tests/support/local_client.h"

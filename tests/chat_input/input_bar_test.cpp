@@ -23,18 +23,18 @@
 #include <memory>
 #include <vector>
 
+#include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
+#include "app/core/units.h"
 #include "app/features/chat/chat_image_preview.h"
 #include "app/features/chat/chat_input_bar.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/sounds_button.h"
-#include "app/core/units.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/markdown/markdown_view.h"
-#include "app/backend/backend_hooks.h"
 #include "app/media/temp_folder.h"
+#include "app/paint/colors.h"
+#include "app/widgets/text/markdown/markdown_view.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/chat_input/speech_fakes.h"
 #include "tests/support/pump.h"

@@ -5,14 +5,14 @@
 
 #include <QtGui/QImage>
 
+#include "app/core/animation.h"
 #include "app/core/translations.h"
 #include "app/features/chat/chat_input_bar.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/connectivity.h"
 #include "app/state/app_state.h"
-#include "app/core/animation.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/sliding_panel.h"
+#include "app/widgets/animation/sliding_panel.h"
+#include "app/widgets/controls/app_bar.h"
 #include "tests/chat_page/chat_page_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/backend/api_result.h"
 #include "app/features/inspiration/create_home_logic.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/create_home/create_home_fixture.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "app/shell/nav_page.h"
 #include "app/state/events.h"
 #include "app/state/works_records.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/carousel.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/lists/carousel.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/media/net_image_view.h"
 #include "tests/create_home/create_home_fixture.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "app/features/inspiration/create_home_page.h"
-#include "app/widgets/carousel.h"
-#include "app/widgets/image_provider.h"
+#include "app/media/image_provider.h"
+#include "app/widgets/lists/carousel.h"
 #include "tests/create_home/create_home_fixture.h"
 #include "tests/support/memory.h"
 #include "tests/support/pump.h"

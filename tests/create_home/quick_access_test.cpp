@@ -5,9 +5,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QVBoxLayout>
 
-#include "app/widgets/quick_access.h"
+#include "app/paint/builtin_pictures.h"
 #include "app/shell/dex_logic.h"
-#include "app/widgets/builtin_pictures.h"
+#include "app/widgets/controls/quick_access.h"
 #include "tests/create_home/create_home_fixture.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "app/features/lipsync_dance/custom_dance_tab.h"
 #include "app/features/lipsync_dance/dance_template_logic.h"
 #include "app/features/lipsync_dance/dance_template_tab.h"
+#include "app/paint/colors.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/example_button.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/example_button.h"
+#include "app/widgets/controls/toggle_switch.h"
 #include "tests/dance_templates/dance_fixture.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/backend/api_result.h"
+#include "app/core/date_format.h"
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/extract/aive_file_logic.h"
 #include "app/features/extract/extract_progress_dialog.h"
 #include "app/state/extract_state.h"
-#include "app/widgets/date_format.h"
 #include "tests/extract/extract_fixture.h"
 
 namespace {

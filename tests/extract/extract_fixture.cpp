@@ -10,10 +10,10 @@
 #include "app/core/overlay_host.h"
 #include "app/core/units.h"
 #include "app/media/temp_folder.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/forms/create_button.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
 

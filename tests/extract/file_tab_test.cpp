@@ -13,7 +13,7 @@
 #include "app/features/extract/aive_file_logic.h"
 #include "app/features/extract/extract_file_tab.h"
 #include "app/media/local_file.h"
-#include "app/widgets/create_button.h"
+#include "app/widgets/forms/create_button.h"
 #include "tests/backend/extract_studio.h"
 #include "tests/extract/extract_fixture.h"
 

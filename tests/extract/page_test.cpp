@@ -8,8 +8,8 @@
 #include "app/features/extract/ai_video_extract_page.h"
 #include "app/features/extract/extract_file_tab.h"
 #include "app/features/extract/extract_link_tab.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/toggle_switch.h"
 #include "tests/extract/extract_fixture.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "app/features/inspiration/module_open.h"
 #include "app/features/works/module_jumps.h"
 #include "app/media/media_cache.h"
-#include "app/widgets/image_crop_sheet.h"
+#include "app/widgets/media/image_crop_sheet.h"
 #include "tests/backend/sora_studio.h"
 #include "tests/generators/generator_fixture.h"
 #include "tests/support/local_client.h"

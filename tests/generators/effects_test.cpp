@@ -12,8 +12,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
-#include "app/core/json.h"
 #include "app/core/event_bus.h"
+#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
@@ -22,12 +22,12 @@
 #include "app/features/generators/controllers/sora_picture_slots.h"
 #include "app/features/generators/pages/ai_video_effect_page.h"
 #include "app/features/generators/pages/sora_picture_pager.h"
-#include "app/widgets/code_pager.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/toggle_switch.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/paint/colors.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/lists/code_pager.h"
 #include "tests/generators/generator_fixture.h"
 #include "tests/support/pump.h"
 

@@ -14,7 +14,7 @@
 #include "app/media/temp_folder.h"
 #include "app/shell/app_logic.h"
 #include "app/state/events.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 #include "tavrin/channels.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"

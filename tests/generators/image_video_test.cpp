@@ -23,11 +23,11 @@
 #include "app/features/generators/controllers/sora_picture_slots.h"
 #include "app/features/generators/pages/ai_video_image_ai_video_pages.h"
 #include "app/features/generators/pages/sora_form_sections.h"
-#include "app/state/module_kind.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/type_tab_bar.h"
+#include "app/paint/colors.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
+#include "app/state/module_kind.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/type_tab_bar.h"
 #include "tests/generators/generator_fixture.h"
 #include "tests/support/pump.h"
 
@@ -425,8 +425,8 @@ TEST_F(ImageVideoTest, ChooserExamplesGoToTheTabOfTheTap) {
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
-#include "app/widgets/code_pager.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/lists/code_pager.h"
 
 namespace {
 

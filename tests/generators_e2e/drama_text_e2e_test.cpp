@@ -12,7 +12,6 @@
 #include <QtTest/QTest>
 
 #include "app/features/account/mine_page.h"
-#include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/features/generators/controllers/ai_video_text_ai_video_logic.h"
 #include "app/features/generators/controllers/sora_members.h"
 #include "app/features/generators/pages/ai_video_duanju_pages.h"
@@ -24,11 +23,12 @@
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
 #include "app/state/sora_generator_state.h"
-#include "app/widgets/code_pager.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_crop_editor.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/type_tab_bar.h"
+#include "app/widgets/controls/type_tab_bar.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/widgets/lists/code_pager.h"
+#include "app/widgets/media/image_crop_editor.h"
+#include "app/widgets/media/image_crop_sheet.h"
 #include "tests/support/studio_harness.h"
 
 namespace drama_text_e2e {

@@ -11,6 +11,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
+#include "app/core/units.h"
 #include "app/features/generators/controllers/ai_video_effect_logic.h"
 #include "app/features/generators/pages/ai_video_effect_page.h"
 #include "app/features/generators/pages/sora_form_sections.h"
@@ -20,15 +21,14 @@
 #include "app/shell/app_root.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
-#include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
-#include "app/widgets/code_pager.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/hot_case_sheet.h"
-#include "app/widgets/hot_case_strip.h"
-#include "app/widgets/image_crop_editor.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/toggle_switch.h"
-#include "app/core/units.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/hot_case_strip.h"
+#include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/widgets/lists/code_pager.h"
+#include "app/widgets/media/image_crop_editor.h"
+#include "app/widgets/media/image_crop_sheet.h"
+#include "app/widgets/sheets/hot_case_sheet.h"
 #include "tests/support/studio_harness.h"
 
 namespace effects_e2e {

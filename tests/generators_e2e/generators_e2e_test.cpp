@@ -18,7 +18,7 @@
 #include <QtTest/QTest>
 
 #include "app/features/account/mine_page.h"
-#include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/features/generators/controllers/sora_members.h"
 #include "app/features/generators/pages/ai_video_image_ai_pages.h"
 #include "app/features/generators/pages/sora_form_sections.h"
 #include "app/features/inspiration/create_home_page.h"
@@ -27,13 +27,13 @@
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
 #include "app/state/sora_generator_state.h"
-#include "app/features/generators/controllers/sora_members.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/hot_case_sheet.h"
-#include "app/widgets/hot_case_strip.h"
-#include "app/widgets/image_crop_editor.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/model_option_sheets.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/hot_case_strip.h"
+#include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/widgets/media/image_crop_editor.h"
+#include "app/widgets/media/image_crop_sheet.h"
+#include "app/widgets/sheets/hot_case_sheet.h"
+#include "app/widgets/sheets/model_option_sheets.h"
 #include "tests/support/studio_harness.h"
 
 namespace generators_e2e {

@@ -21,13 +21,13 @@
 #include "app/shell/app_root.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
-#include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
-#include "app/widgets/code_pager.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_crop_editor.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/toggle_switch.h"
-#include "app/widgets/type_tab_bar.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/controls/type_tab_bar.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/widgets/lists/code_pager.h"
+#include "app/widgets/media/image_crop_editor.h"
+#include "app/widgets/media/image_crop_sheet.h"
 #include "tests/support/studio_harness.h"
 
 namespace image_video_e2e {

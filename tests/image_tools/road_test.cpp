@@ -11,8 +11,8 @@
 #include "app/core/translations.h"
 #include "app/features/image_tools/tool_submit.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/forms/create_button.h"
 #include "tests/image_tools/tool_fixture.h"
 
 using localbackend::Reply;

@@ -13,8 +13,8 @@
 #include <QtWidgets/QAbstractButton>
 
 #include "app/core/event_bus.h"
-#include "app/core/overlay_host.h"
 #include "app/core/log.h"
+#include "app/core/overlay_host.h"
 #include "app/core/registry.h"
 #include "app/features/image_tools/hires_fix_page.h"
 #include "app/features/image_tools/old_photo_page.h"
@@ -22,12 +22,12 @@
 #include "app/features/image_tools/remove_bg_page.h"
 #include "app/features/image_tools/tool_page_parts.h"
 #include "app/state/events.h"
-#include "app/widgets/add_picture_box.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_crop_editor.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/controls/add_picture_box.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/image_crop_editor.h"
+#include "app/widgets/media/image_crop_sheet.h"
 #include "tests/image_tools/tool_fixture.h"
 
 using localbackend::Reply;

@@ -7,9 +7,9 @@
 #include "app/core/log.h"
 #include "app/core/units.h"
 #include "app/features/inspiration/inspire_card.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/video_frame_surface.h"
-#include "app/widgets/video_player_client.h"
+#include "app/media/video_player_client.h"
+#include "app/paint/colors.h"
+#include "app/widgets/media/video_frame_surface.h"
 #include "tests/support/fake_video_plugin.h"
 
 namespace {

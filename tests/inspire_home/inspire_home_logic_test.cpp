@@ -9,9 +9,9 @@
 #include "app/core/category_tabs.h"
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
-#include "app/widgets/empty_view.h"
 #include "app/state/events.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/empty_view.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/backend/explore_studio.h"
 #include "tests/inspire_home/inspire_fixture.h"
 

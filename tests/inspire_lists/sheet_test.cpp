@@ -15,7 +15,7 @@
 #include "app/core/translations.h"
 #include "app/features/inspiration/inspire_description_sheet.h"
 #include "app/features/inspiration/inspire_pager_item.h"
-#include "app/widgets/video_player_client.h"
+#include "app/media/video_player_client.h"
 #include "tests/inspire_pager/pager_fixture.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "app/features/inspiration/inspire_detail_logic.h"
 #include "app/features/inspiration/inspire_home_logic.h"
 #include "app/features/inspiration/inspire_pager_item.h"
+#include "app/media/audio_player_client.h"
+#include "app/media/video_player_client.h"
 #include "app/state/events.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/video_player_client.h"
 #include "tests/inspire_pager/pager_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/features/inspiration/inspire_pager_item.h"
 #include <algorithm>
 #include <iostream>
-#include "app/widgets/app_bar.h"
+#include "app/widgets/controls/app_bar.h"
 #include "tests/inspire_pager/pager_fixture.h"
 
 namespace {

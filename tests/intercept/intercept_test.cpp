@@ -21,7 +21,7 @@
 #include "app/features/storyboard/ai_video_intercept_page.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/timed_progress_bar.h"
+#include "app/widgets/controls/timed_progress_bar.h"
 #include "tests/backend/storyboard_studio.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"

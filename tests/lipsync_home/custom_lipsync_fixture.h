@@ -7,7 +7,7 @@
 #include <QtCore/QStringList>
 #include <functional>
 
-#include "app/widgets/video_trim_controller.h"
+#include "app/media/video_trim_controller.h"
 #include "tests/lipsync_home/lipsync_home_fixture.h"
 
 class CustomLipSyncPage;

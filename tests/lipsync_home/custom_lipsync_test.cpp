@@ -18,10 +18,10 @@
 #include "app/features/lipsync_dance/custom_lipsync_page.h"
 #include "app/features/lipsync_dance/upload_boxes.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/own_video_ring.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/own_video_ring.h"
 #include "tests/lipsync_home/custom_lipsync_fixture.h"
 
 using localbackend::Gate;

@@ -8,9 +8,9 @@
 #include "app/features/lipsync_dance/lipsync_home_logic.h"
 #include "app/features/lipsync_dance/lipsync_home_page.h"
 #include "app/features/lipsync_dance/template_grid.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/hero_flight_layer.h"
-#include "app/widgets/net_image_view.h"
+#include "app/paint/colors.h"
+#include "app/widgets/animation/hero_flight_layer.h"
+#include "app/widgets/media/net_image_view.h"
 #include "tests/lipsync_home/lipsync_home_fixture.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/features/works/lipsync_jumps.h"
+#include "app/media/own_picture.h"
 #include "app/media/picked_image.h"
 #include "app/media/picked_video.h"
 #include "app/state/lipsync_records.h"
 #include "app/state/min_max_limit.h"
-#include "app/widgets/own_picture.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 #include "tests/lipsync_records/lipsync_fixture.h"
 
 using localbackend::Reply;

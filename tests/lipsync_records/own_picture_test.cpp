@@ -17,12 +17,12 @@
 #include "app/core/translations.h"
 #include "app/media/image_ops.h"
 #include "app/media/media_hooks.h"
+#include "app/media/own_picture.h"
 #include "app/media/temp_folder.h"
 #include "app/shell/route_helpers.h"
-#include "app/widgets/image_crop_editor.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/own_picture.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/media/image_crop_editor.h"
+#include "app/widgets/media/image_crop_sheet.h"
 #include "tests/lipsync_records/lipsync_fixture.h"
 
 using localbackend::LocalBackend;

@@ -21,13 +21,13 @@
 #include "app/core/prefs.h"
 #include "app/core/translations.h"
 #include "app/media/media_convert.h"
+#include "app/media/own_video.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/own_video.h"
-#include "app/widgets/own_video_ring.h"
-#include "app/widgets/trim_sheet.h"
+#include "app/widgets/media/own_video_ring.h"
+#include "app/widgets/media/trim_sheet.h"
 #include "tavrin/texture_registry.h"
 #include "video_player/video_player_plugin.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 #include "tests/lipsync_records/lipsync_fixture.h"
 
 using localbackend::LocalBackend;

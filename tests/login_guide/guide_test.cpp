@@ -12,7 +12,7 @@
 #include "app/shell/guide_logic.h"
 #include "app/shell/guide_page.h"
 #include "app/shell/splash_logic.h"
-#include "app/widgets/video_preview.h"
+#include "app/widgets/media/video_preview.h"
 #include "tests/login_guide/studio.h"
 
 namespace loginguide {

@@ -15,8 +15,8 @@
 #include "app/core/overlay_host.h"
 #include "tests/support/shown_toast.h"
 #include "app/core/prefs.h"
-#include "app/core/translations.h"
 #include "app/core/registry.h"
+#include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/account/login_sheet.h"
 #include "app/features/account/phone_login_logic.h"
@@ -26,7 +26,7 @@
 #include "app/shell/dex_page.h"
 #include "app/shell/route_helpers.h"
 #include "app/shell/track_event.h"
-#include "app/widgets/app_checkbox.h"
+#include "app/widgets/controls/app_checkbox.h"
 #include "tests/login_guide/studio.h"
 #include "tests/support/local_client.h"
 

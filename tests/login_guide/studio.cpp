@@ -12,16 +12,16 @@
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
 #include "app/core/units.h"
-#include "app/media/media_source.h"
 #include "app/features/account/login_sheet.h"
 #include "app/features/account/phone_login_page.h"
+#include "app/media/media_source.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/guide_page.h"
 #include "app/shell/route_helpers.h"
 #include "app/shell/route_name_page.h"
 #include "app/shell/webview_page.h"
-#include "app/widgets/colors.h"
 
 namespace loginguide {
 

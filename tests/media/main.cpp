@@ -5,7 +5,7 @@
 
 #include "app/core/prefs.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/interface_font.h"
+#include "app/paint/interface_font.h"
 
 int main(int argc, char** argv) {
   qputenv("TAVRIN_CONFIG_FILE", TAVRIN_SOURCE_DIR "/data/config.json");

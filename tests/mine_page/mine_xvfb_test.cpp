@@ -27,7 +27,7 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/route_name_page.h"
 #include "app/state/events.h"
-#include "app/widgets/tab_page_view.h"
+#include "app/widgets/lists/tab_page_view.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/mine_page/mine_window.h"

@@ -14,7 +14,7 @@
 #include "app/features/music/music_lyrics_tab.h"
 #include "app/features/music/music_prompt_logic.h"
 #include "app/features/music/music_prompt_tab.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/toggle_switch.h"
 #include "tests/music_create/music_fixture.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "app/features/music/music_create_page.h"
 #include "app/features/music/music_detail_page.h"
 #include "app/features/music/music_list_page.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
+#include "app/widgets/forms/create_button.h"
 #include "tests/support/local_client.h"
 
 namespace {

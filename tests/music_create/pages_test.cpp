@@ -20,11 +20,11 @@
 #include "app/features/music/music_prompt_logic.h"
 #include "app/features/music/music_prompt_tab.h"
 #include "app/features/music/music_text_input_sheet.h"
+#include "app/paint/colors.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/tab_page_view.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/lists/tab_page_view.h"
 #include "tests/music_create/music_fixture.h"
 
 namespace {

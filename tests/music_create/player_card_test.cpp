@@ -7,9 +7,9 @@
 
 #include "app/core/translations.h"
 #include "app/features/music/music_player_card.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/audio_progress_bar.h"
-#include "app/widgets/themed_parts.h"
+#include "app/media/audio_player_client.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/audio_progress_bar.h"
 #include "tests/music_create/music_fixture.h"
 #include "tests/support/fake_audio_plugin.h"
 

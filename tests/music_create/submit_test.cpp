@@ -20,8 +20,8 @@
 #include "app/features/music/music_prompt_tab.h"
 #include "app/shell/dex_logic.h"
 #include "app/state/events.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/forms/create_button.h"
 #include "tavrin/channels.h"
 #include "tests/music_create/music_fixture.h"
 

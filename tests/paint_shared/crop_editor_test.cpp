@@ -9,7 +9,7 @@
 #include <QtWidgets/QApplication>
 
 #include "app/core/units.h"
-#include "app/widgets/image_crop_editor.h"
+#include "app/widgets/media/image_crop_editor.h"
 #include "tests/paint_shared/qt_print.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "app/core/log.h"
 #include "app/core/translations.h"
-#include "app/widgets/image_crop_editor.h"
-#include "app/widgets/image_crop_sheet.h"
+#include "app/widgets/media/image_crop_editor.h"
+#include "app/widgets/media/image_crop_sheet.h"
 #include "tests/paint_shared/sheet_fixture.h"
 
 using namespace paint_shared_test;

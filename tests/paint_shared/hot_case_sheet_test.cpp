@@ -6,10 +6,10 @@
 #include <QtWidgets/QAbstractButton>
 
 #include "app/core/log.h"
-#include "app/widgets/hot_case_sheet.h"
-#include "app/widgets/image_preview.h"
-#include "app/widgets/video_preview.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/image_preview.h"
+#include "app/widgets/media/video_preview.h"
+#include "app/widgets/sheets/hot_case_sheet.h"
 #include "tests/paint_shared/sheet_fixture.h"
 
 using namespace paint_shared_test;

@@ -5,7 +5,7 @@
 
 #include "app/core/prefs.h"
 #include "tests/support/user_folders.h"
-#include "app/widgets/interface_font.h"
+#include "app/paint/interface_font.h"
 
 int main(int argc, char** argv) {
   useFreshUserFolders();

@@ -3,7 +3,7 @@
 
 #include <QtTest/QTest>
 
-#include "app/widgets/model_option_sheets.h"
+#include "app/widgets/sheets/model_option_sheets.h"
 #include "tests/paint_shared/sheet_fixture.h"
 
 using namespace paint_shared_test;

@@ -6,8 +6,8 @@
 #include <QtWidgets/QLayout>
 
 #include "app/core/units.h"
-#include "app/widgets/section_header.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/section_header.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "app/core/router.h"
 #include "app/core/units.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 #include "tests/paint_shared/qt_print.h"
 
 namespace paint_shared_test {

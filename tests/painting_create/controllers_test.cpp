@@ -17,7 +17,7 @@
 #include "app/features/painting/paint_image2image_logic.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 #include "tests/painting_create/paint_fixture.h"
 
 using localbackend::Reply;

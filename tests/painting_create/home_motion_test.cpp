@@ -21,11 +21,11 @@
 #include "app/features/painting/paint_image2image_page.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
+#include "app/paint/colors.h"
 #include "app/state/events.h"
-#include "app/widgets/code_pager.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/tab_page_view.h"
-#include "app/widgets/type_tab_bar.h"
+#include "app/widgets/controls/type_tab_bar.h"
+#include "app/widgets/lists/code_pager.h"
+#include "app/widgets/lists/tab_page_view.h"
 #include "tests/painting_create/paint_fixture.h"
 
 namespace {

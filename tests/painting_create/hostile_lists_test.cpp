@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/core/units.h"
 #include "app/features/painting/paint_create_page.h"
 #include "app/features/painting/paint_form_sections.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
-#include "app/core/units.h"
-#include "app/widgets/hot_case_strip.h"
+#include "app/media/image_provider.h"
 #include "app/state/works_records.h"
-#include "app/widgets/image_provider.h"
+#include "app/widgets/forms/hot_case_strip.h"
 #include "tests/painting_create/paint_fixture.h"
 #include "tests/support/memory.h"
 #include "tests/support/pump.h"

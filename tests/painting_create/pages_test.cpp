@@ -15,8 +15,6 @@
 
 #include "app/core/event_bus.h"
 #include "app/core/registry.h"
-#include "app/state/events.h"
-#include "app/widgets/colors.h"
 #include "app/core/router.h"
 #include "app/features/painting/paint_create_logic.h"
 #include "app/features/painting/paint_create_page.h"
@@ -25,9 +23,11 @@
 #include "app/features/painting/paint_image2image_page.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
+#include "app/paint/colors.h"
 #include "app/shell/keyboard_hook.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/type_tab_bar.h"
+#include "app/state/events.h"
+#include "app/widgets/controls/type_tab_bar.h"
+#include "app/widgets/forms/create_button.h"
 #include "tests/painting_create/paint_fixture.h"
 
 namespace {

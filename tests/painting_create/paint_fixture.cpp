@@ -5,14 +5,14 @@
 #include <QtCore/QDir>
 #include <QtGui/QImage>
 
-#include "app/core/page.h"
 #include "app/core/overlay_host.h"
+#include "app/core/page.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_create_page.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/route_name_page.h"
-#include "app/widgets/create_button.h"
+#include "app/widgets/forms/create_button.h"
 #include "tests/support/local_client.h"
 
 namespace {

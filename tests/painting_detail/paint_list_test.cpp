@@ -23,9 +23,9 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
-#include "app/widgets/masonry_grid.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/media/net_image_view.h"
 #include "tests/painting_detail/paint_fixture.h"
 
 using namespace paint_test;

@@ -12,6 +12,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
 
+#include "app/core/translations.h"
+#include "app/core/units.h"
 #include "app/features/account/mine_page.h"
 #include "app/features/inspiration/inspire_card.h"
 #include "app/features/inspiration/inspire_description_sheet.h"
@@ -26,11 +28,9 @@
 #include "app/features/painting/paint_form_sections.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/empty_view.h"
-#include "app/core/translations.h"
-#include "app/core/units.h"
-#include "app/widgets/tab_page_view.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/lists/empty_view.h"
+#include "app/widgets/lists/tab_page_view.h"
 #include "tests/painting_e2e/painting_studio.h"
 
 namespace painting_e2e {

@@ -18,7 +18,6 @@
 
 #include "app/core/log.h"
 #include "app/features/account/mine_page.h"
-#include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/features/inspiration/create_home_page.h"
 #include "app/features/painting/paint_create_page.h"
 #include "app/features/painting/paint_detail_logic.h"
@@ -32,16 +31,17 @@
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
 #include "app/features/works/pic_card.h"
+#include "app/shell/app_root.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
-#include "app/shell/app_root.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_crop_editor.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/type_tab_bar.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/type_tab_bar.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/image_crop_editor.h"
+#include "app/widgets/media/image_crop_sheet.h"
+#include "app/widgets/media/net_image_view.h"
 #include "tests/backend/draw_studio.h"
 #include "tests/painting_e2e/painting_studio.h"
 

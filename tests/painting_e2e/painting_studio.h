@@ -7,10 +7,10 @@
 #include "app/features/painting/paint_create_page.h"
 #include "app/features/painting/paint_detail_page.h"
 #include "app/features/painting/paint_list_page.h"
+#include "app/shell/app_root.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
-#include "app/shell/app_root.h"
-#include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "tests/support/studio_harness.h"
 
 namespace painting_e2e {

@@ -10,7 +10,7 @@
 #include "app/core/log.h"
 #include "app/shell/dex_logic.h"
 #include "app/shell/keyboard_hook.h"
-#include "app/widgets/tool_form_fields.h"
+#include "app/widgets/forms/tool_form_fields.h"
 #include "tests/prompt_tools/prompt_tools_fixture.h"
 
 namespace prompttest {

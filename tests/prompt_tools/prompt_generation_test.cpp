@@ -3,12 +3,12 @@
 // taps or a tab change that must send nothing.
 #include <QtTest/QTest>
 
+#include "app/backend/writer_stream.h"
 #include "app/core/log.h"
-#include "app/widgets/markdown/markdown_view.h"
-#include "app/widgets/tab_page_view.h"
-#include "app/widgets/tool_form_fields.h"
-#include "app/widgets/writer_answer_view.h"
-#include "app/widgets/writer_stream.h"
+#include "app/widgets/forms/tool_form_fields.h"
+#include "app/widgets/lists/tab_page_view.h"
+#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/writer_answer_view.h"
 #include "tests/prompt_tools/prompt_tools_fixture.h"
 
 namespace prompttest {

@@ -10,9 +10,9 @@
 #include <iostream>
 #include <vector>
 
-#include "app/widgets/markdown/markdown_view.h"
-#include "app/widgets/writer_answer_view.h"
-#include "app/widgets/writer_stream.h"
+#include "app/backend/writer_stream.h"
+#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/writer_answer_view.h"
 #include "tests/prompt_tools/prompt_tools_fixture.h"
 
 namespace prompttest {

@@ -5,8 +5,8 @@
 
 #include "app/core/category_tabs.h"
 #include "app/core/log.h"
-#include "app/widgets/tab_page_view.h"
-#include "app/widgets/tool_form_fields.h"
+#include "app/widgets/forms/tool_form_fields.h"
+#include "app/widgets/lists/tab_page_view.h"
 #include "tests/prompt_tools/prompt_tools_fixture.h"
 
 namespace prompttest {

@@ -12,6 +12,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPlainTextEdit>
 
+#include "app/backend/writer_stream.h"
 #include "app/core/prefs.h"
 #include "app/core/router.h"
 #include "app/features/inspiration/create_home_page.h"
@@ -25,13 +26,12 @@
 #include "app/shell/app_root.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/tab_page_view.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/tool_form_fields.h"
-#include "app/widgets/writer_answer_view.h"
-#include "app/widgets/writer_stream.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/tool_form_fields.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/tab_page_view.h"
+#include "app/widgets/text/writer_answer_view.h"
 #include "tests/backend/tools_studio.h"
 #include "tests/support/studio_harness.h"
 

@@ -9,7 +9,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
-#include "app/widgets/interface_font.h"
+#include "app/paint/interface_font.h"
 
 int main(int argc, char** argv) {
   QTemporaryDir dir;

@@ -10,10 +10,10 @@
 #include <ostream>
 
 #include "app/core/overlay_host.h"
+#include "app/core/text_split.h"
 #include "app/core/units.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/replace_check_dialog.h"
-#include "app/widgets/text_split.h"
+#include "app/paint/colors.h"
+#include "app/widgets/dialogs/replace_check_dialog.h"
 #include "tests/support/find_widget.h"
 #include "tests/support/pump.h"
 

@@ -11,7 +11,7 @@
 #include "app/features/segmentation/model_archive.h"
 #include "app/features/segmentation/onnx_session.h"
 #include "app/features/segmentation/segmentation_settings.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 #include "tests/segmentation/fixture/fixture.h"
 #include "tests/support/pump.h"
 

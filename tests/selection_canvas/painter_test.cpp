@@ -6,7 +6,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "app/features/segmentation/selection_mask_painter.h"
-#include "app/widgets/add_picture_box.h"
+#include "app/widgets/controls/add_picture_box.h"
 #include "tests/selection_canvas/canvas_harness.h"
 
 namespace {

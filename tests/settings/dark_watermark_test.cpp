@@ -14,12 +14,12 @@
 #include "app/features/setting/setting_page.h"
 #include "app/features/setting/setting_row.h"
 #include "app/features/setting/watermark_page.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/theme.h"
 #include "app/state/app_state.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/confirm_switch.h"
+#include "app/widgets/controls/confirm_switch.h"
 #include "tests/settings/settings_studio.h"
 
 namespace settingtest {

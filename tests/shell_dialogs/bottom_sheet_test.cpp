@@ -2,8 +2,8 @@
 #include <stdexcept>
 
 #include "app/core/log.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 #include "tests/shell_dialogs/studio.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "app/core/translations.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
 #include "tests/shell_dialogs/studio.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "app/core/log.h"
 #include "app/shell/external_link.h"
 #include "app/shell/webview_logic.h"
-#include "app/widgets/app_bar.h"
+#include "app/widgets/controls/app_bar.h"
 #include "tavrin/channels.h"
 #include "tests/shell_dialogs/studio.h"
 #include "tests/support/pump.h"

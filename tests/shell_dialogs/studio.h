@@ -17,9 +17,9 @@
 #include "app/core/registry.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
+#include "app/paint/colors.h"
 #include "app/shell/route_name_page.h"
 #include "app/shell/webview_page.h"
-#include "app/widgets/colors.h"
 #include "tests/support/find_widget.h"
 
 namespace studio {

@@ -3,8 +3,8 @@
 
 #include "app/backend/api_result.h"
 #include "app/shell/api_failure.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
 #include "tests/shell_dialogs/studio.h"
 
 namespace {

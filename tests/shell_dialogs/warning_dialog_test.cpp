@@ -1,7 +1,7 @@
 #include "app/core/translations.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
 #include "tests/shell_dialogs/studio.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include "app/core/registry.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/dex_logic.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
 
 namespace frametest {
 

@@ -12,8 +12,8 @@
 #include <QtWidgets/QLabel>
 
 #include "app/core/category_tabs.h"
+#include "app/paint/builtin_pictures.h"
 #include "app/shell/tab_placeholder_page.h"
-#include "app/widgets/builtin_pictures.h"
 #include "tavrin/channels.h"
 #include "tests/shell_frame/frame_studio.h"
 

@@ -23,6 +23,7 @@
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
 #include "app/core/router.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_reporter.h"
 #include "app/shell/app_root.h"
@@ -31,8 +32,7 @@
 #include "app/shell/track_event.h"
 #include "app/shell/webview_page.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tavrin/channels.h"
 
 namespace {

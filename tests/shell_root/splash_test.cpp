@@ -21,11 +21,11 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/splash_logic.h"
 #include "app/shell/splash_page.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/effects/themed_parts.h"
 #include "tests/backend/local_backend.h"
 #include "tests/shell_root/root_studio.h"
 

@@ -21,8 +21,8 @@
 #include "app/shell/nav_logic.h"
 #include "app/shell/nav_page.h"
 #include "app/shell/startup_popups.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
 #include "tests/shell_startup/startup_studio.h"
 
 namespace startup {

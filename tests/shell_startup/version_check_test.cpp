@@ -15,13 +15,13 @@
 #include "app/core/modal_tracker.h"
 #include "app/core/registry.h"
 #include "app/core/units.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/dex_logic.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/version_check.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/confirm_dialog.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
 #include "tests/shell_startup/startup_studio.h"
 
 namespace startup {

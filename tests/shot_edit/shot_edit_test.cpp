@@ -34,9 +34,9 @@
 #include "app/features/storyboard/sheet_input.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/replace_check_dialog.h"
+#include "app/widgets/dialogs/replace_check_dialog.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/media/net_image_view.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
 

@@ -9,7 +9,7 @@
 #include "app/core/json.h"
 #include "app/features/storyboard/avtc_page.h"
 #include "app/state/storyboard_records.h"
-#include "app/widgets/typed_limit.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 

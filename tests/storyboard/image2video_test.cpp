@@ -21,11 +21,11 @@
 #include "app/features/storyboard/image2video_page.h"
 #include "app/features/storyboard/sheet_select_list.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/option_row.h"
+#include "app/widgets/forms/option_row.h"
 #include "tests/support/fake_audio_plugin.h"
 #include "app/shell/app_logic.h"
 #include "app/state/events.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
 

@@ -7,10 +7,10 @@
 #include <QtCore/QRegularExpression>
 #include <stdexcept>
 
+#include "app/core/hex_color.h"
 #include "app/core/json.h"
 #include "app/features/storyboard/avtc_logic.h"
 #include "app/state/storyboard_records.h"
-#include "app/widgets/hex_color.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/features/storyboard/image_switch_sheet.h"
 #include "app/features/storyboard/sheet_parts.h"
 #include "app/features/storyboard/sheet_select_list.h"
-#include "app/widgets/audio_player_client.h"
+#include "app/media/audio_player_client.h"
 #include "tests/support/fake_audio_plugin.h"
 #include "tests/support/pump.h"
 

@@ -15,7 +15,7 @@
 #include "app/features/storyboard/caption_fonts.h"
 #include "app/features/storyboard/sheet_sbg.h"
 #include "app/features/storyboard/sheet_ss.h"
-#include "app/widgets/drag_move_box.h"
+#include "app/widgets/layout/drag_move_box.h"
 #include "tests/support/pump.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include "app/features/storyboard/avtc_logic.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/option_row.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/option_row.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
 

@@ -13,7 +13,7 @@
 #include "app/core/units.h"
 #include "app/features/storyboard/sheet_sbg.h"
 #include "app/features/storyboard/sheet_ss.h"
-#include "app/widgets/drag_move_box.h"
+#include "app/widgets/layout/drag_move_box.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/core/modal_tracker.h"
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 #include "tavrin/channels.h"
 #include "tests/support/pump.h"
 

@@ -15,22 +15,22 @@
 
 #include "app/backend/backend_hooks.h"
 #include "app/backend/backend_settings.h"
-#include "app/shell/theme.h"
 #include "app/backend/dio_api.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
 #include "app/features/account/login_sheet.h"
 #include "app/features/account/mine_page.h"
-#include "app/widgets/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/features/inspiration/create_home_page.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_root.h"
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
 #include "app/shell/splash_logic.h"
 #include "app/shell/startup_popups.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/refresh_list.h"
+#include "app/shell/theme.h"
+#include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
+#include "app/widgets/lists/refresh_list.h"
 #include "tavrin/channels.h"
 #include "tests/support/pump.h"
 

@@ -6,10 +6,10 @@
 
 #include "app/features/talking_head/audio_edit_sheet.h"
 #include "app/features/talking_head/sheet_parts.h"
+#include "app/media/audio_player_client.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/image_chooser.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 #include "tests/backend/draw_studio.h"
 #include "tests/backend/local_backend.h"
 #include "tests/support/fake_audio_plugin.h"

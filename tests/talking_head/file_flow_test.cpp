@@ -21,7 +21,7 @@
 #include "app/features/talking_head/oral_file_logic.h"
 #include "app/media/media_cache.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/trim_sheet.h"
+#include "app/widgets/media/trim_sheet.h"
 #include "tavrin/channels.h"
 #include "tavrin/texture_registry.h"
 #include "video_player/video_player_plugin.h"

@@ -10,7 +10,7 @@
 #include "app/core/page.h"
 #include "app/features/talking_head/oral_guide_page.h"
 #include "app/features/talking_head/oral_page_parts.h"
-#include "app/widgets/video_preview.h"
+#include "app/widgets/media/video_preview.h"
 #include "tests/support/fake_video_plugin.h"
 #include "tests/talking_head/voice_fixture.h"
 

@@ -17,12 +17,12 @@
 #include "app/features/talking_head/oral_history_logic.h"
 #include "app/features/talking_head/oral_history_page.h"
 #include "app/features/talking_head/voice_playback.h"
+#include "app/media/audio_player_client.h"
+#include "app/paint/colors.h"
 #include "app/shell/theme.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/empty_view.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/swipe_delete_row.h"
+#include "app/widgets/lists/empty_view.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/swipe_delete_row.h"
 #include "tests/talking_head/voice_fixture.h"
 
 using localbackend::Reply;

@@ -33,8 +33,8 @@
 #include "app/media/media_cache.h"
 #include "app/media/media_convert.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/video_preview.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/media/video_preview.h"
 #include "tavrin/channels.h"
 #include "tests/talking_head/voice_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/core/task.h"
 #include "app/features/talking_head/audio_progress_sheet.h"
-#include "app/widgets/bottom_sheet.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 #include "tests/talking_head/sheet_fixture.h"
 
 namespace {

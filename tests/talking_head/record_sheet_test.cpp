@@ -8,7 +8,7 @@
 #include "app/features/talking_head/record_sheet.h"
 #include "app/media/media_cache.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/bottom_sheet.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 #include "tests/support/fake_record_plugin.h"
 #include "tests/support/pump.h"
 #include "tests/talking_head/sheet_fixture.h"

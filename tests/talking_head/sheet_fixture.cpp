@@ -10,8 +10,8 @@
 #include "app/core/registry.h"
 #include "app/core/units.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 #include "tests/support/pump.h"
 
 namespace {

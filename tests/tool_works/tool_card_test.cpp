@@ -11,8 +11,8 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/works/tool_card.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/widgets/layout/visibility_detector.h"
+#include "app/widgets/media/net_image_view.h"
 #include "tests/tool_works/tool_fixture.h"
 
 using namespace tool_test;

@@ -7,8 +7,8 @@
 
 #include "app/core/units.h"
 #include "app/features/tools/tool_card.h"
-#include "app/widgets/masonry_grid.h"
-#include "app/widgets/net_image_view.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/media/net_image_view.h"
 #include "tests/tools_tab/tools_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "app/core/log.h"
 #include "app/shell/restart_scope.h"
 #include "app/state/events.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/tab_page_view.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/tab_page_view.h"
 #include "tests/backend/tools_studio.h"
 #include "tests/tools_tab/tools_fixture.h"
 

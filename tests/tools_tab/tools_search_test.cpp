@@ -14,7 +14,7 @@
 #include "app/backend/busy_indicator_timer.h"
 #include "app/core/log.h"
 #include "app/features/tools/ai_writer_search_logic.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/backend/tools_studio.h"
 #include "tests/tools_tab/tools_fixture.h"
 

@@ -10,6 +10,7 @@
 #include <QtWidgets/QLabel>
 #include <atomic>
 
+#include "app/core/dialog_widths.h"
 #include "app/core/event_bus.h"
 #include "app/core/lifetime.h"
 #include "app/core/log.h"
@@ -21,12 +22,11 @@
 #include "app/state/events.h"
 #include "app/state/lipsync_records.h"
 #include "app/state/storyboard_records.h"
-#include "app/widgets/creating_animation.h"
-#include "app/widgets/detail_action_button.h"
-#include "app/widgets/dialog_widths.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/video_view_dialog.h"
-#include "app/widgets/xingtu_task_card.h"
+#include "app/widgets/animation/creating_animation.h"
+#include "app/widgets/controls/detail_action_button.h"
+#include "app/widgets/controls/xingtu_task_card.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/media/video_view_dialog.h"
 #include "tavrin/channels.h"
 #include "tests/support/find_widget.h"
 #include "tests/support/recording_routes.h"

@@ -24,9 +24,9 @@
 #include "app/shell/app_logic.h"
 #include "app/state/events.h"
 #include "app/state/xingtu_records.h"
-#include "app/widgets/empty_view.h"
-#include "app/widgets/masonry_grid.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/empty_view.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/video_works/video_fixture.h"
 #include "tests/support/local_client.h"
 

@@ -17,7 +17,7 @@
 #include "app/features/talking_head/oral_system_page.h"
 #include "app/features/talking_head/oral_voice_logic.h"
 #include "app/features/talking_head/sheet_parts.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 #include "tests/support/fake_record_plugin.h"
 #include "tests/support/studio_harness.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "app/core/clock.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/audio_progress_bar.h"
+#include "app/media/audio_player_client.h"
+#include "app/widgets/media/audio_progress_bar.h"
 #include "tests/support/fake_audio_plugin.h"
 #include "tests/support/pump.h"
 

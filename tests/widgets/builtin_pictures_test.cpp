@@ -4,7 +4,7 @@
 #include <QtGui/QPixmap>
 
 #include "app/core/log.h"
-#include "app/widgets/builtin_pictures.h"
+#include "app/paint/builtin_pictures.h"
 
 namespace {
 

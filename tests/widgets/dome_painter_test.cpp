@@ -6,7 +6,7 @@
 #include <QtGui/QPainter>
 #include <cmath>
 
-#include "app/widgets/dome_painter.h"
+#include "app/paint/dome_painter.h"
 
 namespace {
 

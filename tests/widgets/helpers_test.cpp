@@ -5,13 +5,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/core/base64_text.h"
+#include "app/core/date_format.h"
+#include "app/core/dialog_widths.h"
 #include "app/core/units.h"
+#include "app/core/url_cache_key.h"
 #include "app/core/value_kind.h"
-#include "app/widgets/base64_text.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/date_format.h"
-#include "app/widgets/dialog_widths.h"
-#include "app/widgets/url_cache_key.h"
+#include "app/paint/colors.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <QtTest/QTest>
 #include <memory>
 
+#include "app/core/app_bar_metrics.h"
 #include "app/core/clock.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/page.h"
 #include "app/core/registry.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
-#include "app/widgets/app_bar_metrics.h"
-#include "app/widgets/app_sheet.h"
+#include "app/widgets/sheets/app_sheet.h"
 #include "tests/widgets/lists_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/units.h"
-#include "app/widgets/carousel.h"
+#include "app/widgets/lists/carousel.h"
 #include "tests/widgets/lists_support.h"
 
 namespace {

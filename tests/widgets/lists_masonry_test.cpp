@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/core/clock.h"
-#include "app/widgets/masonry_grid.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/widgets/lists_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "app/core/category_tabs.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/spring_simulation.h"
+#include "app/core/spring_simulation.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/widgets/lists_support.h"
 
 using lists::Block;

@@ -9,9 +9,9 @@
 #include "app/core/category_tabs.h"
 #include "app/core/clock.h"
 #include "app/core/units.h"
-#include "app/widgets/drag_gesture.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/tab_page_view.h"
+#include "app/widgets/layout/drag_gesture.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/tab_page_view.h"
 #include "tests/widgets/lists_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/core/clock.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/widgets/layout/visibility_detector.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/widgets/lists_support.h"
 
 namespace {

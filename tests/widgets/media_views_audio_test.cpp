@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/lifetime.h"
+#include "app/media/audio_player_client.h"
 #include "app/media/local_file.h"
-#include "app/widgets/audio_player_client.h"
 #include "audioplayers/audio_players_plugin.h"
 #include "media_views_support.h"
 

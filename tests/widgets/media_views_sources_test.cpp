@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/url_cache_key.h"
+#include "app/media/image_provider.h"
 #include "app/media/media_source.h"
-#include "app/widgets/image_adjust_widget.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_provider.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/url_cache_key.h"
+#include "app/widgets/media/image_adjust_widget.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/net_image_view.h"
 #include "media_views_support.h"
 
 using namespace media_views;
@@ -255,9 +255,9 @@ TEST(MediaViewsSources, ImageAdjustDisposedWhileFetchingReportsNothing) {
 #include <algorithm>
 #include <QtWidgets/QApplication>
 
-#include "app/widgets/colors.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/media_guide_sheet.h"
+#include "app/paint/colors.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/sheets/media_guide_sheet.h"
 
 namespace {
 

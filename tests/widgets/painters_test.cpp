@@ -9,12 +9,12 @@
 
 #include "app/core/clock.h"
 #include "app/core/units.h"
-#include "app/widgets/check_painter.h"
-#include "app/widgets/crop_layer_painter.h"
-#include "app/widgets/inner_shadow.h"
-#include "app/widgets/particle_burst.h"
-#include "app/widgets/slanted_tag.h"
-#include "app/widgets/voice_level_bars.h"
+#include "app/paint/check_painter.h"
+#include "app/paint/crop_layer_painter.h"
+#include "app/widgets/controls/slanted_tag.h"
+#include "app/widgets/effects/inner_shadow.h"
+#include "app/widgets/effects/particle_burst.h"
+#include "app/widgets/media/voice_level_bars.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "app/core/category_tabs.h"
+#include "app/core/hex_color.h"
 #include "app/core/text_cut.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/hex_color.h"
-#include "app/widgets/module_tag_chip.h"
-#include "app/widgets/tab_page_view.h"
-#include "app/widgets/themed_parts.h"
+#include "app/paint/colors.h"
+#include "app/widgets/controls/module_tag_chip.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/lists/tab_page_view.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/core/units.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/masonry_grid.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/paint/colors.h"
+#include "app/widgets/layout/visibility_detector.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/support/find_widget.h"
 #include "tests/support/cpu_time.h"
 

@@ -7,7 +7,7 @@
 #include <QtCore/QTimeZone>
 #include <ctime>
 
-#include "app/widgets/date_format.h"
+#include "app/core/date_format.h"
 
 namespace {
 

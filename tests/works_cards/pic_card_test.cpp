@@ -12,8 +12,8 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/works/pic_card.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/widgets/layout/visibility_detector.h"
+#include "app/widgets/media/net_image_view.h"
 #include "tests/works_cards/works_fixture.h"
 
 using namespace works_test;

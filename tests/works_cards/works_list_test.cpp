@@ -10,7 +10,7 @@
 #include "app/core/registry.h"
 #include "app/features/works/works_list_base.h"
 #include "app/state/events.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tests/works_cards/works_fixture.h"
 
 using namespace works_test;

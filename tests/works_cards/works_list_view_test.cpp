@@ -18,7 +18,7 @@
 #include "app/core/units.h"
 #include "app/shell/route_name_page.h"
 #include "app/state/events.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/widgets/layout/visibility_detector.h"
 #include "tests/support/local_client.h"
 #include "tests/works_cards/works_fixture.h"
 #include "tests/works_cards/works_list_page.h"

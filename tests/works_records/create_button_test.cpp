@@ -7,7 +7,7 @@
 #include "app/core/task.h"
 #include "app/core/translations.h"
 #include "app/state/app_state.h"
-#include "app/widgets/create_button.h"
+#include "app/widgets/forms/create_button.h"
 
 namespace {
 

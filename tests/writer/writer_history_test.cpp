@@ -11,13 +11,13 @@
 #include <atomic>
 #include <memory>
 
+#include "app/backend/writer_stream.h"
 #include "app/core/translations.h"
 #include "app/features/tools/tools_generate_logic.h"
 #include "app/features/tools/tools_history_logic.h"
-#include "app/widgets/empty_view.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/swipe_delete_row.h"
-#include "app/widgets/writer_stream.h"
+#include "app/widgets/lists/empty_view.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/swipe_delete_row.h"
 #include "tests/writer/writer_pages_fixture.h"
 
 using localbackend::Reply;

@@ -26,7 +26,7 @@
 #include "app/features/tools/tools_history_page.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/create_button.h"
+#include "app/widgets/forms/create_button.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/support/local_client.h"

@@ -17,15 +17,15 @@
 #include <memory>
 #include <optional>
 
+#include "app/backend/writer_stream.h"
 #include "app/core/log.h"
 #include "app/features/tools/ai_writer_entry_logic.h"
 #include "app/features/tools/tools_generate_logic.h"
 #include "app/state/paint_detail_state.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/tool_form_fields.h"
-#include "app/widgets/writer_answer_view.h"
-#include "app/widgets/writer_stream.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/tool_form_fields.h"
+#include "app/widgets/text/writer_answer_view.h"
 #include "tests/backend/tools_studio.h"
 #include "tests/writer/writer_pages_fixture.h"
 

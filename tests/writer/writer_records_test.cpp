@@ -3,9 +3,9 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
+#include "app/backend/writer_stream.h"
 #include "app/state/chat_records.h"
 #include "app/state/tool_records.h"
-#include "app/widgets/writer_stream.h"
 
 TEST(WriterRecords, EmptyHistoryItemHasItsDefaultsAndAllKeys) {
   const ToolHistoryItem r = ToolHistoryItem::fromJson(QJsonObject());

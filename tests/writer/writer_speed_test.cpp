@@ -16,11 +16,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/backend/writer_stream.h"
 #include "app/core/clock.h"
 #include "app/core/units.h"
-#include "app/widgets/markdown/markdown_view.h"
-#include "app/widgets/writer_answer_view.h"
-#include "app/widgets/writer_stream.h"
+#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/writer_answer_view.h"
 
 namespace {
 

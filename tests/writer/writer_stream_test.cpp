@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "app/backend/token_store.h"
+#include "app/backend/writer_stream.h"
 #include "app/core/clock.h"
 #include "app/core/prefs.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/writer_answer_view.h"
-#include "app/widgets/writer_stream.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/text/writer_answer_view.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/support/pump.h"

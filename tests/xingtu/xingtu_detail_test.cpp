@@ -13,9 +13,9 @@
 #include "app/features/works/video_work_card.h"
 #include "app/features/xingtu/xingtu_create_dialog.h"
 #include "app/features/xingtu/xingtu_task_detail_logic.h"
+#include "app/paint/colors.h"
 #include "app/state/storyboard_records.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/frosted_panel.h"
+#include "app/widgets/effects/frosted_panel.h"
 #include "xingtu_fixture.h"
 
 namespace xingtutest {

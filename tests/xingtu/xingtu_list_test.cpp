@@ -14,10 +14,10 @@
 #include "app/core/log.h"
 #include "app/features/xingtu/xingtu_logic.h"
 #include "app/state/storyboard_records.h"
-#include "app/widgets/empty_view.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/toggle_switch.h"
-#include "app/widgets/xingtu_task_card.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/controls/xingtu_task_card.h"
+#include "app/widgets/lists/empty_view.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "xingtu_fixture.h"
 
 namespace xingtutest {

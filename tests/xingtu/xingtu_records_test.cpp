@@ -7,7 +7,7 @@
 
 #include "app/features/xingtu/xingtu_logic.h"
 #include "app/features/xingtu/xingtu_task_detail_logic.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "xingtu_fixture.h"
 
 namespace xingtutest {

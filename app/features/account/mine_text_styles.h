@@ -4,7 +4,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 
 struct MineTextStyle {
   double size = 22;         // scaled units (title) or scaled font units

@@ -21,13 +21,13 @@
 #include "app/core/units.h"
 #include "app/features/account/phone_login_logic.h"
 #include "app/features/account/policy_links.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/track_event.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/app_checkbox.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/app_checkbox.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "app/features/chat/chat_page.h"
 #include "app/features/chat/message_parts.h"
 #include "app/features/chat/model_sheet.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/external_link.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/looping_animations.h"
-#include "app/widgets/markdown/message_body.h"
+#include "app/widgets/animation/looping_animations.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/text/markdown/message_body.h"
 
 namespace {
 

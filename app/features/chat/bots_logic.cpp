@@ -12,7 +12,7 @@
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/router.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 
 #include "app/core/animation.h"
 #include "app/core/category_tabs.h"
+#include "app/core/hex_color.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/chat/bots_logic.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/hex_color.h"
-#include "app/widgets/masonry_grid.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/tab_page_view.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/tab_page_view.h"
 
 namespace {
 

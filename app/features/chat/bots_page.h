@@ -6,9 +6,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <memory>
 
+#include "app/core/built_category_views.h"
 #include "app/core/page.h"
 #include "app/state/chat_bot.h"
-#include "app/widgets/built_category_views.h"
 
 class BotsLogic;
 class RefreshList;

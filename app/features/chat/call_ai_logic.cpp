@@ -24,10 +24,10 @@
 #include "app/features/chat/chat_db.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/chat_setting.h"
+#include "app/media/audio_player_client.h"
 #include "app/shell/app_logic.h"
 #include "app/state/events.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/markdown/markup_cleaner.h"
+#include "app/widgets/text/markdown/markup_cleaner.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/chat/call_ai_logic.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/markdown/markup_cleaner.h"
-#include "app/widgets/pulse_rings.h"
+#include "app/widgets/effects/pulse_rings.h"
+#include "app/widgets/text/markdown/markup_cleaner.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 #include "app/core/animation.h"
 #include "app/core/clock.h"
 #include "app/core/haptic.h"
+#include "app/core/hex_color.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/units.h"
 #include "app/features/chat/chat_logic.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/profile.h"
 #include "app/state/app_state.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/hex_color.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "app/core/animation.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/media/image_provider.h"
 #include "app/media/local_file.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_provider.h"
-#include "app/widgets/looping_animations.h"
-#include "app/widgets/net_image_view.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/widgets/animation/looping_animations.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include "app/features/chat/chat_image_preview.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/sounds_button.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/markdown/markdown_view.h"
-#include "app/widgets/text_magnifier.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/text_magnifier.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "app/backend/api_result.h"
 #include "app/backend/backend_hooks.h"
 #include "app/backend/dio_api.h"
+#include "app/core/base64_text.h"
 #include "app/core/channel.h"
 #include "app/core/clock.h"
 #include "app/core/event_bus.h"
@@ -32,15 +33,14 @@
 #include "app/media/local_file.h"
 #include "app/media/media_cache.h"
 #include "app/media/picture_decode.h"
+#include "app/media/text_to_speech_client.h"
 #include "app/media/upload.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/connectivity.h"
 #include "app/shell/rating_prompt.h"
 #include "app/state/events.h"
 #include "app/state/presign_params.h"
-#include "app/widgets/base64_text.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/text_to_speech_client.h"
+#include "app/widgets/forms/create_button.h"
 
 namespace {
 

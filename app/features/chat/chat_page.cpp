@@ -16,8 +16,10 @@
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/haptic.h"
+#include "app/core/hex_color.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/chat/answer_body.h"
@@ -30,15 +32,13 @@
 #include "app/features/chat/message_actions.h"
 #include "app/features/chat/message_parts.h"
 #include "app/media/permissions.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/core/router.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/hex_color.h"
-#include "app/widgets/sliding_panel.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/animation/sliding_panel.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

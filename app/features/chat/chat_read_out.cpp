@@ -12,9 +12,9 @@
 #include "app/core/translations.h"
 #include "app/features/chat/azure_speech_channel.h"
 #include "app/features/chat/chat_logic.h"
+#include "app/media/text_to_speech_client.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/markdown/markup_cleaner.h"
-#include "app/widgets/text_to_speech_client.h"
+#include "app/widgets/text/markdown/markup_cleaner.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "app/features/chat/chat_page.h"
 #include "app/features/chat/chat_setting.h"
 #include "app/features/chat/model_sheet.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/confirm_switch.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/confirm_switch.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/share_poster.h"
 #include "app/media/save_flows.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/markdown/markup_cleaner.h"
+#include "app/widgets/text/markdown/markup_cleaner.h"
 
 namespace {
 

@@ -17,15 +17,15 @@
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/message_actions.h"
 #include "app/features/chat/model_sheet.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/external_link.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_preview.h"
-#include "app/widgets/markdown/markdown_view.h"
-#include "app/widgets/markdown/message_body.h"
-#include "app/widgets/net_image_view.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/image_preview.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown/message_body.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/chat/chat_db.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -31,10 +31,10 @@
 #include "app/media/local_file.h"
 #include "app/media/save_flows.h"
 #include "app/media/share.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "app/core/lifetime.h"
 #include "app/core/obs.h"
 #include "app/core/task.h"
-#include "app/widgets/voice_input_overlay.h"
+#include "app/widgets/dialogs/voice_input_overlay.h"
 
 using SoundsButtonStatus = VoiceRecordState;
 

@@ -12,10 +12,10 @@
 #include "app/features/extract/ai_video_extract_logic.h"
 #include "app/features/extract/extract_file_tab.h"
 #include "app/features/extract/extract_link_tab.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
 #include "app/state/module_kind.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
+#include "app/widgets/controls/app_bar.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "app/core/animation.h"
 #include "app/core/page.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/toggle_switch.h"
 
 class AiVideoExtractLogic;
 class AppBar;

@@ -6,6 +6,7 @@
 
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
+#include "app/core/date_format.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
@@ -13,8 +14,7 @@
 #include "app/media/download.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
-#include "app/widgets/date_format.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

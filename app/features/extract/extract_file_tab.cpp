@@ -6,9 +6,9 @@
 #include "app/core/log.h"
 #include "app/core/units.h"
 #include "app/features/extract/aive_file_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/video_preview.h"
+#include "app/paint/colors.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/video_preview.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/extract/aive_link_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/video_player_client.h"
-#include "app/widgets/video_preview.h"
+#include "app/media/video_player_client.h"
+#include "app/paint/colors.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/video_preview.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/paint/colors.h"
 #include "app/state/extract_state.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

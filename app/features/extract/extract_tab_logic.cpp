@@ -22,7 +22,7 @@
 #include "app/media/upload.h"
 #include "app/shell/app_logic.h"
 #include "app/state/presign_params.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 PreSignParams audio2TextPreSignParams() {
   return PreSignParams(QStringLiteral("audio2text"), QStringLiteral("audio"));

@@ -12,11 +12,11 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/extract/extract_tab_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/video_preview.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/paint/colors.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/layout/visibility_detector.h"
+#include "app/widgets/media/video_preview.h"
 
 namespace {
 

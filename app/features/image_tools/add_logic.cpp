@@ -20,7 +20,7 @@
 #include "app/media/upload.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/route_helpers.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QtWidgets/QScrollArea>
 #include <algorithm>
 
+#include "app/core/app_bar_metrics.h"
 #include "app/core/category_tabs.h"
 #include "app/core/haptic.h"
 #include "app/core/units.h"
@@ -18,17 +19,16 @@
 #include "app/features/image_tools/canvas_tool_bar.h"
 #include "app/features/image_tools/tool_page_parts.h"
 #include "app/features/segmentation/selection_canvas.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/app_bar_metrics.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/loading_indicator.h"
-#include "app/widgets/template_panel.h"
-#include "app/widgets/text_magnifier.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/animation/loading_indicator.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/template_panel.h"
+#include "app/widgets/text/text_magnifier.h"
 
 namespace {
 

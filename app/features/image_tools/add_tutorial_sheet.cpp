@@ -6,12 +6,12 @@
 
 #include "app/core/router.h"
 #include "app/core/units.h"
-#include "app/widgets/app_sheet.h"
-#include "app/widgets/brand_font.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/carousel.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
+#include "app/paint/brand_font.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/lists/carousel.h"
+#include "app/widgets/sheets/app_sheet.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/core/units.h"
-#include "app/widgets/builtin_pictures.h"
+#include "app/paint/builtin_pictures.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QtWidgets/QWidget>
 #include <functional>
 
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 
 class QLabel;
 class QSlider;

@@ -17,12 +17,12 @@
 #include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/media/image_provider.h"
 #include "app/media/local_file.h"
-#include "app/widgets/app_sheet.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_provider.h"
-#include "app/widgets/typed_limit.h"
+#include "app/paint/colors.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/sheets/app_sheet.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 

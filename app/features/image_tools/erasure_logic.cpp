@@ -19,7 +19,7 @@
 #include "app/media/save_flows.h"
 #include "app/media/upload.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

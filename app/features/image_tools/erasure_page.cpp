@@ -7,6 +7,7 @@
 #include <QtWidgets/QSlider>
 #include <algorithm>
 
+#include "app/core/app_bar_metrics.h"
 #include "app/core/event_bus.h"
 #include "app/core/haptic.h"
 #include "app/core/units.h"
@@ -14,16 +15,15 @@
 #include "app/features/image_tools/erasure_logic.h"
 #include "app/features/image_tools/tool_page_parts.h"
 #include "app/features/segmentation/selection_canvas.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
 #include "app/state/module_kind.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/app_bar_metrics.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/create_button.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QtWidgets/QScrollArea>
 #include <algorithm>
 
+#include "app/core/app_bar_metrics.h"
 #include "app/core/haptic.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
@@ -16,16 +17,15 @@
 #include "app/core/units.h"
 #include "app/features/image_tools/one_picture_tool_logic.h"
 #include "app/features/image_tools/tool_page_parts.h"
+#include "app/media/image_provider.h"
 #include "app/media/permissions.h"
+#include "app/paint/builtin_pictures.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/app_bar_metrics.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_provider.h"
-#include "app/widgets/sparkle_compare_view.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/sparkle_compare_view.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "app/media/image_ops.h"
 #include "app/media/picture_decode.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/media/image_crop_sheet.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/features/image_tools/tool_submit.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

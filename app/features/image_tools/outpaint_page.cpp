@@ -9,20 +9,20 @@
 #include <cmath>
 
 #include "app/core/animation.h"
+#include "app/core/app_bar_metrics.h"
 #include "app/core/haptic.h"
 #include "app/core/units.h"
 #include "app/features/image_tools/outpaint_logic.h"
 #include "app/features/image_tools/tool_page_parts.h"
 #include "app/media/permissions.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/add_picture_box.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/app_bar_metrics.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/controls/add_picture_box.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/create_button.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/widgets/app_sheet.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/text_magnifier.h"
-#include "app/widgets/typed_limit.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/widgets/sheets/app_sheet.h"
+#include "app/widgets/text/text_magnifier.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 

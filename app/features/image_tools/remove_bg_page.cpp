@@ -4,19 +4,19 @@
 #include <QtGui/QPainter>
 #include <algorithm>
 
+#include "app/core/app_bar_metrics.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/image_tools/one_picture_tool_logic.h"
 #include "app/features/image_tools/tool_page_parts.h"
 #include "app/media/permissions.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/add_picture_box.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/app_bar_metrics.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_chooser.h"
+#include "app/widgets/controls/add_picture_box.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/media/image_chooser.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/core/overlay_host.h"
 #include "app/features/image_tools/play_api.h"
 #include "app/features/image_tools/tool_submit.h"
-#include "app/widgets/carousel.h"
+#include "app/widgets/lists/carousel.h"
 
 QSizeF style1CardSize(QSizeF available, const QString& imgSize) {
   const double r = templateAspect(imgSize);

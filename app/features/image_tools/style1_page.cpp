@@ -7,21 +7,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/app_bar_metrics.h"
 #include "app/core/haptic.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/image_tools/style1_logic.h"
 #include "app/features/image_tools/tool_page_parts.h"
+#include "app/media/image_provider.h"
 #include "app/media/permissions.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/app_bar_metrics.h"
-#include "app/widgets/carousel.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_provider.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/lists/carousel.h"
+#include "app/widgets/media/image_chooser.h"
 
 namespace {
 

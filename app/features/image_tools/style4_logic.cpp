@@ -16,7 +16,7 @@
 #include "app/media/picture_decode.h"
 #include "app/shell/route_helpers.h"
 #include "app/state/presign_params.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

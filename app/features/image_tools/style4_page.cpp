@@ -5,23 +5,23 @@
 #include <QtGui/QPainterPath>
 #include <algorithm>
 
+#include "app/core/app_bar_metrics.h"
 #include "app/core/category_tabs.h"
 #include "app/core/haptic.h"
 #include "app/core/log.h"
 #include "app/core/units.h"
 #include "app/features/image_tools/tool_page_parts.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/add_picture_box.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/app_bar_metrics.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_preview.h"
-#include "app/widgets/media_guide_sheet.h"
-#include "app/widgets/template_panel.h"
+#include "app/widgets/controls/add_picture_box.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/template_panel.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/image_preview.h"
+#include "app/widgets/sheets/media_guide_sheet.h"
 
 namespace {
 

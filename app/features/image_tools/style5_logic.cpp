@@ -23,8 +23,8 @@
 #include "app/media/upload.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/route_helpers.h"
-#include "app/widgets/typed_limit.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 

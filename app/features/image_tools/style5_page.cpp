@@ -14,6 +14,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/core/app_bar_metrics.h"
 #include "app/core/clock.h"
 #include "app/core/haptic.h"
 #include "app/core/log.h"
@@ -25,17 +26,16 @@
 #include "app/features/image_tools/style5_logic.h"
 #include "app/features/image_tools/style5_panel.h"
 #include "app/features/image_tools/tool_page_parts.h"
+#include "app/media/image_provider.h"
+#include "app/media/own_picture.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/add_image_tile.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/app_bar_metrics.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_provider.h"
-#include "app/widgets/media_guide_sheet.h"
-#include "app/widgets/own_picture.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/controls/add_image_tile.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/sheets/media_guide_sheet.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include "app/core/event_bus.h"
 #include "app/core/haptic.h"
 #include "app/core/units.h"
+#include "app/media/image_provider.h"
 #include "app/state/events.h"
-#include "app/widgets/image_preview.h"
-#include "app/widgets/image_provider.h"
+#include "app/widgets/media/image_preview.h"
 
 #include "app/core/log.h"
 #include "app/core/page.h"
 #include "app/core/router.h"
 #include "app/features/image_tools/one_picture_tool_logic.h"
+#include "app/paint/builtin_pictures.h"
 #include "app/state/module_kind.h"
-#include "app/widgets/builtin_pictures.h"
 
 bool readToolRoute(Page& page, const QString& prefix, std::optional<ModuleInfo>& module,
                    std::optional<PlayPostData>* renew, bool fillTitle) {

@@ -12,8 +12,8 @@
 #include "app/state/play_records.h"
 #include "app/state/works_records.h"
 
-#include "app/widgets/colors.h"
-#include "app/widgets/image_chooser.h"
+#include "app/paint/colors.h"
+#include "app/widgets/media/image_chooser.h"
 
 class AnimationController;
 class OnePictureToolLogic;

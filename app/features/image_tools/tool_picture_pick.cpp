@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 
-#include "app/state/canvas_tool_state.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
@@ -12,8 +11,9 @@
 #include "app/media/image_ops.h"
 #include "app/media/permissions.h"
 #include "app/media/picture_decode.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/state/canvas_tool_state.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/media/image_crop_sheet.h"
 
 Task<ToolPictureOutcome> checkAndUploadPicture(ToolPictureRules rules, QByteArray jpeg) {
   ToolPictureOutcome out;

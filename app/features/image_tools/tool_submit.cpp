@@ -12,12 +12,12 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/media/media_source.h"
+#include "app/media/own_picture.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/route_helpers.h"
 #include "app/state/works_records.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/own_picture.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/forms/create_button.h"
 
 QString readFaceCheckAnswer(const ApiResult& answer) {
   if (answer.success) return QString();

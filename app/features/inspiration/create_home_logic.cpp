@@ -5,11 +5,11 @@
 
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
+#include "app/core/hex_color.h"
 #include "app/core/log.h"
 #include "app/features/inspiration/module_open.h"
 #include "app/state/module_kind.h"
-#include "app/widgets/hex_color.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 
 namespace {
 

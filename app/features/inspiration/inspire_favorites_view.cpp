@@ -10,10 +10,10 @@
 #include "app/features/inspiration/inspire_favorites_logic.h"
 #include "app/features/inspiration/inspire_feed_grid.h"
 #include "app/features/inspiration/inspire_grid.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/masonry_grid.h"
+#include "app/widgets/lists/masonry_grid.h"
 
 InspireFavoritesView::InspireFavoritesView(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
   app_ = AppLogic::ensureRegistered();

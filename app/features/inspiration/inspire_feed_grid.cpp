@@ -7,10 +7,10 @@
 #include "app/features/inspiration/inspire_card.h"
 #include "app/features/inspiration/inspire_grid.h"
 #include "app/features/inspiration/inspire_pager_item.h"
-#include "app/widgets/hero_flight_layer.h"
-#include "app/widgets/masonry_grid.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/scroll_controller.h"
+#include "app/widgets/animation/hero_flight_layer.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/scroll_controller.h"
 
 InspireFeedGrid::InspireFeedGrid(Page* page, const InspireFeedListState* state, Options options,
                                  Handlers handlers, QWidget* parent)

@@ -5,8 +5,8 @@
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
 #include "app/core/log.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/scroll_controller.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/scroll_controller.h"
 
 template <class State>
 InspireFeedListLogic<State>::InspireFeedListLogic(QString path, QString listKey, QString logPrefix)

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/core/units.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/masonry_grid.h"
+#include "app/paint/colors.h"
+#include "app/widgets/lists/masonry_grid.h"
 
 namespace {
 

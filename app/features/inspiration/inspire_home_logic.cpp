@@ -13,8 +13,8 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/state/events.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/scroll_controller.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/scroll_controller.h"
 
 namespace {
 

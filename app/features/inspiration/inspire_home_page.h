@@ -16,12 +16,12 @@
 #include <QtCore/QString>
 #include <memory>
 
+#include "app/core/built_category_views.h"
 #include "app/core/lifetime.h"
 #include "app/core/obs.h"
 #include "app/core/page.h"
 #include "app/core/task.h"
 #include "app/state/works_records.h"
-#include "app/widgets/built_category_views.h"
 
 class AppBar;
 class AppLogic;

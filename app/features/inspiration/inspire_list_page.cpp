@@ -15,8 +15,8 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/masonry_grid.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/lists/masonry_grid.h"
 
 InspireListPage::InspireListPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
   app_ = AppLogic::ensureRegistered();

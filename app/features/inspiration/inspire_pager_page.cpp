@@ -15,10 +15,10 @@
 #include "app/core/units.h"
 #include "app/features/inspiration/inspire_pager_item.h"
 #include "app/features/inspiration/inspire_pager_logic.h"
+#include "app/media/audio_player_client.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/hero_flight_layer.h"
+#include "app/widgets/animation/hero_flight_layer.h"
+#include "app/widgets/controls/app_bar.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "app/state/events.h"
 #include "app/state/shell_state.h"
 #include "app/state/works_records.h"
-#include "app/widgets/quick_access.h"
+#include "app/widgets/controls/quick_access.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include "app/features/lipsync_dance/ai_video_show_logic.h"
 #include "app/features/lipsync_dance/custom_dance_tab.h"
 #include "app/features/lipsync_dance/dance_template_tab.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
 #include "app/state/module_kind.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/example_button.h"
-#include "app/widgets/tab_slider.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/example_button.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/lists/tab_slider.h"
 
 namespace {
 

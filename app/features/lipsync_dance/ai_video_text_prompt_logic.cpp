@@ -6,13 +6,13 @@
 #include <exception>
 
 #include "app/backend/dio_api.h"
+#include "app/backend/writer_stream.h"
 #include "app/core/clock.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/units.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/writer_stream.h"
+#include "app/widgets/forms/create_button.h"
 
 namespace {
 

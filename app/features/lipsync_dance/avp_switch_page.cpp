@@ -7,8 +7,8 @@
 #include "app/features/lipsync_dance/ai_video_text_prompt_logic.h"
 #include "app/features/lipsync_dance/ai_video_text_prompt_page.h"
 #include "app/features/lipsync_dance/avp_switch_logic.h"
-#include "app/widgets/prompt_sheet.h"
-#include "app/widgets/tab_page_view.h"
+#include "app/widgets/lists/tab_page_view.h"
+#include "app/widgets/sheets/prompt_sheet.h"
 
 AVPSwitchPage::AVPSwitchPage(const QList<ModuleInfo>& tools, QWidget* parent) : Page(RouteArgs(), parent) {
   setObjectName(QStringLiteral("prompt_switch_page"));

@@ -20,9 +20,9 @@
 #include "app/media/ffprobe.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
+#include "app/media/own_picture.h"
 #include "app/media/picture_decode.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/own_picture.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/credits_check.h"
+#include "app/media/own_video.h"
 #include "app/state/dance_show_state.h"
-#include "app/widgets/own_video.h"
 
 class AppLogic;
 struct ApiResult;

@@ -19,8 +19,8 @@
 #include "app/media/download.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
+#include "app/media/own_picture.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/own_picture.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "app/core/logic.h"
 #include "app/core/task.h"
+#include "app/media/own_video.h"
 #include "app/state/lipsync_screens_state.h"
-#include "app/widgets/own_video.h"
 
 class AppLogic;
 struct ApiResult;

@@ -13,16 +13,16 @@
 #include "app/core/units.h"
 #include "app/features/lipsync_dance/custom_lipsync_logic.h"
 #include "app/features/lipsync_dance/upload_boxes.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_preview.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/video_view_dialog.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/media/image_preview.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/media/video_view_dialog.h"
 
 namespace {
 

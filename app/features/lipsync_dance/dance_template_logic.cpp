@@ -13,7 +13,7 @@
 #include "app/core/overlay_host.h"
 #include "app/features/works/credits_check.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 
 namespace {
 

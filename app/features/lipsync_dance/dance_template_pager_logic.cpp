@@ -16,9 +16,9 @@
 #include "app/features/lipsync_dance/submitted_video_work.h"
 #include "app/media/download.h"
 #include "app/media/media_source.h"
+#include "app/media/own_picture.h"
 #include "app/media/picture_decode.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/own_picture.h"
 
 namespace {
 

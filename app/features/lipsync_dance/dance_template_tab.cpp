@@ -11,14 +11,14 @@
 #include "app/core/units.h"
 #include "app/features/lipsync_dance/dance_template_logic.h"
 #include "app/features/lipsync_dance/template_grid.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/paint/hero_flight.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/hero_flight.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/video_view_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/media/video_view_dialog.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "app/core/overlay_host.h"
 #include "app/features/lipsync_dance/submitted_video_work.h"
 #include "app/features/works/credits_check.h"
+#include "app/media/own_picture.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/own_picture.h"
 
 QJsonObject lipSyncFromBody(const std::optional<ModuleInfo>& module) {
   QJsonObject body;

@@ -11,8 +11,8 @@
 
 #include "app/core/obs.h"
 #include "app/features/lipsync_dance/own_media_config.h"
-#include "app/widgets/own_picture.h"
-#include "app/widgets/own_video.h"
+#include "app/media/own_picture.h"
+#include "app/media/own_video.h"
 
 class Logic;
 

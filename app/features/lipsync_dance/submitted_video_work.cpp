@@ -8,7 +8,7 @@
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
 #include "app/shell/route_helpers.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 Task<> openSubmittedVideoWork(ApiResult answer, SubmittedVideoWork how) {
   if (!answer.success) {

@@ -9,12 +9,12 @@
 #include <cmath>
 
 #include "app/core/units.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/hero_flight.h"
-#include "app/widgets/hero_flight_layer.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/themed_parts.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/paint/hero_flight.h"
+#include "app/widgets/animation/hero_flight_layer.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QtCore/QSizeF>
 #include <functional>
 
-#include "app/widgets/masonry_grid.h"
+#include "app/widgets/lists/masonry_grid.h"
 
 class HeroFlightShuttle;
 class NetImageView;

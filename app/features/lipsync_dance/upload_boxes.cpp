@@ -8,14 +8,14 @@
 #include <algorithm>
 
 #include "app/core/units.h"
+#include "app/media/image_provider.h"
 #include "app/media/local_file.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_provider.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/own_video_ring.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/video_preview.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/media/own_video_ring.h"
+#include "app/widgets/media/video_preview.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "app/media/picked_image.h"
 #include "app/media/picked_video.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 
 class NetImageView;
 class OwnVideoRing;

@@ -19,10 +19,10 @@
 #include "app/features/music/music_prompt_tab.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/tab_slider.h"
-#include "app/widgets/example_button.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/example_button.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/lists/tab_slider.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "app/features/inspiration/module_open.h"
 #include "app/features/music/music_detail_logic.h"
 #include "app/features/music/music_player_card.h"
+#include "app/media/audio_player_client.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/confirm_dialog.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "app/core/obs.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/text_magnifier.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/sideways_strip.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/pixel_font.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/lists/sideways_strip.h"
+#include "app/widgets/text/text_magnifier.h"
 
 namespace {
 

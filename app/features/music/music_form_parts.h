@@ -8,7 +8,7 @@
 #include <QtWidgets/QWidget>
 #include <functional>
 
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 
 template <typename T>
 class Obs;

@@ -10,9 +10,9 @@
 #include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/widgets/layout/visibility_detector.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app/features/music/music_list_logic.h"
 
 #include "app/core/log.h"
+#include "app/media/audio_player_client.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/audio_player_client.h"
 
 AiMusicListLogic::AiMusicListLogic()
     : WorksListLogic(QStringLiteral("/music/history"), QStringLiteral("AiMusicListLogic"),

@@ -12,9 +12,9 @@
 #include "app/features/music/music_form_parts.h"
 #include "app/features/music/music_lyrics_logic.h"
 #include "app/features/music/music_text_input_sheet.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/flow_layout.h"
-#include "app/widgets/tab_page_view.h"
+#include "app/widgets/layout/flow_layout.h"
+#include "app/widgets/lists/tab_page_view.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 
 namespace {
 

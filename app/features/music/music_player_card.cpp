@@ -18,14 +18,14 @@
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/audio_progress_bar.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/looping_animations.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/sliding_panel.h"
-#include "app/widgets/themed_parts.h"
+#include "app/media/audio_player_client.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/widgets/animation/looping_animations.h"
+#include "app/widgets/animation/sliding_panel.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/audio_progress_bar.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app/core/translations.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/route_helpers.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 QStringList splitMusicStyles(const QString& text, const QString& separators) {
   return text.split(QRegularExpression(separators), Qt::KeepEmptyParts);

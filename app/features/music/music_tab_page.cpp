@@ -13,8 +13,8 @@
 #include "app/features/music/music_tab_logic.h"
 #include "app/shell/app_logic.h"
 #include "app/state/events.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/section_header.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/section_header.h"
 
 MusicTabPage::MusicTabPage(QWidget* parent) : Page(RouteArgs(), parent) {
   appEventBus().on<ThemeModeEvent>(subscriptions(), [this](const ThemeModeEvent&) { render(); });

@@ -12,12 +12,12 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/music/music_form_parts.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/state/credits_config.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/text_magnifier.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/sheets/bottom_sheet.h"
+#include "app/widgets/text/text_magnifier.h"
 
 MusicTextInputSheet::MusicTextInputSheet(int maxLength, QString buttonTitle, Confirm confirm, QWidget* parent)
     : QWidget(parent), maxLength_(maxLength), confirm_(std::move(confirm)) {

@@ -25,13 +25,13 @@
 #include "app/features/painting/paint_image2image_page.h"
 #include "app/features/painting/paint_text2image_logic.h"
 #include "app/features/painting/paint_text2image_page.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/code_pager.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/example_button.h"
-#include "app/widgets/type_tab_bar.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/example_button.h"
+#include "app/widgets/controls/type_tab_bar.h"
+#include "app/widgets/lists/code_pager.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "app/features/painting/paint_detail_logic.h"
 #include "app/features/painting/paint_detail_parts.h"
 #include "app/features/works/module_jumps.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/creating_animation.h"
+#include "app/widgets/animation/creating_animation.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
 
 using paint_detail::ActionButton;
 using paint_detail::PictureArea;

@@ -7,10 +7,10 @@
 
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/creating_animation.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/pixel_font.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/pixel_font.h"
+#include "app/widgets/animation/creating_animation.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace paint_detail {
 

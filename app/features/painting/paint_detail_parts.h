@@ -8,9 +8,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
+#include "app/paint/colors.h"
 #include "app/state/works_records.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/detail_action_button.h"
+#include "app/widgets/controls/detail_action_button.h"
 
 class NetImageView;
 

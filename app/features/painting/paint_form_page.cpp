@@ -9,10 +9,10 @@
 #include "app/features/painting/paint_form_logic.h"
 #include "app/features/painting/paint_form_sections.h"
 #include "app/state/events.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/form_list.h"
-#include "app/widgets/hot_case_sheet.h"
-#include "app/widgets/hot_case_strip.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/hot_case_strip.h"
+#include "app/widgets/layout/form_list.h"
+#include "app/widgets/sheets/hot_case_sheet.h"
 
 namespace {
 

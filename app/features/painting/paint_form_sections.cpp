@@ -14,20 +14,20 @@
 #include <cmath>
 
 #include "app/core/clock.h"
+#include "app/core/list_bound.h"
 #include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_form_logic.h"
-#include "app/state/paint_create_state.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/list_bound.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/section_header.h"
-#include "app/widgets/sideways_strip.h"
+#include "app/state/paint_create_state.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/section_header.h"
+#include "app/widgets/lists/sideways_strip.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QtWidgets/QWidget>
 #include <functional>
 
+#include "app/paint/colors.h"
 #include "app/state/paint_config.h"
-#include "app/widgets/colors.h"
 
 class PaintFormLogic;
 struct PaintFormState;

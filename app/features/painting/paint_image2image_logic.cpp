@@ -19,8 +19,8 @@
 #include "app/media/picture_decode.h"
 #include "app/media/upload.h"
 #include "app/state/min_max_limit.h"
-#include "app/widgets/image_crop_sheet.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/media/image_crop_sheet.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "app/features/painting/paint_form_sections.h"
 #include "app/features/painting/paint_image2image_logic.h"
 #include "app/media/permissions.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
 #include "app/shell/keyboard_hook.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/creating_animation.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/image_preview.h"
+#include "app/widgets/animation/creating_animation.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/image_preview.h"
 
 namespace {
 

@@ -8,18 +8,18 @@
 #include <exception>
 
 #include "app/core/category_tabs.h"
+#include "app/core/list_bound.h"
 #include "app/core/log.h"
 #include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/painting/paint_form_sections.h"
 #include "app/features/painting/paint_text2image_logic.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/keyboard_hook.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/list_bound.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/tab_page_view.h"
+#include "app/widgets/lists/tab_page_view.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/media/media_source.h"
 #include "app/media/picture_decode.h"
 #include "app/media/temp_folder.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

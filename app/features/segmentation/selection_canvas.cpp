@@ -16,7 +16,7 @@
 #include "app/features/segmentation/selection_mask_painter.h"
 #include "app/media/download.h"
 #include "app/media/picture_decode.h"
-#include "app/widgets/add_picture_box.h"
+#include "app/widgets/controls/add_picture_box.h"
 
 namespace {
 

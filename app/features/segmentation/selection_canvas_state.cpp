@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/core/animation.h"
+#include "app/core/app_bar_metrics.h"
 #include "app/core/clock.h"
 #include "app/core/lifetime.h"
 #include "app/core/log.h"
@@ -16,7 +17,6 @@
 #include "app/media/download.h"
 #include "app/media/image_ops.h"
 #include "app/media/picture_decode.h"
-#include "app/widgets/app_bar_metrics.h"
 
 namespace {
 

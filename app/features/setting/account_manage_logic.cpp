@@ -12,7 +12,7 @@
 #include "app/features/chat/chat_db.h"
 #include "app/shell/splash_logic.h"
 #include "app/state/events.h"
-#include "app/widgets/confirm_dialog.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
 
 void removeGuideFlag() {
   if (!prefs().isLoaded()) return;

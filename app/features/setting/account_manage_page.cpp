@@ -8,11 +8,11 @@
 #include "app/core/units.h"
 #include "app/features/setting/account_manage_logic.h"
 #include "app/features/setting/setting_row.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/state/app_state.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
+#include "app/widgets/controls/app_bar.h"
 
 namespace {
 

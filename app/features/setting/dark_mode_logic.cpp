@@ -5,8 +5,8 @@
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/router.h"
+#include "app/paint/colors.h"
 #include "app/shell/theme.h"
-#include "app/widgets/colors.h"
 
 void DarkModeLogic::onInit() {
   state.type = readThemeSetting();

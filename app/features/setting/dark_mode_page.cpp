@@ -9,10 +9,10 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/setting/dark_mode_logic.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
+#include "app/widgets/controls/app_bar.h"
 
 namespace {
 

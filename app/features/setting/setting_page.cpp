@@ -12,13 +12,13 @@
 #include "app/features/account/policy_links.h"
 #include "app/features/setting/setting_logic.h"
 #include "app/features/setting/setting_row.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/track_event.h"
 #include "app/state/app_state.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
+#include "app/widgets/controls/app_bar.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "app/core/units.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 
 namespace {
 

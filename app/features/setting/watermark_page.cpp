@@ -13,15 +13,15 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/setting/watermark_logic.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/app_logic.h"
 #include "app/state/app_state.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/confirm_dialog.h"
-#include "app/widgets/confirm_switch.h"
-#include "app/widgets/pixel_font.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/confirm_switch.h"
+#include "app/widgets/dialogs/confirm_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

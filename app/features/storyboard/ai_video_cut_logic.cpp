@@ -10,7 +10,7 @@
 #include "app/core/overlay_host.h"
 #include "app/core/value_kind.h"
 #include "app/features/storyboard/storyboard_submission.h"
-#include "app/widgets/replace_check_dialog.h"
+#include "app/widgets/dialogs/replace_check_dialog.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "app/core/logic.h"
 #include "app/core/task.h"
+#include "app/core/text_split.h"
 #include "app/state/ai_video_cut_state.h"
-#include "app/widgets/text_split.h"
 
 struct ApiResult;
 

@@ -23,12 +23,12 @@
 #include "app/core/units.h"
 #include "app/features/storyboard/ai_video_cut_logic.h"
 #include "app/features/storyboard/ai_video_cut_replace.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/keyboard_hook.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/section_header.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/section_header.h"
 
 namespace {
 

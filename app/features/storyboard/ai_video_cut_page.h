@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/core/page.h"
-#include "app/widgets/text_split.h"
+#include "app/core/text_split.h"
 
 class AiVideoCutLogic;
 class QLabel;

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/dialog_widths.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/dialog_widths.h"
-#include "app/widgets/replace_check_dialog.h"
-#include "app/widgets/themed_parts.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/widgets/dialogs/replace_check_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

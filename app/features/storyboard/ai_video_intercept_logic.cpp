@@ -10,8 +10,8 @@
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/features/storyboard/storyboard_submission.h"
+#include "app/media/audio_player_client.h"
 #include "app/state/sora_post_data.h"
-#include "app/widgets/audio_player_client.h"
 
 QString interceptHeroTag(const QString& worksId) { return QStringLiteral("#super-video-i:") + worksId; }
 

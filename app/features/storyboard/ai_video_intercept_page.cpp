@@ -12,12 +12,12 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/ai_video_intercept_logic.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/creating_animation.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/timed_progress_bar.h"
+#include "app/widgets/animation/creating_animation.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/timed_progress_bar.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

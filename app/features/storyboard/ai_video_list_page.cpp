@@ -6,7 +6,7 @@
 #include "app/features/works/work_card_logic.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
 #include "app/core/clock.h"
+#include "app/core/hex_color.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
+#include "app/core/prefs.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
-#include "app/core/prefs.h"
 #include "app/features/storyboard/storyboard_config_read.h"
 #include "app/features/works/credits_check.h"
-#include "app/widgets/hex_color.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/widgets/hex_color.h"
+#include "app/core/hex_color.h"
 
 namespace {
 

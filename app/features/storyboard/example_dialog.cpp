@@ -10,10 +10,10 @@
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/widgets/carousel.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/video_preview.h"
+#include "app/paint/colors.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/lists/carousel.h"
+#include "app/widgets/media/video_preview.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
 #include "app/core/json.h"
+#include "app/core/list_bound.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
@@ -15,8 +16,7 @@
 #include "app/core/translations.h"
 #include "app/features/works/credits_check.h"
 #include "app/shell/route_helpers.h"
-#include "app/widgets/list_bound.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/sheet_parts.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/flow_layout.h"
+#include "app/paint/colors.h"
+#include "app/widgets/layout/flow_layout.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "app/core/log.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/ai_video_cut_page.h"
+#include "app/paint/colors.h"
 #include "app/state/ai_video_cut_state.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/replace_check_dialog.h"
+#include "app/widgets/dialogs/replace_check_dialog.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <optional>
 
 #include "app/core/obs.h"
+#include "app/core/text_split.h"
 #include "app/state/credits_config.h"
 #include "app/state/storyboard_records.h"
-#include "app/widgets/text_split.h"
 
 class CreateButton;
 class CutTextBox;

@@ -10,7 +10,7 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/media/media_source.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 
 namespace {
 

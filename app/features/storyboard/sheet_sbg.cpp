@@ -11,16 +11,16 @@
 #include <cmath>
 #include <exception>
 
+#include "app/core/hex_color.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/avtc_logic.h"
 #include "app/features/storyboard/sheet_parts.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/frosted_panel.h"
-#include "app/widgets/hex_color.h"
-#include "app/widgets/net_image_view.h"
+#include "app/paint/colors.h"
+#include "app/widgets/effects/frosted_panel.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 
 namespace {
 

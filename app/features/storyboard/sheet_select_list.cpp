@@ -15,11 +15,11 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/sheet_parts.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/themed_parts.h"
+#include "app/media/audio_player_client.h"
+#include "app/paint/colors.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 
 namespace {
 

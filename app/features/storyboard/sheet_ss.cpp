@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/core/animation.h"
+#include "app/core/hex_color.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/router.h"
@@ -21,15 +22,14 @@
 #include "app/features/storyboard/caption_fonts.h"
 #include "app/features/storyboard/sheet_parts.h"
 #include "app/features/storyboard/sheet_sbg.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/drag_move_box.h"
-#include "app/widgets/frosted_panel.h"
-#include "app/widgets/hex_color.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/sideways_strip.h"
-#include "app/widgets/tab_slider.h"
-#include "app/widgets/themed_parts.h"
+#include "app/paint/colors.h"
+#include "app/widgets/effects/frosted_panel.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/layout/drag_move_box.h"
+#include "app/widgets/lists/sideways_strip.h"
+#include "app/widgets/lists/tab_slider.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/talking_head/sheet_parts.h"
-#include "app/widgets/bottom_sheet.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
+#include "app/paint/colors.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 
 namespace {
 constexpr ColorPair kTipsTitle{argb(0xFF222222), argb(0xFFEEEEEE)};

@@ -13,13 +13,13 @@
 #include "app/features/talking_head/digital_human_logic.h"
 #include "app/features/talking_head/oral_create_image_page.h"
 #include "app/features/talking_head/oral_create_video_page.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
 #include "app/state/module_kind.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/example_button.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/example_button.h"
+#include "app/widgets/controls/toggle_switch.h"
 
 namespace {
 

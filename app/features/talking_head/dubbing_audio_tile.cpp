@@ -9,19 +9,19 @@
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 
+#include "app/core/date_format.h"
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/talking_head/oral_page_parts.h"
-#include "app/state/events.h"
 #include "app/features/talking_head/sheet_parts.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/date_format.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
+#include "app/state/events.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/layout/visibility_detector.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "app/media/download.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
+#include "app/media/own_picture.h"
 #include "app/media/picture_decode.h"
 #include "app/media/upload.h"
 #include "app/state/module_kind.h"
-#include "app/widgets/media_guide_sheet.h"
-#include "app/widgets/own_picture.h"
+#include "app/widgets/sheets/media_guide_sheet.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/features/talking_head/oral_create_image_logic.h"
+#include "app/media/image_provider.h"
 #include "app/media/local_file.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/image_preview.h"
-#include "app/widgets/image_provider.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/media/image_preview.h"
 
 OralCreateImagePage::OralCreateImagePage(const RouteArgs& args, QWidget* parent) : OralCreateTabPage(args, parent) {
   setObjectName(QStringLiteral("oral_create_image_tab"));

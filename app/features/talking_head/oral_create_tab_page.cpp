@@ -13,8 +13,8 @@
 #include "app/features/talking_head/oral_voice_section.h"
 #include "app/features/talking_head/voice_playback.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/section_header.h"
+#include "app/widgets/forms/create_button.h"
+#include "app/widgets/forms/section_header.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "app/media/temp_folder.h"
 #include "app/media/upload.h"
 #include "app/state/module_kind.h"
-#include "app/widgets/media_guide_sheet.h"
+#include "app/widgets/sheets/media_guide_sheet.h"
 
 namespace {
 

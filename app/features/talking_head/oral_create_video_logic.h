@@ -19,9 +19,9 @@
 #include "app/core/task.h"
 #include "app/features/talking_head/oral_create_tab_logic.h"
 #include "app/media/local_file.h"
+#include "app/media/own_video.h"
 #include "app/media/permissions.h"
 #include "app/state/oral_create_state.h"
-#include "app/widgets/own_video.h"
 
 struct ApiResult;
 

@@ -6,7 +6,7 @@
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/features/talking_head/oral_create_video_logic.h"
-#include "app/widgets/create_button.h"
+#include "app/widgets/forms/create_button.h"
 
 OralCreateVideoPage::OralCreateVideoPage(const RouteArgs& args, QWidget* parent) : OralCreateTabPage(args, parent) {
   setObjectName(QStringLiteral("oral_create_video_tab"));

@@ -11,10 +11,12 @@
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
+#include "app/core/url_cache_key.h"
 #include "app/features/talking_head/audio_edit_sheet.h"
 #include "app/features/talking_head/audio_info.h"
 #include "app/features/talking_head/audio_progress_sheet.h"
 #include "app/media/audio_extract.h"
+#include "app/media/audio_player_client.h"
 #include "app/media/download.h"
 #include "app/media/ffprobe.h"
 #include "app/media/local_file.h"
@@ -22,9 +24,7 @@
 #include "app/media/media_source.h"
 #include "app/media/permissions.h"
 #include "app/media/upload.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/trim_sheet.h"
-#include "app/widgets/url_cache_key.h"
+#include "app/widgets/media/trim_sheet.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/talking_head/oral_page_parts.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/video_preview.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/video_preview.h"
 
 namespace {
 constexpr ColorPair kGuidePageFill{argb(0xFFFFFFFF), argb(0xFF121212)};

@@ -6,6 +6,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include "app/core/hex_color.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/router.h"
@@ -15,15 +16,14 @@
 #include "app/features/talking_head/oral_history_logic.h"
 #include "app/features/talking_head/sheet_parts.h"
 #include "app/features/talking_head/voice_playback.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/empty_view.h"
-#include "app/widgets/hex_color.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/swipe_delete_row.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/lists/empty_view.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/swipe_delete_row.h"
 
 namespace {
 

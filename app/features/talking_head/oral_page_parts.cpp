@@ -25,12 +25,12 @@
 #include "app/core/units.h"
 #include "app/features/talking_head/oral_voice_logic.h"
 #include "app/features/talking_head/sheet_parts.h"
+#include "app/paint/colors.h"
 #include "app/state/events.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/prompt_sheet.h"
-#include "app/widgets/typed_limit.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/media/net_image_view.h"
+#include "app/widgets/sheets/prompt_sheet.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 

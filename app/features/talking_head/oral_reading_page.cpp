@@ -10,16 +10,16 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/core/url_cache_key.h"
 #include "app/features/talking_head/audio_edit_sheet.h"
 #include "app/features/talking_head/audio_progress_sheet.h"
 #include "app/features/talking_head/oral_voice_logic.h"
+#include "app/media/audio_player_client.h"
 #include "app/media/media_source.h"
+#include "app/paint/colors.h"
 #include "app/shell/keyboard_hook.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/url_cache_key.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 constexpr ColorPair kReadingPageColour{argb(0xFFFFFFFF), argb(0xFF121212)};

@@ -15,11 +15,11 @@
 #include "app/features/talking_head/oral_voice_logic.h"
 #include "app/features/talking_head/record_sheet.h"
 #include "app/media/media_cache.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/keyboard_hook.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 constexpr ColorPair kRecordPageColour{argb(0xFFFFFFFF), argb(0xFF121212)};

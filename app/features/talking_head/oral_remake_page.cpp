@@ -15,9 +15,9 @@
 #include "app/features/talking_head/record_sheet.h"
 #include "app/features/talking_head/sheet_parts.h"
 #include "app/media/media_cache.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/effects/themed_parts.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/media/local_file.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/video_preview.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
+#include "app/widgets/media/video_preview.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/features/talking_head/oral_file_logic.h"
 #include "app/shell/route_helpers.h"
 #include "app/state/oral_create_state.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 constexpr qint64 kOralStepsWarningCode = 11005;

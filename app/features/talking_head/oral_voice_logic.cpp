@@ -11,10 +11,10 @@
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
+#include "app/core/url_cache_key.h"
 #include "app/media/local_file.h"
 #include "app/media/media_source.h"
 #include "app/media/upload.h"
-#include "app/widgets/url_cache_key.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "app/features/talking_head/dubbing_audio_tile.h"
 #include "app/features/talking_head/oral_tab_parts.h"
 #include "app/features/talking_head/voice_playback.h"
+#include "app/paint/pixel_font.h"
 #include "app/state/oral_create_state.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/section_header.h"
+#include "app/widgets/forms/section_header.h"
 
 namespace {
 constexpr double kOralVoiceGapSu = 24;

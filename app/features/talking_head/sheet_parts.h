@@ -7,7 +7,7 @@
 
 class QPainter;
 
-#include "app/widgets/bottom_sheet.h"
+#include "app/widgets/sheets/bottom_sheet.h"
 
 // The options of every talking-head sheet: not dismissible, not draggable, this title. Built
 // outside the openers' coroutines (aggregates built inside them trip GCC 12).

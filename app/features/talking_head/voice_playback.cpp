@@ -1,8 +1,8 @@
 #include "app/features/talking_head/voice_playback.h"
 
 #include "app/core/log.h"
-#include "app/widgets/audio_player_client.h"
-#include "app/widgets/url_cache_key.h"
+#include "app/core/url_cache_key.h"
+#include "app/media/audio_player_client.h"
 
 namespace {
 Task<> voicePlaybackRelease(std::shared_ptr<AudioPlayer> player) {

@@ -8,13 +8,13 @@
 
 #include "app/backend/dio_api.h"
 #include "app/core/json.h"
+#include "app/core/list_bound.h"
 #include "app/core/log.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
 #include "app/shell/app_logic.h"
 #include "app/state/paint_detail_state.h"
-#include "app/widgets/create_button.h"
-#include "app/widgets/list_bound.h"
+#include "app/widgets/forms/create_button.h"
 
 AiWriterEntryLogic::AiWriterEntryLogic() { state.watermark = readPaintSaveWatermark(); }
 

@@ -13,14 +13,14 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/tools/ai_writer_entry_logic.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/dex_logic.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/tool_form_fields.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/tool_form_fields.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "app/core/route_args.h"
 #include "app/core/router.h"
 #include "app/core/units.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/pixel_font.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/backend/dio_api.h"
+#include "app/backend/writer_stream.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
@@ -12,8 +13,7 @@
 #include "app/core/translations.h"
 #include "app/shell/app_logic.h"
 #include "app/state/tool_info.h"
-#include "app/widgets/markdown/markup_cleaner.h"
-#include "app/widgets/writer_stream.h"
+#include "app/widgets/text/markdown/markup_cleaner.h"
 
 QString generateTagFor(const std::optional<QString>& logId, const std::optional<ToolHistoryItem>& pageInfo) {
   return QStringLiteral("#super-writer-g-l:") + (logId ? *logId : QStringLiteral("0")) + QStringLiteral("-t:") +

@@ -12,19 +12,19 @@
 #include <cmath>
 #include <exception>
 
+#include "app/backend/writer_stream.h"
 #include "app/core/haptic.h"
 #include "app/core/log.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/tools/tools_generate_logic.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/writer_answer_view.h"
-#include "app/widgets/writer_stream.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/text/writer_answer_view.h"
 
 namespace {
 

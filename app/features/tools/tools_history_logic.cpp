@@ -6,11 +6,11 @@
 
 #include "app/backend/dio_api.h"
 #include "app/core/json.h"
+#include "app/core/list_bound.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
-#include "app/widgets/list_bound.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/tools/tools_history_logic.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/app_routes.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/empty_view.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/refresh_list.h"
-#include "app/widgets/swipe_delete_row.h"
-#include "app/widgets/themed_parts.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/lists/empty_view.h"
+#include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/lists/swipe_delete_row.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

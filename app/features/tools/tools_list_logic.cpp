@@ -9,7 +9,7 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/state/events.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 
 namespace {
 

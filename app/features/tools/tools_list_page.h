@@ -6,8 +6,8 @@
 #include <QtCore/QString>
 #include <memory>
 
+#include "app/core/built_category_views.h"
 #include "app/core/page.h"
-#include "app/widgets/built_category_views.h"
 
 class AppBar;
 class AppLogic;

@@ -12,11 +12,11 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/works/tool_detail_logic.h"
-#include "app/widgets/brand_font.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/paint/brand_font.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/widgets/layout/visibility_detector.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

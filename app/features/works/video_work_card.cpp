@@ -10,12 +10,12 @@
 #include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/widgets/brand_font.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/visibility_detector.h"
+#include "app/paint/brand_font.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/pixel_font.h"
+#include "app/widgets/layout/visibility_detector.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

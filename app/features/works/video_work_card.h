@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/features/works/work_card_logic.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 
 class NetImageView;
 class VisibilityDetector;

@@ -4,10 +4,10 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "app/core/units.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/masonry_grid.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/lists/refresh_list.h"
 
 WorksGridPage::WorksGridPage(const RouteArgs& args, QWidget* parent) : Page(args, parent) {
   embedded_ = routeArgs().value(QStringLiteral("embedded")).toBool();

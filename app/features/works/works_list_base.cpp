@@ -6,7 +6,7 @@
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
 #include "app/state/events.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/refresh_list.h"
 
 template <class Record>
 WorksListLogic<Record>::WorksListLogic(QString path, QString logPrefix,

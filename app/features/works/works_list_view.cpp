@@ -5,7 +5,7 @@
 #include "app/core/registry.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/widgets/empty_view.h"
+#include "app/widgets/lists/empty_view.h"
 
 MasonryGrid::ItemBuilder buildInRouteOf(const Page* page, MasonryGrid::ItemBuilder build) {
   QPointer<const Page> owner(page);

@@ -15,8 +15,8 @@
 #include "app/core/page.h"
 #include "app/core/task.h"
 #include "app/features/works/works_list_base.h"
-#include "app/widgets/masonry_grid.h"
-#include "app/widgets/refresh_list.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/lists/refresh_list.h"
 
 namespace works_list_detail {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/hex_color.h"
 #include "app/core/text_cut.h"
 #include "app/core/units.h"
-#include "app/widgets/hex_color.h"
 
 namespace works_tips {
 

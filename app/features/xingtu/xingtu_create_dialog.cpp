@@ -14,9 +14,9 @@
 #include "app/core/text_cut.h"
 #include "app/core/units.h"
 #include "app/features/xingtu/xingtu_task_detail_logic.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/dialog_widths.h"
 #include "app/core/event_bus.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
@@ -23,20 +24,19 @@
 #include "app/features/works/video_work_card.h"
 #include "app/features/xingtu/xingtu_create_dialog.h"
 #include "app/features/xingtu/xingtu_task_detail_logic.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/themed_parts.h"
-#include "app/widgets/dialog_widths.h"
-#include "app/widgets/form_list.h"
-#include "app/widgets/frosted_panel.h"
-#include "app/widgets/image_chooser.h"
-#include "app/widgets/loading_indicator.h"
-#include "app/widgets/net_image_view.h"
-#include "app/widgets/pixel_font.h"
-#include "app/widgets/xingtu_task_card.h"
+#include "app/widgets/animation/loading_indicator.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/xingtu_task_card.h"
+#include "app/widgets/effects/frosted_panel.h"
+#include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/layout/form_list.h"
+#include "app/widgets/media/image_chooser.h"
+#include "app/widgets/media/net_image_view.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <memory>
 
 #include "app/core/units.h"
-#include "app/widgets/markdown/markdown_html.h"
-#include "app/widgets/markdown/markdown_view.h"
+#include "app/widgets/text/markdown/markdown_html.h"
+#include "app/widgets/text/markdown/markdown_view.h"
 #include "tests/bench/budget.h"
 #include "tests/chat_answers/markdown_corpus.h"
 

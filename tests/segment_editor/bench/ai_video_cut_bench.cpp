@@ -12,11 +12,11 @@
 #include <memory>
 
 #include "app/core/registry.h"
+#include "app/core/text_split.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/ai_video_cut_page.h"
+#include "app/paint/interface_font.h"
 #include "app/state/storyboard_records.h"
-#include "app/widgets/interface_font.h"
-#include "app/widgets/text_split.h"
 #include "tests/bench/budget.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <QtWidgets/QApplication>
 
-#include "app/widgets/interface_font.h"
+#include "app/paint/interface_font.h"
 #include "tests/support/user_folders.h"
 
 int main(int argc, char** argv) {

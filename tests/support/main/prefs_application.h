@@ -6,7 +6,7 @@
 #include <QtWidgets/QApplication>
 
 #include "app/core/prefs.h"
-#include "app/widgets/interface_font.h"
+#include "app/paint/interface_font.h"
 #include "tests/support/user_folders.h"
 
 class PrefsApplication {

@@ -18,12 +18,12 @@
 #include "app/features/generators/controllers/sora_generator_logic.h"
 #include "app/features/generators/controllers/sora_picture.h"
 #include "app/features/generators/controllers/sora_picture_slots.h"
+#include "app/media/own_picture.h"
 #include "app/media/permissions.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/route_helpers.h"
 #include "app/state/min_max_limit.h"
-#include "app/widgets/own_picture.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/shell/route_helpers.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include "app/media/download.h"
 #include "app/media/local_file.h"
 #include "app/media/media_cache.h"
+#include "app/media/own_picture.h"
 #include "app/media/picture_decode.h"
 #include "app/media/temp_folder.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/route_helpers.h"
 #include "app/state/presign_params.h"
 #include "app/state/sora_generator_state.h"
-#include "app/widgets/own_picture.h"
-#include "app/widgets/warning_dialog.h"
+#include "app/widgets/dialogs/warning_dialog.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "app/core/task.h"
 #include "app/media/local_file.h"
+#include "app/media/own_picture.h"
 #include "app/media/picked_image.h"
-#include "app/widgets/own_picture.h"
 
 class SoraGeneratorLogic;
 

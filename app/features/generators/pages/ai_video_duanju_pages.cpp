@@ -6,11 +6,11 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/generators/controllers/sora_members.h"
+#include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
 #include "app/state/shell_state.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/example_button.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/example_button.h"
 
 namespace {
 

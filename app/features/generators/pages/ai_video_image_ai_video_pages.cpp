@@ -15,10 +15,10 @@
 #include "app/shell/app_routes.h"
 #include "app/state/module_kind.h"
 #include "app/state/shell_state.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/example_button.h"
-#include "app/widgets/section_header.h"
-#include "app/widgets/toggle_switch.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/example_button.h"
+#include "app/widgets/controls/toggle_switch.h"
+#include "app/widgets/forms/section_header.h"
 
 namespace {
 

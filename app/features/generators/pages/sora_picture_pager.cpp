@@ -10,11 +10,11 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/generators/pages/sora_form_sections.h"
+#include "app/paint/builtin_pictures.h"
+#include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 #include "app/state/shell_state.h"
-#include "app/widgets/builtin_pictures.h"
-#include "app/widgets/code_pager.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/pixel_font.h"
+#include "app/widgets/lists/code_pager.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "app/state/shell_state.h"
 #include "app/state/sora_generator_state.h"
 #include "app/state/works_records.h"
-#include "app/widgets/app_bar.h"
-#include "app/widgets/code_pager.h"
-#include "app/widgets/type_tab_bar.h"
+#include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/type_tab_bar.h"
+#include "app/widgets/lists/code_pager.h"
 
 namespace {
 

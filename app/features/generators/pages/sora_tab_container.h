@@ -12,7 +12,7 @@
 
 #include "app/core/page.h"
 #include "app/core/task.h"
-#include "app/widgets/colors.h"
+#include "app/paint/colors.h"
 
 class AppBar;
 class Logic;

@@ -1,0 +1,92 @@
+#include "app/widgets/text/typed_limit.h"
+
+#include <QtGui/QTextCursor>
+#include <QtWidgets/QTextEdit>
+#include <algorithm>
+
+TypedLimit limitTyped(const QString& before, const QString& after, qsizetype maxLength) {
+  const qsizetype common = std::min(before.size(), after.size());
+  qsizetype prefix = 0;
+  while (prefix < common && before[prefix] == after[prefix]) ++prefix;
+  qsizetype suffix = 0;
+  while (suffix < common - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+  // The edit's ends on whole characters: a pair shared in part counts as changed.
+  if (prefix > 0 && after[prefix - 1].isHighSurrogate()) --prefix;
+  if (suffix > 0 && after[after.size() - suffix].isLowSurrogate()) --suffix;
+  const qsizetype removed = before.size() - prefix - suffix;
+  QString inserted = after.mid(prefix, after.size() - prefix - suffix);
+  const qsizetype room = std::max<qsizetype>(0, maxLength - (before.size() - removed));
+  if (inserted.size() > room) {
+    qsizetype keep = room;
+    if (keep > 0 && inserted[keep - 1].isHighSurrogate()) --keep;
+    inserted.truncate(keep);
+  } else if (after.size() <= maxLength) {
+    return {after, prefix + inserted.size()};
+  }
+  return {after.left(prefix) + inserted + after.right(suffix), prefix + inserted.size()};
+}
+
+QString withoutLineBreaks(QString text) {
+  text.remove(QLatin1Char('\n'));
+  text.remove(QLatin1Char('\r'));
+  text.remove(QChar::ParagraphSeparator);
+  text.remove(QChar::LineSeparator);
+  return text;
+}
+
+int codePointCount(const QString& text) {
+  int n = 0;
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i, ++n) {
+    if (text.at(i).isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) ++i;
+  }
+  return n;
+}
+
+QString codePointPrefix(const QString& text, qsizetype count) {
+  if (count <= 0) return QString();
+  qsizetype i = 0;
+  const qsizetype size = text.size();
+  for (qsizetype n = 0; i < size && n < count; ++i, ++n) {
+    if (text.at(i).isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) ++i;
+  }
+  return text.left(i);
+}
+
+TypedLimit limitTypedCodePoints(const QString& before, const QString& after, qsizetype maxCodePoints) {
+  if (codePointCount(after) <= maxCodePoints) {
+    // Where the edit ends, for the cursor.
+    const TypedLimit whole = limitTyped(before, after, after.size());
+    return {after, whole.cursor};
+  }
+  const qsizetype common = std::min(before.size(), after.size());
+  qsizetype prefix = 0;
+  while (prefix < common && before[prefix] == after[prefix]) ++prefix;
+  qsizetype suffix = 0;
+  while (suffix < common - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+  if (prefix > 0 && after[prefix - 1].isHighSurrogate()) --prefix;
+  if (suffix > 0 && after[after.size() - suffix].isLowSurrogate()) --suffix;
+  const QString kept = after.left(prefix) + after.right(suffix);
+  const qsizetype room = std::max<qsizetype>(0, maxCodePoints - codePointCount(kept));
+  const QString inserted = codePointPrefix(after.mid(prefix, after.size() - prefix - suffix), room);
+  return {after.left(prefix) + inserted + after.right(suffix), prefix + inserted.size()};
+}
+
+void setTextEditText(QTextEdit* edit, const QString& text) {
+  edit->setPlainText(text);
+  QTextCursor c = edit->textCursor();
+  c.movePosition(QTextCursor::End);
+  edit->setTextCursor(c);
+}
+
+QString keepTypedCodePoints(QTextEdit* edit, const QString& before, qsizetype maxCodePoints) {
+  const QString raw = edit->toPlainText();
+  const TypedLimit kept = limitTypedCodePoints(before, raw, maxCodePoints);
+  if (kept.text != raw) {
+    edit->setPlainText(kept.text);
+    QTextCursor c = edit->textCursor();
+    c.setPosition(int(std::min<qsizetype>(kept.cursor, kept.text.size())));
+    edit->setTextCursor(c);
+  }
+  return kept.text;
+}
