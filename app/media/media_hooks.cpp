@@ -25,4 +25,25 @@ void showWarningDialog(const QString& message) {
     log("showWarningDialog not registered ", message);
 }
 
+Task<> showImageCropSheet(LocalFile picture, CropDoneAction onCropDone, PickAgainAction onPickAgain,
+                          QStringList ratios, int sizeLimit) {
+  MediaHooks::CropSheetFn f = mediaHooks().showImageCropSheet;
+  if (!f) {
+    log("showImageCropSheet not registered ", picture.path());
+    co_return;
+  }
+  co_await f(std::move(picture), std::move(onCropDone), std::move(onPickAgain), std::move(ratios), sizeLimit);
+}
+
+Task<std::optional<VideoTrimRange>> showVideoTrimSheet(LocalFile video, TrimDuration maxLength,
+                                                       TrimDuration minLength, TrimDuration initialLength) {
+  MediaHooks::TrimSheetFn f = mediaHooks().showVideoTrimSheet;
+  if (!f) {
+    log("showVideoTrimSheet not registered ", video.path());
+    co_return std::nullopt;
+  }
+  std::optional<VideoTrimRange> range = co_await f(std::move(video), maxLength, minLength, initialLength);
+  co_return range;
+}
+
 }  // namespace mediahooks

@@ -9,12 +9,11 @@
 #include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/media/image_ops.h"
+#include "app/media/media_hooks.h"
 #include "app/media/media_cache.h"
 #include "app/media/picture_decode.h"
 #include "app/media/temp_folder.h"
 #include "app/state/presign_params.h"
-#include "app/widgets/dialogs/warning_dialog.h"
-#include "app/widgets/media/image_crop_sheet.h"
 
 namespace {
 
@@ -124,7 +123,7 @@ Task<> onPicturePicked(OwnPictureSettings s, std::optional<LocalFile> file) {
     CropDoneAction done = [s](QString ratio, std::optional<QByteArray> jpeg) {
       return cropSheetAnswer(s, std::move(ratio), std::move(jpeg));
     };
-    co_await showImageCropSheet(*file, std::move(done), pickAnotherImage, ratios, ownSideLimit(s));
+    co_await mediahooks::showImageCropSheet(*file, std::move(done), pickAnotherImage, ratios, ownSideLimit(s));
   } else {
     std::optional<QImage> picture = co_await decodeImageFile(file->path());
     std::optional<QByteArray> jpeg;
@@ -164,7 +163,7 @@ Task<> acceptPicture(OwnPictureSettings s, QByteArray jpeg) {
     const int w = picture->width();
     const int h = picture->height();
     if (s.checksMinSide && !fitsMinSide(QSize(w, h), s.minSide)) {
-      showWarningDialog(minSideWarning(s.minSide));
+      mediahooks::showWarningDialog(minSideWarning(s.minSide));
       co_return;
     }
     const QString path = writeOwnPicture(s, jpeg);
@@ -193,7 +192,7 @@ Task<QString> uploadPicture(OwnPictureSettings s, PickedImage picture) {
   // repeat data) is never read.
   if (!isInsideAppTempDir(picture.path)) {
     log(s.resultLog, "upload refused ", picture.path.left(80));
-    showWarningDialog(tr_("aivideo_image_ai_video_upload_error"));
+    mediahooks::showWarningDialog(tr_("aivideo_image_ai_video_upload_error"));
     co_return QString();
   }
   QString address = co_await uploadPictureToScene(s.scene, LocalFile::own(picture.path));
@@ -207,17 +206,17 @@ Task<QString> uploadPictureToScene(QString scene, LocalFile file, UploadProgress
   const QString named = title.isEmpty() ? QString() : QStringLiteral("（") + title + QStringLiteral("）");
   std::optional<PreSignResult> pre = co_await fetchPreSign(PreSignParams(scene, type), file.path());
   if (!pre) {
-    showWarningDialog(tr_("aivideo_image_ai_video_upload_error") + named);
+    mediahooks::showWarningDialog(tr_("aivideo_image_ai_video_upload_error") + named);
     co_return QString();
   }
   const bool uploaded = co_await uploadFile(*pre, file, std::move(progress));
   if (!uploaded) {
-    showWarningDialog(tr_("aivideo_image_ai_video_upload_error") + named);
+    mediahooks::showWarningDialog(tr_("aivideo_image_ai_video_upload_error") + named);
     co_return QString();
   }
   const bool safe = co_await checkImageSafety(PreSignParams(scene, type), pre->submit_url);
   if (!safe) {
-    showWarningDialog(tr_("chat_image_unsafe") + named);
+    mediahooks::showWarningDialog(tr_("chat_image_unsafe") + named);
     co_return QString();
   }
   co_return pre->submit_url;

@@ -14,9 +14,9 @@
 #include "app/media/ffprobe.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_convert.h"
+#include "app/media/media_hooks.h"
 #include "app/media/video_transcode.h"
 #include "app/state/presign_params.h"
-#include "app/widgets/media/trim_sheet.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ Task<> onVideoPicked(OwnVideoSettings s, std::optional<LocalFile> file) {
   if (s.trim) {
     range = co_await s.trim(*file, maxLength, minLength, maxLength);
   } else {
-    range = co_await showVideoTrimSheet(*file, maxLength, minLength, maxLength);
+    range = co_await mediahooks::showVideoTrimSheet(*file, maxLength, minLength, maxLength);
   }
   if (!range) {
     log(s.logPrefix, "视频裁切: ", "null, ", file->path());

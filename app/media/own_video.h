@@ -64,7 +64,7 @@ struct OwnVideoSettings {
   // The upload's pre-sign scene; empty: the talking-head upload (uploadOralVideo).
   QString scene;
 
-  // The trim sheet; showVideoTrimSheet unless a test answers in its place.
+  // The trim sheet (the media hooks') unless a test answers in its place.
   OwnVideoTrimFn trim;
   // The page's progress (0..1) and uploading flag, for its ring; every path ends with 0, false.
   std::function<void(double progress, bool uploading)> setProgress;

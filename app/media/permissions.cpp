@@ -123,3 +123,9 @@ Task<std::optional<LocalFile>> pickImage(ImageSource source) {
   if (r.value.isNull() || path.isEmpty()) co_return std::nullopt;
   co_return LocalFile::picked(path);
 }
+
+Task<std::optional<LocalFile>> pickAnotherImage() {
+  std::optional<LocalFile> file = co_await pickImage();
+  hooks::dismissBusyIndicator();
+  co_return file;
+}

@@ -15,6 +15,9 @@ Task<bool> hasStoragePermission();
 // also when the result is nothing (cancelled, refused, failed). A refused photo access
 // ("photo_access_denied") shows the toast global_no_permission_read_image.
 Task<std::optional<LocalFile>> pickImage(ImageSource source = ImageSource::gallery);
+// The change-picture action every creation page hands the sheet: picks from the gallery and
+// takes down the busy indicator the pick put up.
+Task<std::optional<LocalFile>> pickAnotherImage();
 // Picks one video through the file dialog. Shows the busy indicator first and leaves it for
 // the caller to dismiss, as pickImage does. The camera source asks the camera permission and
 // then opens the same dialog: the desktop records nothing, so `maxDurationSec` bounds nothing

@@ -22,7 +22,7 @@
 #include "app/state/events.h"
 #include "app/state/presign_params.h"
 #include "app/widgets/dialogs/confirm_dialog.h"
-#include "app/widgets/dialogs/warning_dialog.h"
+#include "app/widgets/media/media_sheet_hooks.h"
 
 namespace {
 
@@ -123,10 +123,10 @@ void installShellBackendHooks() {
   h.showLoginSheet = []() -> Task<> { co_await showLoginSheet(); };
   h.removeFrameController = [] { removeFrameController(); };
   installVersionCheckHook();
-  // The media flows' refusals (an unsafe picture, a denied camera or microphone) show the
-  // app's own dialogs.
+  // The media flows' sheets and refusals (an unsafe picture, a denied camera or microphone)
+  // show the app's own views.
+  installMediaSheetHooks();
   MediaHooks& media = mediaHooks();
-  media.showWarningDialog = [](const QString& message) { showWarningDialog(message); };
   media.showConfirmDialog = [](const ConfirmDialogRequest& r) {
     ConfirmDialogOptions o;
     if (!r.title.isEmpty()) o.title = r.title;

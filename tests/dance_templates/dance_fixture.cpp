@@ -34,6 +34,7 @@
 #include "tests/backend/dance_studio.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
+#include "app/widgets/media/media_sheet_hooks.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ QByteArray danceJpeg(int width, int height) {
 }  // namespace
 
 void DanceFixture::SetUp() {
+  installMediaSheetHooks();  // the flows' sheets and warnings are the app's own
   ASSERT_TRUE(dir.isValid());
   clock = std::make_unique<FakeClock>();
   ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));

@@ -24,6 +24,7 @@
 #include "app/widgets/forms/create_button.h"
 #include "tavrin/channels.h"
 #include "tests/support/local_client.h"
+#include "app/widgets/media/media_sheet_hooks.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ QByteArray jpegBytes(int width, int height) {
 }
 
 void ToolFixture::SetUp() {
+  installMediaSheetHooks();  // the flows' sheets and warnings are the app's own
   clock = std::make_unique<FakeClock>();
   ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));
   AppLogic::ensureRegistered()->state.isAudit = false;

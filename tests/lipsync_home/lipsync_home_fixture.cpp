@@ -22,6 +22,7 @@
 #include "tavrin/channels.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
+#include "app/widgets/media/media_sheet_hooks.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ QByteArray lipSyncJpeg(int width, int height) {
 }  // namespace
 
 void LipSyncHomeFixture::SetUp() {
+  installMediaSheetHooks();  // the flows' sheets and warnings are the app's own
   ASSERT_TRUE(dir.isValid());
   clock = std::make_unique<FakeClock>();
   ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));

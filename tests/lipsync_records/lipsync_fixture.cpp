@@ -17,6 +17,7 @@
 #include "tavrin/channels.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
+#include "app/widgets/media/media_sheet_hooks.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ QByteArray jpegOf(int width, int height) {
 }
 
 void LipSyncFixture::SetUp() {
+  installMediaSheetHooks();  // the flows' sheets and warnings are the app's own
   ASSERT_TRUE(dir.isValid());
   clock = std::make_unique<FakeClock>();
   ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));

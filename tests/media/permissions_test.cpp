@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/translations.h"
+#include "app/media/media_hooks.h"
 #include "app/media/permissions.h"
 #include "permission_handler/permission_handler_plugin.h"
 #include "tavrin/channels.h"
@@ -36,6 +37,49 @@ class Pick : public TempFolderTest {
   ChannelReply answer = ChannelReply::success();
   QList<QVariantMap> pickerCalls;
 };
+
+// The crop sheet's change-picture action takes the indicator down that its pick put up.
+TEST_F(Pick, AnotherPictureForTheCropSheetTakesTheIndicatorDown) {
+  devices(false);
+  answer = ChannelReply::success("/home/u/q.jpg");
+  EXPECT_EQ(waitFor(pickAnotherImage()), LocalFile::picked("/home/u/q.jpg"));
+  EXPECT_EQ(overlays.busyShown, 1);
+  EXPECT_EQ(overlays.busyDismissed, 1);
+}
+
+// The flows reach the crop and trim sheets through hooks: unregistered, a sheet ends at once
+// with nothing, so a flow never waits on a view that cannot come; registered, it gets the
+// flow's question as asked.
+TEST(MediaSheetHooks, UnregisteredEndsAtOnceAndRegisteredGetsTheQuestion) {
+  resetMediaHooks();
+  const LocalFile video = LocalFile::picked("/home/u/v.mp4");
+  EXPECT_FALSE(waitFor(mediahooks::showVideoTrimSheet(video, std::chrono::seconds(10), std::chrono::seconds(2),
+                                                       std::chrono::seconds(10))));
+  waitFor(mediahooks::showImageCropSheet(LocalFile::picked("/home/u/p.jpg"), {}, {}, {"1:1"}, 1024));
+
+  QStringList askedRatios;
+  int askedLimit = 0;
+  mediaHooks().showImageCropSheet = [&](LocalFile, CropDoneAction, PickAgainAction, QStringList ratios,
+                                        int limit) -> Task<> {
+    askedRatios = ratios;
+    askedLimit = limit;
+    return Task<>{};  // already done
+  };
+  mediaHooks().showVideoTrimSheet = [&](LocalFile file, TrimDuration max, TrimDuration min,
+                                        TrimDuration initial) -> Task<std::optional<VideoTrimRange>> {
+    EXPECT_EQ(file, video);
+    EXPECT_EQ(max, initial);
+    return Task<std::optional<VideoTrimRange>>::ready(VideoTrimRange{min, max});
+  };
+  waitFor(mediahooks::showImageCropSheet(LocalFile::picked("/home/u/p.jpg"), {}, {}, {"1:1", "3:4"}, 1536));
+  EXPECT_EQ(askedRatios, (QStringList{"1:1", "3:4"}));
+  EXPECT_EQ(askedLimit, 1536);
+  const std::optional<VideoTrimRange> range = waitFor(mediahooks::showVideoTrimSheet(
+      video, std::chrono::seconds(10), std::chrono::seconds(2), std::chrono::seconds(10)));
+  ASSERT_TRUE(range);
+  EXPECT_EQ(*range, (VideoTrimRange{std::chrono::seconds(2), std::chrono::seconds(10)}));
+  resetMediaHooks();
+}
 
 TEST_F(Pick, GalleryAnswersAndTheIndicatorStaysForTheCaller) {
   devices(false);

@@ -20,6 +20,7 @@
 #include "app/widgets/sheets/prompt_sheet.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
+#include "app/widgets/media/media_sheet_hooks.h"
 
 namespace {
 void flushVoiceDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -34,6 +35,7 @@ ModuleInfo VoiceFixture::voiceModule(const QString& type) {
 }
 
 void VoiceFixture::SetUp() {
+  installMediaSheetHooks();  // the flows' sheets and warnings are the app's own
   ASSERT_TRUE(dir.isValid());
   clock = std::make_unique<FakeClock>();
   ASSERT_TRUE(testsupport::connectClient(backend, testsupport::Login::none));

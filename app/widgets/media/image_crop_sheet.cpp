@@ -434,8 +434,3 @@ Task<> showImageCropSheet(LocalFile picture, CropDoneAction onCropDone, PickAgai
   co_await route;
 }
 
-Task<std::optional<LocalFile>> pickAnotherImage() {
-  std::optional<LocalFile> file = co_await pickImage();
-  dismissBusyIndicator();
-  co_return file;
-}

@@ -19,18 +19,13 @@
 #include "app/core/task.h"
 #include "app/media/image_ops.h"
 #include "app/media/local_file.h"
+#include "app/media/media_hooks.h"
 #include "app/state/image_cropper_state.h"
 
 class AppBar;
 class ImageCropEditor;
 class QAbstractButton;
 class QHBoxLayout;
-
-// Resolves to true when the sheet may close, false to keep it open, nothing counts as true.
-using CropDoneAction =
-    std::function<Task<std::optional<bool>>(QString ratio, std::optional<QByteArray> jpeg)>;
-// Resolves to a new picture, or nothing when the user picked none.
-using PickAgainAction = std::function<Task<std::optional<LocalFile>>()>;
 
 class ImageCropSheet : public QWidget {
  public:
@@ -111,6 +106,3 @@ class ImageCropSheet : public QWidget {
 // `sizeLimit` caps the crop's shorter side (jpegSideLimitFor a page's minimum side).
 Task<> showImageCropSheet(LocalFile picture, CropDoneAction onCropDone, PickAgainAction onPickAgain,
                           QStringList ratios, int sizeLimit = kJpegSideLimit);
-// The change-picture action every creation page hands the sheet: picks from the gallery and
-// takes down the busy indicator the pick put up.
-Task<std::optional<LocalFile>> pickAnotherImage();
