@@ -29,8 +29,8 @@
 #include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/widgets/media/net_image_view.h"
-#include "app/widgets/text/markdown/markdown_view.h"
-#include "app/widgets/text/markdown/message_body.h"
+#include "app/widgets/text/markdown_view.h"
+#include "app/widgets/text/message_body.h"
 #include "tests/support/pump.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/core/units.h"
 #include "app/paint/colors.h"
 #include "app/widgets/text/code_block_frame.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "tests/chat_answers/markdown_corpus.h"
 
 namespace {

@@ -16,12 +16,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/markdown/code_highlighter.h"
+#include "app/core/markdown/code_language.h"
 #include "app/core/units.h"
 #include "app/paint/colors.h"
 #include "app/widgets/text/code_block_frame.h"
-#include "app/widgets/text/markdown/code_highlighter.h"
-#include "app/widgets/text/markdown/code_language.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "tests/support/cpu_time.h"
 
 namespace {

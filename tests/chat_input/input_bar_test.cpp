@@ -34,7 +34,7 @@
 #include "app/features/chat/sounds_button.h"
 #include "app/media/temp_folder.h"
 #include "app/paint/colors.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/chat_input/speech_fakes.h"
 #include "tests/support/pump.h"

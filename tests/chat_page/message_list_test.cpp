@@ -8,7 +8,7 @@
 
 #include "app/features/chat/message_parts.h"
 #include "app/widgets/controls/app_bar.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "tests/chat_page/chat_page_fixture.h"
 #include "tests/support/find_widget.h"
 

@@ -5,10 +5,10 @@
 
 #include <QtWidgets/QApplication>
 
-#include "app/widgets/text/markdown/code_highlighter.h"
-#include "app/widgets/text/markdown/code_language.h"
-#include "app/widgets/text/markdown/markdown_view.h"
-#include "app/widgets/text/markdown/markup_cleaner.h"
+#include "app/core/markdown/code_highlighter.h"
+#include "app/core/markdown/code_language.h"
+#include "app/core/markdown/markup_cleaner.h"
+#include "app/widgets/text/markdown_view.h"
 #include "tests/fuzz/fuzz_support.h"
 
 TAVRIN_FUZZ_STARTS_QT(true)

@@ -7,7 +7,7 @@
 #include "app/core/log.h"
 #include "app/widgets/forms/tool_form_fields.h"
 #include "app/widgets/lists/tab_page_view.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "app/widgets/text/writer_answer_view.h"
 #include "tests/prompt_tools/prompt_tools_fixture.h"
 

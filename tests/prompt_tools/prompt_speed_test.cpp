@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/backend/writer_stream.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "app/widgets/text/writer_answer_view.h"
 #include "tests/prompt_tools/prompt_tools_fixture.h"
 

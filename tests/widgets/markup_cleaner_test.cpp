@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "app/widgets/text/markdown/markup_cleaner.h"
+#include "app/core/markdown/markup_cleaner.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "app/backend/writer_stream.h"
 #include "app/core/clock.h"
 #include "app/core/units.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "app/widgets/text/writer_answer_view.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "app/widgets/animation/looping_animations.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/media/image_chooser.h"
-#include "app/widgets/text/markdown/message_body.h"
+#include "app/widgets/text/message_body.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "app/core/clock.h"
 #include "app/core/event_bus.h"
 #include "app/core/log.h"
+#include "app/core/markdown/markup_cleaner.h"
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
@@ -27,7 +28,6 @@
 #include "app/media/audio_player_client.h"
 #include "app/shell/app_logic.h"
 #include "app/state/events.h"
-#include "app/widgets/text/markdown/markup_cleaner.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/core/animation.h"
+#include "app/core/markdown/markup_cleaner.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -22,7 +23,6 @@
 #include "app/paint/colors.h"
 #include "app/shell/app_routes.h"
 #include "app/widgets/effects/pulse_rings.h"
-#include "app/widgets/text/markdown/markup_cleaner.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "app/features/chat/sounds_button.h"
 #include "app/paint/builtin_pictures.h"
 #include "app/paint/colors.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "app/widgets/text/text_magnifier.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
+#include "app/core/markdown/markup_cleaner.h"
 #include "app/core/translations.h"
 #include "app/features/chat/azure_speech_channel.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/media/text_to_speech_client.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/text/markdown/markup_cleaner.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/core/log.h"
+#include "app/core/markdown/markup_cleaner.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -18,7 +19,6 @@
 #include "app/paint/builtin_pictures.h"
 #include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
-#include "app/widgets/text/markdown/markup_cleaner.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "app/widgets/media/image_chooser.h"
 #include "app/widgets/media/image_preview.h"
 #include "app/widgets/media/net_image_view.h"
-#include "app/widgets/text/markdown/markdown_view.h"
-#include "app/widgets/text/markdown/message_body.h"
+#include "app/widgets/text/markdown_view.h"
+#include "app/widgets/text/message_body.h"
 
 namespace {
 

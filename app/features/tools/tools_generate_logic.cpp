@@ -8,12 +8,12 @@
 #include "app/backend/writer_stream.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/core/markdown/markup_cleaner.h"
 #include "app/core/overlay_host.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/shell/app_logic.h"
 #include "app/state/tool_info.h"
-#include "app/widgets/text/markdown/markup_cleaner.h"
 
 QString generateTagFor(const std::optional<QString>& logId, const std::optional<ToolHistoryItem>& pageInfo) {
   return QStringLiteral("#super-writer-g-l:") + (logId ? *logId : QStringLiteral("0")) + QStringLiteral("-t:") +

@@ -19,7 +19,7 @@
 #include "app/widgets/animation/looping_animations.h"
 #include "app/widgets/media/image_preview.h"
 #include "app/widgets/media/net_image_view.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 
 namespace {
 

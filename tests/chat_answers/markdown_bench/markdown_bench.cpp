@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/core/markdown/markdown_html.h"
 #include "app/core/units.h"
-#include "app/widgets/text/markdown/markdown_html.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "tests/bench/budget.h"
 #include "tests/chat_answers/markdown_corpus.h"
 

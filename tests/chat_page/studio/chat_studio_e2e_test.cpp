@@ -39,7 +39,7 @@
 #include "app/widgets/controls/quick_access.h"
 #include "app/widgets/forms/create_button.h"
 #include "app/widgets/lists/tab_page_view.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 #include "tests/backend/chat_studio.h"
 #include "tests/chat_records/chat_db_support.h"
 #include "tests/support/pump.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/text/markdown/message_body.h"
+#include "app/widgets/text/message_body.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QVBoxLayout>
@@ -6,7 +6,7 @@
 #include "app/core/clock.h"
 #include "app/core/units.h"
 #include "app/widgets/media/net_image_view.h"
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 
 namespace {
 // A press that moves further than this is a drag (a text selection), not a long press.

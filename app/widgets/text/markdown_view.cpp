@@ -1,4 +1,4 @@
-#include "app/widgets/text/markdown/markdown_view.h"
+#include "app/widgets/text/markdown_view.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "app/core/clock.h"
+#include "app/core/markdown/code_highlighter.h"
+#include "app/core/markdown/markdown_document.h"
 #include "app/core/units.h"
 #include "app/paint/colors.h"
 #include "app/widgets/text/code_block_frame.h"
-#include "app/widgets/text/markdown/code_highlighter.h"
-#include "app/widgets/text/markdown/markdown_document.h"
 
 namespace {
 

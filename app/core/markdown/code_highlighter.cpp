@@ -1,4 +1,4 @@
-#include "app/widgets/text/markdown/code_highlighter.h"
+#include "app/core/markdown/code_highlighter.h"
 
 #include <QtCore/QSet>
 #include <algorithm>

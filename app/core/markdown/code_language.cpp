@@ -1,4 +1,4 @@
-#include "app/widgets/text/markdown/code_language.h"
+#include "app/core/markdown/code_language.h"
 
 #include <QtCore/QRegularExpression>
 #include <algorithm>

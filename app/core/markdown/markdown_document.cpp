@@ -1,4 +1,4 @@
-#include "app/widgets/text/markdown/markdown_document.h"
+#include "app/core/markdown/markdown_document.h"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/widgets/text/markdown/code_language.h"
+#include "app/core/markdown/code_language.h"
 
 namespace {
 

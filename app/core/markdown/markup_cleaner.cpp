@@ -1,4 +1,4 @@
-#include "app/widgets/text/markdown/markup_cleaner.h"
+#include "app/core/markdown/markup_cleaner.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>

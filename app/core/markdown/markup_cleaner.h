@@ -8,7 +8,7 @@
 
 #include <QtCore/QString>
 
-#include "app/widgets/text/markdown/markdown_html.h"
+#include "app/core/markdown/markdown_html.h"
 
 class MarkupCleaner {
  public:

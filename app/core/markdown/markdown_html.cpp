@@ -1,4 +1,4 @@
-#include "app/widgets/text/markdown/markdown_html.h"
+#include "app/core/markdown/markdown_html.h"
 
 #include <cmark-gfm.h>
 #include <cstdlib>
