@@ -1,5 +1,7 @@
 #include "app/core/route_args.h"
 
+#include "app/core/log.h"
+
 namespace {
 QString describe(const QVariant& v) {
   const char* name = v.metaType().name();
@@ -14,6 +16,8 @@ RouteArgCastError::RouteArgCastError(const QString& key, const char* expected, c
       key_(key) {}
 
 namespace routedetail {
+
+void logArgError(const char* what, const std::exception& e) { log(what, " error ", QString::fromUtf8(e.what())); }
 
 bool isIntegral(const QVariant& v) {
   switch (v.metaType().id()) {

@@ -28,6 +28,8 @@ class RouteArgCastError : public std::runtime_error {
 namespace routedetail {
 bool isIntegral(const QVariant& v);
 bool fitsInt(const QVariant& v, qint64 min, qint64 max);
+// Logs "<what> error <reason>".
+void logArgError(const char* what, const std::exception& e);
 }  // namespace routedetail
 
 // The argument under `key` as a T; nullopt when it is absent or null.
@@ -49,4 +51,16 @@ std::optional<T> routeArg(const RouteArgs& args, const QString& key) {
     if (routedetail::isIntegral(v)) return T(v.toLongLong());
   }
   throw RouteArgCastError(key, QMetaType::fromType<T>().name(), v);
+}
+
+// routeArg for a page that opens without the argument when it has another type: the error is
+// logged as "<what> error <reason>" and the argument read as absent.
+template <typename T>
+std::optional<T> routeArgOrLogged(const RouteArgs& args, const QString& key, const char* what) {
+  try {
+    return routeArg<T>(args, key);
+  } catch (const std::exception& e) {
+    routedetail::logArgError(what, e);
+    return std::nullopt;
+  }
 }

@@ -356,6 +356,19 @@ TEST(RouteArgTest, CastsStrictlyButAcceptsAnyWholeNumberWidth) {
   EXPECT_THROW(routeArg<QVariantMap>(args, "text"), RouteArgCastError);
 }
 
+// A page that opens without a wrong-typed argument reads it as absent and says so in the log.
+TEST(RouteArgTest, OrLoggedReadsAWrongTypeAsAbsentAndLogsIt) {
+  const RouteArgs args{{"text", QString("x")}, {"int", 3}};
+  LogCapture logs;
+  EXPECT_EQ(routeArgOrLogged<QString>(args, "text", "Page text"), "x");
+  EXPECT_EQ(routeArgOrLogged<QString>(args, "missing", "Page missing"), std::nullopt);
+  EXPECT_TRUE(logs.lines().isEmpty());
+  EXPECT_EQ(routeArgOrLogged<QString>(args, "int", "Page int"), std::nullopt);
+  ASSERT_EQ(logs.lines().size(), 1);
+  EXPECT_TRUE(logs.lines()[0].startsWith("Page int error route argument int: expected QString"))
+      << logs.lines()[0].toStdString();
+}
+
 // Expected frames of the main frame's transition, worked out by hand: frame ticks every
 // 16 ms, so after 64 ms the route's linear value is 64/260 (128 ms: 128/260). Each cubic
 // Bézier was solved for its parameter with Cardano's formula in Python (cmath) and its y

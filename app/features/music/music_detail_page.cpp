@@ -30,49 +30,12 @@ namespace {
 constexpr double kMaxDetailUnits = 1024;
 constexpr ColorPair colorSectionText{argb(0xFF555555), argb(0xFFBBBBBB)};
 
-class DetailTextAction final : public QAbstractButton {
- public:
-  explicit DetailTextAction(const QString& text) {
-    setText(text);
-    setCursor(Qt::PointingHandCursor);
-  }
-  QSize sizeHint() const override {
-    return QSize(QFontMetrics(textFont()).horizontalAdvance(text()) + int(su(60)), int(su(88)));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(textFont());
-    p.setPen(pickThemeColor(colorBodyText));
-    p.drawText(rect().adjusted(0, 0, -int(su(30)), 0), Qt::AlignRight | Qt::AlignVCenter, text());
-  }
-
- private:
-  static QFont textFont() {
-    QFont f;
-    f.setPixelSize(std::max(1, int(sp(30))));
-    return f;
-  }
-};
-
 std::optional<MusicWorksInfo> musicInfoOf(const RouteArgs& args) {
-  try {
-    return routeArg<MusicWorksInfo>(args, QStringLiteral("music_info"));
-  } catch (const std::exception& e) {
-    log("AiMusicDetailPage music_info error ", QString::fromUtf8(e.what()));
-    return std::nullopt;
-  }
+  return routeArgOrLogged<MusicWorksInfo>(args, QStringLiteral("music_info"), "AiMusicDetailPage music_info");
 }
 
 std::optional<bool> isDemoOf(const RouteArgs& args) {
-  try {
-    return routeArg<bool>(args, QStringLiteral("is_demo"));
-  } catch (const std::exception& e) {
-    log("AiMusicDetailPage is_demo error ", QString::fromUtf8(e.what()));
-    return std::nullopt;
-  }
+  return routeArgOrLogged<bool>(args, QStringLiteral("is_demo"), "AiMusicDetailPage is_demo");
 }
 
 QFont detailFont(double size, QFont::Weight weight = QFont::Normal) {
@@ -162,7 +125,7 @@ void AiMusicDetailPage::buildUi() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  delete_ = new DetailTextAction(tr_("paint_detail_appbar_action"));
+  delete_ = new AppBarTextAction(tr_("paint_detail_appbar_action"));
   QObject::connect(delete_, &QAbstractButton::clicked, this, [this] { confirmDelete(); });
   AppBarOptions bar;
   bar.title = tr_("aivideo_detail_appbar");
@@ -191,7 +154,7 @@ void AiMusicDetailPage::buildUi() {
     title->setFont(detailFont(30, QFont::DemiBold));
     titleRow->addWidget(title, 1);
     if (i == 2) {
-      auto* copy = new DetailTextAction(tr_("aimusic_detail_lyrics_copy"));
+      auto* copy = new AppBarTextAction(tr_("aimusic_detail_lyrics_copy"));
       copy->setFixedHeight(int(su(48)));
       QObject::connect(copy, &QAbstractButton::clicked, this, [this] { copyLyrics(); });
       titleRow->addWidget(copy, 0);

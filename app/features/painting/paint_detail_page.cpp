@@ -32,50 +32,12 @@ namespace {
 
 constexpr double kMaxContentUnits = 1024;
 
-// The text action of the top bar.
-class TextAction final : public QAbstractButton {
- public:
-  explicit TextAction(const QString& text, QWidget* parent = nullptr) : QAbstractButton(parent) {
-    setText(text);
-    setCursor(Qt::PointingHandCursor);
-  }
-  QSize sizeHint() const override {
-    return QSize(QFontMetrics(textFont()).horizontalAdvance(text()) + int(su(60)), int(su(88)));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(textFont());
-    p.setPen(pickThemeColor(colorBodyText));
-    p.drawText(rect().adjusted(0, 0, -int(su(30)), 0), Qt::AlignRight | Qt::AlignVCenter, text());
-  }
-
- private:
-  QFont textFont() const {
-    QFont f;
-    f.setPixelSize(std::max(1, int(sp(30))));
-    return f;
-  }
-};
-
 std::optional<PaintWorksInfo> artinfoOf(const RouteArgs& args) {
-  try {
-    return routeArg<PaintWorksInfo>(args, QStringLiteral("artinfo"));
-  } catch (const std::exception& e) {
-    log("AiPaintDetail page artInfo error ", QString::fromUtf8(e.what()));
-    return std::nullopt;
-  }
+  return routeArgOrLogged<PaintWorksInfo>(args, QStringLiteral("artinfo"), "AiPaintDetail page artInfo");
 }
 
 std::optional<QString> fromOf(const RouteArgs& args) {
-  try {
-    return routeArg<QString>(args, QStringLiteral("from"));
-  } catch (const std::exception& e) {
-    log("AiPaintDetail page from error ", QString::fromUtf8(e.what()));
-    return std::nullopt;
-  }
+  return routeArgOrLogged<QString>(args, QStringLiteral("from"), "AiPaintDetail page from");
 }
 
 // Opens the painting home with a module and renew data; `onReturn` runs when it closes.
@@ -119,7 +81,7 @@ void AiPaintDetailPage::buildUi() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  delete_ = new TextAction(tr_("paint_detail_appbar_action"));
+  delete_ = new AppBarTextAction(tr_("paint_detail_appbar_action"));
   QObject::connect(delete_, &QAbstractButton::clicked, this, [this] { confirmDelete(); });
   AppBarOptions bar;
   bar.title = tr_("aivideo_detail_appbar");

@@ -40,6 +40,7 @@
 #include "app/shell/app_routes.h"
 #include "app/shell/dex_logic.h"
 #include "app/state/events.h"
+#include "app/widgets/forms/ai_writing_link.h"
 #include "app/widgets/controls/app_bar.h"
 #include "app/widgets/controls/example_button.h"
 #include "app/widgets/effects/themed_parts.h"
@@ -295,47 +296,11 @@ class SizeTile : public Tappable {
 };
 
 // "AI生成文案 >" in a blue gradient after a small spark.
-class AiWritingLink : public Tappable {
- public:
-  explicit AiWritingLink(std::function<void()> onTap) : Tappable(std::move(onTap)) {
-    setObjectName(QStringLiteral("avtc_ai_writing"));
-    text_ = tr_("aivideo_create_by_ai") + QStringLiteral(" >");
-  }
-  QSize sizeHint() const override {
-    return {QFontMetrics(textFont()).horizontalAdvance(text_) + suRounded(40), suRounded(44)};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = su(28);
-    const QPointF c(s / 2, height() / 2.0);
-    QPainterPath spark;
-    spark.moveTo(c.x(), c.y() - s / 2);
-    spark.quadTo(c.x(), c.y(), c.x() + s / 2, c.y());
-    spark.quadTo(c.x(), c.y(), c.x(), c.y() + s / 2);
-    spark.quadTo(c.x(), c.y(), c.x() - s / 2, c.y());
-    spark.quadTo(c.x(), c.y(), c.x(), c.y() - s / 2);
-    QLinearGradient g(0, 0, width(), 0);
-    g.setColorAt(0, kAvtcLinkFrom);
-    g.setColorAt(1, kAvtcLinkTo);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawPath(spark);
-    p.setFont(textFont());
-    p.setPen(QPen(QBrush(g), 1));
-    p.drawText(QRectF(su(36), 0, width() - su(36), height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
-  }
-
- private:
-  QFont textFont() const {
-    QFont f = font();
-    f.setPixelSize(textPx(26));
-    return f;
-  }
-  QString text_;
-};
+QWidget* avtcAiWritingLink(std::function<void()> onTap) {
+  auto* link = new AiWritingLink(tr_("aivideo_create_by_ai"), {36, 40}, std::move(onTap));
+  link->setObjectName(QStringLiteral("avtc_ai_writing"));
+  return link;
+}
 
 // The Xingtu banner: the picture filling a rounded box (a blue band when the picture is not
 // there).
@@ -551,7 +516,7 @@ void AVTCPage::buildUi() {
   auto* xcol = new QVBoxLayout(text);
   xcol->setContentsMargins(0, 0, 0, 0);
   xcol->setSpacing(0);
-  xcol->addWidget(buildCreateSectionTitle(tr_("aivideo_create_title_prompt"), new AiWritingLink([this] { openAiWriting(); })));
+  xcol->addWidget(buildCreateSectionTitle(tr_("aivideo_create_title_prompt"), avtcAiWritingLink([this] { openAiWriting(); })));
   textField_ = new QPlainTextEdit;
   textField_->setObjectName(QStringLiteral("avtc_text_field"));
   textField_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -3,10 +3,8 @@
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -28,6 +26,7 @@
 #include "app/paint/colors.h"
 #include "app/state/events.h"
 #include "app/widgets/effects/themed_parts.h"
+#include "app/widgets/forms/ai_writing_link.h"
 #include "app/widgets/media/net_image_view.h"
 #include "app/widgets/sheets/prompt_sheet.h"
 #include "app/widgets/text/typed_limit.h"
@@ -42,8 +41,6 @@ constexpr ColorPair kOralDivider{argb(0xFFD8D8D8), argb(0xFF48484A)};
 constexpr ColorPair kOralCoverTint{argb(0xFFEAF2FF), argb(0xFF1F2A3A)};
 constexpr ColorPair kOralCardFill{argb(0xFFF5F6FA), argb(0xFF1E1E1E)};
 constexpr ColorPair kOralPage{argb(0xFFFFFFFF), argb(0xFF121212)};
-constexpr QColor kOralLinkFrom = argb(0xFF1973F9);
-constexpr QColor kOralLinkTo = argb(0xFF5EB1FF);
 constexpr double kOralSide = 40;
 constexpr int kOralChipDelayMs = 10;
 
@@ -63,46 +60,6 @@ QLabel* oralPlainLabel(const QString& text, const QString& name) {
   l->setTextFormat(Qt::PlainText);
   return l;
 }
-
-// The AI-writing link: a spark and the text, both in the blue gradient.
-class OralAiLink : public OralTap {
- public:
-  OralAiLink(const QString& text, std::function<void()> onTap) : OralTap(std::move(onTap)), text_(text + QStringLiteral(" >")) {
-    setObjectName(QStringLiteral("oral_ai_writing"));
-  }
-  QSize sizeHint() const override { return {QFontMetrics(textFont()).horizontalAdvance(text_) + suRounded(44), suRounded(44)}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = su(28);
-    const QPointF c(s / 2, height() / 2.0);
-    QPainterPath spark;
-    spark.moveTo(c.x(), c.y() - s / 2);
-    spark.quadTo(c.x(), c.y(), c.x() + s / 2, c.y());
-    spark.quadTo(c.x(), c.y(), c.x(), c.y() + s / 2);
-    spark.quadTo(c.x(), c.y(), c.x() - s / 2, c.y());
-    spark.quadTo(c.x(), c.y(), c.x(), c.y() - s / 2);
-    QLinearGradient g(0, 0, width(), 0);
-    g.setColorAt(0, kOralLinkFrom);
-    g.setColorAt(1, kOralLinkTo);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawPath(spark);
-    p.setFont(textFont());
-    p.setPen(QPen(QBrush(g), 1));
-    p.drawText(QRectF(su(38), 0, width() - su(38), height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
-  }
-
- private:
-  QFont textFont() const {
-    QFont f = font();
-    f.setPixelSize(oralPx(26));
-    return f;
-  }
-  QString text_;
-};
 
 QWidget* oralToolButton(const QString& text, const QString& name, std::function<void()> onTap, QLabel** label) {
   auto* tap = new OralTap(std::move(onTap));
@@ -163,7 +120,8 @@ OralScriptSection::OralScriptSection(std::shared_ptr<OralScriptLogic> logic, con
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  ai_ = new OralAiLink(tr_(aiKey), [this] { openAiWriting(); });
+  ai_ = new AiWritingLink(tr_(aiKey), {38, 44}, [this] { openAiWriting(); });
+  ai_->setObjectName(QStringLiteral("oral_ai_writing"));
   col->addWidget(buildOralSectionTitle(tr_(titleKey), ai_));
 
   tip_ = oralPlainLabel(QString(), QStringLiteral("oral_script_tip"));

@@ -1,6 +1,7 @@
 #include "app/widgets/controls/app_bar.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
@@ -199,4 +200,29 @@ void AppBar::setElevation(double elevation) {
 AppBar* buildAppBar(AppBarOptions options) { return new AppBar(std::move(options)); }
 
 // The header's moc output, compiled with this file rather than in a file of its own.
+namespace {
+QFont textActionFont() {
+  QFont f;
+  f.setPixelSize(std::max(1, int(sp(30))));
+  return f;
+}
+}  // namespace
+
+AppBarTextAction::AppBarTextAction(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+  setText(text);
+  setCursor(Qt::PointingHandCursor);
+}
+
+QSize AppBarTextAction::sizeHint() const {
+  return QSize(QFontMetrics(textActionFont()).horizontalAdvance(text()) + int(su(60)), int(su(88)));
+}
+
+void AppBarTextAction::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setFont(textActionFont());
+  p.setPen(pickThemeColor(colorBodyText));
+  p.drawText(rect().adjusted(0, 0, -int(su(30)), 0), Qt::AlignRight | Qt::AlignVCenter, text());
+}
+
 #include "moc_app_bar.cpp"

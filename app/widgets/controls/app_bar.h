@@ -57,6 +57,17 @@ class AppBarBackButton : public QAbstractButton {
   QColor iconColor_;
 };
 
+// A text action of the detail pages' bars: the text at 30 screen units in the theme's body
+// colour, right-aligned 30 units from the end, 88 units high and 60 wider than the text.
+class AppBarTextAction final : public QAbstractButton {
+ public:
+  explicit AppBarTextAction(const QString& text, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 class AppBar : public QWidget {
  public:
   explicit AppBar(AppBarOptions options, QWidget* parent = nullptr);
