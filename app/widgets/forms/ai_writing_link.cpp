@@ -5,11 +5,10 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <algorithm>
-#include <cmath>
 
 #include "app/core/units.h"
 #include "app/paint/colors.h"
+#include "app/paint/pixel_font.h"
 
 namespace {
 constexpr QColor kLinkFrom = argb(0xFF1973F9);
@@ -54,8 +53,4 @@ void AiWritingLink::mouseReleaseEvent(QMouseEvent* e) {
   if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
 
-QFont AiWritingLink::textFont() const {
-  QFont f = font();
-  f.setPixelSize(std::max(1, int(std::lround(sp(26)))));
-  return f;
-}
+QFont AiWritingLink::textFont() const { return pixelFont(font(), sp(26)); }
