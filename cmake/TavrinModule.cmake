@@ -49,10 +49,11 @@ function(tavrin_module name)
   set_property(GLOBAL APPEND PROPERTY TAVRIN_APP_MODULES ${name})
 endfunction()
 
-# tavrin_test(<name> DIR <dir> DEPS <targets...> [MAIN plain|prefs]): one GoogleTest executable
-# per folder. MAIN takes a shared entry from tests/support/main/ instead of the folder's own.
+# tavrin_test(<name> DIR <dir> DEPS <targets...> [MAIN plain|prefs] [NO_TEST]): one GoogleTest
+# executable per folder. MAIN takes a shared entry from tests/support/main/ instead of the
+# folder's own. NO_TEST adds the executable only, for a folder that runs it in parts itself.
 function(tavrin_test name)
-  cmake_parse_arguments(T "" "DIR;MAIN" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NO_TEST" "DIR;MAIN" "DEPS;ENV" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${T_DIR}/*.cpp")
   if(T_MAIN)
     list(APPEND srcs "${CMAKE_SOURCE_DIR}/tests/support/main/${T_MAIN}_main.cpp")
@@ -62,6 +63,9 @@ function(tavrin_test name)
   tavrin_use_pch(${name} test)
   if(T_MAIN STREQUAL "prefs")
     target_compile_definitions(${name} PRIVATE TAVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  endif()
+  if(T_NO_TEST)
+    return()
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES

@@ -654,10 +654,12 @@ struct LocalBackend::Impl {
   // --- sending ------------------------------------------------------------------------
 
   void applyHeaders(httplib::Response& res, const Headers& defaults, const Headers& extra) {
-    for (const auto& [name, value] : defaults) {
+    for (const auto& header : defaults) {
+      // The header by name, not a structured binding: clang 14 captures none in a lambda.
+      const auto& name = header.first;
       bool replaced = std::any_of(extra.begin(), extra.end(),
                                   [&](const auto& h) { return equalsIgnoreCase(h.first, name); });
-      if (!replaced) res.set_header(name, value);
+      if (!replaced) res.set_header(name, header.second);
     }
     for (const auto& [name, value] : extra) res.set_header(name, value);
   }

@@ -10,12 +10,20 @@
 #    only the studio's polls can make them;
 # 3. a 6,000-character chat question is answered in full;
 # 4. with --logged-out the account page offers the phone login and opens the login sheet.
-# Usage: every_page_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
+# Usage: every_page_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder> [part]
+# part: "cards FROM-TO" (those lines of the card table; "FROM-" to its end), "works" (2 and 3),
+# "visitor" (4), or "all" (the default); CTest runs the parts side by side, each with its own
+# studio and back end.
 set -u  # no pipefail: "| grep -q" may end its writer early
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../support/studio_e2e.sh"
-studio_e2e_begin every_page "$@"
+part="${5:-all}"
+case "$part" in
+  all | works | visitor | "cards "[0-9]*-*) ;;
+  *) echo "FAIL: unknown part '$part'"; exit 2 ;;
+esac
+studio_e2e_begin every_page "${@:1:4}"
 poster="$bin/tavrin-backend-post"
 [ -x "$poster" ] || { echo "FAIL: $poster is not built"; exit 1; }
 # Both sides read the settings the program ships.
@@ -25,21 +33,20 @@ probe() { python3 "$here/every_page_probe.py" "$work/$1.ppm" "$x" "$y" "${@:2}";
 # post_lines <file>: each "<path> <JSON>" line posted by the signed client; its answers.
 post_lines() { "$poster" --port "$port" --config "$config" <"$1"; }
 
-start_backend backend "$data" --config "$config"
-port="${backend_base##*:}"
-port="${port%/}"
-shot_window_only=1
-xdotool mousemove 5 5
-start_studio false
 side_x=$(( $(px 126) / 2 ))
 create_y=$(( 32 + $(px 100) + $(px 126) + $(px 40) + $(px 126) / 2 ))
 chat_y=$(( 32 + $(px 100) + $(px 126) / 2 ))
 mine_y=$(( 800 - $(px 40) - $(px 126) / 2 ))
 left=$(( $(px 126) + 4 ))
-
-click "$side_x" "$create_y"
-poll 100 logged 'DevInterceptor /tweet/displayed' || { fail "the create tab asked for no modules"; exit 1; }
-sleep 1
+shot_window_only=1
+xdotool mousemove 5 5
+# The logged-in account's back end and studio, for the cards and the works.
+if [ "$part" != visitor ]; then
+  start_backend backend "$data" --config "$config"
+  port="${backend_base##*:}"
+  port="${port%/}"
+  start_studio false
+fi
 
 # --- 1. every card --------------------------------------------------------------------
 # id, first colour, module, the jump's log text, how it leaves ("page" or "tab").
@@ -108,74 +115,89 @@ back_home() {
   return 1
 }
 
-opened=0
-prev=""
-while read -r id hex module text leaves; do
-  colour="$hex"
-  [ "$hex" = blue ] && colour=1973f9
-  # The cards come in list order: look further down from here, then once more from the top.
-  found=""
-  for step in $(seq 28); do
-    [ "$step" = 15 ] && to_top
-    snap home
-    if [ "$hex" = blue ]; then
-      # The theme's own blue: the first of it at or below the card before.
-      find_card "$prev" 60 && find_card "$colour" $((cy - 4)) && found=1 && break
-    else
-      find_card "$colour" 60 && found=1 && break
+# every_card <from>-[to]: those cards of the table open their pages and go back.
+every_card() {
+  local range="$1" last picked
+  last="${range#*-}"
+  # Only those lines of the table; a range starts on a card of its own colour, never on "blue".
+  picked="$(sed -n "${range%-*},${last:-\$}p" <<<"$cards")"
+  case "$(head -n1 <<<"$picked" | awk '{print $2}')" in
+    "" | blue) fail "cards $range: no card, or one found by the card before it"; return ;;
+  esac
+  click "$side_x" "$create_y"
+  poll 100 logged 'DevInterceptor /tweet/displayed' || { fail "the create tab asked for no modules"; exit 1; }
+  sleep 1
+
+  opened=0
+  prev=""
+  while read -r id hex module text leaves; do
+    colour="$hex"
+    [ "$hex" = blue ] && colour=1973f9
+    # The cards come in list order: look further down from here, then once more from the top.
+    found=""
+    for step in $(seq 28); do
+      [ "$step" = 15 ] && to_top
+      snap home
+      if [ "$hex" = blue ]; then
+        # The theme's own blue: the first of it at or below the card before.
+        find_card "$prev" 60 && find_card "$colour" $((cy - 4)) && found=1 && break
+      else
+        find_card "$colour" 60 && found=1 && break
+      fi
+      wheel_down 2
+    done
+    if [ -z "$found" ]; then
+      fail "$id ($module): no card on the create tab"
+      shot "every_page-missing-$id"
+      continue
     fi
-    wheel_down 2
-  done
-  if [ -z "$found" ]; then
-    fail "$id ($module): no card on the create tab"
-    shot "every_page-missing-$id"
-    continue
-  fi
-  [ "$hex" = blue ] || prev="$colour"
-  [ "$id" = e1 ] && shot every_page-create-more
-  before=$(jumps "$text" "$module")
-  click $((cx + 24)) $((cy + 24))
-  if wait_for 20 sh -c "[ \$(grep -F -- '$text 跳转 ' '$work/studio.log' | grep -c -F -- '$module') -gt $before ]"; then
-    pass "$id: the card opened $module"
-    opened=$((opened + 1))
-  else
-    fail "$id: the card opened no $module page"
-    shot "every_page-nopage-$id"
-  fi
-  sleep 1.2
-  [ "$id" = e7 ] && shot every_page-style4
-  [ "$id" = w4 ] && shot every_page-text2video
-  if [ "$leaves" = tab ]; then
-    click "$side_x" "$create_y"
-    sleep 0.6
-  else
-    click "$back_x" "$bar_y"
-  fi
-  back_home "$colour" || { fail "$id: the create tab did not come back"; shot "every_page-stuck-$id"; click "$side_x" "$create_y"; }
-done <<<"$cards"
-[ "$opened" = "$(wc -l <<<"$cards")" ] && pass "all $opened create cards open their pages"
+    [ "$hex" = blue ] || prev="$colour"
+    [ "$id" = e1 ] && shot every_page-create-more
+    before=$(jumps "$text" "$module")
+    click $((cx + 24)) $((cy + 24))
+    if wait_for 20 sh -c "[ \$(grep -F -- '$text 跳转 ' '$work/studio.log' | grep -c -F -- '$module') -gt $before ]"; then
+      pass "$id: the card opened $module"
+      opened=$((opened + 1))
+    else
+      fail "$id: the card opened no $module page"
+      shot "every_page-nopage-$id"
+    fi
+    sleep 1.2
+    [ "$id" = e7 ] && shot every_page-style4
+    [ "$id" = w4 ] && shot every_page-text2video
+    if [ "$leaves" = tab ]; then
+      click "$side_x" "$create_y"
+      sleep 0.6
+    else
+      click "$back_x" "$bar_y"
+    fi
+    back_home "$colour" || { fail "$id: the create tab did not come back"; shot "every_page-stuck-$id"; click "$side_x" "$create_y"; }
+  done <<<"$picked"
+  [ "$opened" = "$(wc -l <<<"$picked")" ] && pass "all $opened create cards open their pages"
+}
 
 # --- 2. one work of every creation path, finished by the mine tab's polls ----------------
-text2000="$(python3 -c 'print("春风拂面花自开。" * 250, end="")')"
-cut="$(printf '/tweetText2Video/textCutting {"title":"春天","text":"%s","type":"text2video"}\n' "$text2000" >"$work/cut.txt"; post_lines "$work/cut.txt")"
-cut_code="$(awk '{print $2}' <<<"$cut")"
-segments="$(python3 -c '
+every_work() {
+  text2000="$(python3 -c 'print("春风拂面花自开。" * 250, end="")')"
+  cut="$(printf '/tweetText2Video/textCutting {"title":"春天","text":"%s","type":"text2video"}\n' "$text2000" >"$work/cut.txt"; post_lines "$work/cut.txt")"
+  cut_code="$(awk '{print $2}' <<<"$cut")"
+  segments="$(python3 -c '
 import json, sys
 line = sys.stdin.read()
 data = json.loads(line.split(" ", 2)[2])
 seg = data["segments"]
 assert "".join(p["text"] for p in seg["text"]) == sys.argv[1]
 print(json.dumps(json.dumps(seg, ensure_ascii=False, separators=(",", ":")), ensure_ascii=False))' "$text2000" <<<"$cut" 2>/dev/null)"
-if [ "$cut_code" = 10000 ] && [ -n "$segments" ]; then
-  pass "a 2,000-character text is cut whole"
-else
-  fail "the 2,000-character text was not cut: ${cut:0:200}"
-fi
+  if [ "$cut_code" = 10000 ] && [ -n "$segments" ]; then
+    pass "a 2,000-character text is cut whole"
+  else
+    fail "the 2,000-character text was not cut: ${cut:0:200}"
+  fi
 
-base="$backend_base"
-picture="${base}drawn/input.png"
-clip="${base}made/work.mp4"
-cat >"$work/works.txt" <<EOF
+  base="$backend_base"
+  picture="${base}drawn/input.png"
+  clip="${base}made/work.mp4"
+  cat >"$work/works.txt" <<EOF
 /draw/text2imageSubmit {"prompt":"湖边的小木屋"}
 /draw/image2imageSubmit {"prompt":"变成油画","image_url":"$picture"}
 /music/submit {"type":"music_lyrics","title":"春天","lyrics":"春风吹过山岗"}
@@ -197,14 +219,14 @@ cat >"$work/works.txt" <<EOF
 /tweetLipsVideo/submitImageTranslation {"type":"lips_image","image_url":"$picture","audio_id":"au1"}
 /tweetLipsVideo/submitVideoTranslation {"type":"lips_video","video_url":"$clip","audio_id":"au1"}
 EOF
-post_lines "$work/works.txt" >"$work/submitted.txt"
-made=0
-while read -r path code rest; do
-  if [ "$code" = 10000 ]; then made=$((made + 1)); else fail "$path answered $code"; fi
-done <"$work/submitted.txt"
-[ "$made" = "$(wc -l <"$work/works.txt")" ] && pass "one work of each of the $made creation paths submitted"
-# "<list path> <works_id>" of each.
-python3 - "$work/submitted.txt" >"$work/ids.txt" <<'EOF'
+  post_lines "$work/works.txt" >"$work/submitted.txt"
+  made=0
+  while read -r path code rest; do
+    if [ "$code" = 10000 ]; then made=$((made + 1)); else fail "$path answered $code"; fi
+  done <"$work/submitted.txt"
+  [ "$made" = "$(wc -l <"$work/works.txt")" ] && pass "one work of each of the $made creation paths submitted"
+  # "<list path> <works_id>" of each.
+  python3 - "$work/submitted.txt" >"$work/ids.txt" <<'EOF'
 import json, sys
 kinds = {"/draw/": "/draw/works", "/music/": "/music/history", "/play": "/play/history"}
 for line in open(sys.argv[1], encoding="utf-8"):
@@ -215,23 +237,23 @@ for line in open(sys.argv[1], encoding="utf-8"):
     print(listed, json.loads(data)["works_id"])
 EOF
 
-# The mine tab: its sub-tabs (videos, paintings, music, tools) each shown once; their cards poll.
-click "$side_x" "$mine_y"
-poll 100 served '/tweet/works' 1 || fail "the mine tab listed no videos"
-shot every_page-mine
-# The sub-tab titles (视频, 绘画, 音乐, AI工具) in a row under the account card, as a 1200 x 800
-# window lays them out.
-for sub_x in 139 191 250 88; do
-  click "$sub_x" 172
-  sleep 1
-done
-unfinished() {
-  : >"$work/lists.txt"
-  for list in /draw/works /tweet/works /music/history /play/history; do
-    echo "$list {\"page\":\"1\"}" >>"$work/lists.txt"
+  # The mine tab: its sub-tabs (videos, paintings, music, tools) each shown once; their cards poll.
+  click "$side_x" "$mine_y"
+  poll 100 served '/tweet/works' 1 || fail "the mine tab listed no videos"
+  shot every_page-mine
+  # The sub-tab titles (视频, 绘画, 音乐, AI工具) in a row under the account card, as a 1200 x 800
+  # window lays them out.
+  for sub_x in 139 191 250 88; do
+    click "$sub_x" 172
+    sleep 1
   done
-  post_lines "$work/lists.txt" >"$work/listed.txt"
-  python3 - "$work/ids.txt" "$work/listed.txt" <<'EOF'
+  unfinished() {
+    : >"$work/lists.txt"
+    for list in /draw/works /tweet/works /music/history /play/history; do
+      echo "$list {\"page\":\"1\"}" >>"$work/lists.txt"
+    done
+    post_lines "$work/lists.txt" >"$work/listed.txt"
+    python3 - "$work/ids.txt" "$work/listed.txt" <<'EOF'
 import json, sys
 status = {}
 for line in open(sys.argv[2], encoding="utf-8"):
@@ -243,63 +265,74 @@ for l in left:
     print(l[0], l[1], status.get((l[0], l[1])))
 sys.exit(1 if left else 0)
 EOF
+  }
+  if wait_for 150 unfinished >/dev/null; then
+    pass "the mine tab polled all $made works to done"
+  else
+    fail "works the mine tab did not finish: $(unfinished | tr '\n' ';')"
+  fi
+  shot every_page-mine-done
 }
-if wait_for 150 unfinished >/dev/null; then
-  pass "the mine tab polled all $made works to done"
-else
-  fail "works the mine tab did not finish: $(unfinished | tr '\n' ';')"
-fi
-shot every_page-mine-done
 
 # --- 3. a 6,000-character chat question ---------------------------------------------------
-question="$(python3 -c 'print("问" * 6000, end="")')"
-printf '/chatV2/send {"bot_id":"21","model_sort":1,"question":"%s","stream":1}\n' "$question" >"$work/chat.txt"
-chat="$(post_lines "$work/chat.txt")"
-if [ "$(awk '{print $2}' <<<"$chat")" = 10000 ] && grep -q '"answer":"[^"]' <<<"$chat"; then
-  pass "a 6,000-character chat question is answered"
-else
-  fail "the 6,000-character question: ${chat:0:200}"
-fi
-stop_studio
+chat_question() {
+  question="$(python3 -c 'print("问" * 6000, end="")')"
+  printf '/chatV2/send {"bot_id":"21","model_sort":1,"question":"%s","stream":1}\n' "$question" >"$work/chat.txt"
+  chat="$(post_lines "$work/chat.txt")"
+  if [ "$(awk '{print $2}' <<<"$chat")" = 10000 ] && grep -q '"answer":"[^"]' <<<"$chat"; then
+    pass "a 6,000-character chat question is answered"
+  else
+    fail "the 6,000-character question: ${chat:0:200}"
+  fi
+}
 
 # --- 4. logged out: the login sheet ------------------------------------------------------
-start_backend visitor "$data" --config "$config" --logged-out
-rm -rf "$work/home-false"  # a fresh device: the first back end's session means nothing here
-start_studio false
-click "$side_x" "$mine_y"
-sleep 1
-first_row_y=$(( 32 + $(px 88) + $(px 24) ))
-middle_x=$(( ($(px 126) + 1200) / 2 ))
-click $((1200 - $(px 15) - $(px 45))) "$bar_y"
-sleep 1
-# Settings' first row: the account; its page's first row: the phone login.
-click "$middle_x" $((first_row_y + $(px 128) / 2))
-sleep 1
-shot every_page-account-visitor
-click "$middle_x" $((first_row_y + $(px 128) / 2))
-if wait_for 20 logged 'LoginSheet show'; then
-  pass "a visitor's account page opens the login sheet"
-else
-  fail "no login sheet for the visitor"
-fi
-sleep 1
-shot every_page-login-sheet
-# The phone login, as the sheet lays it out in a 1200 x 800 window: the number, a code asked
-# for, the code the back end sent, then log in.
-click 630 177
-xdotool type --delay 30 13812345678
-click 1125 243
-poll 100 grep -q 'POST /account/sendSms 200' "$work/visitor.log" || fail "no SMS code asked for"
-click 400 243
-xdotool type --delay 30 246810
-click 630 372
-if wait_for 20 logged 'LoginSheet closed .* logged in 1' || wait_for 1 logged 'LoginSheet closed .* logged in true'; then
-  pass "the phone login logs the visitor in"
-else
-  fail "the phone login did not log in"
-fi
-sleep 1
-shot every_page-account-phone
+visitor() {
+  start_backend visitor "$data" --config "$config" --logged-out
+  rm -rf "$work/home-false"  # a fresh device: the first back end's session means nothing here
+  start_studio false
+  click "$side_x" "$mine_y"
+  sleep 1
+  first_row_y=$(( 32 + $(px 88) + $(px 24) ))
+  middle_x=$(( ($(px 126) + 1200) / 2 ))
+  click $((1200 - $(px 15) - $(px 45))) "$bar_y"
+  sleep 1
+  # Settings' first row: the account; its page's first row: the phone login.
+  click "$middle_x" $((first_row_y + $(px 128) / 2))
+  sleep 1
+  shot every_page-account-visitor
+  click "$middle_x" $((first_row_y + $(px 128) / 2))
+  if wait_for 20 logged 'LoginSheet show'; then
+    pass "a visitor's account page opens the login sheet"
+  else
+    fail "no login sheet for the visitor"
+  fi
+  sleep 1
+  shot every_page-login-sheet
+  # The phone login, as the sheet lays it out in a 1200 x 800 window: the number, a code asked
+  # for, the code the back end sent, then log in.
+  click 630 177
+  xdotool type --delay 30 13812345678
+  click 1125 243
+  poll 100 grep -q 'POST /account/sendSms 200' "$work/visitor.log" || fail "no SMS code asked for"
+  click 400 243
+  xdotool type --delay 30 246810
+  click 630 372
+  if wait_for 20 logged 'LoginSheet closed .* logged in 1' || wait_for 1 logged 'LoginSheet closed .* logged in true'; then
+    pass "the phone login logs the visitor in"
+  else
+    fail "the phone login did not log in"
+  fi
+  sleep 1
+  shot every_page-account-phone
+}
+
+case "$part" in
+  all) every_card 1-; every_work; chat_question; stop_studio; visitor ;;
+  cards*) every_card "${part#cards }"; stop_studio ;;
+  works) every_work; chat_question; stop_studio ;;
+  visitor) visitor ;;
+esac
 
 cp "$work/studio.log" "$shots/every_page-studio.log"
 echo "screenshots in $shots"

@@ -211,8 +211,9 @@ TEST_F(Upload, PreSignAndSafetyAnswersThatFail) {
       {"result 0", Reply::ok(QJsonObject{{"result", 0}})},
       {"failure", Reply::failure(10003, "bad")},
   };
-  for (const auto& [name, reply] : safety) {
-    backend.on("/upload/checkImageSafety", [&](const Request&) { return reply; });
+  for (const auto& [name, answer] : safety) {
+    const Reply reply = answer;  // clang 14 captures no structured binding in a lambda
+    backend.on("/upload/checkImageSafety", [reply](const Request&) { return reply; });
     EXPECT_EQ(waitFor(checkImageSafety(PreSignParams("chat", "image"), "http://x/a.png")),
               std::string(name) == "result 1")
         << name;

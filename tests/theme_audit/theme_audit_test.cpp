@@ -822,12 +822,8 @@ class ThemeAudit : public StudioHarness {
     }
   }
 
-  // Opens each route over the frame, measures it, switches the theme with it open, measures it
-  // again, does the same with its sheets and goes back.
-  void walkRoutes(bool startDark, const QString& size) {
-    const QString first = startDark ? QStringLiteral("dark") : QStringLiteral("light");
-    const QString second = startDark ? QStringLiteral("light (switched)") : QStringLiteral("dark (switched)");
-    // The frame's five tabs.
+  // The frame's five tabs.
+  void walkFrame(bool startDark, const QString& size, const QString& first, const QString& second) {
     for (int tab = 0; tab < 5; ++tab) {
       click(root->frame()->sideItem(tab));
       pause(300);
@@ -840,11 +836,26 @@ class ThemeAudit : public StudioHarness {
       audit(where, second, shot.isEmpty() ? shot : shot + QStringLiteral("_switched"));
       switchTheme(startDark);
     }
+  }
+
+  // THEME_AUDIT_PART "k/N": the k-th of N parts, so that CTest runs them side by side. The frame
+  // (index 0) and every N-th route after it from the k-th: the routes' costs differ, and their
+  // order in the table groups the heavy creation pages.
+  bool inPart(int index) const { return index % parts_ == part_; }
+
+  // Opens each route over the frame, measures it, switches the theme with it open, measures it
+  // again, does the same with its sheets and goes back.
+  void walkRoutes(bool startDark, const QString& size) {
+    const QString first = startDark ? QStringLiteral("dark") : QStringLiteral("light");
+    const QString second = startDark ? QStringLiteral("light (switched)") : QStringLiteral("dark (switched)");
+    if (inPart(0)) walkFrame(startDark, size, first, second);
     click(root->frame()->sideItem(0));
-    if (only_.isEmpty() || only_.contains(QStringLiteral("/nav"))) walkOpeners(QStringLiteral("/nav"), startDark, size, first, second);
+    if (inPart(0) && (only_.isEmpty() || only_.contains(QStringLiteral("/nav"))))
+      walkOpeners(QStringLiteral("/nav"), startDark, size, first, second);
+    int routeIndex = 0;
     for (const QString& name : appRouteNames()) {
-      if (kNotOpened.contains(name) || kNeedArguments.contains(name) || (!only_.isEmpty() && !only_.contains(name)))
-        continue;
+      if (kNotOpened.contains(name) || kNeedArguments.contains(name)) continue;
+      if (!inPart(++routeIndex) || (!only_.isEmpty() && !only_.contains(name))) continue;
       RouteArgs args;
       args.insert(QStringLiteral("module_info"), QVariant::fromValue(modules_.value(name)));
       router()->toNamed(name, args);
@@ -891,6 +902,7 @@ class ThemeAudit : public StudioHarness {
   QHash<QString, ModuleInfo> modules_;
   QList<QRect> pictures_;  // the shown pictures of the screen being measured
   QStringList only_;
+  int part_ = 0, parts_ = 1;
   bool bothSizes_ = false;  // THEME_AUDIT_SHEETS_BOTH_SIZES: every sheet at both sizes (a local run)
 };
 
@@ -898,6 +910,15 @@ TEST_F(ThemeAudit, EveryRouteAndItsSheetsReadableAndWholeInBothThemesAndSizes) {
   const QByteArray only = qgetenv("THEME_AUDIT_ROUTES");  // a comma list narrows a local run
   if (!only.isEmpty()) only_ = QString::fromUtf8(only).split(QLatin1Char(','));
   bothSizes_ = !qgetenv("THEME_AUDIT_SHEETS_BOTH_SIZES").isEmpty();
+  const QByteArray part = qgetenv("THEME_AUDIT_PART");
+  if (!part.isEmpty()) {
+    const QList<QByteArray> kn = part.split('/');
+    bool okK = false, okN = false;
+    const int k = kn.value(0).toInt(&okK), n = kn.value(1).toInt(&okN);
+    ASSERT_TRUE(kn.size() == 2 && okK && okN && n >= 1 && k >= 1 && k <= n) << "THEME_AUDIT_PART is k/N, not " << part.constData();
+    part_ = k - 1;
+    parts_ = n;
+  }
   backendBase = QString::fromStdString(backend.baseUrl());
   for (const QSize size : {QSize(1200, 800), QSize(1920, 1080)}) {
     for (const bool dark : {false, true}) {

@@ -42,7 +42,9 @@ double rowValue(const MaskView& mask, int row, const Sample& sx) {
 }
 bool isSelectedValue(double top, double bottom, const Sample& sy) {
   const double value = top * (1 - sy.frac) + bottom * sy.frac;
-  // Fully inside only: the value as an 8-bit level must be 255.
+  // Fully inside only: the value as an 8-bit level must be 255. A model's NaN selects nothing
+  // (its cast to an int would be undefined).
+  if (std::isnan(value)) return false;
   return int(std::clamp(value, 0.0, 1.0) * 255) == 255;
 }
 
