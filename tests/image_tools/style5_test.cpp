@@ -591,9 +591,10 @@ TEST_F(Style5Test, EnterSubmitsFromThePromptBox) {
   ASSERT_TRUE(s.submitEnabled.get());
   box->setFocus();
   QTest::keyClick(box, Qt::Key_Enter, Qt::ShiftModifier);
-  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/play/submit") == 1; }));
+  // Read before the answer comes: the submitted page closes, and the box with it.
   EXPECT_EQ(box->toPlainText(), "cat");
   EXPECT_FALSE(box->hasFocus());
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/play/submit") == 1; }));
 }
 
 TEST_F(Style5Test, StageSizesCardsAndFadesTheTitle) {
