@@ -4,6 +4,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QTimer>
+#include <algorithm>
 #include <utility>
 
 Clock::Clock() : self_(std::make_shared<Clock*>(this)) {}
@@ -140,6 +141,10 @@ TimerId FakeClock::startTimer(int ms, bool repeat, std::function<void()> fn) {
 }
 
 void FakeClock::stopTimer(TimerId id) { timers_.erase(id); }
+
+int FakeClock::pendingTimersOf(int ms) const {
+  return int(std::count_if(timers_.begin(), timers_.end(), [ms](const auto& t) { return t.second.interval == ms; }));
+}
 
 void FakeClock::advance(qint64 ms) {
   const qint64 target = now_ + std::max<qint64>(0, ms);

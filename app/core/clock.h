@@ -92,6 +92,8 @@ class FakeClock final : public Clock {
   void advance(qint64 ms);
   void setWallMs(qint64 wallMs) { wallStart_ = wallMs - now_; }
   int pendingTimers() const { return int(timers_.size()); }
+  // The pending timers started with this interval (which time-outs are running).
+  int pendingTimersOf(int ms) const;
   // Every timer started so far (a restarted time-out counts again).
   int startedTimers() const { return int(next_ - 1); }
 

@@ -13,6 +13,7 @@
 #include "app/backend/crypto.h"
 #include "app/backend/dio_api.h"
 #include "app/backend/http_client.h"
+#include "app/backend/http_types.h"
 #include "app/backend/network_transport.h"
 #include "app/backend/sign_interceptor.h"
 #include "app/backend/token_store.h"
@@ -132,8 +133,13 @@ TEST_F(EnvelopeTest, CancelledAndTimedOutRequestsAreServerErrors) {
   longWait.receiveTimeoutMs = 240'000;
   Task<ApiResult> patient = DioApi::instance()->request(QStringLiteral("/t/held"), {}, longWait);
   // Three requests are waiting at the server, each with its deadline and, once sent, its
-  // receive time-out.
-  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/t/held") == 3 && clock.pendingTimers() == 6; }));
+  // receive time-out. The server can count a request before the client hears it was sent, while
+  // its connect time-out (5 s) still runs and would fire in the 20 s below: the receive
+  // time-outs themselves are waited for.
+  ASSERT_TRUE(pumpUntil([&] {
+    return backend.requestCount("/t/held") == 3 && clock.pendingTimers() == 6 &&
+           clock.pendingTimersOf(kReceiveTimeoutMs) == 2 && clock.pendingTimersOf(240'000) == 1;
+  }));
 
   token.cancel();
   const ApiResult c = waitFor(std::move(cancelled));
