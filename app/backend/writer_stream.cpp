@@ -61,8 +61,8 @@ CancelToken WriterStream::postData(const QString& tool, const QString& form, int
     if (!self) return;
     log("WriterGenerateWidget streamEndCallback s: ", success);
     const auto* kind = std::get_if<StreamStopKind>(&result);
-    const bool stopped = kind && *kind == StreamStopKind::stopped();
-    self->onFinish(run, kind ? QJsonValue() : std::get<QJsonValue>(result), stopped);
+    const End end = !kind ? End::answered : *kind == StreamStopKind::stopped() ? End::stopped : End::failed;
+    self->onFinish(run, kind ? QJsonValue() : std::get<QJsonValue>(result), end);
   };
   return DioApi::instance()->postStream(QStringLiteral("/toolCollection/send"), body, std::move(callbacks));
 }
@@ -75,14 +75,19 @@ void WriterStream::onText(quint64 run, const QString& piece) {
   if (onChunk_) onChunk_(piece);
 }
 
-Task<> WriterStream::onFinish(quint64 run, QJsonValue data, bool stopped) {
+Task<> WriterStream::onFinish(quint64 run, QJsonValue data, End end) {
   auto self = shared_from_this();
   log("WriterGenerateWidget streamEndCallback d: ", QString::fromUtf8(json::compact(data)));
   if (run != run_) co_return;
   if (!detached_) setWaiting(false);
+  // What a failed stream left is a cut answer, no answer (its failure has been told).
+  if (end == End::failed && !detached_ && !answer.get().isEmpty()) {
+    log("WriterGenerateWidget stream failed, answer of ", answer.get().size(), " dropped");
+    answer.set(QString());
+  }
   message.app_id = ToolMessage::appIdOf(toolId);
   message.msg = answer.get();
-  if (stopped) {
+  if (end == End::stopped) {
     const std::optional<QJsonValue> reply = co_await postStop(toolId, answer.get());
     if (run != run_ || detached_) co_return;
     if (reply && reply->isObject()) {

@@ -5,6 +5,9 @@
 //
 //   token = stream->postData(toolId, formJson, imageOriginal, onChunk, onEnd);
 //   token.cancel();   // stop: the stop report goes to the back end, onEnd still runs
+//
+// A stream that fails (cut at the size cap, its connection lost) ends with no answer, as the
+// chat drops such an answer: the text shown is emptied and onEnd gets an empty message.
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
@@ -41,8 +44,10 @@ class WriterStream : public std::enable_shared_from_this<WriterStream> {
   bool isDetached() const { return detached_; }
 
  private:
+  // How a stream ended: its final payload, the caller's stop, or a failed transfer.
+  enum class End { answered, stopped, failed };
   void onText(quint64 run, const QString& piece);
-  Task<> onFinish(quint64 run, QJsonValue data, bool stopped);
+  Task<> onFinish(quint64 run, QJsonValue data, End end);
   void setWaiting(bool on);
 
   quint64 run_ = 0;  // the latest postData; ends of earlier runs are dropped

@@ -51,6 +51,9 @@ inline constexpr ColorPair colorCard{argb(0xFFFFFFFF), argb(0xFF2C2C2C)};
 inline constexpr ColorPair colorScrollBarTrack{argb(0x0A000000), argb(0x0FFFFFFF)};
 inline constexpr ColorPair colorScrollBarHandle{argb(0x4D000000), argb(0x52FFFFFF)};
 inline constexpr ColorPair colorScrollBarHandleActive{argb(0x80000000), argb(0x8CFFFFFF)};
+// A scroll bar's property: set true, it takes the dark theme's colours in both themes (a bar
+// over a dark fill, such as a code block's).
+inline constexpr const char* kScrollBarOnDark = "scrollBarOnDark";
 
 // The thin grey lines and the grey panels of the tool pages, picked for the theme.
 QColor colorGreyLine();   // #DDDDDD light, #3D3D3D dark

@@ -49,10 +49,13 @@ void ThemeStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
   }
   const bool horizontal = bar->orientation == Qt::Horizontal;
   const bool active = bar->state & State_Sunken || (bar->state & State_MouseOver && bar->activeSubControls & SC_ScrollBarSlider);
+  // A bar over a dark fill in either theme (code blocks) takes the dark theme's colours.
+  const bool onDark = isDarkTheme() || (widget && widget->property(kScrollBarOnDark).toBool());
+  const auto pick = [onDark](const ColorPair& pair) { return onDark ? pair.dark : pair.light; };
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
-  painter->fillRect(bar->rect, pickThemeColor(colorScrollBarTrack));
-  const QColor handle = pickThemeColor(active ? colorScrollBarHandleActive : colorScrollBarHandle);
+  painter->fillRect(bar->rect, pick(colorScrollBarTrack));
+  const QColor handle = pick(active ? colorScrollBarHandleActive : colorScrollBarHandle);
   const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
   if (bar->subControls & SC_ScrollBarSlider && slider.isValid() && bar->maximum > bar->minimum) {
     // A rounded handle a little inside the track, half as thick as the bar at rest.
@@ -66,7 +69,7 @@ void ThemeStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
     painter->setBrush(handle);
     painter->drawRoundedRect(r, thick / 2, thick / 2);
   }
-  const QColor arrow = pickThemeColor(colorScrollBarHandleActive);
+  const QColor arrow = pick(colorScrollBarHandleActive);
   if (bar->subControls & SC_ScrollBarSubLine)
     drawScrollArrow(*painter, subControlRect(CC_ScrollBar, bar, SC_ScrollBarSubLine, widget),
                     horizontal ? Qt::LeftArrow : Qt::UpArrow, arrow);

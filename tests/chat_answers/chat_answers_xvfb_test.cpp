@@ -3,12 +3,17 @@
 // side by side (code, a table, references, the upgrade action) and a picture answer, as the
 // X server shows them, light and dark. Screenshots go to CHAT_ANSWERS_XSHOT_DIR; the probes
 // look for the code block's fill, the cards' fill, the question bubble and the picture.
+// A streamed answer with a wide code line and a wide table is scrolled sideways with real X
+// input (xdotool): the wheel, Shift+wheel and the bars.
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QClipboard>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -18,6 +23,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionSlider>
 #include <QtWidgets/QVBoxLayout>
 #include <memory>
 
@@ -278,6 +285,141 @@ TEST_F(ChatAnswersXvfb, ASelectionRunsAcrossTheBlocksOfOneAnswer) {
   EXPECT_EQ(copied, answer->selectedText());
   const QImage shot = shoot("chat_answers_selection.png");
   EXPECT_GT(countColor(shot, highlight, 8), countColor(before, highlight, 8) + 2000) << "the selection shows";
+}
+
+// An answer streamed in with a 150-character code line and a table wider than its card: each
+// scrolls sideways by the horizontal wheel, by Shift+wheel and by its bar, until its last
+// characters show; the vertical wheel over either still scrolls the list.
+TEST_F(ChatAnswersXvfb, WideCodeAndTablesScrollSideways) {
+  build(false);
+  auto session = std::make_shared<ChatSession>();
+  session->id = 9;
+  session->type = QStringLiteral("bot");
+  ChatMessage m;
+  m.id = 9;
+  m.status = 1;
+  session->msg_List = {m};
+  logic->state.sessions << session;
+  const QString line = QStringLiteral("result = compute_the_final_answer(first_argument, second_argument, ") +
+                       QString(60, QLatin1Char('x')) + QStringLiteral(", last_argument_END)");
+  const QString cell = QStringLiteral("这是一段很长的备注，") + QString(40, QChar(0x957F)) + QStringLiteral("尾");
+  const QString answer = QStringLiteral("代码：\n\n```python\n") + line + QStringLiteral("\n```\n\n| 名称 | 备注 |\n| --- | --- |\n| 甲 | ") +
+                         cell + QStringLiteral(" |\n| 乙 | 短 |\n");
+  auto* card = new HarnessCard(buildAnswerBody(page, ChatMessageRef{session, 0}), messageBubbleMaxWidth(false), 0);
+  scroll->widget()->layout()->addWidget(card);
+  for (int n = 1; n <= answer.size(); n += 7) {
+    session->msg_List[0].displayText->set(answer.left(n));
+    pumpFor(5);
+  }
+  session->msg_List[0].displayText->set(answer);
+  MarkdownView* view = nullptr;
+  for (QWidget* w : card->findChildren<QWidget*>())
+    if (auto* body = dynamic_cast<MessageBody*>(w); body && body->markdown()) view = body->markdown();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(pumpUntil([&] { return view->markdown() == answer && view->settled() && view->codeBlocks().size() == 1; }));
+  scroll->ensureWidgetVisible(card);
+  ASSERT_TRUE(pumpUntil([&] { return view->visibleRegion().boundingRect().height() >= std::min(view->height(), 300); }));
+  shoot("chat_answers_wide.png");
+
+  // Each sideways-scrolling part: the code pane and the table, with their bars.
+  const QList<QScrollBar*> bars = view->findChildren<QScrollBar*>();
+  QScrollBar* codeBar = nullptr;
+  QScrollBar* tableBar = nullptr;
+  for (QScrollBar* bar : bars) {
+    if (!bar->isVisible() || bar->orientation() != Qt::Horizontal) continue;
+    if (bar->parentWidget() == view) tableBar = bar;
+    else codeBar = bar;
+  }
+  ASSERT_TRUE(codeBar) << "the code block's bar shows without a hover";
+  ASSERT_TRUE(tableBar) << "the table's bar shows without a hover";
+  EXPECT_GT(codeBar->maximum(), 0);
+  EXPECT_GT(tableBar->maximum(), 0);
+
+  // Real X input (xdotool), as a mouse gives it: Qt hands synthesized wheel events to one
+  // widget only, never on to its parents.
+  auto x = [](const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; };
+  auto moveTo = [&](QWidget* target, QPoint at) {
+    // Without --sync, which waits for a move that never comes when the pointer is there.
+    const QPoint g = target->mapToGlobal(at);
+    return x({QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())}) &&
+           pumpUntil([&] { return QCursor::pos() == g; }, 3000);
+  };
+  // X buttons 4 and 5 turn the wheel up and down, 6 and 7 tilt it left and right.
+  auto wheel = [&](QWidget* target, QPoint at, int button, bool shift) {
+    if (!moveTo(target, at)) return false;
+    QStringList args;
+    if (shift) args << QStringLiteral("keydown") << QStringLiteral("shift");
+    args << QStringLiteral("click") << QString::number(button);
+    if (shift) args << QStringLiteral("keyup") << QStringLiteral("shift");
+    return x(args);
+  };
+  auto scrollToEnd = [&](QScrollBar* bar, QWidget* target, QPoint at, int button, bool shift) {
+    bar->setValue(0);
+    for (int n = 0; n < 60 && bar->value() < bar->maximum(); ++n) {
+      const int before = bar->value();
+      if (!wheel(target, at, button, shift)) return false;
+      if (!pumpUntil([&] { return bar->value() != before; }, 3000)) return false;
+    }
+    return bar->value() == bar->maximum();
+  };
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
+  QWidget* codePane = codeBar->parentWidget();
+  const QPoint overCode(codePane->width() / 2, codePane->height() / 2 - 4);
+  const QPoint overTable = tableBar->geometry().center() - QPoint(0, 2 * tableBar->height());
+  QScrollBar* list = scroll->verticalScrollBar();
+  for (const auto& [target, at] : {std::pair<QWidget*, QPoint>{codePane, overCode}, {view, overTable}}) {
+    list->setValue(list->maximum());
+    pumpFor(20);
+    const int listBefore = list->value();
+    ASSERT_TRUE(wheel(target, at, 4, false));
+    EXPECT_TRUE(pumpUntil([&] { return list->value() < listBefore; }, 3000)) << "the vertical wheel over a wide block scrolls the list";
+    EXPECT_EQ(codeBar->value(), 0);
+    EXPECT_EQ(tableBar->value(), 0);
+  }
+  list->setValue(list->maximum());
+  pumpFor(20);
+  ASSERT_TRUE(view->visibleRegion().boundingRect().contains(overTable)) << "the table shows";
+  EXPECT_TRUE(scrollToEnd(codeBar, codePane, overCode, 7, false)) << "the horizontal wheel reaches the code line's end";
+  EXPECT_TRUE(scrollToEnd(codeBar, codePane, overCode, 5, true)) << "Shift+wheel reaches the code line's end";
+  EXPECT_TRUE(scrollToEnd(tableBar, view, overTable, 7, false)) << "the horizontal wheel reaches the cell's end";
+  EXPECT_TRUE(scrollToEnd(tableBar, view, overTable, 5, true)) << "Shift+wheel reaches the cell's end";
+
+  // Dragged by the bars' handles: the last characters come into view, where hits land on them.
+  for (QScrollBar* bar : {codeBar, tableBar}) {
+    bar->setValue(0);
+    pumpFor(20);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_TRUE(moveTo(bar, handle.center()));
+    ASSERT_TRUE(x({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(moveTo(bar, QPoint(handle.center().x() + bar->width(), handle.center().y())));
+    ASSERT_TRUE(x({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(pumpUntil([&] { return bar->value() == bar->maximum(); }, 3000)) << "the handle dragged to the bar's end";
+  }
+  pumpFor(50);
+  shoot("chat_answers_wide_scrolled.png");
+  auto selectedAt = [&](QWidget* target, QPoint at) {
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    return view->selectedText();
+  };
+  const QRect codeRect = codePane->rect();
+  EXPECT_EQ(selectedAt(codePane, QPoint(codeRect.right() - 40, suRounded(16) + 8)), QStringLiteral("last_argument_END"))
+      << "the code line's last word shows at the pane's right edge";
+  const QRect table = view->tables().value(0).area;
+  const int rowY = table.top() + 3 * table.height() / 8;
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(table.right() - 80, rowY));
+  QTest::mouseMove(view, QPoint(table.right() - 40, rowY));
+  QTest::mouseMove(view, QPoint(table.right() - 1, rowY));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(table.right() - 1, rowY));
+  EXPECT_TRUE(view->selectedText().endsWith(QStringLiteral("尾"))) << "the cell's end shows at the table's right edge: "
+                                                                    << view->selectedText().toStdString();
 }
 
 }  // namespace

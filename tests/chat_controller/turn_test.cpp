@@ -78,6 +78,21 @@ std::vector<TurnCase> turnCases() {
   c.push_back({"a stop after some text keeps it with the stop's answer", 1, "b1", {heldAfter({"部分"}, nullptr)},
                During::stopAfterText, QStringLiteral("你好"), {}, false, 1, true, 2, QString(), 1, {},
                {"部分（已停止）"}});
+  // The stop's mark stands after the answer's last block, not in its table or its code.
+  c.push_back({"a stop inside a table puts the mark after it", 1, "b1",
+               {heldAfter({"| 城市 | 人口 |\n", "|---|---|\n| 北京 | 2189 |"}, nullptr)}, During::stopAfterText,
+               QStringLiteral("你好"), {}, false, 1, true, 2, QString(), 1, {},
+               {"| 城市 | 人口 |\n|---|---|\n| 北京 | 2189 |\n\n（已停止）"}});
+  c.push_back({"a stop inside a code fence closes it before the mark", 1, "b1",
+               {heldAfter({"示例：\n```python\n", "print(1)\n"}, nullptr)}, During::stopAfterText,
+               QStringLiteral("你好"), {}, false, 1, true, 2, QString(), 1, {},
+               {"示例：\n```python\nprint(1)\n```\n\n（已停止）"}});
+  c.push_back({"a stop in a paragraph after a table keeps the mark in it", 1, "b1",
+               {heldAfter({"| 甲 |\n|---|\n| 1 |\n\n", "总之"}, nullptr)}, During::stopAfterText,
+               QStringLiteral("你好"), {}, false, 1, true, 2, QString(), 1, {}, {"| 甲 |\n|---|\n| 1 |\n\n总之（已停止）"}});
+  c.push_back({"a stop after a blank line below a table leaves the text", 1, "b1",
+               {heldAfter({"| 甲 |\n|---|\n| 1 |\n\n"}, nullptr)}, During::stopAfterText, QStringLiteral("你好"), {},
+               false, 1, true, 2, QString(), 1, {}, {"| 甲 |\n|---|\n| 1 |\n\n（已停止）"}});
   c.push_back({"a stop before any text rolls back", 1, "b1", {held()}, During::stopBeforeText,
                QStringLiteral("你好"), {}, false, 1, false, 0, QStringLiteral("你好"), 1, {}, {}});
   c.push_back({"network loss stops both streams", 2, "b1", {heldAfter({"甲"}, nullptr), heldAfter({"乙"}, nullptr)},
@@ -212,6 +227,13 @@ TEST_P(TurnTest, Scenario) {
 
   const QList<ChatSession> history = waitFor(ChatDb::instance().queryHistory(tc.bot));
   EXPECT_EQ(history.size(), tc.stored ? 2 : 0) << tc.name;
+  // What is stored is what was shown.
+  for (const ChatSession& entry : history) {
+    if (entry.type != QLatin1String("bot")) continue;
+    QStringList storedAnswers;
+    for (const ChatMessage& m : entry.msg_List) storedAnswers << m.msg;
+    EXPECT_EQ(storedAnswers, tc.answers) << tc.name;
+  }
   EXPECT_EQ(prefs().getInt(QLatin1String(kRatingPopChatNums)), tc.stored ? 1 : 0) << tc.name;
   if (tc.stored) {
     const ChatSession& user = *chat->state.sessions[0];
@@ -231,6 +253,7 @@ TEST_P(TurnTest, Scenario) {
     QStringList answers;
     for (const ChatMessage& m : bot.msg_List) {
       answers << m.msg;
+      EXPECT_EQ(m.displayText->get(), m.msg) << tc.name;
       EXPECT_EQ(m.status, 0);
       EXPECT_EQ(m.cid, bot.id);
     }

@@ -1,10 +1,15 @@
 // A writing tool's answer: consent, the 200 ms wait and what is sent, the stop button, the
-// finished answer with tip, regenerate and use, stop and the stop report, an empty answer, and
-// taps or a tab change that must send nothing.
+// finished answer with tip, regenerate and use, stop and the stop report, an empty answer, one
+// cut at the stream's size cap, and taps or a tab change that must send nothing.
 #include <QtTest/QTest>
 
+#include <string>
+#include <vector>
+
+#include "app/backend/backend_hooks.h"
 #include "app/backend/writer_stream.h"
 #include "app/core/log.h"
+#include "app/core/translations.h"
 #include "app/widgets/forms/tool_form_fields.h"
 #include "app/widgets/lists/tab_page_view.h"
 #include "app/widgets/text/markdown_view.h"
@@ -150,6 +155,45 @@ TEST_F(PromptGenerationTest, EmptyAnswerBringsTheFormBackWithItsValues) {
   EXPECT_EQ(page->logic()->field("mood")->value->get(), chosen);
   EXPECT_TRUE(page->submitButton()->isVisible());
   EXPECT_FALSE(page->tip()->isVisible());
+}
+
+// Text shown, then the stream cut at its size cap: no answer to use, the form back with its
+// values, and the failure told.
+TEST_F(PromptGenerationTest, AnAnswerCutAtTheStreamCapBringsTheFormBack) {
+  HookRecorder hooks;
+  hooks.install();
+  // The default hooks come back before the recorder goes, ahead of the fixture's tear-down.
+  struct HooksBack {
+    ~HooksBack() { resetBackendHooks(); }
+  } hooksBack;
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/toolCollection/send", [gate](const localbackend::Request&) {
+    using localbackend::Reply;
+    std::vector<std::string> pieces{"第一段"};
+    pieces.insert(pieces.end(), 9, std::string(1024 * 1024, 'a'));
+    Reply r = Reply::eventStream(pieces, Reply::ok(QJsonObject{{"answer_type", "text"}}));
+    r.stream.at(1).gate = gate;
+    return r;
+  });
+  AiVideoTextPromptPage* page = openTool("1209");
+  ASSERT_TRUE(page);
+  page->chipFields()[0]->chips()[1]->click();
+  const QString chosen = page->logic()->field("mood")->value->get();
+  page->submitButton()->click();
+  ASSERT_TRUE(settleUntil([&] { return page->answerView()->markdown() && page->stopButton()->isVisible(); }))
+      << "the first text is shown";
+  hooks.toasts.clear();
+  gate->open();
+  ASSERT_TRUE(settleUntil([&] { return !page->logic()->state.generating.get(); }, 30000));
+  EXPECT_TRUE(page->logic()->state.answer.msg.isEmpty());
+  EXPECT_EQ(page->answerView()->markdown(), nullptr);
+  EXPECT_TRUE(page->formArea()->isVisible());
+  EXPECT_FALSE(page->logic()->state.resultShown.get());
+  EXPECT_EQ(page->logic()->field("mood")->value->get(), chosen);
+  EXPECT_TRUE(page->submitButton()->isVisible());
+  EXPECT_FALSE(page->useButton()->isVisible());
+  EXPECT_EQ(hooks.toasts, QStringList({tr_("global_chat_network_error")}));
+  EXPECT_EQ(requestsTo("/toolCollection/stop"), 0u);
 }
 
 TEST_F(PromptGenerationTest, LeavingTheTabMidAnswerEndsTheStream) {

@@ -1,7 +1,8 @@
 // The tool form and the generation page through their widgets: field limits, the chosen chip's
 // value, the watermark and consent on submit; the page's loading and generating flags for a
-// new, stored and stopped answer, an empty answer returning to the form, the stored answer's
-// actions, back mid-stream; wrongly typed route arguments.
+// new, stored and stopped answer, an empty answer and one cut at the stream's size cap
+// returning to the form, the stored answer's actions, back mid-stream; wrongly typed route
+// arguments.
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
@@ -16,9 +17,13 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/backend/backend_hooks.h"
 #include "app/backend/writer_stream.h"
 #include "app/core/log.h"
+#include "app/core/translations.h"
 #include "app/features/tools/ai_writer_entry_logic.h"
 #include "app/features/tools/tools_generate_logic.h"
 #include "app/state/paint_detail_state.h"
@@ -271,6 +276,41 @@ TEST_F(WriterPagesTest, AnEmptyAnswerReturnsToTheFormWithItsValues) {
   ASSERT_TRUE(testsupport::waitAnswered(backend, "/toolCollection/send", 1));
   ASSERT_TRUE(settleUntil([&] { return top<AiWriterEntryPage>() == form; }));
   EXPECT_EQ(form->textFields()[0]->text(), QStringLiteral("夏天的海"));
+}
+
+// Text shown, then the stream cut at its size cap: the cut answer is no answer, so the page
+// goes back to the form with its values, and the failure is told.
+TEST_F(WriterPagesTest, AnAnswerCutAtTheStreamCapReturnsToTheForm) {
+  HookRecorder hooks;
+  hooks.install();
+  // The default hooks come back before the recorder goes, ahead of the fixture's tear-down.
+  struct HooksBack {
+    ~HooksBack() { resetBackendHooks(); }
+  } hooksBack;
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/toolCollection/send", [gate](const Request&) {
+    std::vector<std::string> pieces{"第一段"};
+    pieces.insert(pieces.end(), 9, std::string(1024 * 1024, 'a'));
+    Reply r = Reply::eventStream(pieces, Reply::ok(QJsonObject{{"answer_type", "text"}}));
+    r.stream.at(1).gate = gate;
+    return r;
+  });
+  AiWriterEntryPage* form = openForm();
+  ASSERT_TRUE(form);
+  ToolTextField* topic = form->textFields()[0];
+  topic->clearButton()->click();
+  topic->lineEdit()->setFocus();
+  typeInto(topic->lineEdit(), QStringLiteral("夏天的海"));
+  form->submitButton()->click();
+  ToolsGeneratePage* page = nullptr;
+  ASSERT_TRUE(settleUntil([&] { return (page = top<ToolsGeneratePage>()) && page->answerView()->markdown(); }))
+      << "the first text is shown";
+  hooks.toasts.clear();
+  gate->open();
+  ASSERT_TRUE(settleUntil([&] { return top<AiWriterEntryPage>() == form; }, 30000));
+  EXPECT_EQ(form->textFields()[0]->text(), QStringLiteral("夏天的海"));
+  EXPECT_EQ(hooks.toasts, QStringList({tr_("global_chat_network_error")}));
+  EXPECT_TRUE(requests("/toolCollection/stop").empty());
 }
 
 TEST_F(WriterPagesTest, AStoredAnswerOffersItsActions) {

@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/backend/backend_hooks.h"
 #include "app/backend/token_store.h"
 #include "app/backend/writer_stream.h"
 #include "app/core/clock.h"
+#include "app/core/log.h"
 #include "app/core/prefs.h"
+#include "app/core/translations.h"
 #include "app/widgets/media/net_image_view.h"
 #include "app/widgets/text/writer_answer_view.h"
 #include "tests/backend/local_backend.h"
@@ -138,6 +144,64 @@ TEST_F(WriterStreamTest, NetworkFailureBeforeTextEndsEmptyWithoutRating) {
   EXPECT_TRUE(ended_.msg.isEmpty());
   EXPECT_EQ(ratings_, 0);
   EXPECT_FALSE(stream_->waiting.get());
+}
+
+// A stream that fails after some text is a cut answer, dropped as the chat drops it: the text
+// shown is emptied, the end brings an empty message (the pages go back to their form), no
+// stop report goes, and the failure's toast is the chat's.
+TEST_F(WriterStreamTest, AStreamThatFailsAfterTextEndsWithoutItsAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool dropBeforeEnd;  // the connection closes after the pieces, before the end marker
+    const char* logged;  // a log line that shows how it failed
+  };
+  const std::string megabyte(1024 * 1024, 'a');
+  const Case cases[] = {
+      {"cut at the stream's size cap", std::vector<std::string>(9, megabyte), false,
+       "sendOverNetwork reply cut past 8388608 bytes "},
+      {"its connection lost", {"第一段", "第二段"}, true, "stream response2 "},
+  };
+  HookRecorder hooks;
+  hooks.install();
+  // The default hooks come back before the recorder goes, ahead of the fixture's tear-down.
+  struct HooksBack {
+    ~HooksBack() { resetBackendHooks(); }
+  } hooksBack;
+  WriterAnswerView view(stream_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend_.on("/toolCollection/send", [&c](const Request&) {
+      Reply r = Reply::eventStream(c.pieces, Reply::ok(QJsonObject{{"answer_type", "text"}}));
+      if (c.dropBeforeEnd) {
+        r.stream.pop_back();
+        r.drop = Reply::Drop::MidReply;
+      }
+      return r;
+    });
+    LogCapture logs;
+    hooks.toasts.clear();
+    ends_ = chunks_ = ratings_ = 0;
+    start();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          testsupport::stepFrames(clock_, 16);
+          return ends_ >= 1;
+        },
+        30000));
+    EXPECT_EQ(ends_, 1);
+    EXPECT_GT(chunks_, 0) << "text had arrived";
+    EXPECT_TRUE(ended_.msg.isEmpty());
+    EXPECT_TRUE(stream_->answer.get().isEmpty());
+    EXPECT_TRUE(stream_->message.msg.isEmpty());
+    EXPECT_FALSE(stream_->waiting.get());
+    EXPECT_EQ(ratings_, 0);
+    EXPECT_EQ(view.markdown(), nullptr) << "the view shows no text";
+    EXPECT_FALSE(view.showsLoading());
+    EXPECT_TRUE(backend_.requestsTo("/toolCollection/stop").empty());
+    EXPECT_EQ(hooks.toasts, QStringList({tr_("global_chat_network_error")}));
+    EXPECT_EQ(logs.lines().filter(QString::fromUtf8(c.logged)).size(), 1);
+  }
 }
 
 TEST_F(WriterStreamTest, RefusalKeepsTheTextSoFar) {

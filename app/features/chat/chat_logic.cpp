@@ -29,6 +29,7 @@
 #include "app/features/chat/chat_config.h"
 #include "app/features/chat/chat_db.h"
 #include "app/features/chat/chat_setting.h"
+#include "app/features/chat/stop_mark.h"
 #include "app/media/image_ops.h"
 #include "app/media/local_file.h"
 #include "app/media/media_cache.h"
@@ -607,7 +608,7 @@ Task<> ChatLogic::resolveStopped(std::shared_ptr<Answer> answer) {
   if (data && data->isObject()) {
     const QJsonValue text = data->toObject().value(QStringLiteral("answer"));
     if (text.isString()) {
-      m.msg = text.toString();
+      m.msg = placeStopMark(text.toString());
       m.displayText->set(m.msg);
     }
   }

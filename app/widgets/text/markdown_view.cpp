@@ -78,6 +78,15 @@ QFont mdFont(const QStringList& families, int px, bool bold = false) {
   return f;
 }
 
+// How far a wheel event scrolls sideways: the horizontal wheel or a touchpad's sideways swipe
+// (in pixels when it gives them), or the vertical wheel with Shift held.
+int sidewaysWheel(const QWheelEvent* e) {
+  const QPoint px = e->pixelDelta(), angle = e->angleDelta();
+  const int dx = !px.isNull() ? px.x() : angle.x();
+  if (dx != 0 || !(e->modifiers() & Qt::ShiftModifier)) return dx;
+  return !px.isNull() ? px.y() : angle.y();
+}
+
 // A place in the text: a block and a position in its plain text.
 struct Pos {
   int block = -1;
@@ -126,6 +135,8 @@ struct MarkdownView::Impl {
     int natural = 0;           // code: its widest line
     int widest = 0;            // the widest unwrapped line of this block and those before
     int scrollX = 0;           // code and tables
+    mutable double advance = -1;  // text: its characters' guessed widths, summed
+    mutable int breaks = 0;       // text: its hard line breaks
     QPointer<CodeBlockWrapper> wrapper;
     MarkdownCodePane* pane = nullptr;
     QPointer<QScrollBar> bar;  // a wide table's
@@ -141,7 +152,15 @@ struct MarkdownView::Impl {
   std::vector<Laid> laid;
   std::vector<int> tops;  // each block's top
   int width = 0;
+  bool sized = false;  // the view has been given its width
   int total = 0;
+  quint64 generation = 0;  // counts the document's changes
+  struct Hint {
+    int width = -1;
+    quint64 generation = 0;
+    int height = 0;
+  };
+  mutable Hint hint;
   int pending = 0;  // blocks before it are laid out
   QString pendingText;
   bool scheduled = false;
@@ -229,25 +248,37 @@ struct MarkdownView::Impl {
     return std::min(widest, kWidest);
   }
 
-  int estimateText(const MdBlock& b) const {
+  // A text's height at `avail` pixels, guessed from its characters' usual widths (counted once).
+  int estimateText(const Laid& l, int avail) const {
+    const MdBlock& b = *l.block;
     const QFontMetricsF fm(fontOf(b));
-    const double narrow = fm.averageCharWidth(), wide = fm.height() * 0.9, avail = room(b);
-    double x = 0;
-    int lines = 1;
-    for (const QChar c : b.content.text) {
-      if (c == kLineBreak) {
-        ++lines;
-        x = 0;
-        continue;
+    if (l.advance < 0) {
+      const double narrow = fm.averageCharWidth(), wide = fm.height() * 0.9;
+      double x = 0;
+      int breaks = 0;
+      for (const QChar c : b.content.text) {
+        if (c == kLineBreak) ++breaks;
+        else x += c.unicode() >= 0x1100 ? wide : narrow;
       }
-      const double w = c.unicode() >= 0x1100 ? wide : narrow;
-      x += w;
-      if (x > avail) {
-        ++lines;
-        x = w;
-      }
+      l.advance = x;
+      l.breaks = breaks;
     }
+    const int lines = l.breaks + 1 + int(l.advance / std::max(1, avail));
     return int(std::ceil(lines * fm.height() * lineFactor(b)));
+  }
+
+  // The whole height at another width than the view's, for size hints: text blocks guessed.
+  int estimateTotal(int w) const {
+    if (laid.empty()) return 0;
+    if (w == hint.width && hint.generation == generation) return hint.height;
+    int y = pad();
+    for (size_t i = 0; i < laid.size(); ++i) {
+      const Laid& l = laid[i];
+      y += gapAbove(int(i));
+      y += l.block->kind == MdKind::text ? estimateText(l, std::max(1, w - left(*l.block))) : l.height;
+    }
+    hint = {w, generation, y + pad()};
+    return hint.height;
   }
 
   int codeLines(const MdBlock& b) const { return int(b.content.text.count(QLatin1Char('\n'))) + 1; }
@@ -266,7 +297,7 @@ struct MarkdownView::Impl {
     const MdBlock& b = *l.block;
     switch (b.kind) {
       case MdKind::text:
-        if (!l.exact) l.height = width > 0 ? estimateText(b) : 0;
+        if (!l.exact) l.height = width > 0 ? estimateText(l, room(b)) : 0;
         break;
       case MdKind::code: l.height = codeHeight(b); break;
       case MdKind::table: l.height = tableHeight(b); break;
@@ -330,9 +361,10 @@ struct MarkdownView::Impl {
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine(), ++i) {
       line.setPosition(QPointF(0, i * codeStep));
-      widest = std::max(widest, line.naturalTextWidth());
     }
     layout->endLayout();
+    // A line is laid out when the next one is made: its width is known only now.
+    for (int n = 0; n < layout->lineCount(); ++n) widest = std::max(widest, layout->lineAt(n).naturalTextWidth());
     l.natural = int(std::ceil(widest));
     l.layout = std::move(layout);
   }
@@ -431,7 +463,7 @@ struct MarkdownView::Impl {
     }
     total = laid.empty() ? 0 : tops.back() + laid.back().height + pad();
     for (size_t i = size_t(from); i < laid.size(); ++i) {
-      if (laid[i].wrapper || laid[i].bar) placeWidget(int(i));
+      if (laid[i].wrapper || laid[i].bar || (laid[i].block->kind == MdKind::table && laid[i].exact)) placeWidget(int(i));
     }
   }
 
@@ -558,6 +590,7 @@ struct MarkdownView::Impl {
 
   void apply(const MdChange& change) {
     if (!change.any()) return;
+    ++generation;
     int from = int(laid.size());
     if (change.tableBlock >= 0 && size_t(change.tableBlock) < laid.size()) {
       Laid& l = laid[size_t(change.tableBlock)];
@@ -991,6 +1024,7 @@ struct MarkdownView::Impl {
 MarkdownCodePane::MarkdownCodePane(MarkdownView::Impl* d, int block, QWidget* parent)
     : QWidget(parent), d_(d), block_(block), bar_(new QScrollBar(Qt::Horizontal, this)) {
   setCursor(Qt::IBeamCursor);
+  bar_->setProperty(kScrollBarOnDark, true);
   bar_->hide();
   connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
     d_->laid[size_t(block_)].scrollX = v;
@@ -1021,8 +1055,9 @@ void MarkdownCodePane::paintEvent(QPaintEvent*) {
 }
 
 void MarkdownCodePane::wheelEvent(QWheelEvent* event) {
-  if (bar_->isVisible() && event->angleDelta().x() != 0) {
-    bar_->setValue(bar_->value() - event->angleDelta().x());
+  const int dx = sidewaysWheel(event);
+  if (bar_->isVisible() && dx != 0) {
+    bar_->setValue(bar_->value() - dx);
     event->accept();
     return;
   }
@@ -1155,6 +1190,9 @@ void MarkdownView::finishLayout() const {
 }
 
 int MarkdownView::heightForWidth(int width) const {
+  // Once the view has its width, other widths are asked about for size hints only: those are
+  // guessed, and the blocks stay laid out at the width they show at.
+  if (d->sized && d->width > 0 && width != d->width) return d->estimateTotal(width);
   d->setWidth(width);
   d->layoutThrough(d->visibleBottom());
   return d->total;
@@ -1188,6 +1226,7 @@ void MarkdownView::paintEvent(QPaintEvent* event) {
 void MarkdownView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int before = d->total;
+  d->sized = true;
   d->setWidth(width());
   d->layoutThrough(d->visibleBottom());
   d->queueSync();
@@ -1296,7 +1335,7 @@ void MarkdownView::keyPressEvent(QKeyEvent* event) {
 
 void MarkdownView::wheelEvent(QWheelEvent* event) {
   const QPoint p = event->position().toPoint();
-  const int dx = event->angleDelta().x();
+  const int dx = sidewaysWheel(event);
   if (dx != 0 && !d->laid.empty() && d->width > 0) {
     const int i = d->blockAt(p.y());
     auto& l = d->laid[size_t(i)];

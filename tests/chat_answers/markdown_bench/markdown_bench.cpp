@@ -1,36 +1,57 @@
 // Speed of the chat's markdown view, each against its goal (reported) and a reference measured
 // in the same run (asserted as a ratio):
 // - a 10,000-character answer (headings, lists, code, tables) rendered, laid out and its first
-//   screen painted in a new view (goal 20 ms);
+//   screen painted in a new view (goal 10 ms);
 // - a 200,000-character answer streamed in 500 pieces, each piece rendered and painted (goal
 //   16 ms a frame; the slowest frame is reported too);
 // - a plain reply typed a character at a time: the last 1,000 characters of 200,000 cost at
-//   most twice the first 1,000;
+//   most twice the first 1,000; one paragraph of 200,000 characters typed the same way, in
+//   Latin words and in CJK without a space, the last 1,000 within 1.5 times the first;
 // - a 200 KB and a 3.5 MB table: the first frame (goal 300 ms), the longest turn of the event
 //   loop while the rest is parsed (goal: a click answered within 100 ms) and the memory;
+// - huge blocks shown whole in a new view, as the history shows them after a restart, and
+//   streamed in 200 pieces: a 3.5 MB code fence, a 3.5 MB paragraph, 100,000 autolinks,
+//   150,000 list items, a table of 50,000 columns; the CPU of the whole (goal 2 s) and the
+//   longest turn or frame (goal 100 ms);
+// - Ctrl+A then Ctrl+C on a 7.5 MB code fence until the clipboard holds it (goal 2 s);
 // - a corpus of every construct and the inputs parsers choke on, at one and four times their
 //   size: four times the size costs about four times the time (goal: within a second).
+// The large ones stop an iteration after 60 s on the wall clock and fail it, so a slow view
+// fails its figures instead of stalling the run.
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtGui/QClipboard>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/core/markdown/markdown_html.h"
 #include "app/core/units.h"
 #include "app/widgets/text/markdown_view.h"
 #include "tests/bench/budget.h"
 #include "tests/chat_answers/markdown_corpus.h"
+#include "tests/support/cpu_time.h"
 
 namespace {
 
 constexpr int kPieces = 500;
+
+// The huge blocks' bound over ParseToHtml: 2 s is about 5,600 of its 0.36 ms in a release
+// build; the margin takes a loaded machine and the test build's -O1, while a cost that grows
+// as the square of a 3.5 MB text is hundreds of thousands.
+constexpr double kHugeRatio = 20000;
 
 QString answerOf(qsizetype size) {
   QString t;
@@ -117,6 +138,32 @@ double residentMb() {
   return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
 }
 
+// The large benchmarks' own bound: past it an iteration stops and fails, and the later
+// repetitions of that benchmark fail at once, so a slow view costs the run a minute, not hours.
+constexpr qint64 kLimitMs = 60000;
+
+std::set<std::string>& pastLimit() {
+  static std::set<std::string> names;
+  return names;
+}
+
+// True, with the benchmark failed, when `clock` ran past the limit while the view `what`, or
+// when an earlier run of `name` did.
+bool overLimit(benchmark::State& state, const std::string& name, const QElapsedTimer& clock,
+               const std::string& what, const std::string& sofar = {}) {
+  const std::string limit = std::to_string(kLimitMs / 1000) + " s";
+  if (pastLimit().count(name) > 0) {
+    state.SkipWithError((name + " ran past its " + limit + " in an earlier run").c_str());
+    return true;
+  }
+  if (clock.elapsed() <= kLimitMs) return false;
+  pastLimit().insert(name);
+  state.SkipWithError((name + " " + what + " within " + limit + (sofar.empty() ? "" : " (" + sofar + ")")).c_str());
+  return true;
+}
+
+double cpuSince(double cpuMs) { return (testsupport::processCpuMs() - cpuMs) / 1e3; }
+
 void RenderWholeAnswer(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -182,6 +229,106 @@ void TypeLast1000(benchmark::State& state) { typeAfter(state, longAnswer().size(
 BENCHMARK(TypeFirst1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
 BENCHMARK(TypeLast1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
 
+// One paragraph of 200,000 characters typed a character at a time, in Latin words and in CJK
+// with no space at all (a line breaker that looks for spaces finds none).
+constexpr qsizetype kParagraph = 200000;
+
+QString latinParagraphOf(qsizetype size) {
+  static const char* const kWords[] = {"the", "answer", "grows", "one", "character", "at", "a", "time",
+                                       "while", "reader", "waits", "for", "next", "word", "layout",
+                                       "keeps", "up", "with", "typing", "paragraph", "never", "ends",
+                                       "until", "stream", "stops"};
+  QString t;
+  t.reserve(size + 16);
+  for (size_t i = 0; t.size() < size; ++i) {
+    t += QLatin1String(kWords[i * 7 % std::size(kWords)]);
+    t += i % 13 == 12 ? QStringLiteral(". ") : QStringLiteral(" ");
+  }
+  return t.left(size);
+}
+
+QString cjkParagraphOf(qsizetype size) {
+  static const QString han = QStringLiteral(
+      "的一是不了人我在有他这中大来上个国到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可她里后"
+      "小么心多天而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三已老从动两长"
+      "知民样现分将外但身些与高意进把法此实回二理美点月明其种声全工己话儿者向情部正名定女问力机给等几很业最"
+      "间新什打便位因重被走电四第门相次东政海口使教西再平真听世气信北少关并内加化由却代军产入先山五太水万市"
+      "眼体别处总才场师书比住员九笑性通目华报立马命张活难神数件安表原车白应路期叫死常提感金何更反合放做系计"
+      "或司利受光王果亲界及今京务制解各任至清物台象记边共风战干接它许八特觉望直服毛林题建南度统色字请交爱让"
+      "认算论百吃义科怎元社术结六功指思非流每青管夫连远资队跟带花快条院变联言权往展该领传近留红治决周保达办"
+      "运武半候七必城父强步完革深区即求品士转量空甚众技轻程告江语英基派满式李息写呢识极令黄德收脸钱党倒未持");
+  QString t;
+  t.reserve(size + 2);
+  for (qsizetype i = 0; t.size() < size; ++i) {
+    t += han[i % han.size()];
+    if (i % 97 == 96)
+      t += QChar(u'。');
+    else if (i % 19 == 18)
+      t += QChar(u'，');
+  }
+  return t.left(size);
+}
+
+const QString& latinParagraph() {
+  static const QString text = latinParagraphOf(kParagraph);
+  return text;
+}
+
+const QString& cjkParagraph() {
+  static const QString text = cjkParagraphOf(kParagraph);
+  return text;
+}
+
+// 1,000 characters typed after the first `before`, as the chat's typed reply grows: the whole
+// text so far each time, then a frame with its end in view.
+void typeParagraph(benchmark::State& state, const std::string& name, const QString& text, qsizetype before) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    QElapsedTimer clock;
+    clock.start();
+    if (overLimit(state, name, clock, {})) break;
+    Shown s = newShown();
+    QScrollBar* bar = s.area->verticalScrollBar();
+    s.view->setMarkdown(text.left(before));
+    s.view->finishLayout();
+    frame(s);
+    bar->setValue(bar->maximum());
+    if (overLimit(state, name, clock, "was not laid out")) break;
+    clock.restart();
+    state.ResumeTiming();
+    bool late = false;
+    for (qsizetype n = before + 1; n <= before + 1000 && !late; ++n) {
+      s.view->setMarkdown(text.left(n));
+      QCoreApplication::sendPostedEvents();  // the new height, so that the end can be followed
+      bar->setValue(bar->maximum());
+      frame(s);
+      late = overLimit(state, name, clock, "did not take 1,000 characters",
+                       std::to_string(n - before - 1) + " taken");
+    }
+    if (late) break;
+    state.PauseTiming();
+    s.area.reset();
+    settle();
+    state.ResumeTiming();
+  }
+}
+void TypeParagraphFirst1000(benchmark::State& state) {
+  typeParagraph(state, "TypeParagraphFirst1000", latinParagraph(), 0);
+}
+void TypeParagraphLast1000(benchmark::State& state) {
+  typeParagraph(state, "TypeParagraphLast1000", latinParagraph(), kParagraph - 1000);
+}
+void TypeCjkParagraphFirst1000(benchmark::State& state) {
+  typeParagraph(state, "TypeCjkParagraphFirst1000", cjkParagraph(), 0);
+}
+void TypeCjkParagraphLast1000(benchmark::State& state) {
+  typeParagraph(state, "TypeCjkParagraphLast1000", cjkParagraph(), kParagraph - 1000);
+}
+BENCHMARK(TypeParagraphFirst1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
+BENCHMARK(TypeParagraphLast1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
+BENCHMARK(TypeCjkParagraphFirst1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
+BENCHMARK(TypeCjkParagraphLast1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
+
 // A table text: its first frame, then every turn of the event loop until it is all parsed
 // and laid out (the slowest is how long a click can wait), and the memory at the end.
 void showTable(benchmark::State& state, qsizetype bytes) {
@@ -217,6 +364,236 @@ BENCHMARK(Table3_5MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The 3.5 MB table streamed in 500 pieces: each frame.
 void StreamTable3_5MB(benchmark::State& state) { streamInPieces(state, tableOf(3584 * 1024)); }
 BENCHMARK(StreamTable3_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Huge single blocks, each shown whole: the CPU of all of it (goal 2 s) and the longest turn
+// of the event loop or frame, how long a click waits (goal 100 ms).
+constexpr qsizetype kHugeBytes = 3584 * 1024;
+constexpr int kHugePieces = 200;
+
+QString codeFenceOf(qsizetype size) {
+  QString t = QStringLiteral("```python\n");
+  t.reserve(size + 128);
+  for (int i = 0; t.size() < size; ++i)
+    t += QStringLiteral("def step_%1(values):\n    total = 0\n    for value in values:\n"
+                        "        total += value * %1  # running total\n    return total\n\n")
+             .arg(i);
+  t += QStringLiteral("```\n");
+  return t;
+}
+
+// One paragraph (no blank line) of lines of about 1,000 characters, Chinese and Latin words
+// mixed; `bytes` of UTF-8, as it is stored.
+QString mixedParagraphOf(qsizetype bytes) {
+  const QString words[] = {QStringLiteral("这一段文字"),       QStringLiteral(" markdown "),
+                           QStringLiteral("说明了渲染的过程，"), QStringLiteral(" layout "),
+                           QStringLiteral("以及"),             QStringLiteral(" streaming "),
+                           QStringLiteral("中文和英文混排的长行。"), QStringLiteral(" paragraph "),
+                           QStringLiteral("没有空行"),         QStringLiteral(" text ")};
+  qsizetype sizes[std::size(words)];
+  for (size_t i = 0; i < std::size(words); ++i) sizes[i] = words[i].toUtf8().size();
+  QString t;
+  qsizetype utf8 = 0, line = 0;
+  for (size_t i = 0; utf8 < bytes; ++i) {
+    const size_t w = i * 3 % std::size(words);
+    t += words[w];
+    utf8 += sizes[w];
+    line += words[w].size();
+    if (line >= 1000) {
+      t += QLatin1Char('\n');
+      ++utf8;
+      line = 0;
+    }
+  }
+  return t;
+}
+
+QString autolinksOf(int count) {
+  QString t;
+  for (int i = 0; i < count; ++i) t += QStringLiteral("https://example.com/%1 ").arg(i);
+  return t;
+}
+
+QString listItemsOf(int count) {
+  QString t;
+  for (int i = 0; i < count; ++i) t += QStringLiteral("- item %1\n").arg(i);
+  return t;
+}
+
+// The header, the delimiter row and three rows of one-character cells.
+QString wideTableOf(int columns) {
+  QString t;
+  for (int r = 0; r < 5; ++r) {
+    t += QLatin1Char('|');
+    for (int c = 0; c < columns; ++c) {
+      t += r == 0 ? QLatin1Char('h') : r == 1 ? QLatin1Char('-') : QLatin1Char(char('0' + (c + r) % 10));
+      t += QLatin1Char('|');
+    }
+    t += QLatin1Char('\n');
+  }
+  return t;
+}
+
+struct HugeBlock {
+  const char* name;
+  QString (*make)();
+};
+
+const HugeBlock kHugeBlocks[] = {
+    {"CodeFence3_5MB", [] { return codeFenceOf(kHugeBytes); }},
+    {"Paragraph3_5MB", [] { return mixedParagraphOf(kHugeBytes); }},
+    {"Autolinks100k", [] { return autolinksOf(100000); }},
+    {"ListItems150k", [] { return listItemsOf(150000); }},
+    {"TableColumns50k", [] { return wideTableOf(50000); }},  // about 500 KB
+};
+
+const QString& hugeText(const HugeBlock& b) {
+  static std::map<const HugeBlock*, QString> made;
+  auto it = made.find(&b);
+  if (it == made.end()) it = made.emplace(&b, b.make()).first;
+  return it->second;
+}
+
+// The event loop until the view has parsed and laid out everything, each turn's time into
+// `slowestMs`; false, with the benchmark failed, past the limit.
+bool runUntilSettled(benchmark::State& state, const std::string& name, Shown& s, const QElapsedTimer& clock,
+                     double cpuMs, double& slowestMs) {
+  for (int turns = 0;; ++turns) {
+    if (s.view->settled()) return true;
+    char sofar[160];
+    std::snprintf(sofar, sizeof sofar, "%d turns, %.1f s CPU, slowest %.0f ms so far", turns, cpuSince(cpuMs),
+                  slowestMs);
+    if (overLimit(state, name, clock, "did not settle", sofar)) return false;
+    QElapsedTimer turn;
+    turn.start();
+    QCoreApplication::processEvents();
+    slowestMs = std::max(slowestMs, turn.nsecsElapsed() / 1e6);
+  }
+}
+
+void reportHuge(benchmark::State& state, const std::string& name, double cpuS, double wallS,
+                const std::string& slowest, double slowestMs) {
+  state.counters["cpu_s"] = cpuS;
+  state.counters["wall_s"] = wallS;
+  state.counters[slowest + "_ms"] = slowestMs;
+  std::fprintf(stderr, "%s: %.2f s CPU (goal 2 s), %.2f s on the wall clock, %s %.0f ms (goal 100 ms)\n",
+               name.c_str(), cpuS, wallS, slowest.c_str(), slowestMs);
+}
+
+// A fresh view given the whole text, as the history gives a stored answer after a restart: the
+// text set, a frame, then the event loop until it settles. The first frame counts as a turn,
+// since a click waits for it too.
+void showHuge(benchmark::State& state, const std::string& name, const QString& text) {
+  double cpuS = 0, wallS = 0, firstMs = 0, slowestMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QElapsedTimer clock;
+    clock.start();
+    if (overLimit(state, name, clock, {})) break;
+    Shown s = newShown();
+    state.ResumeTiming();
+    const double cpuMs = testsupport::processCpuMs();
+    clock.restart();
+    s.view->setMarkdown(text);
+    frame(s);
+    const double first = clock.nsecsElapsed() / 1e6;
+    firstMs = std::max(firstMs, first);
+    slowestMs = std::max(slowestMs, first);
+    if (!runUntilSettled(state, name, s, clock, cpuMs, slowestMs)) break;
+    cpuS = std::max(cpuS, cpuSince(cpuMs));
+    wallS = std::max(wallS, clock.nsecsElapsed() / 1e9);
+    state.PauseTiming();
+    s.area.reset();
+    settle();
+    state.ResumeTiming();
+  }
+  if (state.error_occurred()) return;
+  state.counters["first_frame_ms"] = firstMs;
+  reportHuge(state, name, cpuS, wallS, "slowest_turn", slowestMs);
+}
+
+// The same text streamed in 200 growing pieces, a frame after each, then the event loop until
+// it settles; the slowest frame or turn.
+void streamHuge(benchmark::State& state, const std::string& name, const QString& text) {
+  double cpuS = 0, wallS = 0, slowestMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QElapsedTimer clock;
+    clock.start();
+    if (overLimit(state, name, clock, {})) break;
+    Shown s = newShown();
+    state.ResumeTiming();
+    const double cpuMs = testsupport::processCpuMs();
+    clock.restart();
+    bool late = false;
+    for (int k = 1; k <= kHugePieces && !late; ++k) {
+      QElapsedTimer t;
+      t.start();
+      s.view->setMarkdown(text.left(text.size() * k / kHugePieces));
+      frame(s);
+      slowestMs = std::max(slowestMs, t.nsecsElapsed() / 1e6);
+      char sofar[160];
+      std::snprintf(sofar, sizeof sofar, "%d pieces, %.1f s CPU, slowest %.0f ms so far", k, cpuSince(cpuMs),
+                    slowestMs);
+      late = overLimit(state, name, clock, "was not streamed", sofar);
+    }
+    if (late || !runUntilSettled(state, name, s, clock, cpuMs, slowestMs)) break;
+    cpuS = std::max(cpuS, cpuSince(cpuMs));
+    wallS = std::max(wallS, clock.nsecsElapsed() / 1e9);
+    state.PauseTiming();
+    s.area.reset();
+    settle();
+    state.ResumeTiming();
+  }
+  if (state.error_occurred()) return;
+  reportHuge(state, name, cpuS, wallS, "slowest_frame", slowestMs);
+}
+
+// Ctrl+A then Ctrl+C on a 7.5 MB code fence just shown (one frame, the rest not yet laid out),
+// until the clipboard holds the code.
+void SelectAllCopyCode7_5MB(benchmark::State& state) {
+  static const std::string name = "SelectAllCopyCode7_5MB";
+  static const QString text = codeFenceOf(7680 * 1024);
+  double cpuS = 0, wallS = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QElapsedTimer clock;
+    clock.start();
+    if (overLimit(state, name, clock, {})) break;
+    Shown s = newShown();
+    QGuiApplication::clipboard()->clear();  // an earlier run's copy must not pass for this one's
+    s.view->setMarkdown(text);
+    frame(s);
+    if (overLimit(state, name, clock, "was not shown")) break;
+    state.ResumeTiming();
+    const double cpuMs = testsupport::processCpuMs();
+    clock.restart();
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_C}) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+      QCoreApplication::sendEvent(s.view, &press);
+      QCoreApplication::sendEvent(s.view, &release);
+    }
+    const QString copied = QGuiApplication::clipboard()->text();
+    if (overLimit(state, name, clock, "did not copy")) break;
+    cpuS = std::max(cpuS, cpuSince(cpuMs));
+    wallS = std::max(wallS, clock.nsecsElapsed() / 1e9);
+    state.PauseTiming();
+    if (copied.size() <= 7000000 || !copied.contains(QStringLiteral("def step_0(values):")) ||
+        !copied.contains(QStringLiteral("        total += value * 50000  # running total"))) {
+      state.SkipWithError(
+          (name + ": the clipboard holds " + std::to_string(copied.size()) + " characters, not the code").c_str());
+      break;
+    }
+    s.area.reset();
+    settle();
+    state.ResumeTiming();
+  }
+  if (state.error_occurred()) return;
+  state.counters["cpu_s"] = cpuS;
+  state.counters["wall_s"] = wallS;
+  std::fprintf(stderr, "%s: %.2f s CPU, %.2f s on the wall clock (goal 2 s)\n", name.c_str(), cpuS, wallS);
+}
+BENCHMARK(SelectAllCopyCode7_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Parsed and laid out whole (every block measured), at one or four times the size.
 void renderPathology(benchmark::State& state, const Pathology& p, int scale) {
@@ -254,14 +631,29 @@ int main(int argc, char** argv) {
   }
   settle();
   std::vector<SpeedGoal> goals = {
-      {"RenderWholeAnswer", 20e6, "ParseToHtml", 200},
+      {"RenderWholeAnswer", 10e6, "ParseToHtml", 200},
       {"StreamInPieces", 16e6, "ParseToHtml", 40000, double(kPieces)},
       // A character must cost less than the 40 ms between two typed ones.
       {"TypeLast1000", 1000 * 40e6, "TypeFirst1000", 2},
       {"Table200KB", 300e6, "ParseToHtml", 2000},
       {"Table3_5MB", 300e6, "ParseToHtml", 4000},
       {"StreamTable3_5MB", 16e6, "ParseToHtml", 40000, double(kPieces)},
+      // The end of a long paragraph costs about what its start does, whatever the script.
+      {"TypeParagraphLast1000", 40e6, "TypeParagraphFirst1000", 1.5, 1000},
+      {"TypeCjkParagraphLast1000", 40e6, "TypeCjkParagraphFirst1000", 1.5, 1000},
+      {"SelectAllCopyCode7_5MB", 2e9, "ParseToHtml", kHugeRatio},
   };
+  for (const HugeBlock& b : kHugeBlocks) {
+    const std::string shown = std::string("Huge") + b.name, streamed = std::string("StreamHuge") + b.name;
+    benchmark::RegisterBenchmark(shown.c_str(), [&b, shown](benchmark::State& s) { showHuge(s, shown, hugeText(b)); })
+        ->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark(streamed.c_str(),
+                                 [&b, streamed](benchmark::State& s) { streamHuge(s, streamed, hugeText(b)); })
+        ->Unit(benchmark::kMillisecond)->Iterations(1);
+    goals.push_back({shown, 2e9, "ParseToHtml", kHugeRatio});
+    // 200 renders of a growing text: room for the new piece's block to be parsed again each time.
+    goals.push_back({streamed, 2e9, "ParseToHtml", 2 * kHugeRatio});
+  }
   for (const Pathology& p : kPathologies) {
     const std::string one = std::string("Linear") + p.name + "1x", four = std::string("Linear") + p.name + "4x";
     benchmark::RegisterBenchmark(one.c_str(), [&p](benchmark::State& s) { renderPathology(s, p, 1); })
