@@ -4,6 +4,11 @@
 // and rules, each with its list depth, marker and quote depth. A text that grows from the one
 // before is parsed again only from its last top-level block (a growing table from its last
 // row); a long text is parsed a slice at a time, so that no step holds the UI thread long.
+// A long last block is never parsed again from its start: a paragraph goes on from its last
+// piece (cut between words where no inline markup is open), a code fence from its last line,
+// a list or quote from its last item, and any other block past kMaxReparsed ends where it
+// stands. What cannot be shown usefully is cut with "…": a table's columns past
+// kMaxTableColumns, a cell past kMaxCellChars, a code line past kMaxCodeLineChars.
 //
 //   MarkdownDocument doc;
 //   doc.setText(answer);
@@ -16,6 +21,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+struct cmark_node;
 
 namespace mdstyle {
 inline constexpr quint8 kBold = 1;
@@ -69,13 +76,20 @@ struct MdBlock {
   QString plainText() const;
 };
 
-// What one parse step changed: blocks from `firstBlock` on are new, and the table at
-// `tableBlock` (when >= 0) has new rows from `firstRow` on.
+inline constexpr int kMaxTableColumns = 64;
+inline constexpr qsizetype kMaxCellChars = 1000;
+inline constexpr qsizetype kMaxCodeLineChars = 10000;
+// A last block parsed so far up to this long is parsed again as a whole when text follows.
+inline constexpr qsizetype kMaxReparsed = 16 * 1024;
+
+// What one parse step changed: blocks from `firstBlock` on are new, and block `grownBlock`
+// (when >= 0) changed from `grownFrom` on: a table's rows from that row, a text's or a
+// code's characters from that position (the block is the same object, grown in place).
 struct MdChange {
   int firstBlock = -1;
-  int tableBlock = -1;
-  int firstRow = 0;
-  bool any() const { return firstBlock >= 0 || tableBlock >= 0; }
+  int grownBlock = -1;
+  qsizetype grownFrom = 0;
+  bool any() const { return firstBlock >= 0 || grownBlock >= 0; }
   void merge(const MdChange& later);
 };
 
@@ -93,15 +107,36 @@ class MarkdownDocument {
   // The answer's one code language ("" when none).
   const QString& language() const { return language_; }
   bool languageChanged() { return std::exchange(languageChanged_, false); }
+  // The characters handed to the parser so far (tests: the work stays linear in the text).
+  qsizetype fedChars() const { return fed_; }
 
  private:
+  // How a long last block goes on, instead of being parsed again from its start.
+  enum class Carry : quint8 { none, paragraph, fence, children, ended };
   struct Top {
     qsizetype start = 0;  // where its first line starts in text_
     int firstBlock = 0;
     bool table = false;
+    int type = 0;         // cmark's node type
+    Carry carry = Carry::none;
+    qsizetype resume = 0;  // where the next parse of it starts
+    // A paragraph or code: the size of its content made before `resume`, and what joins it to
+    // the rest (a paragraph's space, a code's line break).
+    qsizetype frozen = 0;
+    qsizetype frozenSpans = 0, frozenLinks = 0;
+    QString joint;
+    QString fence;         // a code fence's opening marks, indent included
+    int lastChildBlock = -1;      // a list or quote: the first block of its last item
+    qsizetype lastChildStart = -1;  // and where that item's first line starts
   };
   MdChange parseFrom(const Top& from, qsizetype end);
   MdChange appendRows(qsizetype end);
+  MdChange carryOn(qsizetype end);
+  // Adds the tops of `n` and the nodes after it, parsed from `source` at `at` in text_.
+  void addTops(cmark_node* n, const QString& source, qsizetype at);
+  // Chooses how the last top goes on once it is long (after each parse step).
+  void chooseCarry(qsizetype end);
+  qsizetype sliceEnd(qsizetype budget) const;
   void findLanguage(qsizetype from);
   void parseWhole();
   // The line above `at` in the text parsed so far is blank (or `at` starts the text).
@@ -117,4 +152,5 @@ class MarkdownDocument {
   std::vector<std::pair<qsizetype, QString>> fences_;  // the last naming fence of each scan
   bool languageChanged_ = false;
   quint64 nextId_ = 1;
+  qsizetype fed_ = 0;
 };

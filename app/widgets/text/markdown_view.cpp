@@ -54,6 +54,13 @@ constexpr int kMeasuredRows = 200;
 constexpr size_t kKeptRowLayouts = 400;
 constexpr int kDragSlop = 4;
 constexpr qsizetype kLongWord = 400;
+// A text is laid out in pieces of at most this many characters, each ending where a line
+// starts: a growing paragraph lays out again only its last piece, a long one only what shows.
+constexpr qsizetype kPieceWindow = 3000;
+// Code is laid out this many lines at a time, as they show.
+constexpr int kCodeChunkLines = 200;
+// A block longer than this is laid out only where it shows; its other heights are guessed.
+constexpr qsizetype kLaidWhenShown = 64 * 1024;
 constexpr QColor kCodeFill = argb(0xFF282C34);
 constexpr ColorPair kInlineCodeFill{argb(0xFFF5F5F7), argb(0xFF1E1E1E)};
 constexpr ColorPair kQuoteBar{argb(0xFFD0D7DE), argb(0xFF57606A)};
@@ -131,12 +138,23 @@ struct MarkdownView::Impl {
     std::shared_ptr<MdBlock> block;
     int height = 0;
     bool exact = false;        // the height is measured, not guessed
-    std::unique_ptr<QTextLayout> layout;  // text and code
+    // Text: laid out a piece at a time from its start; code: a piece per kCodeChunkLines
+    // lines, its layout made when it shows.
+    struct Piece {
+      qsizetype start = 0, end = 0;  // in the block's text
+      double top = 0, height = 0;    // text: in the block
+      std::unique_ptr<QTextLayout> layout;
+    };
+    std::vector<Piece> pieces;
+    std::vector<qsizetype> lineStarts;  // code: where each line starts
+    qsizetype scannedTo = 0;            // code: lines found up to here
+    int columns0 = 0, lineColumns = 0;  // code: the widest line so far and the last one, in columns
     int natural = 0;           // code: its widest line
     int widest = 0;            // the widest unwrapped line of this block and those before
     int scrollX = 0;           // code and tables
     mutable double advance = -1;  // text: its characters' guessed widths, summed
     mutable int breaks = 0;       // text: its hard line breaks
+    mutable qsizetype advanced = 0;  // text: counted up to here
     QPointer<CodeBlockWrapper> wrapper;
     MarkdownCodePane* pane = nullptr;
     QPointer<QScrollBar> bar;  // a wide table's
@@ -173,6 +191,7 @@ struct MarkdownView::Impl {
   int codeStep = 0;
   int rowHeight = 0;
   Pos anchor, cursor;
+  bool allSelected = false;  // Ctrl+A: the selection runs to the end as the rest is parsed
   QPoint pressPoint;
   QString pressLink;
   bool selecting = false;
@@ -248,23 +267,192 @@ struct MarkdownView::Impl {
     return std::min(widest, kWidest);
   }
 
-  // A text's height at `avail` pixels, guessed from its characters' usual widths (counted once).
+  // A text's height at `avail` pixels, guessed from its characters' usual widths (counted once
+  // and then only for what was added).
   int estimateText(const Laid& l, int avail) const {
     const MdBlock& b = *l.block;
     const QFontMetricsF fm(fontOf(b));
-    if (l.advance < 0) {
+    if (l.advance < 0) l.advance = 0, l.breaks = 0, l.advanced = 0;
+    if (l.advanced < b.content.text.size()) {
       const double narrow = fm.averageCharWidth(), wide = fm.height() * 0.9;
-      double x = 0;
-      int breaks = 0;
-      for (const QChar c : b.content.text) {
-        if (c == kLineBreak) ++breaks;
-        else x += c.unicode() >= 0x1100 ? wide : narrow;
+      for (const QChar c : QStringView(b.content.text).mid(l.advanced)) {
+        if (c == kLineBreak) ++l.breaks;
+        else l.advance += c.unicode() >= 0x1100 ? wide : narrow;
       }
-      l.advance = x;
-      l.breaks = breaks;
+      l.advanced = b.content.text.size();
     }
     const int lines = l.breaks + 1 + int(l.advance / std::max(1, avail));
     return int(std::ceil(lines * fm.height() * lineFactor(b)));
+  }
+
+  // ---- text pieces
+
+  static qsizetype laidTo(const Laid& l) { return l.pieces.empty() ? 0 : l.pieces.back().end; }
+  static double piecesHeight(const Laid& l) { return l.pieces.empty() ? 0 : l.pieces.back().top + l.pieces.back().height; }
+
+  std::unique_ptr<QTextLayout> textLayout(const MdBlock& b, qsizetype start, qsizetype length, double* height) const {
+    const QString piece = b.content.text.mid(start, length);
+    auto layout = std::make_unique<QTextLayout>(piece, fontOf(b));
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    // Breaking a very long word at word boundaries costs the rest of the word on every line.
+    option.setWrapMode(longestWord(piece) > kLongWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setFormats(formats(b.content, int(start), int(length)));
+    layout->setCacheEnabled(true);
+    const double factor = lineFactor(b);
+    const int avail = room(b);
+    double y = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+      line.setLineWidth(avail);
+      line.setPosition(QPointF(0, y));
+      y += line.height() * factor;
+    }
+    layout->endLayout();
+    *height = y;
+    return layout;
+  }
+
+  // The guessed height of what is not laid out yet: at the laid part's height per character.
+  int restHeight(const Laid& l) const {
+    const qsizetype done = laidTo(l), size = l.block->content.text.size();
+    if (done >= size) return 0;
+    if (done == 0) return estimateText(l, room(*l.block));
+    return int(std::ceil(piecesHeight(l) * double(size - done) / double(done)));
+  }
+
+  // Lays out pieces of a text until they reach `y` (in the block) or its end.
+  void layoutTextTo(Laid& l, double y) {
+    const MdBlock& b = *l.block;
+    const qsizetype size = b.content.text.size();
+    while (laidTo(l) < size && (l.pieces.empty() || piecesHeight(l) <= y)) {
+      const qsizetype start = laidTo(l);
+      qsizetype length = size - start;
+      double height = 0;
+      std::unique_ptr<QTextLayout> layout;
+      if (length > kPieceWindow) {
+        length = kPieceWindow;
+        if (b.content.text[start + length - 1].isHighSurrogate()) ++length;
+        layout = textLayout(b, start, length, &height);
+        // Its last line may go on past the window: the piece ends where that line starts.
+        if (layout->lineCount() > 1) {
+          length = layout->lineAt(layout->lineCount() - 1).textStart();
+          layout = textLayout(b, start, length, &height);
+        }
+      } else {
+        layout = textLayout(b, start, length, &height);
+      }
+      Laid::Piece piece;
+      piece.start = start;
+      piece.end = start + length;
+      piece.top = piecesHeight(l);
+      piece.height = height;
+      piece.layout = std::move(layout);
+      l.pieces.push_back(std::move(piece));
+    }
+    l.exact = laidTo(l) >= size;
+    l.height = int(std::ceil(piecesHeight(l))) + restHeight(l);
+  }
+
+  void layoutText(Laid& l) { layoutTextTo(l, std::numeric_limits<double>::max()); }
+
+  // A laid piece's layout, made again when it was let go.
+  QTextLayout& pieceLayout(Laid& l, size_t k) {
+    Laid::Piece& piece = l.pieces[k];
+    if (!piece.layout) {
+      double height = 0;
+      piece.layout = textLayout(*l.block, piece.start, piece.end - piece.start, &height);
+    }
+    return *piece.layout;
+  }
+
+  // The piece of a text holding position `at` (laid out through it first).
+  size_t pieceAt(Laid& l, qsizetype at) {
+    while (!l.exact && laidTo(l) <= at) layoutTextTo(l, piecesHeight(l) + 1);
+    const auto it = std::upper_bound(l.pieces.begin(), l.pieces.end(), at, [](qsizetype a, const Laid::Piece& p) { return a < p.start; });
+    return it == l.pieces.begin() ? 0 : size_t(it - l.pieces.begin()) - 1;
+  }
+
+  // The piece of a text at `y` in the block.
+  size_t pieceAtY(Laid& l, double y) {
+    if (!l.exact && piecesHeight(l) <= y) layoutTextTo(l, y);
+    const auto it = std::upper_bound(l.pieces.begin(), l.pieces.end(), y, [](double a, const Laid::Piece& p) { return a < p.top; });
+    return it == l.pieces.begin() ? 0 : size_t(it - l.pieces.begin()) - 1;
+  }
+
+  // ---- code chunks
+
+  // Finds the code's lines and its widest one in columns, from where the last search stopped.
+  void indexCode(Laid& l) const {
+    const QString& t = l.block->content.text;
+    if (l.lineStarts.empty()) l.lineStarts = {0}, l.scannedTo = 0, l.columns0 = 0, l.lineColumns = 0;
+    for (qsizetype i = l.scannedTo; i < t.size(); ++i) {
+      const QChar c = t[i];
+      if (c == QLatin1Char('\n')) {
+        l.lineStarts.push_back(i + 1);
+        l.columns0 = std::max(l.columns0, l.lineColumns);
+        l.lineColumns = 0;
+      } else {
+        l.lineColumns += c == QLatin1Char('\t') ? 4 : c.unicode() >= 0x1100 ? 2 : 1;
+      }
+    }
+    l.scannedTo = t.size();
+    const int columns = std::max(l.columns0, l.lineColumns);
+    l.natural = std::max(l.natural, int(std::ceil(columns * QFontMetricsF(code).horizontalAdvance(QLatin1Char('x')))));
+  }
+
+  int chunkCount(const Laid& l) const { return int((l.lineStarts.size() + kCodeChunkLines - 1) / kCodeChunkLines); }
+
+  // The layout of code lines [k * kCodeChunkLines, ...), made when first asked for.
+  QTextLayout& codeChunk(Laid& l, int k) {
+    indexCode(l);
+    if (l.pieces.size() < size_t(chunkCount(l))) l.pieces.resize(size_t(chunkCount(l)));
+    Laid::Piece& piece = l.pieces[size_t(k)];
+    if (piece.layout) return *piece.layout;
+    const QString& t = l.block->content.text;
+    const size_t first = size_t(k) * kCodeChunkLines, next = first + kCodeChunkLines;
+    piece.start = l.lineStarts[first];
+    piece.end = next < l.lineStarts.size() ? l.lineStarts[next] - 1 : t.size();
+    const QString part = t.mid(piece.start, piece.end - piece.start);
+    QString shown = part;
+    shown.replace(QLatin1Char('\n'), kLineBreak);
+    auto layout = std::make_unique<QTextLayout>(shown, code);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(QFontMetricsF(code).horizontalAdvance(QLatin1Char(' ')) * 4);
+    layout->setTextOption(option);
+    QList<QTextLayout::FormatRange> ranges;
+    for (const CodeSpan& s : codeSpans(part, shownLanguage())) {
+      QTextCharFormat f;
+      f.setForeground(s.color);
+      ranges.append({int(s.start), int(s.length), f});
+    }
+    layout->setFormats(ranges);
+    layout->setCacheEnabled(true);
+    int i = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine(), ++i) {
+      line.setPosition(QPointF(0, i * codeStep));
+    }
+    layout->endLayout();
+    // A line is laid out when the next one is made: its width is known only now.
+    double widest = 0;
+    for (int n = 0; n < layout->lineCount(); ++n) widest = std::max(widest, layout->lineAt(n).naturalTextWidth());
+    if (int(std::ceil(widest)) > l.natural) {
+      l.natural = int(std::ceil(widest));
+      if (l.pane) QTimer::singleShot(0, l.pane, [pane = QPointer<MarkdownCodePane>(l.pane)] {
+          if (pane) pane->syncBar();
+        });
+    }
+    piece.layout = std::move(layout);
+    return *piece.layout;
+  }
+
+  // The code line holding position `at`.
+  int codeLineAt(Laid& l, qsizetype at) {
+    indexCode(l);
+    const auto it = std::upper_bound(l.lineStarts.begin(), l.lineStarts.end(), at);
+    return std::max(0, int(it - l.lineStarts.begin()) - 1);
   }
 
   // The whole height at another width than the view's, for size hints: text blocks guessed.
@@ -281,9 +469,9 @@ struct MarkdownView::Impl {
     return hint.height;
   }
 
-  int codeLines(const MdBlock& b) const { return int(b.content.text.count(QLatin1Char('\n'))) + 1; }
-  int codeHeight(const MdBlock& b) const {
-    return CodeBlockWrapper::kHeaderHeight + 2 * codePad() + codeLines(b) * codeStep + barExtent();
+  int codeHeight(const Laid& l) const {
+    indexCode(const_cast<Laid&>(l));
+    return CodeBlockWrapper::kHeaderHeight + 2 * codePad() + int(l.lineStarts.size()) * codeStep + barExtent();
   }
   int tableHeight(const MdBlock& b) const { return int(b.table->rows.size()) * rowHeight + 1 + barExtent(); }
   int tableWidth(const Laid& l) const {
@@ -299,7 +487,7 @@ struct MarkdownView::Impl {
       case MdKind::text:
         if (!l.exact) l.height = width > 0 ? estimateText(l, room(b)) : 0;
         break;
-      case MdKind::code: l.height = codeHeight(b); break;
+      case MdKind::code: l.height = codeHeight(l); break;
       case MdKind::table: l.height = tableHeight(b); break;
       case MdKind::rule: l.height = 1; break;
     }
@@ -314,65 +502,10 @@ struct MarkdownView::Impl {
     return longest;
   }
 
-  void layoutText(Laid& l) {
-    const MdBlock& b = *l.block;
-    auto layout = std::make_unique<QTextLayout>(b.content.text, fontOf(b));
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    // Breaking a very long word at word boundaries costs the rest of the word on every line.
-    option.setWrapMode(longestWord(b.content.text) > kLongWord ? QTextOption::WrapAnywhere
-                                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->setFormats(formats(b.content));
-    layout->setCacheEnabled(true);
-    const double factor = lineFactor(b);
-    const int avail = room(b);
-    double y = 0;
-    layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-      line.setLineWidth(avail);
-      line.setPosition(QPointF(0, y));
-      y += line.height() * factor;
-    }
-    layout->endLayout();
-    l.height = int(std::ceil(y));
-    l.exact = true;
-    l.layout = std::move(layout);
-  }
-
-  void layoutCode(Laid& l) {
-    const MdBlock& b = *l.block;
-    QString text = b.content.text;
-    text.replace(QLatin1Char('\n'), kLineBreak);
-    auto layout = std::make_unique<QTextLayout>(text, code);
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(QFontMetricsF(code).horizontalAdvance(QLatin1Char(' ')) * 4);
-    layout->setTextOption(option);
-    QList<QTextLayout::FormatRange> ranges;
-    for (const CodeSpan& s : codeSpans(b.content.text, shownLanguage())) {
-      QTextCharFormat f;
-      f.setForeground(s.color);
-      ranges.append({int(s.start), int(s.length), f});
-    }
-    layout->setFormats(ranges);
-    layout->setCacheEnabled(true);
-    double widest = 0;
-    int i = 0;
-    layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine(), ++i) {
-      line.setPosition(QPointF(0, i * codeStep));
-    }
-    layout->endLayout();
-    // A line is laid out when the next one is made: its width is known only now.
-    for (int n = 0; n < layout->lineCount(); ++n) widest = std::max(widest, layout->lineAt(n).naturalTextWidth());
-    l.natural = int(std::ceil(widest));
-    l.layout = std::move(layout);
-  }
-
   void makeCodeWidgets(int i) {
     Laid& l = laid[size_t(i)];
     if (l.wrapper) return;
-    if (!l.layout) layoutCode(l);
+    indexCode(l);
     l.pane = new MarkdownCodePane(this, i, nullptr);
     l.wrapper = new CodeBlockWrapper(l.pane, l.block->content.text, doc.language(), view);
     l.wrapper->setTextColor(solarized::kPlain);
@@ -434,12 +567,14 @@ struct MarkdownView::Impl {
   }
 
   // Makes block `i` ready to show: its text laid out, its code's widgets made, its table measured.
-  void prepare(int i, bool keepLayout = true) {
+  void prepare(int i, bool keepLayout = true, double throughY = std::numeric_limits<double>::max()) {
     Laid& l = laid[size_t(i)];
     switch (l.block->kind) {
       case MdKind::text:
-        if (!l.exact) layoutText(l);
-        if (!keepLayout) l.layout.reset();
+        if (!l.exact) layoutTextTo(l, throughY);
+        if (!keepLayout) {
+          for (Laid::Piece& piece : l.pieces) piece.layout.reset();
+        }
         break;
       case MdKind::code: l.exact = true; break;
       case MdKind::table:
@@ -482,7 +617,9 @@ struct MarkdownView::Impl {
     return std::min(lo, int(laid.size()) - 1);
   }
 
-  bool needsWork(const Laid& l) const { return !l.exact; }
+  // A long text is laid out where it shows only (layoutThrough with a bottom in view).
+  bool shownOnly(const Laid& l) const { return l.block->kind == MdKind::text && l.block->content.text.size() > kLaidWhenShown; }
+  bool needsWork(const Laid& l) const { return !l.exact && !shownOnly(l); }
 
   // Code widgets only near what shows: a long answer would otherwise carry thousands.
   std::vector<int> withWidgets;
@@ -532,6 +669,11 @@ struct MarkdownView::Impl {
       if (tops[size_t(i)] > y) break;
       Laid& l = laid[size_t(i)];
       if (!needsWork(l)) {
+        if (!l.exact && y < std::numeric_limits<int>::max() && piecesHeight(l) <= y - tops[size_t(i)]) {
+          const int old = l.height;
+          layoutTextTo(l, y - tops[size_t(i)]);
+          if (l.height != old) moved = true;
+        }
         if (i == pending) ++pending;
         continue;
       }
@@ -567,7 +709,7 @@ struct MarkdownView::Impl {
     width = w;
     for (Laid& l : laid) {
       l.exact = false;
-      l.layout.reset();
+      if (l.block->kind == MdKind::text) l.pieces.clear();
       l.rows.clear();
       measure(l);
       if (l.block->kind == MdKind::code || l.block->kind == MdKind::table) l.exact = l.block->kind == MdKind::table ? l.measured > 0 : true;
@@ -592,13 +734,18 @@ struct MarkdownView::Impl {
     if (!change.any()) return;
     ++generation;
     int from = int(laid.size());
-    if (change.tableBlock >= 0 && size_t(change.tableBlock) < laid.size()) {
-      Laid& l = laid[size_t(change.tableBlock)];
-      for (auto it = l.rows.begin(); it != l.rows.end();) it = it->first >= change.firstRow ? l.rows.erase(it) : std::next(it);
-      l.measured = std::min(l.measured, size_t(change.firstRow));
-      measureTable(l);
+    if (change.grownBlock >= 0 && size_t(change.grownBlock) < laid.size()) {
+      Laid& l = laid[size_t(change.grownBlock)];
+      if (l.block->kind == MdKind::table) {
+        const int firstRow = int(change.grownFrom);
+        for (auto it = l.rows.begin(); it != l.rows.end();) it = it->first >= firstRow ? l.rows.erase(it) : std::next(it);
+        l.measured = std::min(l.measured, size_t(firstRow));
+        measureTable(l);
+      } else {
+        grew(change.grownBlock, change.grownFrom);
+      }
       measure(l);
-      from = change.tableBlock;
+      from = change.grownBlock;
       pending = std::min(pending, from);
     }
     if (change.firstBlock >= 0) {
@@ -619,13 +766,34 @@ struct MarkdownView::Impl {
     else view->update();
   }
 
+  // Block `i`'s text or code changed from `at` on (the same block, grown).
+  void grew(int i, qsizetype at) {
+    Laid& l = laid[size_t(i)];
+    if (l.block->kind == MdKind::text) {
+      // Pieces that end well before the change keep their lines.
+      const qsizetype keep = at - 64;
+      while (!l.pieces.empty() && l.pieces.back().end > keep) l.pieces.pop_back();
+      l.exact = false;
+    } else if (l.block->kind == MdKind::code) {
+      while (l.lineStarts.size() > 1 && l.lineStarts.back() > at) l.lineStarts.pop_back();
+      l.scannedTo = std::min(l.scannedTo, l.lineStarts.back());
+      l.lineColumns = 0;
+      const size_t chunks = (l.lineStarts.size() - 1) / kCodeChunkLines;
+      if (l.pieces.size() > chunks) l.pieces.resize(chunks);
+      // Its copy button copies the code as it is now.
+      if (l.wrapper) delete l.wrapper.data();
+      l.pane = nullptr;
+    }
+    l.widest = std::max(i == 0 ? 0 : laid[size_t(i) - 1].widest, preferredWidth(*l.block));
+  }
+
   void languageChanged() {
     for (size_t i = 0; i < laid.size(); ++i) {
       Laid& l = laid[i];
       if (l.block->kind != MdKind::code) continue;
       if (l.wrapper) delete l.wrapper.data();
       l.pane = nullptr;
-      l.layout.reset();
+      l.pieces.clear();
       pending = std::min(pending, int(i));
     }
     view->update();
@@ -663,8 +831,14 @@ struct MarkdownView::Impl {
     if (!doc.complete() || !allExact()) queueIdle();
   }
 
+  // The whole text parsed, nothing laid out.
+  void finishParse() {
+    while (!doc.complete()) apply(doc.parseMore(kParseSliceChars));
+    if (doc.languageChanged()) languageChanged();
+  }
+
   void finish() {
-    while (!doc.complete()) apply(doc.parseMore(-1));
+    while (!doc.complete()) apply(doc.parseMore(kParseSliceChars));
     if (doc.languageChanged()) languageChanged();
     if (width <= 0) return;
     layoutThrough(std::numeric_limits<int>::max());
@@ -675,6 +849,7 @@ struct MarkdownView::Impl {
 
   void clampSelection() {
     const int n = int(laid.size());
+    if (allSelected && n > 0) cursor = {n - 1, sizeOf(*laid.back().block)};
     for (Pos* p : {&anchor, &cursor}) {
       if (p->block >= n) *p = n > 0 ? Pos{n - 1, sizeOf(*laid.back().block)} : Pos{};
       else if (p->block >= 0) p->at = std::min(p->at, sizeOf(*laid[size_t(p->block)].block));
@@ -803,14 +978,20 @@ struct MarkdownView::Impl {
     switch (b.kind) {
       case MdKind::rule: return {i, 0};
       case MdKind::code: {
-        if (!l.layout) layoutCode(l);
-        const int line = std::clamp(int(at.y()) / std::max(1, codeStep), 0, l.layout->lineCount() - 1);
-        return {i, l.layout->lineAt(line).xToCursor(at.x())};
+        indexCode(l);
+        const int line = std::clamp(int(at.y()) / std::max(1, codeStep), 0, int(l.lineStarts.size()) - 1);
+        const int k = line / kCodeChunkLines;
+        const QTextLayout& chunk = codeChunk(l, k);
+        const QTextLine shown = chunk.lineAt(std::min(line - k * kCodeChunkLines, chunk.lineCount() - 1));
+        return {i, l.pieces[size_t(k)].start + shown.xToCursor(at.x())};
       }
       case MdKind::text: {
-        if (!l.layout) layoutText(l);
-        const qsizetype c = cursorIn(*l.layout, at);
-        if (link) *link = linkAt(b.content, *l.layout, at, 0);
+        const size_t k = pieceAtY(l, at.y());
+        if (k >= l.pieces.size()) return {i, 0};
+        const QTextLayout& layout = pieceLayout(l, k);
+        const QPointF inPiece = at - QPointF(0, l.pieces[k].top);
+        const qsizetype c = l.pieces[k].start + cursorIn(layout, inPiece);
+        if (link) *link = linkAt(b.content, layout, inPiece, int(l.pieces[k].start));
         return {i, c};
       }
       case MdKind::table: {
@@ -847,6 +1028,7 @@ struct MarkdownView::Impl {
   // ---- painting
 
   QList<QTextLayout::FormatRange> selectionFormats(qsizetype from, qsizetype to) const {
+    from = std::max<qsizetype>(0, from);
     if (from >= to) return {};
     QTextCharFormat f;
     f.setBackground(view->palette().brush(QPalette::Highlight));
@@ -854,9 +1036,9 @@ struct MarkdownView::Impl {
     return {{int(from), int(to - from), f}};
   }
 
-  void paintCode(QPainter& p, int i, QPointF at, const QRectF& frame, int scrollX) {
+  void paintCode(QPainter& p, int i, QPointF at, const QRectF& frame, int scrollX, const QRectF& shown) {
     Laid& l = laid[size_t(i)];
-    if (!l.layout) layoutCode(l);
+    indexCode(l);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = frame;
@@ -872,7 +1054,15 @@ struct MarkdownView::Impl {
     p.setClipRect(r.adjusted(codePad(), 0, -codePad(), 0), Qt::IntersectClip);
     p.setPen(solarized::kPlain);
     const auto [a, z] = selectedIn(i);
-    l.layout->draw(&p, at - QPointF(scrollX, 0), selectionFormats(a, z));
+    // Only the lines in view.
+    const int lines = int(l.lineStarts.size());
+    const int first = std::clamp(int((shown.top() - at.y()) / std::max(1, codeStep)), 0, lines - 1);
+    const int last = std::clamp(int((shown.bottom() - at.y()) / std::max(1, codeStep)) + 1, 0, lines - 1);
+    for (int k = first / kCodeChunkLines; k <= last / kCodeChunkLines; ++k) {
+      QTextLayout& chunk = codeChunk(l, k);
+      const qsizetype start = l.pieces[size_t(k)].start;
+      chunk.draw(&p, at + QPointF(-scrollX, k * kCodeChunkLines * codeStep), selectionFormats(a - start, z - start));
+    }
     p.restore();
   }
 
@@ -944,10 +1134,11 @@ struct MarkdownView::Impl {
       }
       if (!b.marker.isEmpty()) {
         // On the baseline of the block's first line, ending 10 units before the text.
-        if (b.kind == MdKind::text && !l.layout) layoutText(l);
+        if (b.kind == MdKind::text && l.pieces.empty()) layoutTextTo(l, 0);
         const QFontMetricsF fm(paragraph);
         double baseline = top + fm.ascent();
-        if (b.kind == MdKind::text && l.layout->lineCount() > 0) baseline = top + l.layout->lineAt(0).ascent();
+        if (b.kind == MdKind::text && !l.pieces.empty() && pieceLayout(l, 0).lineCount() > 0)
+          baseline = top + pieceLayout(l, 0).lineAt(0).ascent();
         p.setFont(paragraph);
         p.setPen(inkOf(b));
         const double right = left(b) - suRounded(10);
@@ -955,10 +1146,17 @@ struct MarkdownView::Impl {
       }
       switch (b.kind) {
         case MdKind::text: {
-          if (!l.layout) layoutText(l);
           p.setPen(inkOf(b));
           const auto [a, z] = selectedIn(i);
-          l.layout->draw(&p, origin(i), selectionFormats(a, z), QRectF(clip));
+          const QPointF at = origin(i);
+          const double bottom = clip.bottom() - at.y();
+          if (!l.exact && piecesHeight(l) <= bottom) layoutTextTo(l, bottom);
+          if (l.pieces.empty()) break;
+          for (size_t k = pieceAtY(l, clip.top() - at.y()); k < l.pieces.size() && l.pieces[k].top <= bottom; ++k) {
+            const qsizetype start = l.pieces[k].start;
+            const QPointF pieceAt = at + QPointF(0, l.pieces[k].top);
+            pieceLayout(l, k).draw(&p, pieceAt, selectionFormats(a - start, z - start), QRectF(clip));
+          }
           break;
         }
         case MdKind::code:
@@ -967,7 +1165,7 @@ struct MarkdownView::Impl {
             QTimer::singleShot(0, view, [this] { queueSync(); });
             paintCodeHeader(p, QRectF(left(b), top, room(b), CodeBlockWrapper::kHeaderHeight), doc.language(), solarized::kPlain);
             const QRectF frame(left(b), top + CodeBlockWrapper::kHeaderHeight, room(b), l.height - CodeBlockWrapper::kHeaderHeight);
-            paintCode(p, i, origin(i), frame, 0);
+            paintCode(p, i, origin(i), frame, 0, QRectF(clip));
           }
           break;
         case MdKind::table: paintTable(p, i, clip); break;
@@ -1003,11 +1201,36 @@ struct MarkdownView::Impl {
       case Qt::Key_Down: {
         const bool up = key == Qt::Key_Up;
         Laid& l = laid[size_t(cursor.block)];
-        if ((l.block->kind == MdKind::text || l.block->kind == MdKind::code) && l.layout) {
-          const QTextLine line = l.layout->lineForTextPosition(int(cursor.at));
-          const int next = line.isValid() ? line.lineNumber() + (up ? -1 : 1) : -1;
-          if (line.isValid() && next >= 0 && next < l.layout->lineCount()) {
-            cursor.at = l.layout->lineAt(next).xToCursor(line.cursorToX(int(cursor.at)));
+        if (l.block->kind == MdKind::text && width > 0) {
+          // The line above or below, in this piece or the next one.
+          const size_t k = pieceAt(l, cursor.at);
+          if (k < l.pieces.size()) {
+            const qsizetype start = l.pieces[k].start;
+            const QTextLine line = pieceLayout(l, k).lineForTextPosition(int(cursor.at - start));
+            if (line.isValid()) {
+              const double x = line.cursorToX(int(cursor.at - start));
+              const int next = line.lineNumber() + (up ? -1 : 1);
+              if (next >= 0 && next < pieceLayout(l, k).lineCount()) {
+                cursor.at = start + pieceLayout(l, k).lineAt(next).xToCursor(x);
+                break;
+              }
+              const size_t other = up ? k - 1 : k + 1;
+              if ((up && k > 0) || (!up && (other < l.pieces.size() || (!l.exact && (layoutTextTo(l, piecesHeight(l) + 1), other < l.pieces.size()))))) {
+                const QTextLayout& o = pieceLayout(l, other);
+                cursor.at = l.pieces[other].start + o.lineAt(up ? o.lineCount() - 1 : 0).xToCursor(x);
+                break;
+              }
+            }
+          }
+        } else if (l.block->kind == MdKind::code) {
+          const int line = codeLineAt(l, cursor.at);
+          const int next = line + (up ? -1 : 1);
+          if (next >= 0 && next < int(l.lineStarts.size())) {
+            const int k = line / kCodeChunkLines, nk = next / kCodeChunkLines;
+            const QTextLayout& here = codeChunk(l, k);
+            const double x = here.lineAt(line - k * kCodeChunkLines).cursorToX(int(cursor.at - l.pieces[size_t(k)].start));
+            const QTextLayout& there = codeChunk(l, nk);
+            cursor.at = l.pieces[size_t(nk)].start + there.lineAt(next - nk * kCodeChunkLines).xToCursor(x);
             break;
           }
         }
@@ -1048,10 +1271,10 @@ void MarkdownCodePane::syncBar() {
   bar_->show();
 }
 
-void MarkdownCodePane::paintEvent(QPaintEvent*) {
+void MarkdownCodePane::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   auto& l = d_->laid[size_t(block_)];
-  d_->paintCode(p, block_, QPointF(d_->codePad(), d_->codePad()), QRectF(rect()), l.scrollX);
+  d_->paintCode(p, block_, QPointF(d_->codePad(), d_->codePad()), QRectF(rect()), l.scrollX, QRectF(event->rect()));
 }
 
 void MarkdownCodePane::wheelEvent(QWheelEvent* event) {
@@ -1112,7 +1335,7 @@ void MarkdownView::setInputFilter(QObject* filter) {
 }
 
 QString MarkdownView::plainText() const {
-  finishLayout();
+  d->finishParse();
   QStringList parts;
   for (int i = 0; i < int(d->laid.size()); ++i) {
     if (d->laid[size_t(i)].block->kind == MdKind::rule) continue;
@@ -1125,14 +1348,16 @@ QString MarkdownView::selectedText() const { return d->selectedText(); }
 bool MarkdownView::hasSelection() const { return d->hasSelection(); }
 
 void MarkdownView::selectAll() {
-  d->finish();
+  // Nothing is laid out for it: the selection is positions in the text, drawn where it shows.
   if (d->laid.empty()) return;
+  d->allSelected = true;
   d->anchor = {0, 0};
-  d->cursor = {int(d->laid.size()) - 1, d->sizeOf(*d->laid.back().block)};
+  d->clampSelection();
   d->repaint();
 }
 
 void MarkdownView::copySelection() const {
+  if (d->allSelected) d->finishParse();
   if (d->hasSelection()) QGuiApplication::clipboard()->setText(d->selectedText());
 }
 
@@ -1176,7 +1401,7 @@ QList<CodeBlockWrapper*> MarkdownView::codeBlocks() const {
 
 int MarkdownView::blocksLaidOut() const {
   return int(std::count_if(d->laid.begin(), d->laid.end(), [](const Impl::Laid& l) {
-    return l.layout != nullptr || l.wrapper || !l.rows.empty();
+    return !l.pieces.empty() || l.wrapper || !l.rows.empty();
   }));
 }
 
@@ -1255,6 +1480,7 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
   d->pressPoint = p;
   d->pressLink.clear();
   const Pos at = d->hit(p, &d->pressLink);
+  d->allSelected = false;
   if (event->modifiers() & Qt::ShiftModifier && d->anchor.block >= 0) d->cursor = at;
   else d->anchor = d->cursor = at;
   d->selecting = true;
@@ -1304,6 +1530,7 @@ void MarkdownView::mouseDoubleClickEvent(QMouseEvent* event) {
   words.setPosition(at.at);
   const qsizetype end = words.toNextBoundary();
   if (start < 0 || end < 0 || start >= end) return;
+  d->allSelected = false;
   d->anchor = {at.block, start};
   d->cursor = {at.block, end};
   d->selecting = false;
@@ -1326,6 +1553,7 @@ void MarkdownView::keyPressEvent(QKeyEvent* event) {
       if (d->laid.empty()) return;
       d->anchor = d->cursor = {0, 0};
     }
+    d->allSelected = false;
     d->moveCursor(key);
     d->repaint();
     return;
@@ -1352,6 +1580,7 @@ void MarkdownView::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
   // A menu or another window keeps the selection; a click elsewhere in the app ends it.
   if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::TabFocusReason) {
+    d->allSelected = false;
     d->anchor = d->cursor = {};
     d->repaint();
   }
