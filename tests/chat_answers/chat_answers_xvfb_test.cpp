@@ -272,7 +272,7 @@ TEST_F(ChatAnswersXvfb, ASelectionRunsAcrossTheBlocksOfOneAnswer) {
     if (auto* body = dynamic_cast<MessageBody*>(w); !answer && body && body->markdown() && body->markdown()->codeBlocks().size() > 0)
       answer = body->markdown();
   ASSERT_TRUE(answer);
-  const QColor highlight = answer->palette().color(QPalette::Highlight);
+  const QColor highlight = kMdSelectionFill.light;
   const QImage before = grabScreen();
   QTest::mousePress(answer, Qt::LeftButton, {}, QPoint(1, 6));
   QTest::mouseMove(answer, QPoint(answer->width() / 2, answer->height() / 2));

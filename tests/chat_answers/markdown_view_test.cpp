@@ -9,6 +9,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -358,6 +359,82 @@ TEST_F(MarkdownViewTest, AStreamedBodyRendersOncePerFrame) {
   while (view->renderCount() == before && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(view->renderCount(), before + 1);
   EXPECT_EQ(view->markdown(), QStringLiteral("piece ").repeated(20)) << "the latest text renders";
+}
+
+// The smaller marks of a table and a code block: a right-aligned column's text at its right
+// edge, a centred one in its middle; a selection on code in the dark pair, on text in the
+// theme's; a size hint asked at another width leaves the view laid out at its own.
+TEST_F(MarkdownViewTest, AlignedCellsSelectionColoursAndOwnWidth) {
+  Shown table = show(QStringLiteral("| left column here | r | c |\n| --- | ---: | :---: |\n| x | 1 | 2 |\n| a much longer cell | wide wide wide | wide wide wide |\n"), 600);
+  ASSERT_EQ(table.view->tables().size(), 1);
+  const QRect area = table.view->tables()[0].area;
+  // Row 1 ("x", "1", "2"): the ink of each column, as x positions.
+  const int rowHeight = area.height() / 3;
+  const int y0 = area.top() + rowHeight + 2, y1 = area.top() + 2 * rowHeight - 2;
+  auto inkXs = [&](int from, int to) {
+    std::pair<int, int> span{-1, -1};
+    for (int x = from; x < to; ++x)
+      for (int y = y0; y < y1; ++y)
+        if (qGray(table.shot.pixel(x, y)) < 120) {
+          if (span.first < 0) span.first = x;
+          span.second = x;
+        }
+    return span;
+  };
+  // The column edges: the grid's vertical lines in the header row.
+  std::vector<int> edges;
+  for (int x = area.left(); x <= area.right() + 1; ++x)
+    if (table.shot.pixelColor(x, area.top() + rowHeight / 2) == QColor(0xD0, 0xD7, 0xDE)) edges.push_back(x);
+  ASSERT_GE(edges.size(), 4u);
+  const auto right = inkXs(edges[1] + 2, edges[2] - 1), centre = inkXs(edges[2] + 2, edges[3] - 1);
+  EXPECT_GT(right.first - edges[1], edges[2] - right.second + 10) << "the right column's text sits at its right";
+  EXPECT_NEAR((centre.first + centre.second) / 2.0, (edges[2] + edges[3]) / 2.0, 4) << "the centred one in its middle";
+
+  Shown code = show(QStringLiteral("words before\n\n```\nselected code line\n```\n"));
+  code.view->selectAll();
+  const QImage selected = code.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect pane = areaIn(*code.view, code.view->codeBlocks()[0]->child());
+  const QImage paneShot = code.view->codeBlocks()[0]->child()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_GT(countNear(paneShot, paneShot.rect(), kMdSelectionFill.dark, 2), 100) << "code selected in the dark pair";
+  EXPECT_GT(countNear(selected, QRect(0, 0, selected.width(), pane.top()), kMdSelectionFill.light, 2), 100) << "text in the light one";
+
+  // A size hint for a wider width does not lay the view out wider than it is.
+  QWidget box;
+  box.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* view = chatMarkdownConfig(QStringLiteral("```\n") + QString(200, QLatin1Char('x')) + QStringLiteral("\n```\n"), kInk, &box);
+  box.resize(400, 300);
+  view->setGeometry(0, 0, 400, 300);
+  box.show();
+  QCoreApplication::processEvents();
+  view->heightForWidth(1200);
+  view->sizeHint();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view->codeBlocks().size(), 1);
+  EXPECT_EQ(view->codeBlocks()[0]->width(), 400) << "the code block keeps the view's width";
+  QScrollBar* bar = view->codeBlocks()[0]->child()->findChild<QScrollBar*>();
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(bar->isVisible()) << "and its bar";
+  EXPECT_GT(bar->maximum(), 0);
+}
+
+// Before its widgets are made, a code block is drawn with the copy button's icon already.
+TEST_F(MarkdownViewTest, ACodeBlockDrawnBeforeItsWidgetsHasItsCopyIcon) {
+  Shown made = show(QStringLiteral("```\ncode\n```\n"));
+  CodeBlockWrapper* wrapper = made.view->codeBlocks().value(0);
+  ASSERT_TRUE(wrapper);
+  const QRect button(wrapper->copyButton()->mapTo(made.view.get(), QPoint(0, 0)), wrapper->copyButton()->size());
+  delete wrapper;  // the view draws the block itself, as it does before the wrapper exists
+  QImage alone(made.view->size(), QImage::Format_RGB32);
+  alone.fill(Qt::white);
+  {
+    QPainter p(&alone);
+    made.view->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  }
+  const QImage icon = alone.copy(button);
+  int lit = 0;
+  for (int y = 0; y < icon.height(); ++y)
+    for (int x = 0; x < icon.width(); ++x) lit += qGray(icon.pixel(x, y)) > 120;
+  EXPECT_GT(lit, 10) << "the icon's light strokes on the dark header";
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void paintCheckIcon(QPainter& p, const QRectF& box, double opacity) {
 
 }  // namespace
 
-void paintCodeHeader(QPainter& p, const QRectF& r, const QString& language, const QColor& textColor) {
+void paintCodeHeader(QPainter& p, const QRectF& r, const QString& language, const QColor& textColor, bool copyIcon) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   constexpr double radius = 8;
@@ -71,6 +71,11 @@ void paintCodeHeader(QPainter& p, const QRectF& r, const QString& language, cons
   p.setFont(f);
   p.setPen(textColor);
   p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, language);
+  if (copyIcon) {
+    // Where the wrapper's copy button sits, 5 from the right.
+    const QRectF button(r.right() - 5 - CodeBlockWrapper::kHeaderHeight, r.top(), CodeBlockWrapper::kHeaderHeight, CodeBlockWrapper::kHeaderHeight);
+    paintCopyIcon(p, QRectF(button.center() - QPointF(kIconSize / 2, kIconSize / 2), QSizeF(kIconSize, kIconSize)), 1);
+  }
   p.restore();
 }
 

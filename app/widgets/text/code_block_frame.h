@@ -10,8 +10,9 @@ class CodeCopyButton;
 class QPainter;
 
 // The header bar as the wrapper draws it, for a view that draws a block before its wrapper
-// exists.
-void paintCodeHeader(QPainter& p, const QRectF& rect, const QString& language, const QColor& textColor);
+// exists (with the copy button's icon where the button will be, when `copyIcon`).
+void paintCodeHeader(QPainter& p, const QRectF& rect, const QString& language, const QColor& textColor,
+                     bool copyIcon = false);
 
 class CodeBlockWrapper : public QWidget {
  public:

@@ -1002,8 +1002,8 @@ struct MarkdownView::Impl {
         int column = 0;
         while (column + 1 < t.columns && x >= columnX(l, column + 1)) ++column;
         auto& cells = rowLayouts(l, row);
-        const QPointF inCell(x - columnX(l, column) - kCellPadX, 0);
         const QTextLayout& cell = *cells[size_t(column)];
+        const QPointF inCell(x - columnX(l, column) - kCellPadX - cellShift(l, column, cell), 0);
         const qsizetype c = cell.lineCount() ? cell.lineAt(0).xToCursor(inCell.x()) : 0;
         const int start = cellStart(t.rows[size_t(row)], column);
         if (link) *link = linkAt(t.rows[size_t(row)], cell, inCell, start);
@@ -1027,13 +1027,23 @@ struct MarkdownView::Impl {
 
   // ---- painting
 
-  QList<QTextLayout::FormatRange> selectionFormats(qsizetype from, qsizetype to) const {
+  // The selection in [from, to): the dark pair on code's dark fill, else the theme's.
+  QList<QTextLayout::FormatRange> selectionFormats(qsizetype from, qsizetype to, bool onDark = false) const {
     from = std::max<qsizetype>(0, from);
     if (from >= to) return {};
+    const bool dark = onDark || isDarkTheme();
     QTextCharFormat f;
-    f.setBackground(view->palette().brush(QPalette::Highlight));
-    f.setForeground(view->palette().brush(QPalette::HighlightedText));
+    f.setBackground(dark ? kMdSelectionFill.dark : kMdSelectionFill.light);
+    f.setForeground(dark ? kMdSelectionText.dark : kMdSelectionText.light);
     return {{int(from), int(to - from), f}};
+  }
+
+  // How far a cell's text sits from its column's left padding: its column's alignment.
+  int cellShift(const Laid& l, int column, const QTextLayout& cell) const {
+    const char align = column < l.block->table->align.size() ? l.block->table->align[column] : 0;
+    if ((align != 'r' && align != 'c') || cell.lineCount() == 0) return 0;
+    const int room = l.columns[size_t(column)] - 2 * kCellPadX - int(std::ceil(cell.lineAt(0).naturalTextWidth()));
+    return std::max(0, align == 'r' ? room : room / 2);
   }
 
   void paintCode(QPainter& p, int i, QPointF at, const QRectF& frame, int scrollX, const QRectF& shown) {
@@ -1061,7 +1071,7 @@ struct MarkdownView::Impl {
     for (int k = first / kCodeChunkLines; k <= last / kCodeChunkLines; ++k) {
       QTextLayout& chunk = codeChunk(l, k);
       const qsizetype start = l.pieces[size_t(k)].start;
-      chunk.draw(&p, at + QPointF(-scrollX, k * kCodeChunkLines * codeStep), selectionFormats(a - start, z - start));
+      chunk.draw(&p, at + QPointF(-scrollX, k * kCodeChunkLines * codeStep), selectionFormats(a - start, z - start, true));
     }
     p.restore();
   }
@@ -1107,7 +1117,7 @@ struct MarkdownView::Impl {
         const QTextLayout& cell = *cells[size_t(c)];
         const double shift = cell.lineCount() > 0 ? ascent - cell.lineAt(0).ascent() : 0;
         p.setPen(inkOf(*l.block));
-        cells[size_t(c)]->draw(&p, QPointF(cx + kCellPadX, y + 1 + kCellPadY + shift),
+        cells[size_t(c)]->draw(&p, QPointF(cx + kCellPadX + cellShift(l, c, cell), y + 1 + kCellPadY + shift),
                                selectionFormats(std::max<qsizetype>(0, a - cellAt), std::max<qsizetype>(0, z - cellAt)));
       }
       p.fillRect(QRect(x0, y, shownWidth, 1), line);
@@ -1163,7 +1173,7 @@ struct MarkdownView::Impl {
           // Its widgets draw it once made; until then the view does.
           if (!l.wrapper) {
             QTimer::singleShot(0, view, [this] { queueSync(); });
-            paintCodeHeader(p, QRectF(left(b), top, room(b), CodeBlockWrapper::kHeaderHeight), doc.language(), solarized::kPlain);
+            paintCodeHeader(p, QRectF(left(b), top, room(b), CodeBlockWrapper::kHeaderHeight), doc.language(), solarized::kPlain, true);
             const QRectF frame(left(b), top + CodeBlockWrapper::kHeaderHeight, room(b), l.height - CodeBlockWrapper::kHeaderHeight);
             paintCode(p, i, origin(i), frame, 0, QRectF(clip));
           }

@@ -20,7 +20,14 @@
 #include <functional>
 #include <memory>
 
+#include "app/paint/colors.h"
+
 class CodeBlockWrapper;
+
+// A selection's fill and text: the light pair on the light theme's page, the dark one in the
+// dark theme and on code's dark fill (each at least 4.5:1).
+inline constexpr ColorPair kMdSelectionFill{argb(0xFFB3D4FC), argb(0xFF264F78)};
+inline constexpr ColorPair kMdSelectionText{argb(0xFF222222), argb(0xFFEEEEEE)};
 
 // The size of the chat's paragraph text, screen units.
 constexpr double kChatTextUnits = 30;
