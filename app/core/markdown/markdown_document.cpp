@@ -21,7 +21,7 @@ constexpr QChar kHardBreak(0x2028);
 constexpr QChar kEllipsis(0x2026);
 // A long paragraph is frozen in pieces of about this many characters, each ending at least
 // kCutMargin before what is parsed so far (markup near the end can still change).
-constexpr qsizetype kPieceChars = 8 * 1024;
+constexpr qsizetype kPieceChars = 1024;
 constexpr qsizetype kCutMargin = 256;
 // An item, or a piece with markup open, carried this long ends where it stands.
 constexpr qsizetype kMaxCarried = 256 * 1024;
@@ -130,8 +130,15 @@ qsizetype mdPieceCut(QStringView t, qsizetype start, qsizetype from, qsizetype t
   int ticks = 0, stars = 0, lows = 0, tildes = 0, square = 0, round = 0, angle = 0;
   qsizetype best = -1;
   to = std::min(to, t.size());
+  qsizetype lineEnd = -1;
+  bool bars = false;  // a line with a bar can turn into a table's header: never cut in one
   for (qsizetype i = start; i < to; ++i) {
-    if (i >= from && mdCutsBefore(t, i) &&
+    if (i > lineEnd) {
+      lineEnd = t.indexOf(QLatin1Char('\n'), i);
+      if (lineEnd < 0) lineEnd = t.size();
+      bars = t.mid(i, lineEnd - i).contains(QLatin1Char('|'));
+    }
+    if (i >= from && !bars && mdCutsBefore(t, i) &&
         (anywhere || (ticks % 2 == 0 && stars % 2 == 0 && lows % 2 == 0 && tildes % 2 == 0 && square == 0 && round == 0 && angle == 0)))
       best = i;
     switch (t[i].unicode()) {
@@ -595,9 +602,11 @@ qsizetype MarkdownDocument::sliceEnd(qsizetype budget) const {
   // parsed once and cut to its bounds); any other line is cut between two words.
   const qsizetype next = text_.indexOf(QLatin1Char('\n'), end);
   const qsizetype lineEnd = next < 0 ? size : next + 1;
-  qsizetype lineStart = text_.lastIndexOf(QLatin1Char('\n'), parsed_ - 1) + 1;
+  // (lastIndexOf from -1 would search from the end.)
+  qsizetype lineStart = parsed_ > 0 ? text_.lastIndexOf(QLatin1Char('\n'), parsed_ - 1) + 1 : 0;
   while (lineStart < end && text_[lineStart] == QLatin1Char(' ')) ++lineStart;
-  const bool row = text_[lineStart] == QLatin1Char('|') || (!tops_.empty() && tops_.back().table);
+  const bool row = QStringView(text_).mid(lineStart, lineEnd - lineStart).contains(QLatin1Char('|')) ||
+                   (!tops_.empty() && tops_.back().table);
   const bool code = !tops_.empty() && tops_.back().type == CMARK_NODE_CODE_BLOCK && tops_.back().carry != Carry::ended;
   if (row || code) return lineEnd;
   for (qsizetype at = end; at > parsed_ + budget / 2; --at) {
@@ -740,6 +749,14 @@ MdChange MarkdownDocument::carryOn(qsizetype end) {
         mdAppend(b.content, top.joint, 0, -1);
         mdInlines(b.content, n);
         n = cmark_node_next(n);
+      } else if (top.frozen == 0) {
+        // Nothing frozen yet and no paragraph any more (its line became a table's header):
+        // parsed again as it now reads.
+        Top again = top;
+        again.carry = Carry::none;
+        tops_.pop_back();
+        blocks_.resize(size_t(firstBlock));
+        return parseFrom(again, end);
       }
       MdChange out = change;
       if (n) {

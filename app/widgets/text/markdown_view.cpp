@@ -56,7 +56,7 @@ constexpr int kDragSlop = 4;
 constexpr qsizetype kLongWord = 400;
 // A text is laid out in pieces of at most this many characters, each ending where a line
 // starts: a growing paragraph lays out again only its last piece, a long one only what shows.
-constexpr qsizetype kPieceWindow = 3000;
+constexpr qsizetype kPieceWindow = 1000;
 // Code is laid out this many lines at a time, as they show.
 constexpr int kCodeChunkLines = 200;
 // A block longer than this is laid out only where it shows; its other heights are guessed.
