@@ -12,6 +12,8 @@ void setDarkTheme(bool dark) { darkTheme = dark; }
 
 QColor pickThemeColor(const ColorPair& pair) { return darkTheme ? pair.dark : pair.light; }
 
+QColor pickThemeColor(const ColorPair& pair, bool onDark) { return darkTheme || onDark ? pair.dark : pair.light; }
+
 QColor pickThemeColor(const QList<QColor>& colors) {
   if (colors.isEmpty()) throw std::invalid_argument("pickThemeColor: empty colour list");
   return darkTheme ? colors.last() : colors.first();

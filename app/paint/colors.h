@@ -21,6 +21,8 @@ struct ColorPair {
 
 // The dark colour while the dark theme is on, else the light one.
 QColor pickThemeColor(const ColorPair& pair);
+// The same, with the dark colour in both themes when `onDark` (a part over a dark fill).
+QColor pickThemeColor(const ColorPair& pair, bool onDark);
 // The list form: the last entry while dark, else the first. An empty list is a programming
 // error and throws std::invalid_argument.
 QColor pickThemeColor(const QList<QColor>& colors);

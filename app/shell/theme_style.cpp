@@ -50,8 +50,8 @@ void ThemeStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
   const bool horizontal = bar->orientation == Qt::Horizontal;
   const bool active = bar->state & State_Sunken || (bar->state & State_MouseOver && bar->activeSubControls & SC_ScrollBarSlider);
   // A bar over a dark fill in either theme (code blocks) takes the dark theme's colours.
-  const bool onDark = isDarkTheme() || (widget && widget->property(kScrollBarOnDark).toBool());
-  const auto pick = [onDark](const ColorPair& pair) { return onDark ? pair.dark : pair.light; };
+  const bool onDark = widget && widget->property(kScrollBarOnDark).toBool();
+  const auto pick = [onDark](const ColorPair& pair) { return pickThemeColor(pair, onDark); };
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->fillRect(bar->rect, pick(colorScrollBarTrack));

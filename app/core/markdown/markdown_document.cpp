@@ -174,11 +174,12 @@ bool mdShownLink(const char* url) {
 
 QString mdLiteral(cmark_node* node) { return QString::fromUtf8(cmark_node_get_literal(node)); }
 
-// Frees the tree and the parser together.
+// Frees the tree and the parser together; adds the characters it parsed to `fed`.
 struct MdParsed {
   cmark_parser* parser = nullptr;
   cmark_node* doc = nullptr;
-  explicit MdParsed(const QString& text) {
+  MdParsed(const QString& text, qsizetype& fed) {
+    fed += text.size();
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
     parser = cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_SOURCEPOS);
@@ -195,6 +196,7 @@ struct MdParsed {
   }
   MdParsed(const MdParsed&) = delete;
   MdParsed& operator=(const MdParsed&) = delete;
+  cmark_node* first() const { return doc ? cmark_node_first_child(doc) : nullptr; }
 };
 
 // Where each line of `text` starts.
@@ -633,7 +635,10 @@ MdChange MarkdownDocument::parseMore(qsizetype budget) {
              last.table && blocks_[size_t(last.firstBlock)]->table && blocks_[size_t(last.firstBlock)]->table->rows.size() >= 2) {
     change = appendRows(end);
   } else if (last.carry == Carry::ended) {
-    change = parseFrom(Top{last.resume, int(blocks_.size())}, end);
+    Top fresh;
+    fresh.start = last.resume;
+    fresh.firstBlock = int(blocks_.size());
+    change = parseFrom(fresh, end);
   } else if (last.carry != Carry::none) {
     change = carryOn(end);
   } else {
@@ -650,7 +655,10 @@ void MarkdownDocument::addTops(cmark_node* n, const QString& source, qsizetype a
   const std::vector<qsizetype> lines = mdLineStarts(source);
   MdBuilder builder(blocks_, nextId_);
   for (; n; n = cmark_node_next(n)) {
-    Top top{at + mdLineStart(lines, cmark_node_get_start_line(n)), int(blocks_.size()), mdIsType(n, "table")};
+    Top top;
+    top.start = at + mdLineStart(lines, cmark_node_get_start_line(n));
+    top.firstBlock = int(blocks_.size());
+    top.table = mdIsType(n, "table");
     top.type = cmark_node_get_type(n);
     builder.node(n);
     if (top.table) {
@@ -675,9 +683,8 @@ void MarkdownDocument::addTops(cmark_node* n, const QString& source, qsizetype a
 
 MdChange MarkdownDocument::parseFrom(const Top& from, qsizetype end) {
   const QString source = text_.mid(from.start, end - from.start);
-  const MdParsed parsed(source);
-  fed_ += source.size();
-  addTops(parsed.doc ? cmark_node_first_child(parsed.doc) : nullptr, source, from.start);
+  const MdParsed parsed(source, fed_);
+  addTops(parsed.first(), source, from.start);
   return {from.firstBlock};
 }
 
@@ -726,9 +733,8 @@ MdChange MarkdownDocument::carryOn(qsizetype end) {
         qsizetype cut = mdPieceCut(text_, top.resume, top.resume + kPieceChars / 2, end - kCutMargin, false);
         if (cut < 0 && end - top.resume > kMaxCarried) cut = mdPieceCut(text_, top.resume, top.resume + kPieceChars / 2, end - kCutMargin, true);
         if (cut > top.resume) {
-          const MdParsed piece(text_.mid(top.resume, cut - top.resume));
-          fed_ += cut - top.resume;
-          cmark_node* first = piece.doc ? cmark_node_first_child(piece.doc) : nullptr;
+          const MdParsed piece(text_.mid(top.resume, cut - top.resume), fed_);
+          cmark_node* first = piece.first();
           if (first && cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH && !cmark_node_next(first)) {
             mdAppend(b.content, top.joint, 0, -1);
             mdInlines(b.content, first);
@@ -742,9 +748,8 @@ MdChange MarkdownDocument::carryOn(qsizetype end) {
       }
       const qsizetype at = top.resume;
       const QString source = text_.mid(at, end - at);
-      const MdParsed rest(source);
-      fed_ += source.size();
-      cmark_node* n = rest.doc ? cmark_node_first_child(rest.doc) : nullptr;
+      const MdParsed rest(source, fed_);
+      cmark_node* n = rest.first();
       if (n && cmark_node_get_type(n) == CMARK_NODE_PARAGRAPH) {
         mdAppend(b.content, top.joint, 0, -1);
         mdInlines(b.content, n);
@@ -774,9 +779,8 @@ MdChange MarkdownDocument::carryOn(qsizetype end) {
       const QString head = top.fence + QLatin1Char('\n');
       const qsizetype from = top.resume;
       const QString source = head + text_.mid(from, end - from);
-      const MdParsed rest(source);
-      fed_ += source.size();
-      cmark_node* n = rest.doc ? cmark_node_first_child(rest.doc) : nullptr;
+      const MdParsed rest(source, fed_);
+      cmark_node* n = rest.first();
       bool closed = true;
       if (n && cmark_node_get_type(n) == CMARK_NODE_CODE_BLOCK) {
         QString code = mdLiteral(n);
@@ -794,8 +798,8 @@ MdChange MarkdownDocument::carryOn(qsizetype end) {
       MdChange out = change;
       if (n) {
         out.firstBlock = int(blocks_.size());
-        tops_[index].resume = text_.size();  // set below by the next top's start
         addTops(n, source, from - head.size());
+        // What follows the closed fence starts where the next top does.
         tops_[index].resume = tops_[index + 1].start;
       }
       return out;
@@ -806,9 +810,8 @@ MdChange MarkdownDocument::carryOn(qsizetype end) {
       blocks_.resize(size_t(from));
       const qsizetype at = top.lastChildStart;
       const QString source = text_.mid(at, end - at);
-      const MdParsed rest(source);
-      fed_ += source.size();
-      cmark_node* n = rest.doc ? cmark_node_first_child(rest.doc) : nullptr;
+      const MdParsed rest(source, fed_);
+      cmark_node* n = rest.first();
       const MdChange change{from};
       if (n && int(cmark_node_get_type(n)) == top.type) {
         const std::vector<qsizetype> lines = mdLineStarts(source);
@@ -844,9 +847,8 @@ MdChange MarkdownDocument::appendRows(qsizetype end) {
   // The header and rule lines, then the rows from the last one on: rows parse on their own.
   const QString head = text_.mid(top.start, table.sourceLines[1] - top.start);
   const QString source = head + text_.mid(rowLine, end - rowLine);
-  const MdParsed parsed(source);
-  fed_ += source.size();
-  cmark_node* first = parsed.doc ? cmark_node_first_child(parsed.doc) : nullptr;
+  const MdParsed parsed(source, fed_);
+  cmark_node* first = parsed.first();
   if (!first || !mdIsType(first, "table") || int(cmark_gfm_extensions_get_table_columns(first)) != table.columns ||
       cmark_node_get_start_line(first) != 1) {
     tops_.pop_back();

@@ -152,7 +152,7 @@ struct MarkdownView::Impl {
     int natural = 0;           // code: its widest line
     int widest = 0;            // the widest unwrapped line of this block and those before
     int scrollX = 0;           // code and tables
-    mutable double advance = -1;  // text: its characters' guessed widths, summed
+    mutable double advance = 0;   // text: its characters' guessed widths, summed
     mutable int breaks = 0;       // text: its hard line breaks
     mutable qsizetype advanced = 0;  // text: counted up to here
     QPointer<CodeBlockWrapper> wrapper;
@@ -189,6 +189,7 @@ struct MarkdownView::Impl {
   QFont paragraph, code;
   QFont headings[6];
   int codeStep = 0;
+  double codeAdvance = 0;  // a column of code
   int rowHeight = 0;
   Pos anchor, cursor;
   bool allSelected = false;  // Ctrl+A: the selection runs to the end as the rest is parsed
@@ -201,6 +202,7 @@ struct MarkdownView::Impl {
     for (int i = 0; i < 6; ++i) headings[i] = mdFont(chatTextFamilies(), kHeadingSizes[i], true);
     code = mdFont(chatCodeFamilies(), suRounded(kCodeSize));
     codeStep = int(std::ceil(QFontMetricsF(code).height() * kTextLineHeight));
+    codeAdvance = QFontMetricsF(code).horizontalAdvance(QLatin1Char('x'));
     rowHeight = 2 * kCellPadY + int(std::ceil(QFontMetricsF(paragraph).height() * kTextLineHeight)) + 1;
   }
 
@@ -272,7 +274,6 @@ struct MarkdownView::Impl {
   int estimateText(const Laid& l, int avail) const {
     const MdBlock& b = *l.block;
     const QFontMetricsF fm(fontOf(b));
-    if (l.advance < 0) l.advance = 0, l.breaks = 0, l.advanced = 0;
     if (l.advanced < b.content.text.size()) {
       const double narrow = fm.averageCharWidth(), wide = fm.height() * 0.9;
       for (const QChar c : QStringView(b.content.text).mid(l.advanced)) {
@@ -354,8 +355,6 @@ struct MarkdownView::Impl {
     l.height = int(std::ceil(piecesHeight(l))) + restHeight(l);
   }
 
-  void layoutText(Laid& l) { layoutTextTo(l, std::numeric_limits<double>::max()); }
-
   // A laid piece's layout, made again when it was let go.
   QTextLayout& pieceLayout(Laid& l, size_t k) {
     Laid::Piece& piece = l.pieces[k];
@@ -398,7 +397,7 @@ struct MarkdownView::Impl {
     }
     l.scannedTo = t.size();
     const int columns = std::max(l.columns0, l.lineColumns);
-    l.natural = std::max(l.natural, int(std::ceil(columns * QFontMetricsF(code).horizontalAdvance(QLatin1Char('x')))));
+    l.natural = std::max(l.natural, int(std::ceil(columns * codeAdvance)));
   }
 
   int chunkCount(const Laid& l) const { return int((l.lineStarts.size() + kCodeChunkLines - 1) / kCodeChunkLines); }
@@ -469,8 +468,8 @@ struct MarkdownView::Impl {
     return hint.height;
   }
 
-  int codeHeight(const Laid& l) const {
-    indexCode(const_cast<Laid&>(l));
+  int codeHeight(Laid& l) const {
+    indexCode(l);
     return CodeBlockWrapper::kHeaderHeight + 2 * codePad() + int(l.lineStarts.size()) * codeStep + barExtent();
   }
   int tableHeight(const MdBlock& b) const { return int(b.table->rows.size()) * rowHeight + 1 + barExtent(); }
@@ -621,6 +620,11 @@ struct MarkdownView::Impl {
   bool shownOnly(const Laid& l) const { return l.block->kind == MdKind::text && l.block->content.text.size() > kLaidWhenShown; }
   bool needsWork(const Laid& l) const { return !l.exact && !shownOnly(l); }
 
+  static void dropCodeWidgets(Laid& l) {
+    if (l.wrapper) delete l.wrapper.data();
+    l.pane = nullptr;
+  }
+
   // Code widgets only near what shows: a long answer would otherwise carry thousands.
   std::vector<int> withWidgets;
   bool syncQueued = false;
@@ -635,8 +639,7 @@ struct MarkdownView::Impl {
       if (size_t(i) >= laid.size() || !laid[size_t(i)].wrapper) continue;
       Laid& l = laid[size_t(i)];
       if (tops[size_t(i)] + l.height < top || tops[size_t(i)] > bottom) {
-        delete l.wrapper.data();
-        l.pane = nullptr;
+        dropCodeWidgets(l);
       } else {
         kept.push_back(i);
       }
@@ -781,8 +784,7 @@ struct MarkdownView::Impl {
       const size_t chunks = (l.lineStarts.size() - 1) / kCodeChunkLines;
       if (l.pieces.size() > chunks) l.pieces.resize(chunks);
       // Its copy button copies the code as it is now.
-      if (l.wrapper) delete l.wrapper.data();
-      l.pane = nullptr;
+      dropCodeWidgets(l);
     }
     l.widest = std::max(i == 0 ? 0 : laid[size_t(i) - 1].widest, preferredWidth(*l.block));
   }
@@ -791,8 +793,7 @@ struct MarkdownView::Impl {
     for (size_t i = 0; i < laid.size(); ++i) {
       Laid& l = laid[i];
       if (l.block->kind != MdKind::code) continue;
-      if (l.wrapper) delete l.wrapper.data();
-      l.pane = nullptr;
+      dropCodeWidgets(l);
       l.pieces.clear();
       pending = std::min(pending, int(i));
     }
@@ -838,8 +839,7 @@ struct MarkdownView::Impl {
   }
 
   void finish() {
-    while (!doc.complete()) apply(doc.parseMore(kParseSliceChars));
-    if (doc.languageChanged()) languageChanged();
+    finishParse();
     if (width <= 0) return;
     layoutThrough(std::numeric_limits<int>::max());
     syncCodeWidgets();
@@ -1031,10 +1031,9 @@ struct MarkdownView::Impl {
   QList<QTextLayout::FormatRange> selectionFormats(qsizetype from, qsizetype to, bool onDark = false) const {
     from = std::max<qsizetype>(0, from);
     if (from >= to) return {};
-    const bool dark = onDark || isDarkTheme();
     QTextCharFormat f;
-    f.setBackground(dark ? kMdSelectionFill.dark : kMdSelectionFill.light);
-    f.setForeground(dark ? kMdSelectionText.dark : kMdSelectionText.light);
+    f.setBackground(pickThemeColor(kMdSelectionFill, onDark));
+    f.setForeground(pickThemeColor(kMdSelectionText, onDark));
     return {{int(from), int(to - from), f}};
   }
 
@@ -1225,7 +1224,8 @@ struct MarkdownView::Impl {
                 break;
               }
               const size_t other = up ? k - 1 : k + 1;
-              if ((up && k > 0) || (!up && (other < l.pieces.size() || (!l.exact && (layoutTextTo(l, piecesHeight(l) + 1), other < l.pieces.size()))))) {
+              if (!up && other >= l.pieces.size() && !l.exact) layoutTextTo(l, piecesHeight(l) + 1);
+              if ((up && k > 0) || (!up && other < l.pieces.size())) {
                 const QTextLayout& o = pieceLayout(l, other);
                 cursor.at = l.pieces[other].start + o.lineAt(up ? o.lineCount() - 1 : 0).xToCursor(x);
                 break;

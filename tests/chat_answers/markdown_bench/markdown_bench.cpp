@@ -616,11 +616,13 @@ bool wholeShown(benchmark::State& state, const std::string& name, const HugeBloc
   return false;
 }
 
-// A fresh view given the whole text, as the history gives a stored answer after a restart: the
-// text set, a frame, then the event loop until it settles. The first frame counts as a turn,
-// since a click waits for it too.
-void showHuge(benchmark::State& state, const std::string& name, const HugeBlock& block) {
+// A fresh view given the whole text, as the history gives a stored answer after a restart,
+// or (`streamed`) the text in kHugePieces growing pieces; a frame after each, then the event
+// loop until it settles. The first frame counts as a turn, since a click waits for it too;
+// streamed, the slowest frame or turn.
+void runHuge(benchmark::State& state, const std::string& name, const HugeBlock& block, bool streamed) {
   const QString& text = hugeText(block);
+  const int pieces = streamed ? kHugePieces : 1;
   double cpuS = 0, wallS = 0, firstMs = 0, slowestMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -631,47 +633,16 @@ void showHuge(benchmark::State& state, const std::string& name, const HugeBlock&
     const double cpuMs = testsupport::processCpuMs();
     QElapsedTimer clock;
     clock.start();
-    s.view->setMarkdown(text);
-    frame(s);
-    const double first = clock.nsecsElapsed() / 1e6;
-    firstMs = std::max(firstMs, first);
-    slowestMs = std::max(slowestMs, first);
-    if (!runUntilSettled(limit, s, cpuMs, slowestMs)) break;
-    cpuS = std::max(cpuS, cpuSince(cpuMs));
-    wallS = std::max(wallS, clock.nsecsElapsed() / 1e9);
-    state.PauseTiming();
-    if (!wholeShown(state, name, block, *s.view)) break;
-    s.area.reset();
-    settle();
-    state.ResumeTiming();
-  }
-  if (state.error_occurred()) return;
-  state.counters["first_frame_ms"] = firstMs;
-  reportHuge(state, name, cpuS, wallS, "slowest_turn", slowestMs);
-}
-
-// The same text streamed in 200 growing pieces, a frame after each, then the event loop until
-// it settles; the slowest frame or turn.
-void streamHuge(benchmark::State& state, const std::string& name, const HugeBlock& block) {
-  const QString& text = hugeText(block);
-  double cpuS = 0, wallS = 0, slowestMs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Limit limit(state, name);
-    if (limit.over()) break;
-    Shown s = newShown();
-    state.ResumeTiming();
-    const double cpuMs = testsupport::processCpuMs();
-    QElapsedTimer clock;
-    clock.start();
     bool late = false;
-    for (int k = 1; k <= kHugePieces && !late; ++k) {
+    for (int k = 1; k <= pieces && !late; ++k) {
       QElapsedTimer t;
       t.start();
-      s.view->setMarkdown(text.left(text.size() * k / kHugePieces));
+      s.view->setMarkdown(text.left(text.size() * k / pieces));
       frame(s);
-      slowestMs = std::max(slowestMs, t.nsecsElapsed() / 1e6);
-      late = limit.over("was not streamed", [&] { return progress(k, "pieces", cpuMs, slowestMs); });
+      const double ms = t.nsecsElapsed() / 1e6;
+      if (k == 1) firstMs = std::max(firstMs, ms);
+      slowestMs = std::max(slowestMs, ms);
+      late = streamed && limit.over("was not streamed", [&] { return progress(k, "pieces", cpuMs, slowestMs); });
     }
     if (late || !runUntilSettled(limit, s, cpuMs, slowestMs)) break;
     cpuS = std::max(cpuS, cpuSince(cpuMs));
@@ -683,7 +654,8 @@ void streamHuge(benchmark::State& state, const std::string& name, const HugeBloc
     state.ResumeTiming();
   }
   if (state.error_occurred()) return;
-  reportHuge(state, name, cpuS, wallS, "slowest_frame", slowestMs);
+  if (!streamed) state.counters["first_frame_ms"] = firstMs;
+  reportHuge(state, name, cpuS, wallS, streamed ? "slowest_frame" : "slowest_turn", slowestMs);
 }
 
 // Ctrl and `key` pressed and let go over the view.
@@ -795,10 +767,10 @@ int main(int argc, char** argv) {
   };
   for (const HugeBlock& b : kHugeBlocks) {
     const std::string shown = std::string("Huge") + b.name, streamed = std::string("StreamHuge") + b.name;
-    benchmark::RegisterBenchmark(shown.c_str(), [&b, shown](benchmark::State& s) { showHuge(s, shown, b); })
+    benchmark::RegisterBenchmark(shown.c_str(), [&b, shown](benchmark::State& s) { runHuge(s, shown, b, false); })
         ->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark(streamed.c_str(),
-                                 [&b, streamed](benchmark::State& s) { streamHuge(s, streamed, b); })
+                                 [&b, streamed](benchmark::State& s) { runHuge(s, streamed, b, true); })
         ->Unit(benchmark::kMillisecond)->Iterations(1);
     goals.push_back({shown, 2e9, "ParseToHtml", kHugeRatio});
     // 200 renders of a growing text: room for the new piece's block to be parsed again each time.
