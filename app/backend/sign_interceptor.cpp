@@ -14,10 +14,30 @@ SignInterceptor::SignInterceptor() : SignInterceptor(backendAppState()) {}
 SignInterceptor::SignInterceptor(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
 
 QString SignInterceptor::timeField(qint64 nowMs, qint64 offsetMs) {
-  const qint64 q = nowMs - offsetMs;
+  qint64 q = 0;
+  // Offsets come from serverTimeOffset and stay far from the ends; a clock that does not
+  // still gives a number and never wraps to the other sign.
+  if (__builtin_sub_overflow(nowMs, offsetMs, &q))
+    q = offsetMs < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
   qint64 seconds = q / 1000;
   if (q % 1000 > 0) ++seconds;  // rounds up; C++ division already rounds negatives up
   return QString::number(seconds);
+}
+
+std::optional<qint64> SignInterceptor::serverTimeOffset(const QByteArray& header, qint64 nowMs) {
+  // Whole seconds, digits only: a fraction, a sign or a letter is no clock this signer
+  // follows, and neither is one past the last second of year 9999.
+  constexpr qint64 kLastSecond = 253'402'300'799;
+  const QByteArray digits = header.trimmed();
+  if (digits.isEmpty()) return std::nullopt;
+  for (const char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  qint64 seconds = 0;
+  for (const char c : digits) {
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kLastSecond) return std::nullopt;
+  }
+  return nowMs - seconds * 1000;
 }
 
 QByteArray SignInterceptor::signText(const ApiRequest& request) {
@@ -63,31 +83,28 @@ void SignInterceptor::signRequest(ApiRequest& request) const {
 }
 
 void SignInterceptor::readReply(ApiReply& reply) {
+  // A server time this signer cannot follow keeps the last good offset; the data is still
+  // deciphered, or one odd header would keep the device from ever logging in.
+  if (const auto serverTime = reply.headers.firstValue("server-time")) {
+    if (const auto offset = serverTimeOffset(*serverTime, appClock().wallMs()))
+      serverOffsetMs_ = *offset;
+    else
+      log("SignInterceptor onResponse error server-time is not a whole number of seconds: ",
+          QString::fromLatin1(serverTime->left(40)));
+  }
   try {
-    if (const auto serverTime = reply.headers.firstValue("server-time")) {
-      bool ok = false;
-      const qint64 seconds = serverTime->toLongLong(&ok);
-      // Seconds past what milliseconds can hold are no time at all.
-      if (!ok || seconds < 0 || seconds > std::numeric_limits<qint64>::max() / 1000)
-        throw std::runtime_error("server-time is not a number of seconds");
-      serverOffsetMs_ = appClock().wallMs() - seconds * 1000;
-    }
     if (!reply.headers.contains("api-haha") || !reply.data.isObject()) return;
     QJsonObject o = reply.data.toObject();
     const QJsonValue data = o.value(QStringLiteral("data"));
     if (!data.isString() || data.toString().isEmpty()) return;
-    try {
-      if (!state_->bodyKey) throw CryptoError("the body key is not set");
-      const QString plain = aesDecryptHex(data.toString(), *state_->bodyKey);
-      const auto parsed = json::parse(plain.toUtf8());
-      if (!parsed) throw std::runtime_error("deciphered data is not JSON");
-      o.insert(QStringLiteral("data"), *parsed);
-      reply.data = o;
-    } catch (const std::exception& e) {
-      log("SignInterceptor onResponse decrypt error ", e.what());
-    }
+    if (!state_->bodyKey) throw CryptoError("the body key is not set");
+    const QString plain = aesDecryptHex(data.toString(), *state_->bodyKey);
+    const auto parsed = json::parse(plain.toUtf8());
+    if (!parsed) throw std::runtime_error("deciphered data is not JSON");
+    o.insert(QStringLiteral("data"), *parsed);
+    reply.data = o;
   } catch (const std::exception& e) {
-    log("SignInterceptor onResponse error ", e.what());
+    log("SignInterceptor onResponse decrypt error ", e.what());
   }
 }
 

@@ -5,7 +5,9 @@
 // clock from `server-time`, and `data` deciphered when the reply carries `api-haha`.
 // Errors are logged and the request or reply passes on.
 
+#include <QtCore/QByteArray>
 #include <memory>
+#include <optional>
 
 #include "app/backend/interceptor.h"
 
@@ -30,6 +32,9 @@ class SignInterceptor : public Interceptor {
 
   // ceil((nowMs - offsetMs) / 1000) as decimal text.
   static QString timeField(qint64 nowMs, qint64 offsetMs);
+  // The offset a `server-time` value read at nowMs gives, or none when the value is not a
+  // whole number of seconds up to the end of year 9999.
+  static std::optional<qint64> serverTimeOffset(const QByteArray& header, qint64 nowMs);
   // The text the signature digests, as UTF-8.
   static QByteArray signText(const ApiRequest& request);
 

@@ -15,6 +15,7 @@
 namespace {
 LogCapture* g_capture = nullptr;
 constexpr qsizetype kLongSecretChars = 16;
+constexpr int kMinHexRun = 32;
 }
 
 bool logEnabled() {
@@ -30,7 +31,39 @@ bool logEnabled() {
   return enabled;
 }
 
-void logLine(const QString& line) {
+namespace {
+bool isHexChar(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// 32 hex digits are one AES block of a reply that did not decipher (a login's token, say)
+// or a digest that signs: no line shows such a run, whatever step handed it over.
+QString withoutHexRuns(const QString& line) {
+  QString out;
+  qsizetype done = 0;
+  for (qsizetype i = 0; i < line.size();) {
+    if (!isHexChar(line[i])) {
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < line.size() && isHexChar(line[end])) ++end;
+    if (end - i >= kMinHexRun) {
+      out += QStringView(line).mid(done, i - done);
+      out += QStringLiteral("<hex(%1)>").arg(end - i);
+      done = end;
+    }
+    i = end;
+  }
+  if (done == 0) return line;
+  out += QStringView(line).mid(done);
+  return out;
+}
+}  // namespace
+
+void logLine(const QString& raw) {
+  const QString line = withoutHexRuns(raw);
   if (g_capture) {
     g_capture->lines_.append(line);
     return;

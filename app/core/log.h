@@ -6,6 +6,7 @@
 #include <QtCore/QStringList>
 
 bool logEnabled();
+// Prints the line, with every run of 32 or more hex digits shown as "<hex(N)>".
 void logLine(const QString& line);
 
 namespace logdetail {
@@ -36,6 +37,10 @@ void log(const Args&... args) {
   ((line += logdetail::bounded(logdetail::piece(args))), ...);
   logLine(line);
 }
+
+// How much of a refused text (an address, a path or anything a record held) addressForLog is
+// handed: enough to tell what it was.
+inline constexpr qsizetype kRefusedLogChars = 200;
 
 // An address as log lines show it: without its query (marked "?…"), fragment and user part,
 // which may sign or identify; "(unreadable)" when it is no address.

@@ -97,7 +97,7 @@ Task<std::optional<QString>> ImageProvider::fetchFile() const {
     case ImageSourceKind::refused:
       break;
   }
-  if (!text_.isEmpty()) log("imageProviderFor refused ", text_.left(200));
+  if (!text_.isEmpty()) log("imageProviderFor refused ", addressForLog(text_.left(kRefusedLogChars)));
   co_return std::nullopt;
 }
 

@@ -342,6 +342,10 @@ struct LocalBackend::Impl {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
   }
 
+  std::string serverTimeText() const {
+    return options.serverTimeHeader ? *options.serverTimeHeader : std::to_string(nowMs() / 1000);
+  }
+
   std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
 
   // Sleeps unless the server stops first; false when it stopped.
@@ -700,7 +704,7 @@ struct LocalBackend::Impl {
     }
 
     const bool encipher = !reply.rawBody && shouldEncipher(reply, r);
-    Headers defaults{{"server-time", std::to_string(nowMs() / 1000)}};
+    Headers defaults{{"server-time", serverTimeText()}};
     if (encipher) defaults.emplace_back("api-haha", "1");
     if (!reply.stream.empty()) defaults.emplace_back("api-code", std::to_string(reply.code));
     applyHeaders(res, defaults, reply.headers);
@@ -797,7 +801,7 @@ struct LocalBackend::Impl {
     std::optional<Reply> reply;
     if (knows(r.path)) reply = refusal ? refusal : answer(r);
     if (!reply) {
-      applyHeaders(res, {{"server-time", std::to_string(nowMs() / 1000)}}, {});
+      applyHeaders(res, {{"server-time", serverTimeText()}}, {});
       res.status = 404;
       res.set_content("not found", "text/plain");
       markAnswered(index, 404, 0);

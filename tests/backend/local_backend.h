@@ -123,6 +123,8 @@ class LocalBackend {
     bool paintingPages = false;
     // A visitor's profile, and creations refused with 11002 until a phone login.
     bool loggedOut = false;
+    // Sent as every reply's `server-time` instead of the clock (a peer with an odd clock).
+    std::optional<std::string> serverTimeHeader;
   };
 
   struct Tokens {

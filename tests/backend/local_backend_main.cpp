@@ -1,4 +1,4 @@
-// tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS] [--painting-pages] [--logged-out]
+// tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS] [--painting-pages] [--logged-out] [--server-time TEXT]
 // Serves the canned answers on 127.0.0.1 until SIGINT or SIGTERM; one log line per request,
 // never a token, a key or a pre-signed address.
 
@@ -13,7 +13,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS] [--painting-pages] [--logged-out]\n";
+  std::cerr << "usage: tavrin-local-backend --port N --data DIR [--config FILE] [--media DIR] [--slow-login MS] [--painting-pages] [--logged-out] [--server-time TEXT]\n";
   return 2;
 }
 
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   std::string dataDir;
   std::string configFile;
   std::string mediaDir;
+  std::optional<std::string> serverTime;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
       paintingPages = true;
     } else if (arg == "--logged-out") {
       loggedOut = true;
+    } else if (arg == "--server-time" && hasValue) {
+      serverTime = argv[++i];
     } else if (arg == "--slow-login" && hasValue) {
       if (!parseInt(argv[++i], &slowLoginMs)) return usage();
     } else {
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
   options.configFile = configFile.empty() ? defaultConfig() : configFile;
   options.paintingPages = paintingPages;
   options.loggedOut = loggedOut;
+  options.serverTimeHeader = serverTime;
   options.logger = [](const std::string& line) { std::cout << "LocalBackend " << line << std::endl; };
   localbackend::LocalBackend backend(options);
   backend.setLoginDelayMs(slowLoginMs);

@@ -6,6 +6,7 @@
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -366,9 +367,13 @@ TEST(SignTimeTest, TimeFieldRoundsUpAfterTheOffset) {
   EXPECT_EQ(SignInterceptor::timeField(5'000, 0), QStringLiteral("5"));
   EXPECT_EQ(SignInterceptor::timeField(5'001, 0), QStringLiteral("6"));
   EXPECT_EQ(SignInterceptor::timeField(0, 1'500), QStringLiteral("-1"));
+  // Past the ends of the clock the field saturates instead of wrapping to the other sign.
+  const qint64 big = std::numeric_limits<qint64>::max();
+  EXPECT_EQ(SignInterceptor::timeField(1'000, -big), QString::number(big / 1000 + 1));
+  EXPECT_EQ(SignInterceptor::timeField(-1'000, big), QString::number(std::numeric_limits<qint64>::min() / 1000));
 }
 
-TEST(SignTimeTest, ServerTimeSetsTheOffsetAndBadValuesSkipDeciphering) {
+TEST(SignTimeTest, ServerTimeSetsTheOffset) {
   FakeClock clock(10'500);
   SignInterceptor signer(std::make_shared<AppState>());
   ApiReply reply;
@@ -380,26 +385,70 @@ TEST(SignTimeTest, ServerTimeSetsTheOffsetAndBadValuesSkipDeciphering) {
   later.status = 200;
   signer.readReply(later);
   EXPECT_EQ(signer.serverOffsetMs(), 3'500) << "a reply without server-time leaves the offset";
+}
 
+// A server time the signer cannot follow is logged and ignored: the offset keeps its last
+// good value, the data is still deciphered and `_t` stays a plausible number of seconds.
+TEST(SignTimeTest, OddServerTimesKeepTheOffsetAndTheDeciphering) {
+  const qint64 now = 1'798'390'000'000;
+  FakeClock clock(now);
+  auto state = std::make_shared<AppState>();
+  state->bodyKey = QStringLiteral("0123456789abcdef");
+  const QString enciphered = aesEncryptHex(QStringLiteral("[1]"), *state->bodyKey);
+  struct Case {
+    const char* header;
+    bool followed;
+    qint64 offsetMs;  // when followed
+  };
+  const Case cases[] = {
+      {"1798389990", true, 10'000},
+      {"0", true, now},
+      {"253402300799", true, now - 253'402'300'799'000},  // the last second of year 9999
+      {"1798390000.5", false, 0},
+      {"-5", false, 0},
+      {"+5", false, 0},
+      {"abc", false, 0},
+      {"", false, 0},
+      {"1e9", false, 0},
+      {"253402300800", false, 0},
+      {"9223372036854775", false, 0},  // the largest whole milliseconds can hold
+      {"9223372036854776", false, 0},
+      {"99999999999999999999999999", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    SignInterceptor signer(state);
+    signer.setServerOffsetMs(1'234);
+    ApiReply reply;
+    reply.status = 200;
+    reply.headers.add("server-time", c.header);
+    reply.headers.add("api-haha", "1");
+    reply.data = QJsonObject{{"code", 10000}, {"msg", ""}, {"data", enciphered}};
+    LogCapture logs;
+    signer.readReply(reply);
+    EXPECT_EQ(reply.data.toObject().value("data"), QJsonValue(QJsonArray{1})) << "deciphered whatever the time";
+    EXPECT_EQ(signer.serverOffsetMs(), c.followed ? c.offsetMs : 1'234);
+    EXPECT_EQ(logs.contains(QStringLiteral("SignInterceptor onResponse error server-time")), !c.followed);
+    bool ok = false;
+    const qint64 t = SignInterceptor::timeField(now, signer.serverOffsetMs()).toLongLong(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_GE(t, 0);
+    EXPECT_LE(t, 253'402'300'799 + 1);
+  }
+}
+
+TEST(SignTimeTest, RepliesThatDoNotDecipherKeepTheirData) {
   auto state = std::make_shared<AppState>();
   state->bodyKey = QStringLiteral("0123456789abcdef");
   SignInterceptor keyed(state);
-  const QString enciphered = aesEncryptHex(QStringLiteral("[1]"), *state->bodyKey);
   ApiReply bad;
   bad.status = 200;
-  bad.headers.add("server-time", "soon");
-  bad.headers.add("api-haha", "1");
-  bad.data = QJsonObject{{"code", 10000}, {"msg", ""}, {"data", enciphered}};
+  bad.headers.add("API-HAHA", "1");  // names ignore case
+  bad.data = QJsonObject{{"code", 10000}, {"msg", ""}, {"data", "not hex"}};
   LogCapture logs;
   keyed.readReply(bad);
-  EXPECT_TRUE(logs.contains(QStringLiteral("SignInterceptor onResponse error")));
-  EXPECT_EQ(bad.data.toObject().value("data"), QJsonValue(enciphered));
-  EXPECT_EQ(keyed.serverOffsetMs(), 0);
-
-  bad.headers = HeaderList();
-  bad.headers.add("API-HAHA", "1");  // names ignore case
-  keyed.readReply(bad);
-  EXPECT_EQ(bad.data.toObject().value("data"), QJsonValue(QJsonArray{1}));
+  EXPECT_TRUE(logs.contains(QStringLiteral("SignInterceptor onResponse decrypt error")));
+  EXPECT_EQ(bad.data.toObject().value("data"), QJsonValue("not hex"));
 }
 
 TEST_F(EnvelopeTest, TimeFollowsTheServerClockLearntFromReplies) {
@@ -502,11 +551,7 @@ TEST_F(EnvelopeTest, BadInputGivesItsDefinedResultAndNeverCrashes) {
       {"data list", plainData(QJsonArray{1, 2}), dataIs(QJsonArray{1, 2})},
       {"data map", plainData(QJsonObject{{"k", "v"}}), dataIs(QJsonObject{{"k", "v"}})},
       {"a 5 MB reply", Reply::ok(QJsonObject{{"big", big}}), dataIs(QJsonObject{{"big", big}})},
-      {"server-time not a number leaves data enciphered", badServerTime,
-       [](const ApiResult& r) {
-         EXPECT_TRUE(r.success);
-         EXPECT_TRUE(r.data.isString());
-       }},
+      {"server-time not a number still deciphers", badServerTime, dataIs(QJsonObject{{"a", 1}})},
       {"invalid hex in enciphered data", badHex, dataIs("0G")},
   };
   for (const Row& row : rows) {

@@ -56,4 +56,28 @@ TEST(LogLines, AMaskedSecretShowsNoneOfItsCharacters) {
   }
 }
 
+// A reply that did not decipher, or a digest, is cipher text to anyone holding the key: no
+// line shows a run of 32 hex digits, whatever step logged it.
+TEST(LogLines, RunsOf32HexDigitsNeverReachALine) {
+  const QString block = QStringLiteral("0123456789ABCDEFabcdef0123456789");
+  struct Row {
+    const char* name;
+    QString logged;
+    QString shown;
+  };
+  const Row rows[] = {
+      {"31 digits stay", "id " + block.left(31), "id " + block.left(31)},
+      {"32 digits go", "data " + block + " end", "data <hex(32)> end"},
+      {"every run", block + "-" + block + block + "x", "<hex(32)>-<hex(64)>x"},
+      {"upper case", "fetchToken ---------2 " + QString(40, u'A'), "fetchToken ---------2 <hex(40)>"},
+      {"digits inside words count", "g" + block + "g", "g<hex(32)>g"},
+  };
+  for (const Row& row : rows) {
+    LogCapture logs;
+    log(row.logged);
+    ASSERT_EQ(logs.lines().size(), 1) << row.name;
+    EXPECT_EQ(logs.lines()[0], row.shown) << row.name;
+  }
+}
+
 }  // namespace

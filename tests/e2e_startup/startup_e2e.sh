@@ -4,7 +4,9 @@
 # image popup and the upgrade dialog one at a time, each closed by the user before the next;
 # over the forced upgrade the title bar stays light and its minimise button still minimises.
 # A second start without IS_SHOWED_GUIDE meets the first-run guide and presses through two
-# of its pages. Steps wait for the studio's log lines; screenshots go to the shots folder,
+# of its pages. A third start, against a back end whose server time is no whole number of
+# seconds, still logs in, and its whole output holds neither the token nor cipher text.
+# Steps wait for the studio's log lines; screenshots go to the shots folder,
 # each with a pixel check beside it.
 # Usage: startup_e2e.sh <dist folder> <bin folder> <source folder> <shots folder>
 # Exit 77 (skipped) when a tool is missing.
@@ -310,9 +312,28 @@ check "guide: show_guide3_page reported once" [ "$(count_logged guide 'e: show_g
 check "guide: no third press logged" isnt logged guide 'click_guide3_btn'
 stop_studio
 
+# ---- Run 3: a back end whose every reply carries a server time that is no whole number of
+# seconds. The studio still logs in and opens the frame, and nothing in the whole session's
+# output is the token or a run of cipher text (32 or more hex digits).
+cp -r "$src/tests/backend/data" "$work/data-odd-time"
+start_backend odd-time "$work/data-odd-time" --server-time 1798390000.5
+base="$backend_base"
+start_studio odd-time $'IS_SHOWED_GUIDE=true\nALREADY_SHOWEN_COMPLIANT=true\n'
+wait_log odd-time 'SplashLogic offNamed /nav' 30 && pass "odd server time: logged in, the frame opened" ||
+  fail "odd server time: no 'SplashLogic offNamed /nav'"
+wait_log odd-time 'NavLogic fetchStartupPopups' 20 || fail "odd server time: the frame's first requests never answered"
+stop_studio
+token="$(grep -o 'access_token[^,}]*' "$work/home-odd-time/secure_storage.json" 2>/dev/null | head -n1 |
+  sed 's/.*access_token[\\":]*//; s/[\\"]*$//')"
+check "odd server time: the token was stored (${#token} characters)" [ "${#token}" -ge 16 ]
+check "odd server time: the token is in no output line" isnt grep -qF -- "${token:-no token}" "$work/odd-time.log"
+hex_lines="$(grep -cE '[0-9A-Fa-f]{32,}' "$work/odd-time.log")"
+check "odd server time: no run of 32+ hex digits in the output ($hex_lines lines)" [ "$hex_lines" = 0 ]
+check "odd server time: each odd value logged" logged odd-time 'SignInterceptor onResponse error server-time'
+
 echo "screenshots in $shots"
 if [ "$failures" != 0 ]; then
-  for log in "$work"/popups.log "$work"/guide.log; do echo "--- $log"; tail -n 80 "$log" 2>/dev/null; done
+  for log in "$work"/popups.log "$work"/guide.log "$work"/odd-time.log; do echo "--- $log"; tail -n 80 "$log" 2>/dev/null; done
   exit 1
 fi
 echo "start-up end-to-end: all checks passed"

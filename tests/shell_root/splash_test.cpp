@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
 #include <functional>
 #include <ostream>
 #include <QtTest/QTest>
@@ -285,6 +286,34 @@ INSTANTIATE_TEST_SUITE_P(
         LoginAnswer{"TokenAText", [] { return loginAnswer(QJsonObject{{"token", "a1b2c3d4"}}); }},
         LoginAnswer{"NoToken", [] { return loginAnswer(QJsonObject{{"is_audit", 0}}); }}),
     [](const ::testing::TestParamInfo<LoginAnswer>& info) { return std::string(info.param.name); });
+
+// A login answer whose server time the signer cannot follow is still deciphered: the device
+// logs in at once, and no log line shows the answer's cipher text or the token.
+TEST_F(SplashTest, AnOddServerTimeStillLogsInWithNothingEncipheredInTheLog) {
+  for (const char* odd : {"1798390000.5", "-5", "abc", "9223372036854776"}) {
+    SCOPED_TRACE(odd);
+    const localbackend::LocalBackend::Tokens tokens = backend.issueTokens();
+    backend.on("/client/loginByDevice", [tokens, odd](const localbackend::Request&) {
+      Reply r = Reply::ok(QJsonObject{{"token", tokens.toJson()}, {"is_audit", 0}});
+      r.headers = {{"server-time", odd}};
+      return r;
+    });
+    app->state.tokenInfo.reset();
+    DioApi::instance(true);
+    LogCapture logs;
+    const auto splash = std::make_shared<SplashLogic>(app);
+    const ApiResult result = waitFor(splash->fetchToken());
+    EXPECT_TRUE(result.success) << result.message.toStdString();
+    ASSERT_TRUE(app->state.tokenInfo.has_value());
+    EXPECT_EQ(app->state.tokenInfo->access_token.toStdString(), tokens.accessToken);
+    static const QRegularExpression hexRun(QStringLiteral("[0-9A-Fa-f]{32,}"));
+    for (const QString& line : logs.lines()) {
+      EXPECT_FALSE(line.contains(QString::fromStdString(tokens.accessToken))) << line.toStdString();
+      EXPECT_FALSE(hexRun.match(line).hasMatch()) << line.toStdString();
+    }
+    EXPECT_TRUE(logs.contains(QStringLiteral("SignInterceptor onResponse error server-time")));
+  }
+}
 
 TEST_F(SplashTest, AFailedProfileStillLeadsToTheFrame) {
   prefs().setBool(QString::fromLatin1(kIsShowedGuideKey), false);

@@ -264,7 +264,7 @@ DanceTemplateCard::DanceTemplateCard(const DanceTemplate& t, QSizeF boxSize, boo
   place();
 }
 
-DanceTemplateCard::~DanceTemplateCard() { log("视频模板 销毁 ", template_.title, ", ", template_.video_url); }
+DanceTemplateCard::~DanceTemplateCard() { log("视频模板 销毁 ", template_.title, ", ", addressForLog(template_.video_url)); }
 
 void DanceTemplateCard::setCurrent(bool current) {
   if (current_ == current) return;

@@ -206,7 +206,7 @@ Task<> SheetSelectList<Entry>::previewSelected() {
   if (reload) {
     loading_ = true;
     render();
-    log("SheetSelectList setUrl start ", url);
+    log("SheetSelectList setUrl start ", addressForLog(url));
     const bool ok = co_await player_->setSourceUrl(url);
     if (!self || closed_) co_return;
     loading_ = false;
@@ -214,7 +214,7 @@ Task<> SheetSelectList<Entry>::previewSelected() {
     render();
     if (!ok) {
       // The row stays without sound; its play control shows play again.
-      log("SheetSelectList setUrl failed ", url);
+      log("SheetSelectList setUrl failed ", addressForLog(url));
       co_return;
     }
   }
