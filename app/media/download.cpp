@@ -11,7 +11,7 @@ Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions opt
     case MediaTextKind::Asset:
       co_return LocalFile::own(*assetFilePath(address));
     case MediaTextKind::Refused:
-      log("downloadFile refused ", address.left(200));
+      log("downloadFile refused ", addressForLog(address.left(kRefusedLogChars)));
       co_return std::nullopt;
     case MediaTextKind::Remote:
       break;
@@ -21,7 +21,8 @@ Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions opt
   if (options.showLoading) busyTimer.start(kDownloadBusyDelayMs, false, [] { hooks::showBusyIndicator(); });
   log("downloadFile listen memKey ", addressForLog(address));
   const FileCacheManager::Fetch fetch = co_await FileCacheManager::instance().getFile(
-      address, options.headers, options.onProgress, FileCacheManager::Limit::receiveOnly);
+      address, options.headers, options.onProgress, FileCacheManager::Limit::receiveOnly,
+      options.once ? FileCacheManager::Store::once : FileCacheManager::Store::cache);
   if (options.showLoading) {
     busyTimer.stop();
     hooks::dismissBusyIndicator();
@@ -32,4 +33,9 @@ Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions opt
   }
   log("downloadFile listen success ", *fetch.file);
   co_return LocalFile::own(*fetch.file);
+}
+
+bool isOwnDownload(const QString& address, const LocalFile& file) {
+  if (mediaTextKind(address) != MediaTextKind::Remote) return false;
+  return FileCacheManager::instance().cachedFile(address) != file.path();
 }

@@ -17,6 +17,9 @@ struct DownloadOptions {
   // Shows the busy indicator when the download takes longer than 500 ms.
   bool showLoading = false;
   QList<QPair<QByteArray, QByteArray>> headers;
+  // For one use (a saved video): a fresh cached copy, else a file of its own outside the
+  // cache's index, which the caller deletes (see isOwnDownload).
+  bool once = false;
 };
 
 inline constexpr int kDownloadBusyDelayMs = 500;
@@ -26,3 +29,8 @@ inline constexpr int kDownloadBusyDelayMs = 500;
 // file. Any other text, a local path included, is refused: nothing is read. Nothing on failure
 // (logged "downloadFile ").
 Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions options = {});
+
+// Whether `file`, which downloadFile gave for `address`, belongs to that caller alone (a
+// download with `once`, or an answer handed over uncached) rather than to the cache or the
+// assets, so that the caller deletes it once done.
+bool isOwnDownload(const QString& address, const LocalFile& file);

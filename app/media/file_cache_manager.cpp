@@ -257,7 +257,7 @@ void FileCacheManager::releaseSlot() {
 }
 
 Task<FileCacheManager::Fetch> FileCacheManager::getFile(QString url, Headers headers,
-                                                         ProgressFn onProgress, Limit limit) {
+                                                         ProgressFn onProgress, Limit limit, Store store) {
   ensureLoaded();
   if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
     co_return Fetch{std::nullopt, QStringLiteral("not a web address")};
@@ -271,12 +271,12 @@ Task<FileCacheManager::Fetch> FileCacheManager::getFile(QString url, Headers hea
       co_return Fetch{path, {}};
     }
   }
-  Fetch fetch = co_await download(url, std::move(headers), std::move(onProgress), limit);
+  Fetch fetch = co_await download(url, std::move(headers), std::move(onProgress), limit, store);
   co_return fetch;
 }
 
 Task<FileCacheManager::Fetch> FileCacheManager::download(QString url, Headers headers,
-                                                          ProgressFn onProgress, Limit limit) {
+                                                          ProgressFn onProgress, Limit limit, Store store) {
   co_await acquireSlot();
   const QString dir = dir_;
   const QString name = fileNameFor(url);
@@ -286,6 +286,8 @@ Task<FileCacheManager::Fetch> FileCacheManager::download(QString url, Headers he
   const DownloadOutcome outcome = co_await done.task();
   releaseSlot();
   if (!outcome.error.isEmpty()) co_return Fetch{std::nullopt, outcome.error};
+  // Its one caller deletes it; nobody else ever hears of the part's name.
+  if (store == Store::once) co_return Fetch{part, {}};
   if (!sameOrigin(QUrl(url), outcome.landedAt)) {
     const bool picture = co_await decodesAsPicture(part);
     if (!picture) {

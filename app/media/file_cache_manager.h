@@ -38,10 +38,13 @@ class FileCacheManager {
   // A download ends when nothing arrived for 20 s; one with `Limit::deadline` (pictures)
   // also 60 s after it started. A saved video may take longer, as long as it keeps coming.
   enum class Limit { deadline, receiveOnly };
+  // `Store::once`: a download for one use (a saved video) is handed over as a file of its own,
+  // never indexed, for the caller to delete; a fresh cached copy is still used as it is.
+  enum class Store { cache, once };
 
   // The cached copy of `url` when it is fresh, else a download of it (only http and https).
   Task<Fetch> getFile(QString url, Headers headers = {}, ProgressFn onProgress = {},
-                      Limit limit = Limit::deadline);
+                      Limit limit = Limit::deadline, Store store = Store::cache);
   // Drops stale entries, then the least recently used above the limit, with their files;
   // never the entry `keep`.
   void evict(const QString& keep = {});
@@ -62,7 +65,7 @@ class FileCacheManager {
   void ensureLoaded();
   void save();
   void removeEntryFile(const Entry& entry);
-  Task<Fetch> download(QString url, Headers headers, ProgressFn onProgress, Limit limit);
+  Task<Fetch> download(QString url, Headers headers, ProgressFn onProgress, Limit limit, Store store);
   Task<bool> acquireSlot();
   void releaseSlot();
 

@@ -15,6 +15,7 @@
 #include "app/core/translations.h"
 #include "app/media/download.h"
 #include "app/media/image_ops.h"
+#include "app/media/media_cache.h"
 #include "app/media/media_source.h"
 #include "app/media/permissions.h"
 
@@ -41,23 +42,25 @@ QString failureReason(SaveFailure code) {
   return QStringLiteral("图片缓存失败");
 }
 
-// Copies in pieces into a file that replaces the target only once it is complete.
-bool copyInto(const QString& from, const QString& to) {
+// Copies in pieces into a file that replaces the target only once it is complete; "" when
+// done, else what failed.
+QString copyInto(const QString& from, const QString& to) {
   QFile in(from);
   QSaveFile out(to);
-  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+  if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read the download: ") + in.errorString();
+  if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("cannot open ") + to + QStringLiteral(": ") + out.errorString();
+  auto failed = [&](const QString& why) {
+    out.cancelWriting();
+    return QStringLiteral("cannot write ") + to + QStringLiteral(": ") + why;
+  };
   QByteArray chunk;
   while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (out.write(chunk) != chunk.size()) {
-      out.cancelWriting();
-      return false;
-    }
+    if (out.write(chunk) != chunk.size()) return failed(out.errorString());
+  if (in.error() != QFileDevice::NoError) return failed(QStringLiteral("reading the download: ") + in.errorString());
   // The last buffered bytes meet the disk at the flush: a full disk fails here, not never.
-  if (in.error() != QFileDevice::NoError || !out.flush() || out.error() != QFileDevice::NoError) {
-    out.cancelWriting();
-    return false;
-  }
-  return out.commit();
+  if (!out.flush() || out.error() != QFileDevice::NoError) return failed(out.errorString());
+  if (!out.commit()) return QStringLiteral("cannot replace ") + to + QStringLiteral(": ") + out.errorString();
+  return {};
 }
 
 // Built outside the coroutines: GCC 12 miscompiles an initializer list inside one.
@@ -66,9 +69,9 @@ QVariantMap savePathArgs(const QString& suggestedName) {
 }
 
 // The end of both flows: the busy indicator goes, one toast tells the outcome.
-bool report(const char* flow, std::optional<SaveFailure> failure) {
+bool report(const char* flow, std::optional<SaveFailure> failure, const QString& reason = {}) {
   if (failure) {
-    log("----- ", flow, " error ", failureReason(*failure));
+    log("----- ", flow, " error ", reason.isEmpty() ? failureReason(*failure) : reason);
   } else {
     log("----- ", flow, " result ", QJsonObject{{QStringLiteral("isSuccess"), true}});
   }
@@ -150,7 +153,7 @@ Task<bool> saveMedia(QString source) {
       bytes = co_await loadImage(source);
       break;
     case MediaTextKind::Refused:
-      log("saveMedia refused ", source.left(200));
+      log("saveMedia refused ", addressForLog(source.left(kRefusedLogChars)));
       break;
   }
   const bool saved = co_await savePictureBytes(std::move(bytes));
@@ -178,10 +181,16 @@ Task<bool> saveVideo(QString url) {
   co_await hasStoragePermission();
   const QString name = suggestedSaveName(url);
   const std::optional<QString> chosen = co_await saveAsDialog(name);
-  if (!chosen) co_return report("saveVideo", SaveFailure::cancelled);
+  if (!chosen) co_return report("saveVideo", SaveFailure::cancelled, QStringLiteral("未选择保存位置"));
   DownloadOptions options;
   options.showLoading = true;
+  // A copy the cache held already stays for the screens that show it; one fetched for this
+  // save is deleted once copied or not, or a full target would leave it in the cache.
+  options.once = true;
   const std::optional<LocalFile> file = co_await downloadFile(url, options);
-  if (!file || !copyInto(file->path(), *chosen)) co_return report("saveVideo", SaveFailure::write);
+  if (!file) co_return report("saveVideo", SaveFailure::write, QStringLiteral("视频下载失败"));
+  const QString error = copyInto(file->path(), *chosen);
+  if (isOwnDownload(url, *file)) deleteFileByPath(file->path());
+  if (!error.isEmpty()) co_return report("saveVideo", SaveFailure::write, QStringLiteral("视频保存失败 ") + error);
   co_return report("saveVideo", std::nullopt);
 }

@@ -29,4 +29,5 @@ Task<bool> saveMediaFile(LocalFile file);
 // no separators, leading dots or control characters; `fallback` when nothing is left.
 QString suggestedSaveName(const QString& url, const QString& fallback = QStringLiteral("download"));
 // Saves the file of a video address under the address's own file name. True when saved.
+// What it downloaded is deleted afterwards, saved or not; a copy the cache held stays.
 Task<bool> saveVideo(QString url);

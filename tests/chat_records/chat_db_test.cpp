@@ -9,6 +9,9 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <functional>
+#include <iostream>
+#include <unistd.h>
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/log.h"
@@ -452,17 +455,82 @@ TEST_F(ChatDbTest, ADamagedFileIsKeptAsideAndANewOneStartedWithOneNotice) {
   }
 }
 
-TEST_F(ChatDbTest, AFileThatCannotBeOpenedIsLeftAloneAndTriedAgain) {
-  // A folder in the file's place: not damage, so nothing is moved and each call tries again.
-  ASSERT_TRUE(QDir(dir.path()).mkdir(ChatDb::kFileName));
-  LogCapture logs;
-  EXPECT_FALSE(waitFor(ChatDb::instance().database()));
-  EXPECT_TRUE(waitFor(ChatDb::instance().queryHistory(QStringLiteral("1"))).isEmpty());
-  ChatSession s = session("1", "user", {message("一")});
-  EXPECT_EQ(waitFor(ChatDb::instance().addEntry(s)), -1);
-  EXPECT_GE(logs.lines().filter("##DB## DB Path: ").size(), 3) << "each call tries again";
-  EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
-  EXPECT_TRUE(QFileInfo(path()).isDir());
+// A folder in the file's place, or a file this user may not read: not damage, so nothing is
+// moved or replaced. The user hears of it once, with the first exchange it cannot keep; the
+// log tells once, not per answer; every call still tries again, and so does the next start.
+TEST_F(ChatDbTest, AFileThatCannotBeOpenedIsLeftAloneToldOnceAndTriedAgain) {
+  struct Case {
+    const char* name;
+    bool unreadable;  // a history file of its own that the user may not read for a while
+    std::function<void()> block;
+    std::function<void()> unblock;
+  };
+  const Case cases[] = {
+      {"a folder in its place", false,
+       [&] { ASSERT_TRUE(QDir(dir.path()).mkdir(ChatDb::kFileName)); },
+       [&] {
+         EXPECT_TRUE(QFileInfo(path()).isDir()) << "the folder is left as it was";
+         ASSERT_TRUE(QDir(dir.path()).rmdir(ChatDb::kFileName));
+       }},
+      {"a file it may not read", true,
+       [&] { ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::Permissions())); },
+       [&] { ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool unreadable = c.unreadable;
+    if (unreadable && ::geteuid() == 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": root reads any file\n";
+      continue;
+    }
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files)) QFile::remove(dir.filePath(name));
+    qint64 kept = -1;
+    if (unreadable) {
+      // A history of its own, which must still be there once the file can be read again.
+      ChatDb::instance().setLocation(chat_test::systemSqlite(), dir.path());
+      ChatSession old = session("1", "user", {message("旧的")});
+      kept = waitFor(ChatDb::instance().addEntry(old));
+      ASSERT_GT(kept, 0);
+    }
+    ChatDb::instance().setLocation(chat_test::systemSqlite(), dir.path());
+    c.block();
+    HookRecorder hooks;
+    hooks.install();
+    LogCapture logs;
+
+    EXPECT_FALSE(waitFor(ChatDb::instance().database()));
+    EXPECT_TRUE(waitFor(ChatDb::instance().queryHistory(QStringLiteral("1"))).isEmpty());
+    for (int answer = 0; answer < 3; ++answer) {
+      ChatSession user = session("1", "user", {message("问")});
+      ChatSession bot = session("1", "bot", {message("答")});
+      EXPECT_EQ(waitFor(ChatDb::instance().addEntry(user)), -1);
+      EXPECT_EQ(waitFor(ChatDb::instance().addEntry(bot)), -1);
+      EXPECT_EQ(user.id, -2) << "nothing stored, ids unchanged";
+    }
+    EXPECT_EQ(hooks.toasts, QStringList{tr_("global_save_fail")});
+    EXPECT_EQ(logs.lines().filter("##DB## DB Path: ").size(), 1) << logs.lines().join("\n").toStdString();
+    EXPECT_EQ(logs.lines().filter("##DB## open error ").size(), 1) << logs.lines().join("\n").toStdString();
+    EXPECT_EQ(logs.lines().filter("##DB## chatAdd error ").size(), 1) << logs.lines().join("\n").toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::AllEntries).isEmpty());
+
+    // The same run: the obstacle gone, the next call opens the file.
+    c.unblock();
+    ChatSession later = session("1", "user", {message("后来")});
+    EXPECT_GT(waitFor(ChatDb::instance().addEntry(later)), 0);
+    EXPECT_TRUE(logs.contains("opened on a later try"));
+
+    // The next start opens it as any other day and tells nothing.
+    ChatDb::instance().close();
+    logs.clear();
+    QStringList shown;
+    for (const ChatSession& s : waitFor(ChatDb::instance().queryHistory(QStringLiteral("1")))) shown << texts(s);
+    EXPECT_EQ(shown, unreadable ? QStringList({"后来", "旧的"}) : QStringList{"后来"});
+    EXPECT_TRUE(logs.contains("##DB## onOpen version: 5"));
+    EXPECT_FALSE(logs.contains("##DB## open error "));
+    EXPECT_EQ(hooks.toasts.size(), 1);
+    ChatDb::instance().close();
+    resetBackendHooks();
+  }
 }
 
 TEST_F(ChatDbTest, StoredModelsReadBackNumberedByPosition) {

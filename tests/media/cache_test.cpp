@@ -17,6 +17,7 @@
 #include "app/core/log.h"
 #include "app/media/download.h"
 #include "app/media/file_cache_manager.h"
+#include "app/media/image_provider.h"
 #include "app/media/media_cache.h"
 #include "app/media/media_source.h"
 #include "app/media/temp_folder.h"
@@ -479,6 +480,19 @@ TEST_F(PictureDownloads, FailuresNameNoSignedQuery) {
     EXPECT_FALSE(fetch.error.contains("sign=")) << name << ": " << fetch.error.toStdString();
     EXPECT_FALSE(waitFor(downloadFile(url))) << name;
     EXPECT_FALSE(logs.contains("sign=")) << name << ": " << logs.lines().join("\n").toStdString();
+  }
+
+  // Texts refused before any request (another scheme, a stored path outside the cache) are
+  // logged as addresses are: without their signed query.
+  for (const QString& refused : {QStringLiteral("ftp://h.example/a.png?sign=s3cr3t&q-signature=abc"),
+                                QStringLiteral("file:///tmp/a.png?sign=s3cr3t"),
+                                QStringLiteral("cos://bucket/a.mp4?q-signature=s3cr3t#x")}) {
+    LogCapture logs;
+    EXPECT_FALSE(waitFor(downloadFile(refused)));
+    EXPECT_FALSE(waitFor(imageProviderFor(refused).fetchFile()));
+    EXPECT_FALSE(storedRecordFile(refused));
+    EXPECT_EQ(logs.lines().filter("refused ").size(), 3) << logs.lines().join("\n").toStdString();
+    EXPECT_FALSE(logs.contains("s3cr3t")) << logs.lines().join("\n").toStdString();
   }
 }
 

@@ -6,17 +6,22 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
+#include <iostream>
+#include <unistd.h>
 
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/safe_file.h"
 #include "app/core/translations.h"
+#include "app/media/download.h"
+#include "app/media/file_cache_manager.h"
 #include "app/media/image_ops.h"
 #include "app/media/media_cache.h"
 #include "app/media/save_flows.h"
 #include "tavrin/channels.h"
 #include "tests/media/download_server.h"
 #include "tests/media/media_test_support.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -216,6 +221,104 @@ TEST_F(SaveFlows, VideosAndEmptyAddresses) {
   LogCapture logs;
   EXPECT_FALSE(waitFor(loadImage("")));
   EXPECT_TRUE(logs.contains("loadImage " + tr_("global_image_empty_url")));
+}
+
+// The cache folder's files but its index.
+QStringList cachedFiles() {
+  QStringList files = QDir(imageCacheDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+  files.removeAll("libCachedImageData.json");
+  return files;
+}
+
+// A video that cannot be saved says so as a video, leaves nothing beside the target, and
+// takes the download made for it out of the cache; a copy the cache held before stays for
+// whatever screen shows it. A saved one leaves no download behind either.
+TEST_F(SaveFlows, AVideoThatIsNotSavedLeavesNoDownloadBehind) {
+  const QByteArray video(3'000'000, 'v');
+  server.put("clip.mp4", video);
+  QDir().mkpath(tempPath("out/taken.mp4"));
+  QDir().mkpath(tempPath("locked"));
+  struct Row {
+    const char* name;
+    std::string file;  // on the server
+    QString target;
+    bool cachedBefore;
+    QString reason;  // empty: saved
+    bool needsNonRoot = false;
+  };
+  const std::vector<Row> rows = {
+      {"saved", "clip.mp4", tempPath("out/a.mp4"), false, ""},
+      {"saved from the cache", "clip.mp4", tempPath("out/b.mp4"), true, ""},
+      {"the target's folder is missing", "clip.mp4", tempPath("no/such/c.mp4"), false, "视频保存失败 cannot open"},
+      {"the target is a folder", "clip.mp4", tempPath("out/taken.mp4"), false, "视频保存失败 cannot open"},
+      {"the target's folder is read-only", "clip.mp4", tempPath("locked/d.mp4"), false,
+       "视频保存失败 cannot open", true},
+      {"a failed copy keeps what the cache held", "clip.mp4", tempPath("no/such/e.mp4"), true,
+       "视频保存失败 cannot open"},
+      {"the download fails", "gone.mp4", tempPath("out/f.mp4"), false, "视频下载失败"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.needsNonRoot && ::geteuid() == 0) {
+      std::cout << "[ SKIPPED  ] " << row.name << ": root writes into any folder\n";
+      continue;
+    }
+    const QString url = server.url(QString::fromStdString(row.file));
+    waitFor(clearImageCache());
+    if (row.cachedBefore) {
+      ASSERT_TRUE(waitFor(downloadFile(url)));
+    }
+    const int asked = server.requests(row.file);
+    const QStringList before = cachedFiles();
+    ASSERT_EQ(before.size(), row.cachedBefore ? 1 : 0);
+    QFile::setPermissions(tempPath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    overlays.toasts.clear();
+    answer = row.target;
+    LogCapture logs;
+
+    const bool saved = waitFor(saveVideo(url));
+    EXPECT_EQ(server.requests(row.file) - asked, row.cachedBefore ? 0 : 1) << "a fresh cached copy is not fetched again";
+    EXPECT_EQ(saved, row.reason.isEmpty());
+    EXPECT_EQ(overlays.toasts,
+              QStringList{row.reason.isEmpty() ? tr_("global_action_success_save") : tr_("global_save_fail") + "(9)"});
+    if (!row.reason.isEmpty()) {
+      EXPECT_EQ(logs.lines().filter("----- saveVideo error " + row.reason).size(), 1)
+          << logs.lines().join("\n").toStdString();
+    }
+    EXPECT_TRUE(logs.lines().filter("图片").isEmpty()) << logs.lines().join("\n").toStdString();
+    EXPECT_EQ(cachedFiles(), before);
+    if (row.cachedBefore) {
+      EXPECT_EQ(readAll(imageCacheDir() + "/" + before.value(0)), video);
+      EXPECT_TRUE(FileCacheManager::instance().cachedFile(url));
+    }
+    const QFileInfo target(row.target);
+    if (saved) {
+      EXPECT_EQ(readAll(row.target), video);
+    } else if (target.dir().exists()) {
+      const QStringList beside = target.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      EXPECT_TRUE(beside.filter(target.fileName() + ".").isEmpty()) << "a half-written copy: " << beside.join(", ").toStdString();
+    }
+    QFile::setPermissions(tempPath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+}
+
+// A save target with no room left: the copy fails part-way, the target folder keeps no part
+// of it, and the cache folder no download.
+TEST_F(SaveFlows, AVideoSavedOnAFullDiskLeavesNothing) {
+  FullDisk disk;
+  if (!disk.isMounted()) GTEST_SKIP() << disk.why().toStdString();
+  const QByteArray video(2'000'000, 'v');
+  server.put("big.mp4", video);
+  ASSERT_TRUE(disk.fill());
+  answer = disk.path("big.mp4");
+  LogCapture logs;
+  EXPECT_FALSE(waitFor(saveVideo(server.url("big.mp4"))));
+  EXPECT_EQ(overlays.toasts, QStringList{tr_("global_save_fail") + "(9)"});
+  EXPECT_EQ(logs.lines().filter("----- saveVideo error 视频保存失败 cannot write").size(), 1)
+      << logs.lines().join("\n").toStdString();
+  EXPECT_EQ(QDir(disk.path("")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{".filler"});
+  EXPECT_TRUE(cachedFiles().isEmpty()) << cachedFiles().join(", ").toStdString();
 }
 
 }  // namespace

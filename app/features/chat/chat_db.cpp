@@ -107,7 +107,11 @@ void ChatDb::setLocation(QLibrary* library, const QString& folder) {
 
 void ChatDb::setConnectionHook(std::function<void(SqliteDb&)> hook) { hook_ = std::move(hook); }
 
-void ChatDb::close() { db_.reset(); }
+void ChatDb::close() {
+  db_.reset();
+  openFailureLogged_ = false;
+  lossTold_ = false;
+}
 
 bool ChatDb::isOpen() const { return db_ != nullptr; }
 
@@ -192,37 +196,48 @@ SqliteDb* ChatDb::connection() {
 
 Task<bool> ChatDb::database() { return Task<bool>::ready(connection() != nullptr); }
 
+template <typename... Args>
+void ChatDb::logOpenFailure(const Args&... args) const {
+  // Every call tries again, and an obstacle that lasts would log at every answer.
+  if (!openFailureLogged_) log(args...);
+}
+
 bool ChatDb::openFile() {
   QString folder = folder_;
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   const QString path = QDir(folder).filePath(kFileName);
-  log("##DB## DB Path: ", path);
-  if (!QDir().mkpath(folder)) {
-    log("##DB## open error cannot make ", folder);
-    return false;
-  }
-  if (openAt(path) != Opening::damaged) return db_ != nullptr;
-  // A damaged file would fail every later start too: it is kept aside for the user and the
-  // history starts again in a new one.
-  const QString aside = moveDamagedAside(path);
-  if (aside.isEmpty()) return false;
-  if (openAt(path) != Opening::opened) return false;
-  hooks::showToast(tr_("chat_history_damaged"));
-  return true;
+  if (!openFailureLogged_) log("##DB## DB Path: ", path);
+  const bool opened = [&] {
+    if (!QDir().mkpath(folder)) {
+      logOpenFailure("##DB## open error cannot make ", folder);
+      return false;
+    }
+    if (openAt(path) != Opening::damaged) return db_ != nullptr;
+    // A damaged file would fail every later start too: it is kept aside for the user and the
+    // history starts again in a new one.
+    const QString aside = moveDamagedAside(path);
+    if (aside.isEmpty()) return false;
+    if (openAt(path) != Opening::opened) return false;
+    hooks::showToast(tr_("chat_history_damaged"));
+    return true;
+  }();
+  if (opened && openFailureLogged_) log("##DB## DB Path: ", path, " opened on a later try");
+  if (!opened) openFailureLogged_ = true;
+  return opened;
 }
 
 ChatDb::Opening ChatDb::openAt(const QString& path) {
   QLibrary* library = libraryGiven_ ? library_ : sqliteLibrary();
   auto db = std::make_unique<SqliteDb>(library);
   if (!db->open(path)) {
-    log("##DB## open error ", db->lastError());
+    logOpenFailure("##DB## open error ", db->lastError());
     return Opening::failed;
   }
   if (hook_) hook_(*db);
   // A damaged file (cut short, or no database at all) fails here rather than at every query.
   const QVariant check = db->scalar(QStringLiteral("PRAGMA quick_check(1)"));
   if (check.toString() != QLatin1String("ok")) {
-    log("##DB## open error ", db->lastError().isEmpty() ? check.toString() : db->lastError());
+    logOpenFailure("##DB## open error ", db->lastError().isEmpty() ? check.toString() : db->lastError());
     // A busy or unreadable file is tried again later; only a broken one is replaced.
     const int code = db->lastErrorCode() & 0xFF;
     const bool broken = check.isValid() || code == kSqliteCorrupt || code == kSqliteNotADatabase;
@@ -231,11 +246,11 @@ ChatDb::Opening ChatDb::openAt(const QString& path) {
   const QVariant stored = db->scalar(QStringLiteral("PRAGMA user_version"));
   const int version = stored.isValid() ? stored.toInt() : -1;
   if (version > kVersion || (version == kVersion && !hasTables(*db))) {
-    log("##DB## open error schema version ", version);
+    logOpenFailure("##DB## open error schema version ", version);
     return Opening::damaged;
   }
   if (!db->begin()) {
-    log("##DB## open error ", db->lastError());
+    logOpenFailure("##DB## open error ", db->lastError());
     return Opening::failed;
   }
   bool ok = version >= 0;
@@ -244,7 +259,7 @@ ChatDb::Opening ChatDb::openAt(const QString& path) {
   if (ok && version < kVersion) ok = db->exec(QStringLiteral("PRAGMA user_version = ") + QString::number(kVersion));
   if (ok) ok = db->commit();
   if (!ok) {
-    log("##DB## open error ", db->lastError());
+    logOpenFailure("##DB## open error ", db->lastError());
     db->rollback();
     return Opening::failed;
   }
@@ -267,7 +282,7 @@ QString ChatDb::moveDamagedAside(const QString& path) {
   for (int n = 2; QFileInfo::exists(aside); ++n)
     aside = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
   if (!QFile::rename(path, aside)) {
-    log("##DB## damaged file not moved ", path);
+    logOpenFailure("##DB## damaged file not moved ", path);
     return {};
   }
   // A journal left beside it belongs to the damaged file, not to the new one.
@@ -452,7 +467,14 @@ Task<qint64> ChatDb::addEntry(ChatSession& session) {
     if (db) db->rollback();
     return Task<qint64>::ready(-1);
   };
-  if (!db) return failed(QStringLiteral("no database"));
+  if (!db) {
+    // The opening's failure is logged already; the user hears of it once, with the first
+    // exchange it keeps out of the history.
+    if (lossTold_) return Task<qint64>::ready(-1);
+    lossTold_ = true;
+    hooks::showToast(tr_("global_save_fail"));
+    return failed(QStringLiteral("no database"));
+  }
   if (!db->begin()) return failed(db->lastError());
   SqliteStatement insert = db->prepare(kInsertSessionSql);
   if (!insert.isValid()) return failed(db->lastError());

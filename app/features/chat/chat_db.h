@@ -4,6 +4,9 @@
 // run in the opening's one transaction, which also sets the version: a failing step leaves
 // the file as it was and the next opening starts the upgrade again. A failed opening is not
 // kept, so the next call tries again; until then the history is empty and storing gives -1.
+// Only the run's first failed opening is logged, and the first exchange it keeps from being
+// stored tells the user once; what stands in the file's place (a folder, a file it may not
+// read) is left as it is, for the next start to try again.
 // A damaged file (no database, cut short, a version this build does not know, or version 5
 // without its tables) is renamed "db_gchat_v1.db.damaged-<time>", a new file is started and
 // the user is told once.
@@ -41,6 +44,7 @@ class ChatDb {
   void setLocation(QLibrary* library, const QString& folder);
   // Called on every new connection before its schema is checked (tests trace statements).
   void setConnectionHook(std::function<void(SqliteDb&)> hook);
+  // Drops the connection and what this run told of a failed opening, as a new start would.
   void close();
   bool isOpen() const;
 
@@ -77,7 +81,10 @@ class ChatDb {
   static bool hasTables(SqliteDb& db);
   // Renames the file (and its journal) to "<name>.damaged-<yyyyMMdd-HHmmss>"; the new name, or
   // empty when it could not be moved.
-  static QString moveDamagedAside(const QString& path);
+  QString moveDamagedAside(const QString& path);
+  // The log lines of a failing opening; quiet once this run has logged one.
+  template <typename... Args>
+  void logOpenFailure(const Args&... args) const;
   bool onCreate(SqliteDb& db);
   bool onUpgrade(SqliteDb& db, int oldVersion, int newVersion);
   bool runUpgradeStep(SqliteDb& db, int step);
@@ -87,4 +94,6 @@ class ChatDb {
   QString folder_;
   std::function<void(SqliteDb&)> hook_;
   std::unique_ptr<SqliteDb> db_;
+  bool openFailureLogged_ = false;
+  bool lossTold_ = false;
 };
