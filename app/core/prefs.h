@@ -2,7 +2,10 @@
 // The key-value settings store. Loaded once at start; reads before the load give the
 // caller's default. Backed by an INI file in the app's data folder (TAVRIN_PREFS_FILE
 // overrides the path, for tests and side-by-side runs), rewritten whole by replaceFile on
-// every change: a write that fails (a full disk) keeps the old file and logs one line.
+// every change: a write that fails (a full disk) keeps the old file and logs one line. A
+// damaged file (lines that are no setting, a line or a file past its size bound) is logged
+// at load, renamed beside itself ("<name>.damaged-<time>") and replaced at once by its
+// good entries; a well-formed key this program does not know is no damage.
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>

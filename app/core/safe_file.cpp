@@ -1,5 +1,8 @@
 #include "app/core/safe_file.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 
 namespace {
@@ -56,4 +59,14 @@ QString replaceFile(const QString& path, const QByteArray& bytes,
 
 void setReplaceFileHookForTests(std::function<bool(ReplaceStep)> hook) {
   replaceFileHook() = std::move(hook);
+}
+
+QString setDamagedFileAside(const QString& path, const QDateTime& when,
+                            std::optional<QFileDevice::Permissions> permissions) {
+  const QString base = path + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = base;
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = base + QLatin1Char('-') + QString::number(n);
+  if (!QFile::rename(path, aside)) return {};
+  if (permissions) QFile::setPermissions(aside, *permissions);
+  return aside;
 }

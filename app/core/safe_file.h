@@ -21,6 +21,13 @@
 QString replaceFile(const QString& path, const QByteArray& bytes,
                     std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
+// Renames a damaged file the program cannot use to "<path>.damaged-<yyyyMMdd-HHmmss>" (local
+// time of `when`, "-2", "-3" ... when that name is taken), beside it and byte for byte, for the
+// user who may want what it held; `permissions` are set on it when given. The new name, or ""
+// when it could not be moved.
+QString setDamagedFileAside(const QString& path, const class QDateTime& when,
+                            std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
 // The steps a replacement can fail at, for tests that make it fail as a full disk does.
 enum class ReplaceStep { open, write, flush, rename };
 // Asked before each step; false fails it. An empty hook (the default) fails nothing.

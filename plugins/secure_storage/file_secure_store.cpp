@@ -1,10 +1,12 @@
 #include "secure_storage/file_secure_store.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <cstdio>
 
 #include "app/core/safe_file.h"
 
@@ -13,27 +15,106 @@ namespace tavrin::plugins {
 namespace {
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerOnlyDir = kOwnerOnly | QFileDevice::ExeOwner;
+
+// The app's log is not linked into a plugin; its lines follow the same switch.
+void printSecureStoreLine(const QString& line) {
+  static const bool enabled = [] {
+    const QByteArray v = qgetenv("TAVRIN_LOG");
+#ifdef NDEBUG
+    return v == "1";
+#else
+    return v != "0";
+#endif
+  }();
+  if (!enabled) return;
+  const QByteArray utf8 = line.toUtf8();
+  std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+QString secureStoreJsonKind(const QJsonDocument& doc) {
+  if (doc.isArray()) return QStringLiteral("a JSON array, not an object");
+  return QStringLiteral("not a JSON object");
+}
 }  // namespace
 
-FileSecureStore::FileSecureStore(QString path) : path_(std::move(path)) {}
+FileSecureStore::FileSecureStore(QString path, LogSink log)
+    : path_(std::move(path)), log_(log ? std::move(log) : LogSink(printSecureStoreLine)) {}
 
-QHash<QString, QString> FileSecureStore::load(QString* error) const {
+QHash<QString, QString> FileSecureStore::load(QString* error) {
   QHash<QString, QString> entries;
+  const QFileInfo info(path_);
+  if (!info.exists()) return entries;
+  // A folder or a device in its place is not ours to move.
+  if (!info.isFile()) {
+    *error = path_ + QStringLiteral(" is not a file");
+    return entries;
+  }
   QFile file(path_);
-  if (!file.exists()) return entries;
   if (!file.open(QIODevice::ReadOnly)) {
     *error = file.errorString();
     return entries;
   }
-  QJsonParseError parse{};
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
-  // A damaged file holds nothing readable: it reads as empty and the next write replaces
-  // it, rather than refusing every write (the session token could never be kept again).
-  if (!doc.isObject()) return entries;
-  const QJsonObject obj = doc.object();
-  for (auto it = obj.begin(); it != obj.end(); ++it)
-    if (it.value().isString()) entries.insert(it.key(), it.value().toString());
+  // Never the contents in `damage`: the file holds the session token.
+  QString damage;
+  if (file.size() > kMaxFileBytes) {
+    damage = QStringLiteral("%1 bytes, past the %2-byte bound").arg(file.size()).arg(kMaxFileBytes);
+  } else {
+    // Read one byte past the bound, in case the file grows as it is read.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+      *error = file.errorString();
+      return entries;
+    }
+    if (bytes.size() > kMaxFileBytes) {
+      damage = QStringLiteral("past the %1-byte bound").arg(kMaxFileBytes);
+    } else if (bytes.trimmed().isEmpty()) {
+      damage = QStringLiteral("empty");  // save() writes "{}" at the least
+    } else {
+      QJsonParseError parse{};
+      const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
+      if (parse.error != QJsonParseError::NoError) {
+        damage = QStringLiteral("unreadable as JSON (%1 at byte %2)").arg(parse.errorString()).arg(parse.offset);
+      } else if (!doc.isObject()) {
+        damage = secureStoreJsonKind(doc);
+      } else {
+        const QJsonObject obj = doc.object();
+        qsizetype dropped = 0;
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+          if (it.value().isString())
+            entries.insert(it.key(), it.value().toString());
+          else
+            ++dropped;
+        }
+        if (dropped > 0) damage = QStringLiteral("%1 of %2 entries not text").arg(dropped).arg(obj.size());
+      }
+    }
+  }
+  file.close();
+  if (damage.isEmpty()) return entries;
+
+  // Set aside rather than overwritten: the user may want what it held. The good entries go
+  // back at once, so the next load finds a sound file and logs nothing.
+  QString asideError;
+  const QString aside = setAside(&asideError);
+  QString line = QStringLiteral("FileSecureStore damaged ") + path_ + QStringLiteral(": ") + damage;
+  line += aside.isEmpty() ? QStringLiteral("; cannot set it aside: ") + asideError
+                          : QStringLiteral("; set aside as ") + QFileInfo(aside).fileName();
+  if (!entries.isEmpty()) {
+    QString saveError;
+    line += save(entries, &saveError) ? QStringLiteral("; kept %1 entries").arg(entries.size())
+                                      : QStringLiteral("; cannot keep its good entries: ") + saveError;
+  }
+  log_(line);
   return entries;
+}
+
+QString FileSecureStore::setAside(QString* error) const {
+  // A file someone else could read keeps a token no better beside the original.
+  const QString aside = setDamagedFileAside(path_, QDateTime::currentDateTime(), kOwnerOnly);
+  if (aside.isEmpty()) *error = QStringLiteral("cannot rename ") + path_;
+  return aside;
 }
 
 bool FileSecureStore::save(const QHash<QString, QString>& entries, QString* error) const {
@@ -84,6 +165,11 @@ void FileSecureStore::remove(const QString& key, Done done) {
 void FileSecureStore::removeAll(Done done) {
   StoreResult r;
   if (QFile::exists(path_) && !QFile::remove(path_)) r.error = QStringLiteral("cannot remove the secure storage file");
+  // Damaged copies set aside may hold an old token: erasing every secret erases them too.
+  const QFileInfo info(path_);
+  const QDir dir = info.absoluteDir();
+  for (const QString& name : dir.entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden))
+    if (!QFile::remove(dir.filePath(name)) && r.error.isEmpty()) r.error = QStringLiteral("cannot remove ") + name;
   r.ok = r.error.isEmpty();
   done(r);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Secrets in one JSON file readable by its owner only (0600), for desktops without a
-// keyring. Every change rewrites the file atomically.
+// keyring. Every change rewrites the file atomically. A damaged file is logged once, renamed
+// beside itself ("<name>.damaged-<time>", owner-only: it may hold a token) and replaced
+// by its good entries, or by nothing.
 
 #include <QtCore/QHash>
+#include <functional>
 
 #include "secure_storage/secure_store.h"
 
@@ -10,7 +13,12 @@ namespace tavrin::plugins {
 
 class FileSecureStore final : public SecureStore {
  public:
-  explicit FileSecureStore(QString path);
+  // Takes each log line; empty: stdout, as the app prints its own (TAVRIN_LOG).
+  using LogSink = std::function<void(const QString& line)>;
+  // A store holding a few tokens never needs more: a larger file is damaged and not read.
+  static constexpr qint64 kMaxFileBytes = 1 << 20;
+
+  explicit FileSecureStore(QString path, LogSink log = {});
 
   QString backendName() const override { return QStringLiteral("file"); }
   const QString& path() const { return path_; }
@@ -22,10 +30,14 @@ class FileSecureStore final : public SecureStore {
   void readAll(Done done) override;
 
  private:
-  QHash<QString, QString> load(QString* error) const;
+  // Sets a damaged file aside (and rewrites its good entries) before answering.
+  QHash<QString, QString> load(QString* error);
   bool save(const QHash<QString, QString>& entries, QString* error) const;
+  // The set-aside file's name, or "" with `error` set.
+  QString setAside(QString* error) const;
 
   QString path_;
+  LogSink log_;
 };
 
 }  // namespace tavrin::plugins

@@ -13,6 +13,7 @@
 #include "app/core/prefs.h"
 #include "app/core/safe_file.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/read_bytes.h"
 
 namespace {
 
@@ -81,7 +82,9 @@ TEST_F(PrefsTest, TypedValuesSurviveAReload) {
   prefs().setInt("negative", -5);
   prefs().setDouble("ratio", 0.1);
   prefs().unload();
+  LogCapture logs;
   prefs().load(path_);
+  EXPECT_TRUE(logs.lines().filter("Prefs load damaged").isEmpty()) << "what save() writes reads back as sound";
 
   EXPECT_EQ(prefs().getText("text"), "中文 text");
   EXPECT_TRUE(prefs().getBool("on", false));
@@ -137,6 +140,134 @@ TEST_F(PrefsTest, AWriteThatFailsKeepsTheOldFileAndLogsOneLine) {
     EXPECT_EQ(QDir(QFileInfo(file).path()).entryList({"prefs*.ini.*"}, QDir::Files | QDir::Hidden).size(), 0)
         << "no temporary file left behind";
   }
+}
+
+// A damaged settings file is logged once, kept beside the original byte for byte and replaced
+// at once by its good entries in the program's own form: one bad line does not bring the
+// first-run guide back. What only looks unusual (another version's keys, other groups,
+// comments, CRLF, a byte order mark, a large but possible value) is no damage.
+TEST_F(PrefsTest, ADamagedFileIsSetAsideAndItsGoodEntriesKept) {
+  using Values = QMap<QString, QString>;
+  const QByteArray head = "[General]\nIS_SHOWED_GUIDE=\"true\"\n";
+  const QByteArray tail = "SETTING_DARK=\"dark\"\n";
+  const Values kept = {{"IS_SHOWED_GUIDE", "true"}, {"SETTING_DARK", "dark"}};
+  // Every junk row holds this marker, which neither the log nor the new file may show.
+  const QByteArray junk = "JUNK";
+  QByteArray binary;
+  for (int i = 0; i < 8192; ++i) binary += char((i * 131 + 7) & 0xFF);
+  const QByteArray tenMegabytes(10 << 20, 'x');  // far past the bound on one line
+  const QByteArray twoMegabytes(2 << 20, 'q');   // large, yet within it
+  struct Row {
+    const char* name;
+    QByteArray bytes;
+    Values values;  // what reads back
+    bool damaged = true;
+    qint64 sparseTo = 0;  // extended with zeros (a hole) to this size
+  };
+  const Row rows[] = {
+      {"binary junk", junk + binary, {}},
+      {"a section QSettings refuses", "[General\n" + junk, {}},
+      {"a line that is not key=value", head + junk + " no setting\n" + tail, kept},
+      {"an open quote that would swallow the next lines", head + "k=\"" + junk + "\n" + tail, kept},
+      {"a backslash that would join the next line", head + "k=" + junk + "\\\n" + tail, kept},
+      {"control bytes in a line", head + "k=" + junk + QByteArray("\x01\0\x02", 3) + "\n" + tail, kept},
+      {"a line that is not UTF-8", head + "k=" + junk + "\xFF\xFE\n" + tail, kept},
+      {"no key", head + "=" + junk + "\n" + tail, kept},
+      {"a 10 MB junk line", head + junk + tenMegabytes + "\n" + tail, kept},
+      {"a 10 MB value", head + "k=\"" + junk + tenMegabytes + "\"\n" + tail, kept},
+      {"a file far past any settings", head + tail + junk, kept, true, qint64(48) << 20},
+      {"what only looks unusual",
+       "\xEF\xBB\xBF[General]\r\nIS_SHOWED_GUIDE=\"true\"\r\n; a comment\r\n"
+       "FUTURE_SETTING=\"from a later version\"\r\nCHAT_CONFIG_QA=\"" + twoMegabytes + "\"\r\n[Other]\r\nk=v\r\n",
+       {{"IS_SHOWED_GUIDE", "true"}, {"FUTURE_SETTING", "from a later version"},
+        {"CHAT_CONFIG_QA", QString::fromLatin1(twoMegabytes)}, {"Other/k", "v"}},
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("prefs.ini");
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(row.bytes), row.bytes.size());
+      if (row.sparseTo) {
+        ASSERT_TRUE(f.resize(row.sparseTo));
+      }
+    }
+    const QByteArray original = readAll(file);
+    prefs().unload();
+    LogCapture logs;
+    const auto readBefore = testsupport::threadBytesRead();
+    prefs().load(file);
+    const auto readAfter = testsupport::threadBytesRead();
+
+    Values values;
+    for (const QString& key : prefs().keys()) values.insert(key, prefs().getText(key));
+    EXPECT_EQ(values, row.values);
+    EXPECT_EQ(prefs().getBool("IS_SHOWED_GUIDE"), row.values.contains("IS_SHOWED_GUIDE"))
+        << "one bad line does not bring the guide back";
+    const QStringList damaged = logs.lines().filter("Prefs load damaged");
+    EXPECT_EQ(damaged.size(), row.damaged ? 1 : 0) << logs.lines().join('\n').toStdString();
+    if (!damaged.isEmpty()) {
+      EXPECT_TRUE(damaged[0].startsWith("Prefs load damaged " + file)) << damaged[0].toStdString();
+      EXPECT_FALSE(damaged[0].contains(junk)) << "never what the file held";
+    }
+    // Bounded: the load reads at most 32 MB of any file.
+    if (readBefore && readAfter) {
+      EXPECT_LT(*readAfter - *readBefore, qint64(40) << 20);
+    }
+
+    const QStringList aside = QDir(dir.path()).entryList({"prefs.ini.damaged-*"}, QDir::Files);
+    EXPECT_EQ(aside.size(), row.damaged ? 1 : 0) << "set aside at once, not at the next write";
+    if (aside.size() == 1) {
+      EXPECT_TRUE(readAll(dir.filePath(aside[0])) == original) << "byte for byte";
+    }
+    if (!row.damaged) {
+      EXPECT_TRUE(readAll(file) == original) << "a sound file is left as it is";
+    }
+
+    prefs().setText("NEW", "1");
+    const QByteArray now = readAll(file);
+    EXPECT_FALSE(now.contains(junk)) << "no junk carried forward";
+    EXPECT_FALSE(now.contains(tenMegabytes.left(64)));
+    prefs().unload();
+    logs.clear();
+    prefs().load(file);
+    Values expected = row.values;
+    expected.insert("NEW", "1");
+    values.clear();
+    for (const QString& key : prefs().keys()) values.insert(key, prefs().getText(key));
+    EXPECT_EQ(values, expected);
+    EXPECT_TRUE(logs.lines().filter("Prefs load damaged").isEmpty()) << "sound again";
+
+    // The session-expiry erase empties the store as before, and leaves the set-aside copy.
+    prefs().clear();
+    prefs().unload();
+    prefs().load(file);
+    EXPECT_TRUE(prefs().keys().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList({"prefs.ini.damaged-*"}, QDir::Files), aside);
+  }
+}
+
+// A value no setting needs is not written, so the next start does not find the file damaged;
+// the run keeps it in memory.
+TEST_F(PrefsTest, AValuePastTheBoundIsKeptInMemoryButNotWritten) {
+  prefs().load(path_);
+  prefs().setBool("IS_SHOWED_GUIDE", true);
+  LogCapture logs;
+  const QString huge(5 << 20, u'v');
+  prefs().setText("HUGE", huge);
+  EXPECT_EQ(prefs().getText("HUGE"), huge);
+  EXPECT_EQ(logs.lines().filter("Prefs write skipped HUGE").size(), 1) << logs.lines().join('\n').toStdString();
+  EXPECT_LT(QFileInfo(path_).size(), 1024);
+  prefs().unload();
+  logs.clear();
+  prefs().load(path_);
+  EXPECT_FALSE(prefs().contains("HUGE"));
+  EXPECT_TRUE(prefs().getBool("IS_SHOWED_GUIDE"));
+  EXPECT_TRUE(logs.lines().filter("Prefs load damaged").isEmpty());
 }
 
 TEST_F(PrefsTest, AValueOfAnotherKindGivesTheDefault) {

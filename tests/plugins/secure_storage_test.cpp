@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include "secure_storage/secure_storage_plugin.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/pump.h"
+#include "tests/support/read_bytes.h"
 
 using plugin_test::call;
 using namespace tavrin::plugins;
@@ -92,6 +95,93 @@ TEST_F(SecureStorageFileTest, TightensAFileOthersCouldReadAndReplacesADamagedOne
   ok("write", {{"key", "k"}, {"value", "v"}});
   EXPECT_EQ(modeOf(path), 0600);
   EXPECT_EQ(ok("read", {{"key", "k"}}).toString(), "v");
+}
+
+// Whatever a crash, a full disk or another program left in the file: one log line naming the
+// file and the fault (never the token), the file kept beside it byte for byte and owner-only,
+// its good entries (or none) in its place, and later writes of sound JSON only.
+TEST(SecureStorageDamagedFile, IsLoggedSetAsideAndReplacedByItsGoodEntries) {
+  const QByteArray secret = "s3cr3t-7f1e";
+  struct Row {
+    const char* name;
+    QByteArray bytes;
+    QVariantMap good;  // what reads back
+  };
+  QByteArray binary;
+  for (int i = 0; i < 4096; ++i) binary += char((i * 37 + 11) & 0xFF);
+  // A sound object holding the token, but far past anything a few tokens need.
+  const QByteArray huge = "{\"TOKEN_CACHE\":\"" + secret + "\",\"pad\":\"" +
+                          QByteArray(8 * FileSecureStore::kMaxFileBytes, 'a') + "\"}";
+  const Row rows[] = {
+      {"an empty file", "", {}},
+      {"not JSON", "TOKEN_CACHE=" + secret, {}},
+      {"truncated JSON", "{\"TOKEN_CACHE\":\"" + secret, {}},
+      {"a JSON array", "[\"" + secret + "\"]", {}},
+      {"a JSON scalar", "\"" + secret + "\"", {}},
+      {"an object with values that are not text",
+       "{\"TOKEN_CACHE\":\"" + secret + "\",\"n\":1,\"o\":{\"t\":\"" + secret +
+           "\"},\"l\":[1],\"b\":true,\"z\":null,\"other\":\"x\"}",
+       {{"TOKEN_CACHE", QString::fromLatin1(secret)}, {"other", "x"}}},
+      {"binary junk", binary, {}},
+      {"a huge file", huge, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("secure.json");
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(row.bytes), row.bytes.size());
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0644);  // the copy set aside must not stay so
+    QStringList lines;
+    FileSecureStore store(path, [&](const QString& line) { lines << line; });
+
+    const auto readBefore = testsupport::threadBytesRead();
+    StoreResult all{false, {}, {}};
+    store.readAll([&](StoreResult r) { all = r; });
+    const auto readAfter = testsupport::threadBytesRead();
+
+    EXPECT_TRUE(all.ok) << all.error.toStdString();
+    EXPECT_EQ(all.value.toMap(), row.good);
+    EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    const QString line = lines.value(0);
+    EXPECT_TRUE(line.startsWith("FileSecureStore damaged " + path)) << line.toStdString();
+    EXPECT_FALSE(line.contains(QString::fromLatin1(secret))) << "never the token";
+    if (readBefore && readAfter) {
+      EXPECT_LE(*readAfter - *readBefore, FileSecureStore::kMaxFileBytes + 64 * 1024) << "read within the bound";
+    }
+
+    const QStringList aside = QDir(dir.path()).entryList({"secure.json.damaged-*"}, QDir::Files);
+    EXPECT_EQ(aside.size(), 1) << "set aside";
+    if (aside.size() == 1) {
+      QFile kept(dir.filePath(aside[0]));
+      ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(kept.readAll() == row.bytes) << "byte for byte";
+      EXPECT_EQ(modeOf(kept.fileName()), 0600);
+    }
+    EXPECT_EQ(QFile::exists(path), !row.good.isEmpty()) << "the good entries are written back at once";
+
+    StoreResult written{false, {}, {}};
+    store.write("k", "v", [&](StoreResult r) { written = r; });
+    EXPECT_TRUE(written.ok) << written.error.toStdString();
+    QFile now(path);
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    QVariantMap expected = row.good;
+    expected.insert("k", "v");
+    EXPECT_EQ(QJsonDocument::fromJson(now.readAll()).toVariant().toMap(), expected) << "no junk carried forward";
+    EXPECT_EQ(modeOf(path), 0600);
+    store.readAll([](StoreResult) {});
+    EXPECT_LE(lines.size(), 1) << "a sound file again: nothing more to report";
+
+    // Erasing every secret takes the copy too: it may hold an old token.
+    StoreResult erased{false, {}, {}};
+    store.removeAll([&](StoreResult r) { erased = r; });
+    EXPECT_TRUE(erased.ok) << erased.error.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"secure.json*"}, QDir::Files).isEmpty());
+  }
 }
 
 // The stored token survives a write that cannot complete: a full disk, or the shared writer

@@ -16,6 +16,7 @@
 #include "app/core/clock.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/core/safe_file.h"
 #include "app/core/prefs.h"
 #include "app/core/sqlite_db.h"
 #include "app/core/translations.h"
@@ -276,12 +277,8 @@ bool ChatDb::hasTables(SqliteDb& db) {
 }
 
 QString ChatDb::moveDamagedAside(const QString& path) {
-  const QString stamp =
-      QDateTime::fromMSecsSinceEpoch(appClock().wallMs()).toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString aside = path + QStringLiteral(".damaged-") + stamp;
-  for (int n = 2; QFileInfo::exists(aside); ++n)
-    aside = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-  if (!QFile::rename(path, aside)) {
+  const QString aside = setDamagedFileAside(path, QDateTime::fromMSecsSinceEpoch(appClock().wallMs()));
+  if (aside.isEmpty()) {
     logOpenFailure("##DB## damaged file not moved ", path);
     return {};
   }
