@@ -7,9 +7,9 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
-#include <cstdio>
 #include <utility>
 
+#include "app/core/log_switch.h"
 #include "app/core/text_cut.h"
 
 namespace {
@@ -18,18 +18,7 @@ constexpr qsizetype kLongSecretChars = 16;
 constexpr int kMinHexRun = 32;
 }
 
-bool logEnabled() {
-  if (g_capture) return true;
-  static const bool enabled = [] {
-    const QByteArray v = qgetenv("TAVRIN_LOG");
-#ifdef NDEBUG
-    return v == "1";
-#else
-    return v != "0";
-#endif
-  }();
-  return enabled;
-}
+bool logEnabled() { return g_capture || logSwitchOn(); }
 
 namespace {
 bool isHexChar(QChar c) {
@@ -68,10 +57,7 @@ void logLine(const QString& raw) {
     g_capture->lines_.append(line);
     return;
   }
-  const QByteArray utf8 = line.toUtf8();
-  std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  printLogLine(line);
 }
 
 QString addressForLog(const QString& address) {

@@ -6,8 +6,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <cstdio>
 
+#include "app/core/log_switch.h"
 #include "app/core/safe_file.h"
 
 namespace tavrin::plugins {
@@ -18,19 +18,7 @@ constexpr QFileDevice::Permissions kOwnerOnlyDir = kOwnerOnly | QFileDevice::Exe
 
 // The app's log is not linked into a plugin; its lines follow the same switch.
 void printSecureStoreLine(const QString& line) {
-  static const bool enabled = [] {
-    const QByteArray v = qgetenv("TAVRIN_LOG");
-#ifdef NDEBUG
-    return v == "1";
-#else
-    return v != "0";
-#endif
-  }();
-  if (!enabled) return;
-  const QByteArray utf8 = line.toUtf8();
-  std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (logSwitchOn()) printLogLine(line);
 }
 
 QString secureStoreJsonKind(const QJsonDocument& doc) {
