@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
@@ -95,6 +96,24 @@ inline ChatModel model(const QString& id) {
   m.model_id = id;
   m.name = id;
   return m;
+}
+
+// A hostile "/chatV2/exampleQuestion" list: `groups` groups ("组00000", ... so that the map's
+// order is theirs) of `perGroup` lean questions each.
+inline QJsonObject exampleFlood(int groups, int perGroup) {
+  QJsonObject list;
+  for (int g = 0; g < groups; ++g) {
+    QJsonArray questions;
+    for (int i = 0; i < perGroup; ++i) {
+      const QString n = QStringLiteral("%1-%2").arg(g).arg(i);
+      questions.append(QJsonObject{{"question_id", "q" + n},
+                                   {"show_question", "记单词" + n},
+                                   {"question", "怎样记单词" + n},
+                                   {"image", ""}});
+    }
+    list.insert(QStringLiteral("组%1").arg(g, 5, 10, QLatin1Char('0')), questions);
+  }
+  return list;
 }
 
 class ChatFixture : public ::testing::Test {

@@ -8,15 +8,19 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtGui/QImage>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "app/core/event_bus.h"
+#include "app/core/json.h"
 #include "app/core/sqlite_db.h"
 #include "app/core/translations.h"
 #include "app/media/temp_folder.h"
 #include "app/state/events.h"
 #include "tests/chat_controller/chat_fixture.h"
+#include "tests/support/cpu_budget.h"
+#include "tests/support/cpu_time.h"
 
 namespace {
 
@@ -257,6 +261,101 @@ TEST_F(OpeningTest, QuestionCacheRoundTrip) {
   // The broken entry was no text: it is not kept.
   EXPECT_EQ(ChatLogic::readQuestionCache().keys(), QStringList{"机器人"});
   EXPECT_EQ(ChatLogic::loadCachedQuestions(QStringLiteral("别的")), QString());
+}
+
+// An older build cached whatever the service sent: 9.2 MB for 53,846 questions, read again at
+// every start and rewritten with every later setting. The start reads it at little cost and
+// leaves the store bounded: an entry larger than any bounded list is dropped unread, a
+// smaller one is cut to what shows; other bots' entries stay.
+TEST_F(OpeningTest, AnOversizedQuestionCacheIsCutOrDroppedAtTheStart) {
+  struct Case {
+    const char* name;
+    QJsonObject list;
+    int groups;    // applied from the cache
+    int perGroup;  // questions in each of them
+  };
+  QJsonObject emptyQuestions;
+  {
+    QJsonArray many;
+    for (int i = 0; i < 53846; ++i) many.append(QJsonObject());
+    emptyQuestions.insert(QStringLiteral("组"), many);
+  }
+  QJsonObject emptyGroups;
+  for (int g = 0; g < 10000; ++g) emptyGroups.insert(QStringLiteral("组%1").arg(g, 5, 10, QLatin1Char('0')), QJsonArray());
+  const std::vector<Case> cases = {
+      {"53,846 questions of the service's size", chatctl::exampleFlood(1, 53846), 0, 0},
+      {"53,846 groups of the service's size", chatctl::exampleFlood(53846, 1), 0, 0},
+      {"53,846 empty questions", emptyQuestions, 1, ChatLogic::kMaxQuestionsPerGroup},
+      {"10,000 empty groups", emptyGroups, ChatLogic::kMaxExampleGroups, 0},
+  };
+  const QJsonObject otherList{{"别的", QJsonArray{QJsonObject{{"question", "留着"}}}}};
+  const QString other = QString::fromLatin1(QJsonDocument(otherList).toJson(QJsonDocument::Compact).toBase64());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString entry = QString::fromLatin1(QJsonDocument(c.list).toJson(QJsonDocument::Compact).toBase64());
+    ASSERT_EQ(entry.size() > ChatLogic::kMaxCachedQuestionsChars, c.groups == 0) << "only the larger are dropped";
+    const QJsonObject store{{"other", other}, {"b1", entry}};
+    prefs().setText(QStringLiteral("CHAT_CONFIG_QA"), QString::fromUtf8(QJsonDocument(store).toJson(QJsonDocument::Compact)));
+    auto gate = std::make_shared<Gate>();
+    backend.on("/chatV2/exampleQuestion", [gate](const Request& r) {
+      Reply reply = *ChatStudio::answer(r, [](const std::string&) { return std::nullopt; });
+      reply.gate = gate;
+      return reply;
+    });
+    auto chat = open(QStringLiteral("b1"));
+
+    // The cached copy is read and applied before the call returns.
+    const double cpuStart = testsupport::threadCpuMs();
+    Task<bool> fetched = chat->fetchExampleQuestions();
+    const double cpuMs = testsupport::threadCpuMs() - cpuStart;
+    std::printf("[ bound    ] cached %s read in %.0f ms of GUI-thread CPU\n", c.name, cpuMs);
+    EXPECT_LT(cpuMs, testsupport::cpuBudgetMs(1000));
+
+    ASSERT_EQ(chat->state.exampleGroups.size(), c.groups);
+    const QStringList names = c.list.keys();
+    for (int g = 0; g < c.groups; ++g) {
+      EXPECT_EQ(chat->state.exampleGroups[g].name, names[g]);
+      EXPECT_EQ(chat->state.exampleGroups[g].questions.size(), c.perGroup);
+    }
+    // What stays stored is what was applied.
+    const QMap<QString, QString> kept = ChatLogic::readQuestionCache();
+    EXPECT_EQ(kept.value(QStringLiteral("other")), other);
+    if (c.groups == 0) {
+      EXPECT_FALSE(kept.contains(QStringLiteral("b1")));
+    } else {
+      const std::optional<QJsonValue> stored = json::parse(ChatLogic::loadCachedQuestions(QStringLiteral("b1")).toUtf8());
+      ASSERT_TRUE(stored && stored->isObject());
+      EXPECT_EQ(QuestionGroup::listFromJson(stored->toObject()), chat->state.exampleGroups);
+    }
+    EXPECT_LT(prefs().getText(QStringLiteral("CHAT_CONFIG_QA")).size(), 4096);
+
+    // The reply still replaces them.
+    gate->open();
+    ASSERT_TRUE(settleUntil([&] { return fetched.isDone(); }));
+    ASSERT_TRUE(settleUntil([&] { return groupNames(*chat).contains(QStringLiteral("学习")); }));
+    EXPECT_EQ(chat->state.exampleGroups.size(), 2);
+    registry().remove<ChatLogic>(chatHeroTag(QStringLiteral("b1")));
+    logic.reset();
+    backend.off("/chatV2/exampleQuestion");
+  }
+}
+
+// Questions few but long still make no entry past the bound, and a save drops any such entry
+// an older build left.
+TEST_F(OpeningTest, TheStoreKeepsNoEntryTooLargeToBeABoundedCopy) {
+  const QString small = QString::fromLatin1(QByteArray("{\"组\":[]}").toBase64());
+  const QJsonObject older{{"older", QString(ChatLogic::kMaxCachedQuestionsChars + 4, QLatin1Char('A'))}, {"small", small}};
+  prefs().setText(QStringLiteral("CHAT_CONFIG_QA"), QString::fromUtf8(QJsonDocument(older).toJson(QJsonDocument::Compact)));
+  QJsonArray longQuestions;
+  for (int i = 0; i < ChatLogic::kMaxQuestionsPerGroup; ++i)
+    longQuestions.append(QJsonObject{{"question", QString(ChatLogic::kMaxCachedQuestionsChars / 10, QChar(0x95EE))}});
+  LogCapture logs;
+  ChatLogic::saveQuestionCache(QStringLiteral("b1"), QString::fromUtf8(QJsonDocument(QJsonObject{{"组", longQuestions}}).toJson()));
+  EXPECT_TRUE(logs.contains(QStringLiteral("ChatLogic update local data error ")));
+  EXPECT_EQ(ChatLogic::readQuestionCache().keys(), QStringList{"small"});
+  ChatLogic::saveQuestionCache(QStringLiteral("b1"), QStringLiteral("{\"组\":[]}"));
+  EXPECT_EQ(ChatLogic::readQuestionCache().keys(), (QStringList{"b1", "small"}));
+  EXPECT_EQ(ChatLogic::loadCachedQuestions(QStringLiteral("b1")), QStringLiteral("{\"组\":[]}"));
 }
 
 // ---- The picture

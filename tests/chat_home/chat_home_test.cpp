@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
+#include <cstdio>
 
 #include "app/core/category_tabs.h"
 #include "app/core/event_bus.h"
@@ -16,11 +17,14 @@
 #include "app/features/chat/chat_list_widget.h"
 #include "app/features/chat/chat_page.h"
 #include "app/state/events.h"
+#include "app/state/module_kind.h"
 #include "app/widgets/animation/dialog_slide_transition.h"
 #include "app/widgets/controls/app_bar.h"
 #include "app/widgets/controls/quick_access.h"
 #include "app/widgets/lists/tab_page_view.h"
 #include "tests/chat_home/chat_home_fixture.h"
+#include "tests/support/cpu_budget.h"
+#include "tests/support/cpu_time.h"
 
 using namespace chathome;
 using localbackend::Reply;
@@ -376,6 +380,50 @@ TEST_F(QuickButtonsTest, AFailedOrBrokenAnswerLeavesTheStripAsItWas) {
     EXPECT_TRUE(hooks_.toasts.isEmpty()) << "silent";
   }
   EXPECT_EQ(page->quickStrip()->buttons().size(), 4);
+}
+
+// A hostile answer of 82,352 buttons: the strip holds what a user could scroll through, the
+// GUI thread's own time stays under a second, and a button still opens its module.
+TEST_F(QuickButtonsTest, AFloodOfButtonsIsCutToWhatTheStripCanHold) {
+  constexpr int kFlood = 82352;
+  ChatHomePage* page = openHome();
+  ASSERT_TRUE(pumpUntil([&] { return logic()->state.quickButtons.get().size() == 4; }, 5000));
+  const QList<ModuleKind> kinds = allModuleKinds();
+  QJsonArray flood;
+  for (int i = 0; i < kFlood; ++i)
+    flood.append(QJsonObject{{"type", kinds[i % kinds.size()].key()}, {"quick_button_title", QString::number(i)}});
+  // In the clear: what is measured is the strip's handling, not the client's deciphering.
+  backend_.on(kQuick, [flood](const Request&) {
+    Reply reply = Reply::ok(QJsonObject{{"buttons", flood}});
+    reply.cipher = Reply::Cipher::Never;
+    return reply;
+  });
+  QuickAccess* strip = page->quickStrip();
+
+  const double cpuStart = testsupport::threadCpuMs();
+  waitFor(logic()->fetchButtons(), 120000);
+  settle(32);
+  window_->repaint();
+  const double cpuMs = testsupport::threadCpuMs() - cpuStart;
+  std::printf("[ bound    ] %d quick buttons handled in %.0f ms of GUI-thread CPU\n", kFlood, cpuMs);
+  RecordProperty("quick_buttons_cpu_ms", int(cpuMs));
+  EXPECT_LT(cpuMs, testsupport::cpuBudgetMs(1000));
+
+  // The answer's first buttons, in its order, and no more.
+  const QList<ModuleInfo> shown = logic()->state.quickButtons.get();
+  ASSERT_EQ(shown.size(), AiLiaotianLogic::kMaxQuickButtons);
+  for (int i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].quick_button_title, QString::number(i));
+  ASSERT_EQ(strip->buttons().size(), AiLiaotianLogic::kMaxQuickButtons);
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_GT(strip->height(), 0);
+
+  QList<ModuleInfo> opened;
+  setQuickModuleOpener([&](const ModuleInfo& m) { opened << m; });
+  QTest::mouseClick(strip->buttons()[7], Qt::LeftButton);
+  setQuickModuleOpener({});
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].type, kinds[7].key());
+  EXPECT_EQ(opened[0].title, "7") << "the quick title stands in for the missing one";
 }
 
 class QuickButtonsFailTest : public ChatHomeFixture {

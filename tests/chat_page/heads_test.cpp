@@ -5,14 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <cstdio>
 
 #include "app/backend/api_result.h"
+#include "app/core/json.h"
 #include "app/core/prefs.h"
 #include "app/features/chat/chat_heads.h"
 #include "app/shell/profile.h"
 #include "app/state/app_state.h"
 #include "tests/chat_page/chat_page_fixture.h"
+#include "tests/support/cpu_budget.h"
+#include "tests/support/cpu_time.h"
+#include "tests/support/find_widget.h"
 
 namespace {
 
@@ -128,6 +135,96 @@ TEST_F(HeadsTest, SendExampleQuestion) {
   EXPECT_EQ(backend.lastRequest("/chatV2/send")->bodyObject().value(QStringLiteral("question")).toString(),
             QStringLiteral("点我"));
   ASSERT_TRUE(settleUntil([&] { return !chat->state.generating.get(); }));
+}
+
+// The rows of the head at the top of an empty chat.
+QList<QWidget*> headRows(ChatPage* page) {
+  QWidget* intro = page->list()->itemWidget(0);
+  if (!intro) return {};
+  if (auto* groups = findWidget<ExampleQuestionGroups>(intro, QStringLiteral("chat_intro"))) return groups->rows();
+  if (auto* list = findWidget<ExampleQuestionList>(intro, QStringLiteral("chat_intro"))) return list->rows();
+  return {};
+}
+
+// A hostile back end's 53,846 example questions, from the reply or from an older build's cache:
+// the head shows the first ones a user could browse, within a second of the GUI thread's own
+// time, the cache keeps no more, and a tap on a row still asks it.
+TEST_F(HeadsTest, AFloodOfExampleQuestionsShowsWhatAUserCanBrowse) {
+  struct Case {
+    const char* name;
+    bool main;
+    int groups;
+    int perGroup;
+    bool cached;  // an older build stored the same flood
+  };
+  const std::vector<Case> cases = {
+      {"the main chat, one group of 53,846", true, 1, 53846, false},
+      {"the main chat, 53,846 groups of one", true, 53846, 1, false},
+      {"a bot chat, 26 groups of 2,071", false, 26, 2071, false},
+      {"the main chat over an older build's cache of them", true, 1, 53846, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = QStringLiteral("flood%1").arg(++n);
+    const QJsonObject flood = chatctl::exampleFlood(c.groups, c.perGroup);
+    prefs().remove(QStringLiteral("CHAT_CONFIG_QA"));
+    if (c.cached)
+      prefs().setText(QStringLiteral("CHAT_CONFIG_QA"),
+                      QString::fromUtf8(QJsonDocument(QJsonObject{{id, QString::fromLatin1(QJsonDocument(flood).toJson(
+                                                                             QJsonDocument::Compact).toBase64())}})
+                                            .toJson(QJsonDocument::Compact)));
+    // In the clear: what is measured is the page's handling, not the client's deciphering.
+    backend.on("/chatV2/exampleQuestion", [flood](const localbackend::Request&) {
+      localbackend::Reply reply = localbackend::Reply::ok(QJsonObject{{"list", flood}});
+      reply.cipher = localbackend::Reply::Cipher::Never;
+      return reply;
+    });
+    const int groups = std::min(c.groups, ChatLogic::kMaxExampleGroups);
+    const int perGroup = std::min(c.perGroup, ChatLogic::kMaxQuestionsPerGroup);
+
+    const double cpuStart = testsupport::threadCpuMs();
+    ChatPage* page = open(c.main ? mainArgs(bot(id)) : chatpage::pushedArgs(bot(id)));
+    // Until the reply is in and the head shows what the controller holds.
+    auto questionsHeld = [&] {
+      qsizetype count = 0;
+      for (const QuestionGroup& g : page->logic()->state.exampleGroups) count += g.questions.size();
+      return count;
+    };
+    ASSERT_TRUE(testsupport::waitAnswered(backend, "/chatV2/exampleQuestion", size_t(n), 120000));
+    ASSERT_TRUE(settleUntil([&] { return questionsHeld() > 0 && headRows(page).size() == questionsHeld(); }, 120000));
+    settle();
+    page->repaint();
+    const double cpuMs = testsupport::threadCpuMs() - cpuStart;
+    std::printf("[ bound    ] %s: %d of %d questions shown after %.0f ms of GUI-thread CPU\n", c.name,
+                groups * perGroup, c.groups * c.perGroup, cpuMs);
+    EXPECT_LT(cpuMs, testsupport::cpuBudgetMs(1000));
+
+    // The answer's first groups and questions, in its order.
+    const QList<QuestionGroup>& shown = page->logic()->state.exampleGroups;
+    ASSERT_EQ(shown.size(), groups);
+    EXPECT_EQ(headRows(page).size(), groups * perGroup);
+    const QStringList names = flood.keys();
+    for (int g = 0; g < groups; ++g) {
+      EXPECT_EQ(shown[g].name, names[g]);
+      ASSERT_EQ(shown[g].questions.size(), perGroup);
+      EXPECT_EQ(shown[g].questions.last().show_question, QStringLiteral("记单词%1-%2").arg(g).arg(perGroup - 1));
+    }
+    // The cache keeps what shows and no more.
+    const std::optional<QJsonValue> stored = json::parse(ChatLogic::loadCachedQuestions(id).toUtf8());
+    ASSERT_TRUE(stored && stored->isObject());
+    EXPECT_EQ(QuestionGroup::listFromJson(stored->toObject()), shown);
+    EXPECT_LT(prefs().getText(QStringLiteral("CHAT_CONFIG_QA")).size(), 64 * 1024);
+
+    // The last row shown still asks its question.
+    const size_t sends = backend.requestCount("/chatV2/send");
+    QTest::mouseClick(headRows(page).last(), Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/chatV2/send") > sends; }));
+    EXPECT_EQ(backend.lastRequest("/chatV2/send")->bodyObject().value(QStringLiteral("question")).toString(),
+              QStringLiteral("怎样记单词%1-%2").arg(groups - 1).arg(perGroup - 1));
+    ASSERT_TRUE(settleUntil([&] { return !page->logic()->state.generating.get(); }));
+    dropPage(page);
+  }
 }
 
 ActivityBanner banner(const QString& url = QStringLiteral("https://example.com/act"), const QString& colour = "#1973F9") {

@@ -9,6 +9,7 @@
 #include "app/backend/dio_api.h"
 #include "app/core/event_bus.h"
 #include "app/core/json.h"
+#include "app/core/list_bound.h"
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/features/chat/chat_logic.h"
@@ -130,7 +131,9 @@ Task<QList<ModuleInfo>> AiLiaotianLogic::fetchButtons() {
     const QList<ModuleKind> kinds = allModuleKinds();
     QList<ModuleInfo> kept;
     const QJsonArray items = buttons.toArray();
-    for (qsizetype i = 0; i < items.size(); ++i) {
+    // A button widget per item: only the answer's first ones are read.
+    const int read = shownEntries(items.size(), kMaxQuickButtons, "QuickAccess");
+    for (int i = 0; i < read; ++i) {
       if (!items.at(i).isObject()) throw JsonTypeError(QString::number(i), "object", items.at(i));
       ModuleInfo module = ModuleInfo::fromJson(items.at(i).toObject());
       if (kinds.contains(ModuleKind(module.type))) kept.append(std::move(module));

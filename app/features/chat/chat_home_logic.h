@@ -31,6 +31,9 @@ class AiLiaotianLogic : public Logic {
   static constexpr int kBotsTab = 1;
   // How long a tap that leaves the chat waits after dropping its focus.
   static constexpr int kUnfocusWaitMs = 100;
+  // One strip of buttons, scrolled sideways: room for every kind the app opens, with some
+  // to spare; a longer answer shows its first ones.
+  static constexpr int kMaxQuickButtons = 50;
 
   AiLiaotianState state;
 
@@ -59,8 +62,9 @@ class AiLiaotianLogic : public Logic {
   void clearMainChatHistory();
   void reloadMainChatSettings();
 
-  // "/tweet/quickbutton": the buttons of kinds the app opens, in the answer's order, replace
-  // the strip's; a failure leaves the strip as it was. The strip's buttons afterwards.
+  // "/tweet/quickbutton": the buttons of kinds the app opens among the answer's first
+  // kMaxQuickButtons, in its order, replace the strip's; a failure leaves the strip as it was.
+  // The strip's buttons afterwards.
   Task<QList<ModuleInfo>> fetchButtons();
 
  private:

@@ -21,6 +21,7 @@
 #include "app/core/clock.h"
 #include "app/core/event_bus.h"
 #include "app/core/json.h"
+#include "app/core/list_bound.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/router.h"
@@ -52,6 +53,40 @@ constexpr int kScrollMs = 300;
 constexpr int kReadOutStartMs = 800;
 
 QString compactJson(const QJsonObject& o) { return QString::fromUtf8(json::compact(o)); }
+
+// The first groups of an example-question map, each with its first questions: what the head
+// shows and the cache keeps. Values stay as they came, for QuestionGroup to read; `cut` tells
+// whether anything was left out.
+QJsonObject shownExampleQuestions(const QJsonObject& list, bool* cut) {
+  QJsonObject shown;
+  const int groups = shownEntries(list.size(), ChatLogic::kMaxExampleGroups, "ChatExampleGroups");
+  *cut = groups < list.size();
+  auto it = list.constBegin();
+  for (int g = 0; g < groups; ++g, ++it) {
+    QJsonValue value = it.value();
+    if (value.isArray()) {
+      const QJsonArray all = value.toArray();
+      const int kept = shownEntries(all.size(), ChatLogic::kMaxQuestionsPerGroup, "ChatExampleQuestions");
+      if (kept < all.size()) {
+        QJsonArray first;
+        for (int i = 0; i < kept; ++i) first.append(all.at(i));
+        value = first;
+        *cut = true;
+      }
+    }
+    shown.insert(it.key(), value);
+  }
+  return shown;
+}
+
+// Stores the example-question cache; an entry too large to be a bounded copy is left out, so
+// no later start or setting write pays for it.
+void writeQuestionCache(const QMap<QString, QString>& cache) {
+  QJsonObject map;
+  for (auto it = cache.begin(); it != cache.end(); ++it)
+    if (it.value().size() <= ChatLogic::kMaxCachedQuestionsChars) map.insert(it.key(), it.value());
+  prefs().setText(QLatin1String(chat_keys::CHAT_CONFIG_QA), compactJson(map));
+}
 
 }  // namespace
 
@@ -201,9 +236,16 @@ QMap<QString, QString> ChatLogic::readQuestionCache() {
 }
 
 QString ChatLogic::loadCachedQuestions(const QString& botId) {
-  const QMap<QString, QString> cache = readQuestionCache();
+  QMap<QString, QString> cache = readQuestionCache();
   const auto it = cache.constFind(botId);
   if (it == cache.constEnd()) return {};
+  if (it->size() > kMaxCachedQuestionsChars) {
+    // An older build's copy of a flood: not decoded, and gone before the next start.
+    log("ChatLogic load bot local data error ", "too large: ", it->size(), " characters");
+    cache.erase(it);
+    writeQuestionCache(cache);
+    return {};
+  }
   const std::optional<QString> text = base64ToText(*it);
   if (!text) {
     log("ChatLogic load bot local data error ", "not base64 UTF-8");
@@ -213,11 +255,12 @@ QString ChatLogic::loadCachedQuestions(const QString& botId) {
 }
 
 void ChatLogic::saveQuestionCache(const QString& botId, const QString& jsonText) {
-  const QMap<QString, QString> cache = readQuestionCache();
-  QJsonObject map;
-  for (auto it = cache.begin(); it != cache.end(); ++it) map.insert(it.key(), it.value());
-  map.insert(botId, QString::fromLatin1(jsonText.toUtf8().toBase64()));
-  prefs().setText(QLatin1String(chat_keys::CHAT_CONFIG_QA), compactJson(map));
+  QMap<QString, QString> cache = readQuestionCache();
+  const QString entry = QString::fromLatin1(jsonText.toUtf8().toBase64());
+  if (entry.size() > kMaxCachedQuestionsChars)
+    log("ChatLogic update local data error ", "too large: ", entry.size(), " characters");
+  cache.insert(botId, entry);
+  writeQuestionCache(cache);
 }
 
 Task<bool> ChatLogic::fetchExampleQuestions() {
@@ -229,7 +272,11 @@ Task<bool> ChatLogic::fetchExampleQuestions() {
     try {
       const std::optional<QJsonValue> parsed = json::parse(cached.toUtf8());
       if (!parsed || !parsed->isObject()) throw JsonTypeError(QStringLiteral("cache"), "map", parsed.value_or(QJsonValue()));
-      state.exampleGroups << QuestionGroup::listFromJson(parsed->toObject());
+      bool cut = false;
+      const QJsonObject shown = shownExampleQuestions(parsed->toObject(), &cut);
+      state.exampleGroups << QuestionGroup::listFromJson(shown);
+      // An older build kept all it was sent; from now on the cache holds what shows.
+      if (cut) saveQuestionCache(id, compactJson(shown));
       update();
       result.complete(true);
     } catch (const std::exception& e) {
@@ -259,9 +306,11 @@ void ChatLogic::onExampleQuestions(const ApiResult& reply, Completer<bool> resul
     }
     const QJsonValue list = reply.data.toObject().value(QStringLiteral("list"));
     if (list.isObject()) {
-      // Read whole before anything changes, so a broken reply keeps what shows.
-      const QList<QuestionGroup> groups = QuestionGroup::listFromJson(list.toObject());
-      saveQuestionCache(botId(), compactJson(list.toObject()));
+      // Read before anything changes, so a broken reply keeps what shows.
+      bool cut = false;
+      const QJsonObject shown = shownExampleQuestions(list.toObject(), &cut);
+      const QList<QuestionGroup> groups = QuestionGroup::listFromJson(shown);
+      saveQuestionCache(botId(), compactJson(shown));
       state.exampleGroups = groups;
       update();
     }

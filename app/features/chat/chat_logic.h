@@ -41,6 +41,14 @@ class ChatLogic : public Logic {
   // The input field's text: screen units (the question bubble's size) and line height.
   static constexpr double kInputFontUnits = 30;
   static constexpr double kInputLineHeight = 1.5;
+  // The example questions a user could browse at the head of a chat: a few cards of a few
+  // questions each (the bot chat's flat list shows them all). A longer answer shows, and the
+  // cache keeps, its first ones.
+  static constexpr int kMaxExampleGroups = 10;
+  static constexpr int kMaxQuestionsPerGroup = 10;
+  // A cached entry (base64 text) larger than any bounded list of the service's questions
+  // (2.5 KB a question) is an older build's copy of a flood: it is dropped unread.
+  static constexpr qsizetype kMaxCachedQuestionsChars = 256 * 1024;
 
   ChatState state;
 
@@ -57,7 +65,8 @@ class ChatLogic : public Logic {
   Task<> init(QString source);
   // Fetches the bot's models, then reads the chat settings; several models turn read-out off.
   Task<> initSetting();
-  // The cached groups at once (true), then the reply's; resolves at the first outcome.
+  // The cached groups at once (true), then the reply's; resolves at the first outcome. Both
+  // are cut to kMaxExampleGroups of kMaxQuestionsPerGroup, and the cache keeps no more.
   Task<bool> fetchExampleQuestions();
   // Posts "/chat/clear" {bot_id}; the intro moves to the top. Always true.
   Task<bool> clearServerConversation();
@@ -119,7 +128,10 @@ class ChatLogic : public Logic {
 
   // The example-question cache: bot_id -> base64 text, what could be read of CHAT_CONFIG_QA.
   static QMap<QString, QString> readQuestionCache();
+  // The bot's entry decoded; "" when absent or unreadable. An entry over
+  // kMaxCachedQuestionsChars is not decoded but dropped from the store.
   static QString loadCachedQuestions(const QString& botId);
+  // Sets the bot's entry; the store keeps no entry over kMaxCachedQuestionsChars.
   static void saveQuestionCache(const QString& botId, const QString& jsonText);
 
   QString botId() const;
