@@ -157,9 +157,10 @@ TEST_F(WriterStreamTest, AStreamThatFailsAfterTextEndsWithoutItsAnswer) {
     const char* logged;  // a log line that shows how it failed
   };
   const std::string megabyte(1024 * 1024, 'a');
+  std::vector<std::string> pastTheCap{"第一段"};
+  pastTheCap.insert(pastTheCap.end(), 9, megabyte);
   const Case cases[] = {
-      {"cut at the stream's size cap", std::vector<std::string>(9, megabyte), false,
-       "sendOverNetwork reply cut past 8388608 bytes "},
+      {"cut at the stream's size cap", pastTheCap, false, "sendOverNetwork reply cut past 8388608 bytes "},
       {"its connection lost", {"第一段", "第二段"}, true, "stream response2 "},
   };
   HookRecorder hooks;
@@ -171,8 +172,12 @@ TEST_F(WriterStreamTest, AStreamThatFailsAfterTextEndsWithoutItsAnswer) {
   WriterAnswerView view(stream_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    backend_.on("/toolCollection/send", [&c](const Request&) {
+    // The rest waits until the first piece is shown: however fast the bytes come, text has
+    // arrived before the failure.
+    const auto shown = std::make_shared<localbackend::Gate>();
+    backend_.on("/toolCollection/send", [&c, shown](const Request&) {
       Reply r = Reply::eventStream(c.pieces, Reply::ok(QJsonObject{{"answer_type", "text"}}));
+      r.stream.at(1).gate = shown;
       if (c.dropBeforeEnd) {
         r.stream.pop_back();
         r.drop = Reply::Drop::MidReply;
@@ -186,6 +191,7 @@ TEST_F(WriterStreamTest, AStreamThatFailsAfterTextEndsWithoutItsAnswer) {
     ASSERT_TRUE(pumpUntil(
         [&] {
           testsupport::stepFrames(clock_, 16);
+          if (chunks_ > 0) shown->open();
           return ends_ >= 1;
         },
         30000));
