@@ -43,6 +43,16 @@ class OpeningTest : public chatctl::ChatFixture {
       ASSERT_GT(waitFor(ChatDb::instance().addEntry(s)), 0);
     }
   }
+  // The back end's example questions, held until the gate opens.
+  std::shared_ptr<Gate> holdExampleReply() {
+    auto gate = std::make_shared<Gate>();
+    backend.on("/chatV2/exampleQuestion", [gate](const Request& r) {
+      Reply reply = *ChatStudio::answer(r, [](const std::string&) { return std::nullopt; });
+      reply.gate = gate;
+      return reply;
+    });
+    return gate;
+  }
   static QString cacheOf(const QString& bot, const QJsonObject& list) {
     return QString::fromUtf8(QJsonDocument(QJsonObject{{bot, QString::fromLatin1(
         QJsonDocument(list).toJson(QJsonDocument::Compact).toBase64())}}).toJson(QJsonDocument::Compact));
@@ -80,12 +90,7 @@ TEST_F(OpeningTest, ABotChatStartsANewConversationAndPutsItsIntroAfterItsHistory
 TEST_F(OpeningTest, CachedExamplesShowBeforeTheReplyWhichReplacesThem) {
   prefs().setText(QStringLiteral("CHAT_CONFIG_QA"),
                   cacheOf(QStringLiteral("b1"), QJsonObject{{"旧问题", QJsonArray{QJsonObject{{"question", "旧的"}}}}}));
-  auto gate = std::make_shared<Gate>();
-  backend.on("/chatV2/exampleQuestion", [gate](const Request& r) {
-    Reply reply = *ChatStudio::answer(r, [](const std::string&) { return std::nullopt; });
-    reply.gate = gate;
-    return reply;
-  });
+  const auto gate = holdExampleReply();
   auto chat = open(QStringLiteral("b1"));
   EXPECT_TRUE(waitFor(chat->fetchExampleQuestions()));
   EXPECT_EQ(groupNames(*chat), QStringList{"旧问题"});
@@ -296,12 +301,7 @@ TEST_F(OpeningTest, AnOversizedQuestionCacheIsCutOrDroppedAtTheStart) {
     ASSERT_EQ(entry.size() > ChatLogic::kMaxCachedQuestionsChars, c.groups == 0) << "only the larger are dropped";
     const QJsonObject store{{"other", other}, {"b1", entry}};
     prefs().setText(QStringLiteral("CHAT_CONFIG_QA"), QString::fromUtf8(QJsonDocument(store).toJson(QJsonDocument::Compact)));
-    auto gate = std::make_shared<Gate>();
-    backend.on("/chatV2/exampleQuestion", [gate](const Request& r) {
-      Reply reply = *ChatStudio::answer(r, [](const std::string&) { return std::nullopt; });
-      reply.gate = gate;
-      return reply;
-    });
+    const auto gate = holdExampleReply();
     auto chat = open(QStringLiteral("b1"));
 
     // The cached copy is read and applied before the call returns.
