@@ -30,10 +30,9 @@ std::optional<qint64> SignInterceptor::serverTimeOffset(const QByteArray& header
   constexpr qint64 kLastSecond = 253'402'300'799;
   const QByteArray digits = header.trimmed();
   if (digits.isEmpty()) return std::nullopt;
-  for (const char c : digits)
-    if (c < '0' || c > '9') return std::nullopt;
   qint64 seconds = 0;
   for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
     seconds = seconds * 10 + (c - '0');
     if (seconds > kLastSecond) return std::nullopt;
   }

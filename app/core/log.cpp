@@ -16,6 +16,7 @@ namespace {
 LogCapture* g_capture = nullptr;
 constexpr qsizetype kLongSecretChars = 16;
 constexpr int kMinHexRun = 32;
+constexpr qsizetype kRefusedLogChars = 200;
 }
 
 bool logEnabled() { return g_capture || logSwitchOn(); }
@@ -67,6 +68,8 @@ QString addressForLog(const QString& address) {
       parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
   return parsed.hasQuery() ? bare + QStringLiteral("?…") : bare;
 }
+
+QString refusedForLog(const QString& text) { return addressForLog(text.left(kRefusedLogChars)); }
 
 QString addressesForLog(const QString& text) {
   // An address runs to the next white space or quote, as error texts set them off.

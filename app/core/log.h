@@ -38,13 +38,13 @@ void log(const Args&... args) {
   logLine(line);
 }
 
-// How much of a refused text (an address, a path or anything a record held) addressForLog is
-// handed: enough to tell what it was.
-inline constexpr qsizetype kRefusedLogChars = 200;
-
 // An address as log lines show it: without its query (marked "?…"), fragment and user part,
 // which may sign or identify; "(unreadable)" when it is no address.
 QString addressForLog(const QString& address);
+// A text the program refused to use as media (an address of another scheme, a path, anything a
+// record held) as log lines show it: its first 200 characters, enough to tell what it was,
+// shown as addressForLog shows an address.
+QString refusedForLog(const QString& text);
 // A text (a network layer's error, say) with every http(s) address in it shown as
 // addressForLog shows it.
 QString addressesForLog(const QString& text);

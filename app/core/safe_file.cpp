@@ -1,6 +1,7 @@
 #include "app/core/safe_file.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
@@ -61,12 +62,25 @@ void setReplaceFileHookForTests(std::function<bool(ReplaceStep)> hook) {
   replaceFileHook() = std::move(hook);
 }
 
+namespace {
+constexpr QLatin1String kDamagedInfix(".damaged-");
+}
+
 QString setDamagedFileAside(const QString& path, const QDateTime& when,
                             std::optional<QFileDevice::Permissions> permissions) {
-  const QString base = path + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString base = path + kDamagedInfix + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString aside = base;
   for (int n = 2; QFileInfo::exists(aside); ++n) aside = base + QLatin1Char('-') + QString::number(n);
   if (!QFile::rename(path, aside)) return {};
   if (permissions) QFile::setPermissions(aside, *permissions);
   return aside;
+}
+
+QStringList damagedFilesAside(const QString& path) {
+  const QFileInfo info(path);
+  const QDir dir = info.absoluteDir();
+  QStringList copies;
+  for (const QString& name : dir.entryList({info.fileName() + kDamagedInfix + u'*'}, QDir::Files | QDir::Hidden))
+    copies << dir.filePath(name);
+  return copies;
 }

@@ -12,6 +12,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QFileDevice>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <functional>
 #include <optional>
 
@@ -27,6 +28,8 @@ QString replaceFile(const QString& path, const QByteArray& bytes,
 // when it could not be moved.
 QString setDamagedFileAside(const QString& path, const class QDateTime& when,
                             std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+// The paths of the copies setDamagedFileAside made of `path`.
+QStringList damagedFilesAside(const QString& path);
 
 // The steps a replacement can fail at, for tests that make it fail as a full disk does.
 enum class ReplaceStep { open, write, flush, rename };

@@ -11,7 +11,7 @@ Task<std::optional<LocalFile>> downloadFile(QString address, DownloadOptions opt
     case MediaTextKind::Asset:
       co_return LocalFile::own(*assetFilePath(address));
     case MediaTextKind::Refused:
-      log("downloadFile refused ", addressForLog(address.left(kRefusedLogChars)));
+      log("downloadFile refused ", refusedForLog(address));
       co_return std::nullopt;
     case MediaTextKind::Remote:
       break;

@@ -97,7 +97,7 @@ Task<std::optional<QString>> ImageProvider::fetchFile() const {
     case ImageSourceKind::refused:
       break;
   }
-  if (!text_.isEmpty()) log("imageProviderFor refused ", addressForLog(text_.left(kRefusedLogChars)));
+  if (!text_.isEmpty()) log("imageProviderFor refused ", refusedForLog(text_));
   co_return std::nullopt;
 }
 

@@ -60,6 +60,6 @@ MediaTextKind mediaTextKind(const QString& text) {
 
 std::optional<LocalFile> storedRecordFile(const QString& path) {
   if (isInsideAppTempDir(path)) return LocalFile::own(path);
-  log("storedRecordFile refused ", addressForLog(path.left(kRefusedLogChars)));
+  log("storedRecordFile refused ", refusedForLog(path));
   return std::nullopt;
 }

@@ -153,7 +153,7 @@ Task<bool> saveMedia(QString source) {
       bytes = co_await loadImage(source);
       break;
     case MediaTextKind::Refused:
-      log("saveMedia refused ", addressForLog(source.left(kRefusedLogChars)));
+      log("saveMedia refused ", refusedForLog(source));
       break;
   }
   const bool saved = co_await savePictureBytes(std::move(bytes));

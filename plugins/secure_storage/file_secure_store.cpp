@@ -20,11 +20,6 @@ constexpr QFileDevice::Permissions kOwnerOnlyDir = kOwnerOnly | QFileDevice::Exe
 void printSecureStoreLine(const QString& line) {
   if (logSwitchOn()) printLogLine(line);
 }
-
-QString secureStoreJsonKind(const QJsonDocument& doc) {
-  if (doc.isArray()) return QStringLiteral("a JSON array, not an object");
-  return QStringLiteral("not a JSON object");
-}
 }  // namespace
 
 FileSecureStore::FileSecureStore(QString path, LogSink log)
@@ -65,7 +60,7 @@ QHash<QString, QString> FileSecureStore::load(QString* error) {
       if (parse.error != QJsonParseError::NoError) {
         damage = QStringLiteral("unreadable as JSON (%1 at byte %2)").arg(parse.errorString()).arg(parse.offset);
       } else if (!doc.isObject()) {
-        damage = secureStoreJsonKind(doc);
+        damage = doc.isArray() ? QStringLiteral("a JSON array, not an object") : QStringLiteral("not a JSON object");
       } else {
         const QJsonObject obj = doc.object();
         qsizetype dropped = 0;
@@ -84,10 +79,10 @@ QHash<QString, QString> FileSecureStore::load(QString* error) {
 
   // Set aside rather than overwritten: the user may want what it held. The good entries go
   // back at once, so the next load finds a sound file and logs nothing.
-  QString asideError;
-  const QString aside = setAside(&asideError);
+  // Owner-only: a copy someone else could read keeps a token no better beside the original.
+  const QString aside = setDamagedFileAside(path_, QDateTime::currentDateTime(), kOwnerOnly);
   QString line = QStringLiteral("FileSecureStore damaged ") + path_ + QStringLiteral(": ") + damage;
-  line += aside.isEmpty() ? QStringLiteral("; cannot set it aside: ") + asideError
+  line += aside.isEmpty() ? QStringLiteral("; cannot set it aside")
                           : QStringLiteral("; set aside as ") + QFileInfo(aside).fileName();
   if (!entries.isEmpty()) {
     QString saveError;
@@ -96,13 +91,6 @@ QHash<QString, QString> FileSecureStore::load(QString* error) {
   }
   log_(line);
   return entries;
-}
-
-QString FileSecureStore::setAside(QString* error) const {
-  // A file someone else could read keeps a token no better beside the original.
-  const QString aside = setDamagedFileAside(path_, QDateTime::currentDateTime(), kOwnerOnly);
-  if (aside.isEmpty()) *error = QStringLiteral("cannot rename ") + path_;
-  return aside;
 }
 
 bool FileSecureStore::save(const QHash<QString, QString>& entries, QString* error) const {
@@ -154,10 +142,8 @@ void FileSecureStore::removeAll(Done done) {
   StoreResult r;
   if (QFile::exists(path_) && !QFile::remove(path_)) r.error = QStringLiteral("cannot remove the secure storage file");
   // Damaged copies set aside may hold an old token: erasing every secret erases them too.
-  const QFileInfo info(path_);
-  const QDir dir = info.absoluteDir();
-  for (const QString& name : dir.entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden))
-    if (!QFile::remove(dir.filePath(name)) && r.error.isEmpty()) r.error = QStringLiteral("cannot remove ") + name;
+  for (const QString& copy : damagedFilesAside(path_))
+    if (!QFile::remove(copy) && r.error.isEmpty()) r.error = QStringLiteral("cannot remove ") + QFileInfo(copy).fileName();
   r.ok = r.error.isEmpty();
   done(r);
 }

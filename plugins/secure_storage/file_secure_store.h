@@ -33,8 +33,6 @@ class FileSecureStore final : public SecureStore {
   // Sets a damaged file aside (and rewrites its good entries) before answering.
   QHash<QString, QString> load(QString* error);
   bool save(const QHash<QString, QString>& entries, QString* error) const;
-  // The set-aside file's name, or "" with `error` set.
-  QString setAside(QString* error) const;
 
   QString path_;
   LogSink log_;

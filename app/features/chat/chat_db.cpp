@@ -207,7 +207,7 @@ bool ChatDb::openFile() {
   QString folder = folder_;
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   const QString path = QDir(folder).filePath(kFileName);
-  if (!openFailureLogged_) log("##DB## DB Path: ", path);
+  logOpenFailure("##DB## DB Path: ", path);
   const bool opened = [&] {
     if (!QDir().mkpath(folder)) {
       logOpenFailure("##DB## open error cannot make ", folder);

@@ -54,7 +54,7 @@ Task<QString> uploadToolPicture(QString moduleType, LocalFile file, UploadProgre
 std::optional<QString> remotePictureAddress(const QString& address, const QString& logPrefix) {
   if (address.isEmpty()) return std::nullopt;
   if (mediaTextKind(address) == MediaTextKind::Remote) return address;
-  log(logPrefix, " renew picture refused ", addressForLog(address.left(kRefusedLogChars)));
+  log(logPrefix, " renew picture refused ", refusedForLog(address));
   return std::nullopt;
 }
 
