@@ -17,6 +17,7 @@
 #include "app/core/clock.h"
 #include "app/core/log.h"
 #include "app/core/modal_tracker.h"
+#include "app/core/press_settle.h"
 #include "app/core/text_cut.h"
 #include "app/core/units.h"
 
@@ -274,6 +275,9 @@ Overlay OverlayHost::open(QWidget* content, const OverlayOptions& options) {
   restack();
   backdrop->show();
   holder->show();
+  // The double of the press that opened it is not the dialog's (its mask would close it).
+  if (!options.tapThrough) markPressesStale(backdrop);
+  if (!options.contentTapThrough) markPressesStale(holder);
   if (!options.tapThrough && !options.contentTapThrough) {
     e->previousFocus = window_->focusWidget();
     holder->setFocusPolicy(Qt::StrongFocus);
@@ -299,7 +303,8 @@ void OverlayHost::beginClose(const std::shared_ptr<OverlayEntry>& e, const QVari
   e->closing = true;
   e->result = result;
   if (e->options.modal) ModalTracker::instance().closed();
-  // Taps during the fade-out go to what lies below.
+  // Taps during the fade-out go to what lies below, but not the double of the one that closed it.
+  if (window_ && !(e->options.tapThrough && e->options.contentTapThrough)) markPressesStale(window_);
   if (e->backdrop) e->backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (e->holder) {
     e->holder->setAttribute(Qt::WA_TransparentForMouseEvents);

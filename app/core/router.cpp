@@ -11,6 +11,7 @@
 #include "app/core/log.h"
 #include "app/core/modal_tracker.h"
 #include "app/core/page.h"
+#include "app/core/press_settle.h"
 #include "app/core/registry.h"
 
 namespace {
@@ -343,6 +344,10 @@ Task<QVariant> Router::finishPush(std::unique_ptr<Route> route, const RouteInfo&
   w->show();
   w->raise();
   if (r->modal) w->setFocus();
+  // What it replaces takes no input while it goes, and the double of the press that pushed it
+  // is not the new route's.
+  for (Route* o : replaced) holdInput(o->widget);
+  markPressesStale(host_);
   if (replaceTop && !replaced.empty())
     observer_.replace_.notify(info(r), info(replaced.front()));
   else
@@ -453,6 +458,10 @@ void Router::leave(Route* r, const QVariant& result, bool animated) {
   r->leaving = true;
   registry().markRouteRemoving(r->id);
   if (r->modal) ModalTracker::instance().closed();  // at once, so this turn sees it closed
+  // Still shown while it slides or fades out, but a press on it does nothing, and the double of
+  // the press that closed it is not meant for the route below.
+  holdInput(r->widget);
+  markPressesStale(host_);
   Route* below = topActive();
   pendingResults_.emplace_back(r->done, result);
   observer_.pop_.notify(info(r), below ? info(below) : RouteInfo());

@@ -6,9 +6,11 @@
 #include <QtCore/QSet>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -214,8 +216,11 @@ void StudioHarness::bringIntoView(QWidget* w) {
   pause(50);
 }
 
-void StudioHarness::click(QWidget* w) {
-  ASSERT_TRUE(w);
+bool StudioHarness::aim(QWidget* w, QPoint* at) {
+  if (!w) {
+    ADD_FAILURE() << "no widget to click";
+    return false;
+  }
   // A widget just made is shown and laid out a few frames later on a loaded machine.
   QPointer<QWidget> guard(w);
   // A list still growing may have clamped an earlier scroll: scroll again while waiting.
@@ -226,12 +231,67 @@ void StudioHarness::click(QWidget* w) {
     scrollIntoView(guard);
     return false;
   }, 5000);
-  ASSERT_TRUE(guard) << "the widget went while waiting to be shown";
-  ASSERT_TRUE(w->isVisible()) << "not shown: " << w->metaObject()->className();
+  if (!guard) {
+    ADD_FAILURE() << "the widget went while waiting to be shown";
+    return false;
+  }
+  if (!w->isVisible()) {
+    ADD_FAILURE() << "not shown: " << w->metaObject()->className();
+    return false;
+  }
   const QRect visible = w->visibleRegion().boundingRect();
-  ASSERT_FALSE(visible.isEmpty()) << "covered or out of view: " << w->metaObject()->className();
-  const QPoint at = w->mapTo(window.get(), visible.center());
+  if (visible.isEmpty()) {
+    ADD_FAILURE() << "covered or out of view: " << w->metaObject()->className();
+    return false;
+  }
+  *at = w->mapTo(window.get(), visible.center());
+  return true;
+}
+
+void StudioHarness::click(QWidget* w) {
+  QPoint at;
+  if (!aim(w, &at)) return;
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  pause(30);
+}
+
+void StudioHarness::doubleClick(QWidget* w, int gapMs) {
+  QPoint at;
+  if (!aim(w, &at)) return;
+  QWindow* win = window->windowHandle();
+  const QPointF global = win->mapToGlobal(QPointF(at));
+  // Past every timestamp QTest gave, which it spaces by more than a double click's interval.
+  int t = QTest::lastMouseTimestamp + 1000;
+  auto send = [&](QEvent::Type type, Qt::MouseButtons state, int ts) {
+    qt_handleMouseEvent(win, QPointF(at), global, state, Qt::LeftButton, type, Qt::NoModifier, ts);
+    QCoreApplication::processEvents();
+  };
+  const int held = std::min(40, gapMs / 3);
+  send(QEvent::MouseButtonPress, Qt::LeftButton, t);
+  pumpFor(held);
+  send(QEvent::MouseButtonRelease, Qt::NoButton, t + held);
+  pumpFor(gapMs - held);
+  send(QEvent::MouseButtonPress, Qt::LeftButton, t + gapMs);
+  pumpFor(held);
+  send(QEvent::MouseButtonRelease, Qt::NoButton, t + gapMs + held);
+  QTest::lastMouseTimestamp = t + gapMs + held + 1000;
+  pause(30);
+}
+
+void StudioHarness::pressTwice(Qt::Key key, int gapMs) {
+  QWindow* win = window->windowHandle();
+  const QString text = key == Qt::Key_Space ? QStringLiteral(" ")
+                       : key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r")
+                                                                       : QString();
+  // The window system's own clock stamps these, so the two lie `gapMs` apart.
+  for (int i = 0; i < 2; ++i) {
+    if (i) pumpFor(gapMs);
+    qt_handleKeyEvent(win, QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::processEvents();
+    pumpFor(20);
+    qt_handleKeyEvent(win, QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::processEvents();
+  }
   pause(30);
 }
 

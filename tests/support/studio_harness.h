@@ -61,6 +61,13 @@ class StudioHarness : public ::testing::Test {
   void bringIntoView(QWidget* w);
   // A left click at the middle of `w`'s visible part, sent through the window.
   void click(QWidget* w);
+  // A nervous double click at the middle of `w`'s visible part, through the window: two clicks
+  // `gapMs` apart on the real clock (the first one's answer may come between them) and on
+  // the events' clock, so the second arrives as the double click a user makes.
+  void doubleClick(QWidget* w, int gapMs = 130);
+  // `key` pressed and released twice, `gapMs` apart, through the window to the focused widget
+  // (Qt::Key_Return or Qt::Key_Space on a focused button, Return in a field).
+  void pressTwice(Qt::Key key, int gapMs = 130);
   // The create tab (side item `tab`) shown with its module cards loaded; none if they never load.
   CreateHomePage* openCreateHome(int tab = 1);
   // Opens the create tab and clicks its card of module `type`, scrolled wholly into view;
@@ -91,6 +98,8 @@ class StudioHarness : public ::testing::Test {
   AppRoot* root = nullptr;
 
  private:
+  // Where a click on `w` lands in the window, once it shows; false (and a failure) if never.
+  bool aim(QWidget* w, QPoint* at);
   QVariantMap secure_;
 };
 
