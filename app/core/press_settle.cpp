@@ -46,11 +46,12 @@ class PressSettle : public QObject {
     return *settle;
   }
 
-  void mark(QWidget* scope) {
-    if (!scope) return;
+  // A null scope is everywhere.
+  void mark(QWidget* scope, bool everywhere = false) {
+    if (!scope && !everywhere) return;
     ++serial_;
-    std::erase_if(marks_, [](const Mark& m) { return !m.scope; });
-    marks_.push_back({serial_, scope});
+    std::erase_if(marks_, [](const Mark& m) { return !m.everywhere && !m.scope; });
+    marks_.push_back({serial_, scope, everywhere});
     if (marks_.size() > kMaxStaleMarks) marks_.erase(marks_.begin());
   }
 
@@ -126,6 +127,7 @@ class PressSettle : public QObject {
   struct Mark {
     quint64 serial = 0;
     QPointer<QWidget> scope;
+    bool everywhere = false;
   };
 
   static int keyOf(const QEvent* e) {
@@ -150,7 +152,8 @@ class PressSettle : public QObject {
     chain.lastTs = ts;
     if (!isDouble) return false;
     for (const Mark& m : marks_)
-      if (m.serial > chain.startSerial && m.scope && (m.scope == w || m.scope->isAncestorOf(w)))
+      if (m.serial > chain.startSerial &&
+          (m.everywhere || (m.scope && (m.scope == w || m.scope->isAncestorOf(w)))))
         return true;
     return false;
   }
@@ -167,6 +170,8 @@ class PressSettle : public QObject {
 }  // namespace
 
 void markPressesStale(QWidget* scope) { PressSettle::instance().mark(scope); }
+
+void markAllPressesStale() { PressSettle::instance().mark(nullptr, true); }
 
 void holdInput(QWidget* w) {
   if (!w) return;

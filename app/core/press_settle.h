@@ -11,6 +11,9 @@ class QWidget;
 // From now on, the double of a press made before this call is not delivered inside `scope`.
 void markPressesStale(QWidget* scope);
 
+// The same everywhere: a native dialog that took the window's place has answered.
+void markAllPressesStale();
+
 // `w` and everything in it take no mouse button or key input any more (a route or a dialog
 // on its way out: it still shows while it fades, but a press on it does nothing).
 void holdInput(QWidget* w);

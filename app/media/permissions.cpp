@@ -7,6 +7,7 @@
 #include "app/core/channel.h"
 #include "app/core/clock.h"
 #include "app/core/log.h"
+#include "app/core/press_settle.h"
 #include "app/core/translations.h"
 #include "app/media/media_hooks.h"
 
@@ -81,6 +82,12 @@ void openAppSettingsLater() {
   });
 }
 
+Task<ChannelResult> askFileSelector(const QString& method, const QVariant& args) {
+  ChannelResult r = co_await channel(QStringLiteral("file_selector")).invoke(method, args);
+  markAllPressesStale();
+  co_return r;
+}
+
 Task<std::optional<LocalFile>> pickVideoFile(int maxDurationSec, ImageSource source) {
   const bool storage = co_await hasStoragePermission();
   if (!storage) co_return std::nullopt;
@@ -90,8 +97,8 @@ Task<std::optional<LocalFile>> pickVideoFile(int maxDurationSec, ImageSource sou
     if (!camera) co_return std::nullopt;
   }
   log("pickVideoFile maxDuration ", maxDurationSec);
-  const ChannelResult r = co_await channel(QStringLiteral("file_selector"))
-                              .invoke(QStringLiteral("openFile"), pickArgs(ImageSource::gallery, QStringLiteral("video")));
+  const ChannelResult r =
+      co_await askFileSelector(QStringLiteral("openFile"), pickArgs(ImageSource::gallery, QStringLiteral("video")));
   if (!r.ok) {
     if (r.error.code == QLatin1String("photo_access_denied"))
       hooks::showToast(tr_("global_no_permission_read_image"));
@@ -111,8 +118,7 @@ Task<std::optional<LocalFile>> pickImage(ImageSource source) {
     const bool camera = co_await ensureCameraPermission();
     if (!camera) co_return std::nullopt;
   }
-  const ChannelResult r = co_await channel(QStringLiteral("file_selector"))
-                              .invoke(QStringLiteral("openFile"), pickArgs(source));
+  const ChannelResult r = co_await askFileSelector(QStringLiteral("openFile"), pickArgs(source));
   if (!r.ok) {
     if (r.error.code == QLatin1String("photo_access_denied"))
       hooks::showToast(tr_("global_no_permission_read_image"));

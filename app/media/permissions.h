@@ -7,7 +7,15 @@
 #include "app/core/task.h"
 #include "app/media/local_file.h"
 
+struct ChannelResult;
+class QString;
+class QVariant;
+
 enum class ImageSource { gallery, camera };
+
+// Asks the file selector (`method` "openFile" or "getSavePath"). Its dialog took the window's
+// place while it was open, so the double of the press that opened it lands nowhere after it.
+Task<ChannelResult> askFileSelector(const QString& method, const QVariant& args);
 
 // Always true: the desktop has no storage permission to ask for.
 Task<bool> hasStoragePermission();

@@ -130,9 +130,8 @@ Task<std::optional<QByteArray>> loadImage(QString url) {
 }
 
 Task<std::optional<QString>> saveAsDialog(QString suggestedName) {
-  const ChannelResult r = co_await channel(QStringLiteral("file_selector"))
-                              .invoke(QStringLiteral("getSavePath"),
-                                      savePathArgs(suggestedName));
+  const ChannelResult r =
+      co_await askFileSelector(QStringLiteral("getSavePath"), savePathArgs(suggestedName));
   if (!r.ok) {
     log("saveAsDialog error ", r.error.code, " ", r.error.message);
     co_return std::nullopt;

@@ -43,8 +43,8 @@ void GuideLogic::onInit() {
 }
 
 Task<> GuideLogic::nextView() {
-  if (busy_) co_return;
-  busy_ = true;
+  ActionGuard::Hold hold = busy_.tryStart();
+  if (!hold) co_return;
   auto self = guard();
   const int i = state.pageIndex;
   const int last = state.lastPageIndex;
@@ -52,15 +52,14 @@ Task<> GuideLogic::nextView() {
   for (const QString& event : guideStepEvents(i, last)) track(event);
   if (i < last) {
     co_await state.pagerController->nextPage();
-    busy_ = false;
+    hold.release();
     // Presses count again from here: the slide is over.
     log("nextView shown: ", state.pageIndex);
     co_return;
   }
   log("GuideLogic stepIndex ", i, " ", last);
   finishGuide();
-  log("GuideLogic nextView animate 2 ", busy_);
-  busy_ = false;
+  log("GuideLogic nextView animate 2 ", busy_.isRunning());
 }
 
 void GuideLogic::finishGuide() {

@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/guide_state.h"
@@ -29,11 +30,11 @@ class GuideLogic : public Logic {
   // Stores IS_SHOWED_GUIDE = true and replaces the guide with "/nav" 300 ms later.
   void finishGuide();
 
-  bool isBusy() const { return busy_; }
+  bool isBusy() const { return busy_.isRunning(); }
 
  private:
   std::shared_ptr<AppLogic> app_;
-  bool busy_ = false;
+  ActionGuard busy_;
 };
 
 // The events a press on page `index` of a guide whose last page is `last` reports, in

@@ -20,7 +20,8 @@ Task<> replaceToken(TokenInfo token) {
   co_await saveToken(std::move(token));
 }
 
-PhoneLoginLogic::PhoneLoginLogic(PhoneLoginMode mode) : mode_(mode) {
+PhoneLoginLogic::PhoneLoginLogic(PhoneLoginMode mode)
+    : mode_(mode), submitting_([this](bool running) { state.submitting = running; }) {
   state.scene = phoneLoginScene(mode);
 }
 
@@ -98,9 +99,10 @@ Task<bool> PhoneLoginLogic::sendSms() {
 }
 
 Task<bool> PhoneLoginLogic::verifyPhone() {
-  if (state.phone.isEmpty() || state.code.isEmpty() || state.submitting.get()) co_return false;
+  if (state.phone.isEmpty() || state.code.isEmpty()) co_return false;
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return false;
   auto self = guard();
-  state.submitting = true;
   state.canSubmit = false;
   try {
     const QJsonObject body{{QStringLiteral("phone"), state.phone},
@@ -108,7 +110,6 @@ Task<bool> PhoneLoginLogic::verifyPhone() {
                            {QStringLiteral("scene"), state.scene}};
     const ApiResult result = co_await DioApi::instance()->request(QStringLiteral("/account/verifyPhone"), body);
     state.canSubmit = true;
-    state.submitting = false;
     const QJsonObject data = result.data.isObject() ? result.data.toObject() : QJsonObject();
     const QJsonValue tokenValue = data.value(QStringLiteral("token"));
     std::optional<TokenInfo> token;
@@ -129,7 +130,6 @@ Task<bool> PhoneLoginLogic::verifyPhone() {
     co_return true;
   } catch (const std::exception& e) {
     log("fetchData error ", e.what());
-    state.submitting = false;
   }
   co_return false;
 }

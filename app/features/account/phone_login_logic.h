@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <functional>
 
+#include "app/core/action_guard.h"
 #include "app/core/lifetime.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
@@ -45,6 +46,7 @@ class PhoneLoginLogic : public Logic {
   void setCloseSheet(std::function<void()> close) { closeSheet_ = std::move(close); }
   void closeSheet();
   bool isCountdownTimerRunning() const { return !countdown_.empty(); }
+  bool isSubmitting() const { return submitting_.isRunning(); }
 
  private:
   void onCountdownTick();
@@ -52,6 +54,8 @@ class PhoneLoginLogic : public Logic {
   PhoneLoginMode mode_;
   Lifetime countdown_;
   std::function<void()> closeSheet_;
+  // A verification, from its request until the sheet is closed; state.submitting shows it.
+  ActionGuard submitting_;
 };
 
 // A login's new token replaces the session: the session is cleared (token, account, every

@@ -19,6 +19,7 @@
 #include "app/core/hex_color.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/core/press_settle.h"
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
@@ -546,7 +547,10 @@ void ChatPage::rebuildSession(const std::shared_ptr<ChatSession>& session) {
 void ChatPage::render() {
   const ChatState& s = logic_->state;
   if (list_->itemCount() != chatListItemCount(s)) list_->setItemCount(chatListItemCount(s));
+  const Tile before = tile_;
   tile_ = tileFor(s.answering.get(), s.inputText.get(), s.imageStatus);
+  // The double of a press on send is no press on stop, nor on "+" (the picture panel).
+  if (tile_ != before) markPressesStale(tileButton_);
   static_cast<ChatPictureButton*>(tileButton_)
       ->setPurpose(tile_ == Tile::stop ? QStringLiteral("chat_stop")
                                        : tile_ == Tile::send ? QStringLiteral("chat_send") : QStringLiteral("chat_more"));

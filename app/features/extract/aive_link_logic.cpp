@@ -51,10 +51,11 @@ void AIVELinkLogic::clearVideo() {
 
 Task<> AIVELinkLogic::analyseLink() {
   auto self = guard();
+  // A press while a submission or an analysis runs leaves its video alone.
+  auto hold = busy_.tryStart();
+  if (!hold) co_return;
   clearVideo();
   update();
-  if (busy_) co_return;
-  busy_ = true;
   showLoading();
   const QString text = state.linkText.get();
   log("AIVELink logic extractLink ", text);
@@ -62,7 +63,7 @@ Task<> AIVELinkLogic::analyseLink() {
   body.insert(QStringLiteral("text"), text);
   const ApiResult answer =
       co_await DioApi::instance()->request(QStringLiteral("/tweetAudio2Text/videoAnalysis"), body);
-  busy_ = false;
+  hold.release();
   if (isClosed()) {
     hideLoading();
     co_return;

@@ -149,9 +149,9 @@ void ExtractTabLogic::stopTicking() {
   ticking_ = false;
 }
 
-void ExtractTabLogic::endSubmission() {
+void ExtractTabLogic::endSubmission(ActionGuard::Hold& hold) {
   stopTicking();
-  busy_ = false;
+  hold.release();
   if (auto close = std::exchange(closeDialog_, nullptr)) close();
 }
 
@@ -162,15 +162,15 @@ void ExtractTabLogic::onClose() {
 
 Task<> ExtractTabLogic::submit() {
   auto self = guard();
-  if (busy_) co_return;
-  busy_ = true;
+  auto hold = busy_.tryStart();
+  if (!hold) co_return;
   closeDialog_ = showExtractProgressDialog();
   QString failure;
   try {
     co_await fetchConfig();
     const bool prepared = co_await prepareAudio();
     if (!prepared || isClosed()) {
-      endSubmission();
+      endSubmission(hold);
       co_return;
     }
     setExtractProgressText(tr_("aivideo_extract_audio_extract"));
@@ -193,7 +193,7 @@ Task<> ExtractTabLogic::submit() {
         co_await DioApi::instance()->request(QStringLiteral("/tweetAudio2Text/submit"), form, options);
     setExtractProgress(1);
     co_await delay(kExtractCloseDelayMs);
-    endSubmission();
+    endSubmission(hold);
     if (isClosed()) co_return;
     if (answer.success) {
       log(prefix_, " 解析结果 resp.data: ", answer.data);
@@ -210,7 +210,7 @@ Task<> ExtractTabLogic::submit() {
     failure = QString::fromUtf8(e.what());
   }
   if (!failure.isEmpty()) {
-    endSubmission();
+    endSubmission(hold);
     log(prefix_, " 提交数据失败 ", failure);
   }
 }

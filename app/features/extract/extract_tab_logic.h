@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/lifetime.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
@@ -47,7 +48,7 @@ class ExtractTabLogic : public Logic {
   Task<> fetchCredits();
   // The create button: one submission at a time.
   Task<> submit();
-  bool isBusy() const { return busy_; }
+  bool isBusy() const { return busy_.isRunning(); }
   bool isTicking() const { return ticking_; }
 
  protected:
@@ -65,11 +66,12 @@ class ExtractTabLogic : public Logic {
   QString prefix_;
   QString from_;
   std::shared_ptr<AppLogic> app_;
-  bool busy_ = false;
+  // A submission or the link tab's analysis: one at a time, either.
+  ActionGuard busy_;
 
  private:
   void stopTicking();
-  void endSubmission();
+  void endSubmission(ActionGuard::Hold& hold);
   CreditsChecker credits_;
   Lifetime ticker_;
   bool ticking_ = false;

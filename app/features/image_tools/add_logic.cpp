@@ -389,14 +389,14 @@ Task<std::optional<QJsonObject>> AiToolAddLogic::buildReplaceInputs() {
 
 Task<> AiToolAddLogic::submit() {
   auto self = guard();
-  if (!checkSubmitActive() || submitting_) co_return;
-  submitting_ = true;
+  if (!checkSubmitActive()) co_return;
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   showLoading();
   try {
     const std::optional<QJsonObject> inputs = co_await buildReplaceInputs();
     if (!inputs || isClosed()) {
       hideLoading();
-      submitting_ = false;
       co_return;
     }
     const PickedImage image = state.image.get();
@@ -406,19 +406,17 @@ Task<> AiToolAddLogic::submit() {
     data.image_url = image.image;
     if (data.image_url.isEmpty()) {
       hideLoading();
-      submitting_ = false;
       co_return;
     }
     data.image_size = QString::number(image.image_width) + QLatin1Char(',') + QString::number(image.image_height);
     data.any_input = QString::fromUtf8(QJsonDocument(*inputs).toJson(QJsonDocument::Compact));
     const QString worksId = co_await submitPlayTask(data);
     hideLoading();
-    submitting_ = false;
     if (worksId.isEmpty() || isClosed() || !state.moduleInfo) co_return;
-    const QVariant back = co_await openNewToolWork(worksId, image.image_width, image.image_height, *state.moduleInfo);
+    const QVariant back = co_await openNewToolWork(worksId, image.image_width, image.image_height, *state.moduleInfo, std::move(hold));
     log(kAddLog, " 数据提交 back from ", back.toString());
   } catch (const std::exception& e) {
-    submitting_ = false;
+    hold.release();
     log(kAddLog, " 提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/credits_check.h"
@@ -27,7 +28,7 @@ class AiToolAddLogic : public Logic {
   static constexpr int kFirstLoadDelayMs = 200;
 
   QString moduleType() const { return state.moduleInfo ? state.moduleInfo->type : QString(); }
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
   bool hasLoaded() const { return loaded_; }
 
   // After 200 ms: the configuration and the template groups together; the groups, then the
@@ -81,6 +82,6 @@ class AiToolAddLogic : public Logic {
 
   std::shared_ptr<AppLogic> app_;
   CreditsChecker credits_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
   bool loaded_ = false;
 };

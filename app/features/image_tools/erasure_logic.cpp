@@ -165,6 +165,10 @@ bool AiToolErasureLogic::checkSubmit() {
 Task<> AiToolErasureLogic::confirmErase() {
   auto self = guard();
   if (!checkSubmit()) co_return;
+  // One erasure at a time: a second tap while one is sent or its result is awaited does nothing.
+  if (isPolling()) co_return;
+  auto hold = erasing_.tryStart();
+  if (!hold) co_return;
   if (state.isInpaint()) co_await submitInpaint();
   else co_await submitGeneric();
 }
@@ -423,6 +427,8 @@ std::optional<QString> AiToolErasureLogic::takePicture(const ToolPictureOutcome&
 
 Task<> AiToolErasureLogic::saveResult() {
   auto self = guard();
+  auto hold = saving_.tryStart();
+  if (!hold) co_return;
   const ToolSubmitResult result = state.resultBase;
   const QString source = result.download_works_url.isEmpty() ? result.works_url : result.download_works_url;
   if (source.isEmpty()) co_return;

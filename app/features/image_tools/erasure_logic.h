@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/core/clock.h"
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/image_tools/tool_picture_pick.h"
@@ -96,5 +97,7 @@ class AiToolErasureLogic : public Logic {
   std::shared_ptr<AppLogic> app_;
   ClockTimer pollTimer_;
   ClockTimer compareTimer_;
+  ActionGuard erasing_;
+  ActionGuard saving_;
   int pollCountdown_ = kPollAttempts;
 };

@@ -265,9 +265,9 @@ Task<> OnePictureToolLogic::submit() {
   OnePictureToolState& s = toolState();
   const QString prefix = prefixOf(kind_);
   if (!kind_.submitOnPick && !checkSubmit()) co_return;
-  if (submitting_) co_return;
-  log(prefix, " 提交数据 ", submitting_);
-  submitting_ = true;
+  log(prefix, " 提交数据 ", isSubmitting());
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   showSubmitBusy();
   try {
     PlayPostData data;
@@ -285,7 +285,6 @@ Task<> OnePictureToolLogic::submit() {
         if (!isClosed()) s.picture.mutate([](PickedImage& p) { p.clear(); });
         if (!kind_.submitOnPick && !isClosed()) checkSubmit();
         hideSubmitBusy();
-        submitting_ = false;
         co_return;
       }
       // Cut-out keeps the address, so a second try of the same picture uploads nothing.
@@ -296,12 +295,11 @@ Task<> OnePictureToolLogic::submit() {
     data.image_size = QString::number(picture.image_width) + QLatin1Char(',') + QString::number(picture.image_height);
     const QString worksId = co_await submitPlayTask(data);
     hideSubmitBusy();
-    submitting_ = false;
     if (worksId.isEmpty() || isClosed() || !s.moduleInfo) co_return;
-    const QVariant back = co_await openNewToolWork(worksId, picture.image_width, picture.image_height, *s.moduleInfo);
+    const QVariant back = co_await openNewToolWork(worksId, picture.image_width, picture.image_height, *s.moduleInfo, std::move(hold));
     log(prefix, " 数据提交 back from ", back.toString());
   } catch (const std::exception& e) {
-    submitting_ = false;
+    hold.release();
     log(prefix, " 提交数据失败 ", QString::fromUtf8(e.what()));
     hideSubmitBusy();
   }

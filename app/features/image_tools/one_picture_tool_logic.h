@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/credits_check.h"
@@ -35,7 +36,7 @@ class OnePictureToolLogic : public Logic {
 
   virtual OnePictureToolState& toolState() = 0;
   const Kind& kind() const { return kind_; }
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
   // The first load has ended (configuration, templates and, for cut-out, the renew data).
   bool hasLoaded() const { return loaded_; }
   QString moduleType() const;
@@ -75,7 +76,7 @@ class OnePictureToolLogic : public Logic {
   void hideSubmitBusy();
   QString prefix() const { return QString::fromUtf8(kind_.prefix); }
 
-  bool submitting_ = false;
+  ActionGuard submitting_;
 
  private:
   void applyCredits(const CreditsCheck& check);

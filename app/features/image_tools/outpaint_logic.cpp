@@ -126,8 +126,8 @@ void AiToolOutPaintLogic::pictureAccepted() {
 Task<> AiToolOutPaintLogic::submit() {
   auto self = guard();
   if (!checkSubmit()) co_return;
-  if (submitting_) co_return;
-  submitting_ = true;
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   state.postData.type = state.moduleInfo ? state.moduleInfo->type : QStringLiteral("play_outpaint");
   showBusyIndicator();
   try {
@@ -135,7 +135,6 @@ Task<> AiToolOutPaintLogic::submit() {
       const QString address = co_await uploadPicture();
       if (address.isEmpty()) {
         dismissBusyIndicator();
-        submitting_ = false;
         co_return;
       }
       state.postData.image_url = address;
@@ -144,14 +143,13 @@ Task<> AiToolOutPaintLogic::submit() {
     log("AI扩图 提交数据 ", data.toJson());
     const ApiResult answer =
         co_await DioApi::instance()->request(QStringLiteral("/playSpecial/outpaintSubmit"), data.toJson());
-    submitting_ = false;
     dismissBusyIndicator();
     if (answer.success) {
       log("AI扩图 数据提交 resp.data: ", answer.data);
       const QString worksId = readSubmittedWorksId(answer);
       if (worksId.isEmpty() || isClosed() || !state.moduleInfo) co_return;
-      const QVariant back = co_await openNewToolWork(worksId, data.image_width.toInt(), data.image_height.toInt(),
-                                                     *state.moduleInfo);
+        const QVariant back = co_await openNewToolWork(worksId, data.image_width.toInt(), data.image_height.toInt(),
+                                                     *state.moduleInfo, std::move(hold));
       log("AI扩图 数据提交 back from ", back.toString());
       co_return;
     }
@@ -159,7 +157,7 @@ Task<> AiToolOutPaintLogic::submit() {
     if (answer.code == 11005) showWarningDialog(answer.message);
     else showToast(answer.message);
   } catch (const std::exception& e) {
-    submitting_ = false;
+    hold.release();
     log("AI扩图 提交数据失败 ", QString::fromUtf8(e.what()));
     dismissBusyIndicator();
   }

@@ -57,10 +57,10 @@ void AiToolStyle1Logic::selectIndex(int index) {
 
 Task<> AiToolStyle1Logic::submit() {
   auto self = guard();
-  log("通用样式1 提交数据 ", submitting_, ", ", state.selectedIndex);
+  log("通用样式1 提交数据 ", isSubmitting(), ", ", state.selectedIndex);
   // A picture checked while another submission runs goes nowhere.
-  if (submitting_) co_return;
-  submitting_ = true;
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   // After the crop sheet the pick's indicator is gone; the upload and post show it again.
   showBusyIndicator();
   try {
@@ -73,7 +73,6 @@ Task<> AiToolStyle1Logic::submit() {
       const QString address = co_await uploadPicture();
       if (address.isEmpty()) {
         dismissBusyIndicator();
-        submitting_ = false;
         co_return;
       }
       data.image_url = address;
@@ -81,12 +80,11 @@ Task<> AiToolStyle1Logic::submit() {
     data.image_size = QString::number(picture.image_width) + QLatin1Char(',') + QString::number(picture.image_height);
     const QString worksId = co_await submitPlayTask(data);
     dismissBusyIndicator();
-    submitting_ = false;
     if (worksId.isEmpty() || isClosed() || !state.moduleInfo) co_return;
-    const QVariant back = co_await openNewToolWork(worksId, picture.image_width, picture.image_height, *state.moduleInfo);
+    const QVariant back = co_await openNewToolWork(worksId, picture.image_width, picture.image_height, *state.moduleInfo, std::move(hold));
     log("通用样式1 数据提交 back from ", back.toString());
   } catch (const std::exception& e) {
-    submitting_ = false;
+    hold.release();
     log("通用样式1 提交数据失败 ", QString::fromUtf8(e.what()));
     dismissBusyIndicator();
   }

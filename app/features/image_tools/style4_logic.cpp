@@ -253,9 +253,11 @@ Task<> AiToolStyle4Logic::submit() {
   auto& s = state;
   const QString prefix = style4Prefix();
   if (!checkSubmit()) co_return;
+  // Taken before the change-request sheet, so a double tap opens one sheet.
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   std::optional<QString> request;
   if (s.allowEdit) {
-    if (submitting_) co_return;
     if (asker_) {
       Task<std::optional<QString>> asked = asker_(s.fullBodyImage.get(), s.maxWords);
       request = co_await asked;
@@ -272,8 +274,6 @@ Task<> AiToolStyle4Logic::submit() {
       }
     }
   }
-  if (submitting_) co_return;
-  submitting_ = true;
   showLoading();
   try {
     PlayPostData data;
@@ -284,7 +284,6 @@ Task<> AiToolStyle4Logic::submit() {
           co_await uploadToolPicture(moduleType(), LocalFile::own(s.fullBodyImage.get().path));
       if (address.isEmpty() || isClosed()) {
         hideLoading();
-        submitting_ = false;
         co_return;
       }
       // Kept, so a second try does not upload it again.
@@ -299,7 +298,6 @@ Task<> AiToolStyle4Logic::submit() {
           co_await uploadToolPicture(moduleType(), LocalFile::own(s.outfitImage.get().path));
       if (address.isEmpty() || isClosed()) {
         hideLoading();
-        submitting_ = false;
         co_return;
       }
       data.any_image = QString::fromUtf8(
@@ -309,12 +307,11 @@ Task<> AiToolStyle4Logic::submit() {
     }
     const QString worksId = co_await submitPlayTask(data);
     hideLoading();
-    submitting_ = false;
     if (worksId.isEmpty() || isClosed() || !s.moduleInfo) co_return;
-    const QVariant back = co_await openNewToolWork(worksId, body.image_width, body.image_height, *s.moduleInfo);
+    const QVariant back = co_await openNewToolWork(worksId, body.image_width, body.image_height, *s.moduleInfo, std::move(hold));
     log(prefix, "数据提交 back from ", back.toString());
   } catch (const std::exception& e) {
-    submitting_ = false;
+    hold.release();
     log(prefix, "提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();
   }

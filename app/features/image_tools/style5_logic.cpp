@@ -499,12 +499,13 @@ Task<QString> AiToolStyle5Logic::uploadImage(Style5Picture entry) {
 Task<> AiToolStyle5Logic::submit() {
   auto self = guard();
   AiToolStyle5State& s = state;
-  if (!checkSubmitActive() || !checkImageCount() || submitting_) co_return;
-  submitting_ = true;
+  if (!checkSubmitActive() || !checkImageCount()) co_return;
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   showLoading();
-  auto stop = [this] {
+  auto stop = [this, &hold] {
     hideLoading();
-    submitting_ = false;
+    hold.release();
   };
   try {
     const QString refusal = co_await checkTextSafety(newTweetImageUpload(), s.prompt.get());
@@ -567,13 +568,13 @@ Task<> AiToolStyle5Logic::submit() {
       data.template_id = QStringLiteral("0");
     }
     const QString worksId = co_await submitPlayTask(data);
-    stop();
+    hideLoading();
     if (worksId.isEmpty() || isClosed() || !s.moduleInfo) co_return;
     const PickedImage first = pictures.first()->get();
-    const QVariant back = co_await openNewToolWork(worksId, first.image_width, first.image_height, *s.moduleInfo);
+    const QVariant back = co_await openNewToolWork(worksId, first.image_width, first.image_height, *s.moduleInfo, std::move(hold));
     log(kStyle5Log, "数据提交 back from ", back.toString());
   } catch (const std::exception& e) {
-    submitting_ = false;
+    hold.release();
     log(kStyle5Log, "提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();
   }

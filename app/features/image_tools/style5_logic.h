@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/credits_check.h"
@@ -43,7 +44,7 @@ class AiToolStyle5Logic : public Logic {
   ~AiToolStyle5Logic() override;
 
   QString moduleType() const;
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
   bool hasLoaded() const { return loaded_; }
 
   // The start once the route arguments are stored: after 200 ms the configuration and the
@@ -92,6 +93,6 @@ class AiToolStyle5Logic : public Logic {
   std::shared_ptr<AppLogic> app_;
   CreditsChecker credits_;
   LatestOnly costTickets_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
   bool loaded_ = false;
 };

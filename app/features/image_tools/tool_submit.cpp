@@ -107,10 +107,11 @@ ToolWorksInfo newToolWork(const QString& worksId, int width, int height) {
   return w;
 }
 
-Task<QVariant> openNewToolWork(QString worksId, int width, int height, ModuleInfo module) {
+Task<QVariant> openNewToolWork(QString worksId, int width, int height, ModuleInfo module, ActionGuard::Hold hold) {
   const ToolWorksInfo work = newToolWork(worksId, width, height);
   closeAllRoutes();
   jumpToMinePage(MineWorksTab::imageTools);
+  hold.release();
   RouteArgs args;
   args.insert(QStringLiteral("artinfo"), QVariant::fromValue(work));
   args.insert(QStringLiteral("module_info"), QVariant::fromValue(module));

@@ -13,6 +13,7 @@
 #include <QtCore/QVariant>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/task.h"
 #include "app/media/image_ops.h"  // fileSizeMb, fitsMinSide, minSideWarning
 #include "app/media/local_file.h"
@@ -48,5 +49,6 @@ Task<QString> submitPlayTask(PlayPostData data, QStringList keep = {});
 // The work record the tool work page opens with right after a submission.
 ToolWorksInfo newToolWork(const QString& worksId, int width, int height);
 // Closes the creation routes, shows the mine page's AI-tool works and opens "/aiToolDetail";
-// resolves to that page's result.
-Task<QVariant> openNewToolWork(QString worksId, int width, int height, ModuleInfo module);
+// resolves to that page's result. The submission's `hold` ends once the routes are closed.
+Task<QVariant> openNewToolWork(QString worksId, int width, int height, ModuleInfo module,
+                               ActionGuard::Hold hold = {});

@@ -137,11 +137,12 @@ void AiVideoTextPromptLogic::resetResult() {
 
 Task<> AiVideoTextPromptLogic::submit() {
   auto self = guard();
-  if (submitting_) co_return;
-  submitting_ = true;
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return;
   auto app = AppLogic::ensureRegistered();
   const bool agreed = co_await ensureAiPrivacyConsent(app->state.isAudit);
-  submitting_ = false;
+  // From here the generating flag keeps a second run out.
+  hold.release();
   if (!agreed || isClosed()) co_return;
   if (state.generating.get()) co_return;
   try {

@@ -13,6 +13,7 @@
 
 #include "app/backend/api_result.h"
 #include "app/core/lifetime.h"
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/prompt_tool_state.h"
@@ -71,7 +72,7 @@ class AiVideoTextPromptLogic : public Logic {
   static PromptChipLayout chipLayout(double windowWidth, bool wideLayout, std::optional<double> sideWidths);
 
  private:
-  bool submitting_ = false;  // between the tap and the end of the consent question
+  ActionGuard submitting_;  // between the tap and the end of the consent question
   bool startPending_ = false;  // between the submission and the start of its request
   Lifetime pendingStart_;
 };

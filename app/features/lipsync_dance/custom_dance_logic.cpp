@@ -273,9 +273,9 @@ Task<QString> CustomDanceLogic::uploadPicture(PickedImage picked) {
 Task<> CustomDanceLogic::submit() {
   auto self = guard();
   if (!checkSubmitActive()) co_return;
-  log(kCustomDanceLog, "提交数据 ", submitting_);
-  if (submitting_) co_return;
-  submitting_ = true;
+  log(kCustomDanceLog, "提交数据 ", submitting_.isRunning());
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return;
   showLoading();
   CustomDanceSubmit& post = state.postData;
   post.type = QStringLiteral("video_dance_pro");
@@ -285,7 +285,6 @@ Task<> CustomDanceLogic::submit() {
       const QString url = co_await uploadPicture(std::move(picked));
       if (url.isEmpty()) {
         hideLoading();
-        submitting_ = false;
         co_return;
       }
       post.image_url = url;
@@ -304,7 +303,6 @@ Task<> CustomDanceLogic::submit() {
     log(kCustomDanceLog, "提交数据 ", json::compactText(body));
     const ApiResult r =
         co_await DioApi::instance()->request(QStringLiteral("/tweetVideoDance/submitVideoDancePro"), body);
-    submitting_ = false;
     hideLoading();
     if (isClosed()) co_return;
     SubmittedVideoWork how;
@@ -313,9 +311,11 @@ Task<> CustomDanceLogic::submit() {
     how.warningCode = kDanceWarningCode;
     how.answerLog = kCustomDanceLog + QStringLiteral("数据提交 resp.data: ");
     how.backLog = kCustomDanceLog + QStringLiteral("数据提交 back from ");
-    co_await openSubmittedVideoWork(r, std::move(how));
+    // The work's page opens at once; the run ends there, not when that page is closed.
+    Task<> opening = openSubmittedVideoWork(r, std::move(how));
+    hold.release();
+    co_await opening;
   } catch (const std::exception& e) {
-    submitting_ = false;
     log(kCustomDanceLog, "提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();
   }

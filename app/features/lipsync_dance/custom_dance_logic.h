@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/credits_check.h"
@@ -60,7 +61,7 @@ class CustomDanceLogic : public Logic {
   Task<> pickVideo();
   Task<QString> uploadPicture(PickedImage picked);
   Task<> submit();
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
 
  private:
   Task<> fetchCredits();
@@ -73,7 +74,7 @@ class CustomDanceLogic : public Logic {
 
   std::shared_ptr<AppLogic> app_;
   LatestOnly creditsAsked_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
 };
 
 // "w,h" in whole pixels (rounded; 0 for a size that is unknown or no number).

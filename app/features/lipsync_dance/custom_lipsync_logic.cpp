@@ -271,9 +271,9 @@ Task<QString> CustomLipSyncLogic::uploadPicture(PickedImage picture) {
 Task<> CustomLipSyncLogic::submit() {
   auto self = guard();
   if (!checkSubmitActive()) co_return;
-  log(kCustomLipSyncLog, "提交数据 ", submitting_);
-  if (submitting_) co_return;
-  submitting_ = true;
+  log(kCustomLipSyncLog, "提交数据 ", submitting_.isRunning());
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return;
   showLoading();
   CustomLipSyncSubmit& post = state.postData;
   post.from = state.moduleInfo ? state.moduleInfo->from : QString();
@@ -283,7 +283,6 @@ Task<> CustomLipSyncLogic::submit() {
       const QString url = co_await uploadPicture(std::move(picked));
       if (url.isEmpty()) {
         hideLoading();
-        submitting_ = false;
         co_return;
       }
       post.image_url = url;
@@ -291,7 +290,6 @@ Task<> CustomLipSyncLogic::submit() {
     const QJsonObject body = post.toJson();
     log(kCustomLipSyncLog, "提交数据 ", json::compactText(body));
     const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsSync/submit"), body);
-    submitting_ = false;
     hideLoading();
     if (isClosed()) co_return;
     SubmittedVideoWork how;
@@ -300,9 +298,11 @@ Task<> CustomLipSyncLogic::submit() {
     how.warningCode = kLipSyncWarningCode;
     how.answerLog = kCustomLipSyncLog + QStringLiteral("数据提交 resp.data: ");
     how.backLog = kCustomLipSyncLog + QStringLiteral("数据提交 back from ");
-    co_await openSubmittedVideoWork(r, std::move(how));
+    // The work's page opens at once; the run ends there, not when that page is closed.
+    Task<> opening = openSubmittedVideoWork(r, std::move(how));
+    hold.release();
+    co_await opening;
   } catch (const std::exception& e) {
-    submitting_ = false;
     log(kCustomLipSyncLog, "提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();
   }

@@ -13,6 +13,7 @@
 #include <QtCore/QString>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/media/own_video.h"
@@ -60,7 +61,7 @@ class CustomLipSyncLogic : public Logic {
   Task<> pickVideo();
   Task<QString> uploadPicture(PickedImage picture);
   Task<> submit();
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
 
  private:
   Task<> fetchConfig();
@@ -74,7 +75,7 @@ class CustomLipSyncLogic : public Logic {
   void acceptPreparedVideo(PickedVideo video);
 
   std::shared_ptr<AppLogic> app_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
   bool loaded_ = false;
 };
 

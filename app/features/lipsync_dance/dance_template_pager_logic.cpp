@@ -126,9 +126,9 @@ Task<QString> DanceTemplatePagerLogic::uploadPicture(PickedImage picture) {
 
 Task<> DanceTemplatePagerLogic::submit() {
   auto self = guard();
-  log("舞蹈秀模板 提交数据 ", busy_);
-  if (busy_) co_return;
-  busy_ = true;
+  log("舞蹈秀模板 提交数据 ", busy_.isRunning());
+  ActionGuard::Hold hold = busy_.tryStart();
+  if (!hold) co_return;
   DanceTemplateSubmit& post = state.submitData;
   post.type = QStringLiteral("video_dance");
   post.template_id = state.currentTemplate.template_id;
@@ -147,7 +147,6 @@ Task<> DanceTemplatePagerLogic::submit() {
       const QString url = co_await uploadPicture(state.pickedPicture.get());
       if (url.isEmpty()) {
         hideLoading();
-        busy_ = false;
         co_return;
       }
       post.image_url = url;
@@ -155,16 +154,17 @@ Task<> DanceTemplatePagerLogic::submit() {
     const QJsonObject body = post.toJson();
     log("舞蹈秀模板 提交数据 ", json::compactText(body));
     const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetVideoDance/submitVideoDance"), body);
-    busy_ = false;
     hideLoading();
     SubmittedVideoWork how;
     how.module = state.moduleInfo;
     how.warningCode = kDanceWarningCode;
     how.answerLog = QStringLiteral("AI对口型 数据提交 resp.data: ");
     how.backLog = QStringLiteral("舞蹈秀模板 数据提交 back from ");
-    co_await openSubmittedVideoWork(r, std::move(how));
+    // The work's page opens at once; the run ends there, not when that page is closed.
+    Task<> opening = openSubmittedVideoWork(r, std::move(how));
+    hold.release();
+    co_await opening;
   } catch (const std::exception& e) {
-    busy_ = false;
     log("舞蹈秀模板 提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();
   }

@@ -11,6 +11,7 @@
 #include <QtCore/QString>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/dance_template_state.h"
@@ -41,12 +42,12 @@ class DanceTemplatePagerLogic : public Logic {
 
   // An own picture accepted by the picture sequence: it becomes the photo and is submitted.
   Task<> acceptPicture(PickedImage picked);
-  bool isBusy() const { return busy_; }
+  bool isBusy() const { return busy_.isRunning(); }
   Task<> submit();
   // The submit address of the own picture's upload, or "" after the warning saying why.
   Task<QString> uploadPicture(PickedImage picture);
 
  private:
   std::shared_ptr<AppLogic> app_;
-  bool busy_ = false;
+  ActionGuard busy_;
 };

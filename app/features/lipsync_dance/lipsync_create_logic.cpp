@@ -112,9 +112,9 @@ Task<QString> LipSyncCreateLogic::uploadPicture(PickedImage picture) {
 
 Task<> LipSyncCreateLogic::submit() {
   auto self = guard();
-  log("AI对口型 提交数据 ", submitting_);
-  if (submitting_) co_return;
-  submitting_ = true;
+  log("AI对口型 提交数据 ", submitting_.isRunning());
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return;
   fillPostData();
   LipSyncSubmit& post = state.postData;
   try {
@@ -123,7 +123,6 @@ Task<> LipSyncCreateLogic::submit() {
       const QString url = co_await uploadPicture(std::move(picked));
       if (url.isEmpty()) {
         hideLoading();
-        submitting_ = false;
         co_return;
       }
       post.image_url = url;
@@ -131,16 +130,17 @@ Task<> LipSyncCreateLogic::submit() {
     const QJsonObject body = post.toJson();
     log("AI对口型 提交数据 ", json::compactText(body));
     const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsSync/submit"), body);
-    submitting_ = false;
     hideLoading();
     SubmittedVideoWork how;
     how.module = state.moduleInfo;
     how.warningCode = kLipSyncWarningCode;
     how.answerLog = QStringLiteral("AI对口型 数据提交 resp.data: ");
     how.backLog = QStringLiteral("AIVSPC 数据提交 back from ");
-    co_await openSubmittedVideoWork(r, std::move(how));
+    // The work's page opens at once; the run ends there, not when that page is closed.
+    Task<> opening = openSubmittedVideoWork(r, std::move(how));
+    hold.release();
+    co_await opening;
   } catch (const std::exception& e) {
-    submitting_ = false;
     log("AI对口型 提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();
   }

@@ -11,6 +11,7 @@
 #include <QtCore/QString>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/lipsync_screens_state.h"
@@ -39,7 +40,7 @@ class LipSyncCreateLogic : public Logic {
   Task<> loadPageData();
   void onConfig(const ApiResult& answer);
   void onCredits(const CreditsCheck& check);
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
   Task<> submit();
   // The submit address of the picked picture's upload, or "" after the warning saying why.
   Task<QString> uploadPicture(PickedImage picture);
@@ -50,6 +51,6 @@ class LipSyncCreateLogic : public Logic {
   void fillPostData();
 
   std::shared_ptr<AppLogic> app_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
   bool loaded_ = false;
 };

@@ -92,6 +92,8 @@ Task<> AiMusicDetailLogic::fetchWork() {
 
 Task<bool> AiMusicDetailLogic::deleteWork() {
   auto self = guard();
+  auto hold = deleting_.tryStart();
+  if (!hold) co_return false;
   if (state.info.works_id.isEmpty()) co_return false;
   const WorkDeletedEvent gone{MineWorksTab::music, state.info.works_id, state.info.detail_id};
   const bool deleted =
@@ -106,6 +108,9 @@ QString AiMusicDetailLogic::saveAddress() const {
 
 Task<bool> AiMusicDetailLogic::saveMusic() {
   auto self = guard();
+  // One save at a time: a double tap asks for one file.
+  auto hold = saving_.tryStart();
+  if (!hold) co_return false;
   const QString address = saveAddress();
   log("AiMusicDetailLogic saveMusic ", addressForLog(address));
   if (address.isEmpty()) co_return false;

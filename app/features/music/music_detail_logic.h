@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/music_detail_state.h"
@@ -38,4 +39,6 @@ class AiMusicDetailLogic : public Logic {
 
  private:
   std::optional<bool> isDemo_;
+  ActionGuard saving_;
+  ActionGuard deleting_;
 };

@@ -100,16 +100,16 @@ Task<> MusicTabLogic::submit() {
   auto self = guard();
   if (!checkSubmit()) co_return;
   beforeSubmit();
-  log(prefix_, " 提交数据 ", submitting_);
-  if (submitting_) co_return;
-  submitting_ = true;
+  log(prefix_, " 提交数据 ", submitting_.isRunning());
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   showBusyIndicator();
   const QJsonObject form = tab().params.toJson();
   log(prefix_, " 提交数据 ", form);
   ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/music/submit"), form);
-  submitting_ = false;
   dismissBusyIndicator();
   if (answer.success) {
+    // The hold ends with this call, once the routes are closed.
     log(prefix_, " 数据提交 resp.data: ", answer.data);
     closeAllRoutes();
     jumpToMinePage(MineWorksTab::music);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/credits_check.h"
@@ -28,7 +29,7 @@ class MusicTabLogic : public Logic {
 
   virtual MusicTabState& tab() = 0;
   const QString& ownType() const { return ownType_; }
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
 
   // The tab's opening sequence; runs again when an example comes from the examples page.
   virtual Task<> start(std::optional<MusicCreateParams> renew) = 0;
@@ -61,7 +62,7 @@ class MusicTabLogic : public Logic {
   QString ownType_;
   std::shared_ptr<AppLogic> app_;
   CreditsChecker credits_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
 };
 
 // Splits a style text at `separators` (a pattern such as "[,，]"), keeping empty pieces.

@@ -162,6 +162,9 @@ QString AiPaintDetailLogic::saveAddress() const {
 
 Task<bool> AiPaintDetailLogic::saveWork() {
   auto self = guard();
+  // One save at a time: a double tap asks for one file.
+  auto hold = saving_.tryStart();
+  if (!hold) co_return false;
   const QString address = saveAddress();
   log("AiPaintDetailLogic saveWork ", address.section(u'?', 0, 0));
   if (address.isEmpty()) co_return false;
@@ -171,6 +174,8 @@ Task<bool> AiPaintDetailLogic::saveWork() {
 
 Task<bool> AiPaintDetailLogic::deleteWork() {
   auto self = guard();
+  auto hold = deleting_.tryStart();
+  if (!hold) co_return false;
   const QString worksId = state.info.works_id;
   if (worksId.isEmpty()) co_return false;
   QJsonObject body;

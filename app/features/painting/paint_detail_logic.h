@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/detail_countdown.h"
@@ -59,4 +60,6 @@ class AiPaintDetailLogic : public Logic {
   std::optional<PaintWorksInfo> artinfo_;
   std::optional<QString> from_;
   DetailCountdown countdown_;
+  ActionGuard saving_;
+  ActionGuard deleting_;
 };

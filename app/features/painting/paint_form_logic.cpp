@@ -183,7 +183,7 @@ void PaintFormLogic::showSubmitBusy() { showBusyIndicator(); }
 
 void PaintFormLogic::hideSubmitBusy() { dismissBusyIndicator(); }
 
-Task<> PaintFormLogic::handleSubmitAnswer(ApiResult answer) {
+Task<> PaintFormLogic::handleSubmitAnswer(ApiResult answer, ActionGuard::Hold hold) {
   auto self = guard();
   if (!answer.success) {
     if (answer.code == 11002) {
@@ -206,6 +206,7 @@ Task<> PaintFormLogic::handleSubmitAnswer(ApiResult answer) {
   work.status = QString::fromLatin1(works_status::kWaiting);
   closeAllRoutes();
   jumpToMinePage(MineWorksTab::paintings);
+  hold.release();
   Router* r = installedRouter();
   if (!r) co_return;
   RouteArgs args;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/credits_check.h"
@@ -52,7 +53,7 @@ class PaintFormLogic : public Logic {
   virtual void applyRenewMap(const QJsonObject& map) = 0;
   // One submission at a time; a second call while one runs does nothing.
   virtual Task<> submit() = 0;
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
 
  protected:
   // The configuration answer's data; the base applies the prompt, size and model sections,
@@ -63,8 +64,9 @@ class PaintFormLogic : public Logic {
   virtual void setPostModel(const QString& model) = 0;
   virtual void onModelSelected(const PaintModel&) {}
 
-  // The steps after a submission's answer (the flag and the busy indicator are cleared).
-  Task<> handleSubmitAnswer(ApiResult answer);
+  // The steps after a submission's answer (the busy indicator is gone); `hold` ends once the
+  // routes are closed for the new work, or with the answer's other steps.
+  Task<> handleSubmitAnswer(ApiResult answer, ActionGuard::Hold hold);
   // The busy indicator of a submission.
   void showSubmitBusy();
   void hideSubmitBusy();
@@ -73,7 +75,7 @@ class PaintFormLogic : public Logic {
   QString configPath_;
   std::shared_ptr<AppLogic> app_;
   CreditsChecker credits_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
 };
 
 // The module type of the tab's module ("" when none).

@@ -241,15 +241,14 @@ Task<QString> AiPaintImage2ImageLogic::uploadPicture() {
 
 Task<> AiPaintImage2ImageLogic::submit() {
   auto self = guard();
-  if (submitting_) co_return;
-  submitting_ = true;
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   log("图生图 Submit PostData Start: ", state.postData.toJson());
   showSubmitBusy();
   if (state.postData.image_url.isEmpty()) {
     const QString address = co_await uploadPicture();
     if (address.isEmpty()) {
       hideSubmitBusy();
-      submitting_ = false;
       co_return;
     }
     state.postData.image_url = address;
@@ -257,8 +256,7 @@ Task<> AiPaintImage2ImageLogic::submit() {
   }
   const QJsonObject body = state.postData.toJson();
   ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/draw/image2imageSubmit"), body);
-  submitting_ = false;
   hideSubmitBusy();
   if (answer.code == -1) log("图生图 submitData error ", answer.message);
-  co_await handleSubmitAnswer(std::move(answer));
+  co_await handleSubmitAnswer(std::move(answer), std::move(hold));
 }

@@ -158,15 +158,14 @@ void AiPaintText2ImageLogic::renewData() {
 
 Task<> AiPaintText2ImageLogic::submit() {
   auto self = guard();
-  if (submitting_) co_return;
-  submitting_ = true;
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   if (!isStyleModel(state.postData.model)) state.postData.style_id.clear();
   log("文生图 Submit PostData Start: ", state.postData.toJson());
   showSubmitBusy();
   const QJsonObject body = state.postData.toJson();
   ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/draw/text2imageSubmit"), body);
-  submitting_ = false;
   hideSubmitBusy();
   if (answer.code == -1) log("文生图 submitData error ", answer.message);
-  co_await handleSubmitAnswer(std::move(answer));
+  co_await handleSubmitAnswer(std::move(answer), std::move(hold));
 }

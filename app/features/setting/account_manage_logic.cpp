@@ -26,16 +26,22 @@ void refreshAfterAccountChange() {
 }
 
 Task<> AccountManageLogic::verifyPhone() {
+  auto hold = sheet_.tryStart();
+  if (!hold) co_return;
   auto self = guard();
   co_await LoginSheet().show(false, PhoneLoginMode::login);
 }
 
 Task<> AccountManageLogic::modifyPhone() {
+  auto hold = sheet_.tryStart();
+  if (!hold) co_return;
   auto self = guard();
   co_await LoginSheet().show(true, PhoneLoginMode::modifyPhone);
 }
 
 Task<> AccountManageLogic::switchAccount(bool askFirst) {
+  auto hold = sheet_.tryStart();
+  if (!hold) co_return;
   auto self = guard();
   if (askFirst) {
     ConfirmDialogOptions o;
@@ -49,16 +55,25 @@ Task<> AccountManageLogic::switchAccount(bool askFirst) {
 }
 
 Task<> AccountManageLogic::confirmDelete() {
+  auto hold = deleting_.tryStart();
+  if (!hold) co_return;
   auto self = guard();
   ConfirmDialogOptions o;
   o.title = tr_("setting_manage_del");
   o.type = QStringLiteral("confirm");
   const ConfirmButton pressed = co_await showConfirmDialog(tr_("setting_manage_del_confirm"), o);
   if (pressed != ConfirmButton::confirm) co_return;
-  co_await deleteAccount();
+  co_await deleteAccountNow();
 }
 
 Task<bool> AccountManageLogic::deleteAccount() {
+  auto hold = deleting_.tryStart();
+  if (!hold) co_return false;
+  const bool deleted = co_await deleteAccountNow();
+  co_return deleted;
+}
+
+Task<bool> AccountManageLogic::deleteAccountNow() {
   auto self = guard();
   const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/account/delAccount"));
   if (!r.success) {

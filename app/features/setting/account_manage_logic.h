@@ -3,6 +3,7 @@
 // phone and switching the account through the login sheet, and deleting the account with the
 // local chat history.
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 
@@ -24,4 +25,10 @@ class AccountManageLogic : public Logic {
   // The back end deletes the account; then the chat history, the guide flag and the session
   // go and the studio restarts. A refusal is toasted; a local failure keeps the session.
   Task<bool> deleteAccount();
+
+ private:
+  Task<bool> deleteAccountNow();
+  // Each action once at a time: the double of a press opens no second sheet or question.
+  ActionGuard sheet_;
+  ActionGuard deleting_;
 };

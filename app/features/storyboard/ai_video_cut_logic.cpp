@@ -116,13 +116,13 @@ void AiVideoCutLogic::syncEditors() {
 
 Task<> AiVideoCutLogic::checkData() {
   auto self = guard();
-  if (busy_) co_return;
+  if (busy_.isRunning()) co_return;
   // The re-cut needs the module's type; the creation page always gives the module.
   if (!state.moduleInfo) {
     log("AiVideoCutLogic _checkData without module_info");
     co_return;
   }
-  busy_ = true;
+  ActionGuard::Hold hold = busy_.tryStart();
   log("AiVideoCutLogic _checkData ", state.postData->toJson());
   showLoading();
   try {
@@ -134,14 +134,13 @@ Task<> AiVideoCutLogic::checkData() {
       hideLoading();
       co_return;
     }
-    onRecutReply(r);
+    onRecutReply(r, std::move(hold));
   } catch (const std::exception& e) {
     onSubmitError(QString::fromUtf8(e.what()));
   }
 }
 
-void AiVideoCutLogic::onRecutReply(const ApiResult& r) {
-  busy_ = false;
+void AiVideoCutLogic::onRecutReply(const ApiResult& r, ActionGuard::Hold hold) {
   if (!r.success) {
     showToast(r.message);
     hideLoading();
@@ -162,14 +161,14 @@ void AiVideoCutLogic::onRecutReply(const ApiResult& r) {
     return;
   }
   // The loading overlay stays up for the submission, whose handlers close it.
-  submitData();
+  submitData(std::move(hold));
   update();
 }
 
-Task<> AiVideoCutLogic::submitData() {
+Task<> AiVideoCutLogic::submitData(ActionGuard::Hold hold) {
   auto self = guard();
-  if (busy_) co_return;
-  busy_ = true;
+  if (!hold) hold = busy_.tryStart();
+  if (!hold) co_return;
   try {
     const QJsonObject body = buildSubmitBody();
     const ApiResult r = co_await DioApi::instance()->request(storyboardSubmitPath(state.moduleInfo), body);
@@ -200,7 +199,6 @@ QJsonObject AiVideoCutLogic::buildSubmitBody() const {
 }
 
 void AiVideoCutLogic::onSubmitReply(const ApiResult& r) {
-  busy_ = false;
   hideLoading();
   if (!r.success) {
     showToast(r.message);
@@ -214,7 +212,6 @@ void AiVideoCutLogic::onSubmitReply(const ApiResult& r) {
 }
 
 void AiVideoCutLogic::onSubmitError(const QString& error) {
-  busy_ = false;
   hideLoading();
   log("AiVideoCutLogic submitData error ", error);
 }

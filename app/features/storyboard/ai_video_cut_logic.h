@@ -3,14 +3,15 @@
 // the edits and the replace-all, the re-cut of the edited texts and, once the back end flags
 // nothing, the submission that ends on the new work's detail page.
 //
-// The busy flag is the only guard: while a re-cut or a submission is under way a further
-// next does nothing. Every answer, bad ones included, leaves the page not busy and without the
+// One guard covers the re-cut and the submission it leads to: while either is under way a
+// further next does nothing. Every answer, bad ones included, leaves the page not busy and without the
 // loading overlay; a back-end value of the wrong kind is logged as a failure.
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/core/text_split.h"
@@ -44,12 +45,13 @@ class AiVideoCutLogic : public Logic {
 
   // The next flow: the re-cut, and the submission when the re-cut flags nothing.
   Task<> checkData();
-  Task<> submitData();
-  void onRecutReply(const ApiResult& r);
+  // `hold` is the re-cut's run, carried on into its submission; without one a run starts here.
+  Task<> submitData(ActionGuard::Hold hold = {});
+  void onRecutReply(const ApiResult& r, ActionGuard::Hold hold = {});
   QJsonObject buildSubmitBody() const;
   void onSubmitReply(const ApiResult& r);
   void onSubmitError(const QString& error);
-  bool isBusy() const { return busy_; }
+  bool isBusy() const { return busy_.isRunning(); }
 
   void onInit() override;
   void onReady() override;
@@ -57,5 +59,5 @@ class AiVideoCutLogic : public Logic {
  private:
   // The editors' texts after the cut changed under them (a replace, a re-cut).
   void syncEditors();
-  bool busy_ = false;
+  ActionGuard busy_;
 };

@@ -185,6 +185,8 @@ Task<bool> AiVideoDetailLogic::deleteWork() {
   auto self = guard();
   const QString worksId = state.work.works_id;
   if (worksId.isEmpty()) co_return false;
+  ActionGuard::Hold hold = deleting_.tryStart();
+  if (!hold) co_return false;
   QJsonObject body;
   body.insert(QStringLiteral("works_ids"), worksId);
   const WorkDeletedEvent gone{MineWorksTab::videos, worksId, QString()};

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/detail_countdown.h"
@@ -60,6 +61,7 @@ class AiVideoDetailLogic : public Logic {
 
   std::shared_ptr<AppLogic> app_;
   std::optional<VideoWorksInfo> artinfo_;
+  ActionGuard deleting_;
   std::optional<ModuleInfo> moduleArg_;
   std::optional<QString> fromArg_;
   std::optional<bool> isBackArg_;

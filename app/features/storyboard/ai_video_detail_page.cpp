@@ -673,8 +673,10 @@ void AiVideoDetailPage::pauseDetailVideo() { media_->pauseVideo(); }
 void AiVideoDetailPage::save() {
   const QString url = logic_->state.work.video_url;
   log("AiVideoDetail page save ", addressForLog(url));
+  ActionGuard::Hold hold = saving_.tryStart();
+  if (!hold) return;
   // saveVideo refuses a text that is no web address before any dialog opens.
-  saveVideo(url);
+  [](Task<bool> saving, ActionGuard::Hold) -> Task<> { co_await saving; }(saveVideo(url), std::move(hold));
 }
 
 void AiVideoDetailPage::modify() {

@@ -9,6 +9,7 @@
 #include <QtCore/QSizeF>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/page.h"
 
 class AiVideoDetailLogic;
@@ -155,6 +156,7 @@ class AiVideoDetailPage : public Page {
   DetailActionButton* modify_ = nullptr;
   DetailActionButton* renew_ = nullptr;
   DetailActionButton* save_ = nullptr;
+  ActionGuard saving_;  // one save dialog and download at a time
 };
 
 // Gives "/aiVideoDetail" its page (runs when the library loads; tests call it again).

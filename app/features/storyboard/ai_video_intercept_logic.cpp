@@ -75,8 +75,9 @@ void AiVideoInterceptLogic::markPreviewFailed(const QString& message) {
 
 Task<> AiVideoInterceptLogic::continueCreation() {
   auto self = guard();
-  if (continuing_ || state.audioUrl.isEmpty()) co_return;
-  continuing_ = true;
+  if (state.audioUrl.isEmpty()) co_return;
+  ActionGuard::Hold hold = continuing_.tryStart();
+  if (!hold) co_return;
   try {
     QJsonObject body = QJsonObject::fromVariantMap(state.postData);
     body.insert(QStringLiteral("audio_url"), state.audioUrl);
@@ -91,7 +92,6 @@ Task<> AiVideoInterceptLogic::continueCreation() {
 }
 
 void AiVideoInterceptLogic::onContinueReply(const ApiResult& r) {
-  continuing_ = false;
   if (!r.success) {
     log("继续创作 失败: ", r.message);
     markPreviewFailed(r.message);
@@ -110,7 +110,6 @@ void AiVideoInterceptLogic::onContinueReply(const ApiResult& r) {
 }
 
 void AiVideoInterceptLogic::onContinueError(const QString& error) {
-  continuing_ = false;
   log("AiVideoIntercept continue error ", error);
   markPreviewFailed(tr_("global_server_error"));
 }

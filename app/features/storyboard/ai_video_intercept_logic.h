@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/ai_video_intercept_state.h"
@@ -40,7 +41,7 @@ class AiVideoInterceptLogic : public Logic {
   Task<> continueCreation();
   void onContinueReply(const ApiResult& r);
   void onContinueError(const QString& error);
-  bool isContinuing() const { return continuing_; }
+  bool isContinuing() const { return continuing_.isRunning(); }
   // Preview answers read so far, failures and unreadable ones included.
   int previewAnswers() const { return previewAnswers_; }
   // The failure's retry: back to making the preview, then the continuation with the stored
@@ -51,6 +52,6 @@ class AiVideoInterceptLogic : public Logic {
 
  private:
   std::unique_ptr<AudioPlayer> player_;
-  bool continuing_ = false;
+  ActionGuard continuing_;
   int previewAnswers_ = 0;
 };

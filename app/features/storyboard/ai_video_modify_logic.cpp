@@ -393,6 +393,8 @@ void AiVideoModifyLogic::selectStyles(const CaptionStyle& title, const CaptionSt
 Task<> AiVideoModifyLogic::deleteFootage(FootagePtr footage, QString value) {
   auto self = guard();
   if (!footage) co_return;
+  ActionGuard::Hold hold = footageChange_.tryStart();
+  if (!hold) co_return;
   busyIndicatorTimer().start();
   try {
     const QJsonObject body{{QStringLiteral("detail_id"), footage->detail_id}, {QStringLiteral("is_delete"), value}};
@@ -429,15 +431,15 @@ Task<> AiVideoModifyLogic::reloadFootage() {
 
 Task<> AiVideoModifyLogic::submitData() {
   auto self = guard();
-  if (!checkCanSubmit() || busy_) co_return;
-  busy_ = true;
+  if (!checkCanSubmit()) co_return;
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return;
   log("AiVideoModify logic Submit Origin: ", state.workPostData.toText());
   log("AiVideoModify logic Submit Post: ", state.postData.toText());
   showLoading();
   try {
     const QJsonObject body = state.postData.toJson();
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetText2Video/submitRepaintText2video"), body);
-    busy_ = false;
     hideLoading();
     if (isClosed()) co_return;
     if (!r.success) {
@@ -457,7 +459,6 @@ Task<> AiVideoModifyLogic::submitData() {
     args.insert(QStringLiteral("from"), QStringLiteral("create"));
     if (Router* router = installedRouter()) router->toNamed(QStringLiteral("/aiVideoDetail"), args);
   } catch (const std::exception& e) {
-    busy_ = false;
     hideLoading();
     log("AiVideoModify logic submitData error ", e.what());
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/ai_video_modify_state.h"
@@ -58,12 +59,13 @@ class AiVideoModifyLogic : public Logic {
   Task<> deleteFootage(FootagePtr footage, QString value);
   Task<> reloadFootage();
   Task<> submitData();
-  bool isBusy() const { return busy_; }
+  bool isBusy() const { return submitting_.isRunning(); }
 
   void onInit() override;
   void onReady() override;
 
  private:
-  bool busy_ = false;
+  ActionGuard submitting_;
+  ActionGuard footageChange_;  // one delete or restore of a shot at a time
   std::unique_ptr<CreditsChecker> credits_;
 };

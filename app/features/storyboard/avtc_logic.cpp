@@ -659,14 +659,13 @@ Task<> logEditorReturn(Task<QVariant> route) {
 
 Task<> AVTCLogic::submitData() {
   auto self = guard();
-  if (!checkForm() || cutting_) co_return;
-  cutting_ = true;
+  if (cutting_.isRunning() || !checkForm()) co_return;
+  ActionGuard::Hold hold = cutting_.tryStart();
   log("AVTC logic Submit PostData Start: ", state.postData->toText());
   const std::function<void()> closeLoading = showLoading();
   bool idled = false;
-  auto idle = [this, closeLoading, &idled] {
+  auto idle = [closeLoading, &idled] {
     if (std::exchange(idled, true)) return;
-    cutting_ = false;
     if (closeLoading) closeLoading();
   };
   try {

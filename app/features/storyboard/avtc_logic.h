@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/avtc_state.h"
@@ -90,9 +91,9 @@ class AVTCLogic : public Logic {
   bool checkForm();
   // The create step: check, store, have the back end cut the text and open "/aiVideoCut" with
   // {titleModel, postData, segments, module_info, local_artInfo} (the records themselves). At
-  // most one cut runs; the busy flag is cleared before the editor opens.
+  // most one cut runs, until the editor has opened (or the cut failed).
   Task<> submitData();
-  bool isCutting() const { return cutting_; }
+  bool isCutting() const { return cutting_.isRunning(); }
 
   Task<> fetchModuleList();
   Task<> fetchExampleWorks();
@@ -105,5 +106,5 @@ class AVTCLogic : public Logic {
   QJsonObject readStyleStore();
   void selectMatching();
   std::unique_ptr<CreditsChecker> credits_;
-  bool cutting_ = false;
+  ActionGuard cutting_;
 };

@@ -230,8 +230,8 @@ Task<> AiVideoImage2VideoLogic::submit() {
     showToast(tr_("aivideo_create_empty_bgm"));
     co_return;
   }
-  if (busy_) co_return;
-  busy_ = true;
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return;
   log("AiVideoImage2Video logic Submit ", post.toText());
   showLoading();
   savePostData();
@@ -240,7 +240,6 @@ Task<> AiVideoImage2VideoLogic::submit() {
     body.insert(QStringLiteral("images"), post.imagesText());
     log("AiVideoImage2Video logic Submit2 ", json::compactText(body));
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetImage2Video/submit"), body);
-    busy_ = false;
     hideLoading();
     if (!r.success) {
       showToast(r.message);
@@ -259,7 +258,6 @@ Task<> AiVideoImage2VideoLogic::submit() {
     args.insert(QStringLiteral("from"), QStringLiteral("create"));
     if (Router* router = installedRouter()) router->toNamed(QStringLiteral("/aiVideoDetail"), args);
   } catch (const std::exception& e) {
-    busy_ = false;
     hideLoading();
     log("AiVideoImage2Video logic submitData error ", e.what());
   }

@@ -9,6 +9,7 @@
 #include <QtCore/QJsonValue>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/image2video_state.h"
@@ -46,7 +47,7 @@ class AiVideoImage2VideoLogic : public Logic {
   Task<> loadMorePaintWorks();
   void appendPaintWorks(const PaintWorksPage& page);
   Task<> submit();
-  bool isBusy() const { return busy_; }
+  bool isBusy() const { return submitting_.isRunning(); }
 
   void onInit() override;
   void onReady() override;
@@ -56,6 +57,6 @@ class AiVideoImage2VideoLogic : public Logic {
   void applyBgmConfig(const QJsonValue& v);
   void applySwitchTimeConfig(const QJsonValue& v);
 
-  bool busy_ = false;
+  ActionGuard submitting_;
   std::unique_ptr<CreditsChecker> credits_;
 };

@@ -292,13 +292,14 @@ void AudioEditSheet::cancel() {
 }
 
 Task<> AudioEditSheet::save() {
-  if (saving_ || closed_ || !save_) co_return;
+  if (closed_ || !save_) co_return;
+  ActionGuard::Hold hold = saving_.tryStart();
+  if (!hold) co_return;
   QPointer<AudioEditSheet> self(this);
-  saving_ = true;
   std::shared_ptr<DubbingAudio> audio = audio_;
   const bool ok = co_await save_(audio);
   if (!self) co_return;
-  saving_ = false;
+  hold.release();
   if (!ok || closed_) co_return;
   closed_ = true;
   if (!player_->source().isEmpty()) player_->stop();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/lifetime.h"
 #include "app/core/task.h"
 #include "app/state/talking_head_records.h"
@@ -90,7 +91,7 @@ class AudioEditSheet : public QWidget {
   qint64 durationMs_ = 0;
   bool loading_ = false;
   bool playing_ = false;
-  bool saving_ = false;
+  ActionGuard saving_;
   bool closed_ = false;
   Lifetime alive_;
   Cover* cover_ = nullptr;

@@ -92,12 +92,12 @@ Task<> OralCreateTabLogic::applyRenewAudio(QString audioId, QString audioUrl, QS
 
 Task<> OralCreateTabLogic::submit() {
   auto self = guard();
-  if (!checkCanSubmit() || submitting_) co_return;
-  submitting_ = true;
+  if (!checkCanSubmit()) co_return;
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return;
   const QString type = moduleType();
   showLoading();
   auto stop = [this] {
-    submitting_ = false;
     hideLoading();
     ++submits_;
   };
@@ -122,7 +122,11 @@ Task<> OralCreateTabLogic::submit() {
         co_await DioApi::instance()->request(QString::fromLatin1(keys_.submitPath), submissionBody(type));
     if (isClosed()) co_return;
     stop();
-    co_await onSubmitReply(answer);
+    // The reply's first part closes the routes and opens the work; the run ends there, not
+    // when the work's page is closed.
+    Task<> opening = onSubmitReply(answer);
+    hold.release();
+    co_await opening;
   } catch (const std::exception& e) {
     stop();
     log(kOralTabLog, "logic submitData error ", QString::fromUtf8(e.what()));

@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/oral_create_state.h"
@@ -28,7 +29,7 @@ class OralCreateTabLogic : public Logic {
   virtual bool checkCanSubmit() = 0;
   Task<> submit();
   Task<> onSubmitReply(ApiResult answer);
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
   // Ended loads and submissions, for tests.
   int reloadsEnded() const { return reloads_; }
   int submitsEnded() const { return submits_; }
@@ -68,7 +69,7 @@ class OralCreateTabLogic : public Logic {
   OralCreateTabState& tab_;
   Keys keys_;
   std::unique_ptr<ClockTimer> overlayTimer_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
   int reloads_ = 0;
   int submits_ = 0;
 };

@@ -272,16 +272,15 @@ Task<> OralReadingPage::playVoiceSample(VoiceInfo voice) {
 }
 
 Task<> OralReadingPage::onSynthesize() {
-  if (busy_) co_return;
-  busy_ = true;
+  // The run lasts the whole flow: the sheets it shows and the way back with the named audio.
+  ActionGuard::Hold hold = synthesizing_.tryStart();
+  if (!hold) co_return;
   stopPlayer();
   QPointer<OralReadingPage> self(this);
   std::shared_ptr<OralVoiceLogic> logic = logic_;
   const QString name = logName_;
   const bool submitted = co_await logic->submitTextToAudio();
-  if (!self) co_return;
-  busy_ = false;
-  if (!submitted) co_return;
+  if (!self || !submitted) co_return;
   const TaskResult first = co_await logic->checkTextToAudio();
   log(name, " 开始合成 ", first.status.value);
   if (!self || first.status == TaskStatus::closed) co_return;

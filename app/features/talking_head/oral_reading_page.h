@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/page.h"
 #include "app/core/task.h"
 #include "app/features/talking_head/oral_page_parts.h"
@@ -29,7 +30,7 @@ class OralReadingPage : public Page {
   const std::shared_ptr<AudioPlayer>& player() const { return player_; }
   const QString& sampleVoiceId() const { return sampleVoiceId_; }
   bool isPlaying() const { return playing_; }
-  bool isBusy() const { return busy_; }
+  bool isBusy() const { return synthesizing_.isRunning(); }
 
   // The bottom button.
   Task<> onSynthesize();
@@ -64,7 +65,7 @@ class OralReadingPage : public Page {
   QString sampleVoiceId_;
   bool playing_ = false;
   bool loadingSample_ = false;
-  bool busy_ = false;
+  ActionGuard synthesizing_;
   bool closed_ = false;
   OralVoiceRow::Look look_ = OralVoiceRow::Look::stock;
   QWidget* appBar_ = nullptr;

@@ -20,28 +20,28 @@ void TextToAudioJob::set(TaskStatus status, std::optional<QString> message) {
 Task<bool> TextToAudioJob::submit() {
   auto self = owner_.guard();
   if (!owner_.checkCanSubmit(true)) co_return false;
-  if (submitting_) co_return true;
-  submitting_ = true;
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return true;
   const std::function<void()> closeLoading = showLoading();
   OralVoiceState& s = owner_.voice();
   s.dubbingAudio.reset();
   s.textToAudioRunning = false;
   set(TaskStatus::running);
   log("OralSystem logic Submit PostData Start: ", s.postData.toText());
-  post();
+  post(std::move(hold));
   co_await delay(kLoadingWaitMs);
   closeLoading();
   co_return true;
 }
 
-Task<> TextToAudioJob::post() {
+Task<> TextToAudioJob::post(ActionGuard::Hold hold) {
   auto self = owner_.guard();
   ++submissions_;
   RequestOptions options;
   options.receiveTimeoutMs = kReceiveTimeoutMs;
   const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsVideo/submitTextToAudio"),
                                                            owner_.voice().postData.toJson(), options);
-  submitting_ = false;
+  hold.release();
   co_await onReply(r, true);
 }
 

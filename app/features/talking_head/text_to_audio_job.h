@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/core/action_guard.h"
 #include "app/core/task.h"
 #include "app/state/talking_head_records.h"
 
@@ -28,15 +29,15 @@ class TextToAudioJob {
   Task<TaskResult> check();
   Task<> query();
   Task<bool> confirm(std::shared_ptr<DubbingAudio> audio);
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
   int submissions() const { return submissions_; }
 
  private:
-  Task<> post();
+  Task<> post(ActionGuard::Hold hold);
   Task<> onReply(ApiResult answer, bool submitted);
   void set(TaskStatus status, std::optional<QString> message = std::nullopt);
 
   OralVoiceLogic& owner_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
   int submissions_ = 0;
 };

@@ -121,6 +121,8 @@ QString AiWriterEntryLogic::shownTitle() const {
 Task<> AiWriterEntryLogic::submit() {
   auto self = guard();
   if (!state.submitEnabled.get()) co_return;
+  auto hold = submitting_.tryStart();
+  if (!hold) co_return;
   auto app = AppLogic::ensureRegistered();
   const bool agreed = co_await ensureAiPrivacyConsent(app->state.isAudit);
   if (!agreed) co_return;
@@ -143,7 +145,8 @@ Task<> AiWriterEntryLogic::submit() {
                  {QStringLiteral("form"), QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact))},
                  {QStringLiteral("image_original"), state.watermark ? 0 : 1}};
   if (state.module_info) args.insert(QStringLiteral("module_info"), QVariant::fromValue(*state.module_info));
-  router().toNamed(QStringLiteral("/toolGenerate"), args);
+  // Held while the answer page is open: its stream is this submission's.
+  co_await router().toNamed(QStringLiteral("/toolGenerate"), args);
 }
 
 int AiWriterEntryLogic::chipWidth(double windowWidth, bool wideLayout, double sideWidths) {

@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 
 #include "app/backend/api_result.h"
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/writer_state.h"
@@ -33,10 +34,16 @@ class AiWriterEntryLogic : public Logic {
   void checkSubmitEnabled();
   // Clearing a field also empties its default so that a rebuild does not fill it again.
   void clearField(const QString& itemId);
+  // Opens "/toolGenerate" once; a press meanwhile (a double click, the consent question open,
+  // the answer page showing) does nothing.
   Task<> submit();
+  bool isSubmitting() const { return submitting_.isRunning(); }
   QString shownTitle() const;
 
   // Chip width in pixels for a window `windowWidth` wide; `sideWidths` the frame's side bar
   // and divider.
   static int chipWidth(double windowWidth, bool wideLayout, double sideWidths);
+
+ private:
+  ActionGuard submitting_;
 };

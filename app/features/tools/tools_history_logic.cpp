@@ -84,6 +84,8 @@ Task<> ToolsHistoryLogic::onLoadMore() {
 }
 
 Task<> ToolsHistoryLogic::deleteItem(ToolHistoryItem item) {
+  auto hold = deleting_.tryStart();
+  if (!hold) co_return;
   auto self = guard();
   try {
     const QString path = QStringLiteral("/toolCollection/delHistory");

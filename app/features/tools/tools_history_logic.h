@@ -6,6 +6,7 @@
 
 #include <QtCore/QList>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/writer_state.h"
@@ -25,7 +26,11 @@ class ToolsHistoryLogic : public Logic {
   Task<ToolsHistoryPageResult> fetchPage();
   Task<> onRefresh();
   Task<> onLoadMore();
+  // One deletion at a time: the double of a press on a row's delete posts nothing more.
   Task<> deleteItem(ToolHistoryItem item);
   // Opens the record on the generation page; reloads from page 1 when it closes.
   Task<> openItem(ToolHistoryItem item);
+
+ private:
+  ActionGuard deleting_;
 };

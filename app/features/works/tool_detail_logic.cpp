@@ -294,6 +294,8 @@ Task<bool> AiToolDetailLogic::saveWork() {
   const QString address = saveAddress();
   log("工具详情 saveWork ", addressForLog(address));
   if (address.isEmpty()) co_return false;
+  auto hold = saving_.tryStart();
+  if (!hold) co_return false;
   // A back-end text saves only as a web address; anything else is refused before the
   // save-as dialog would ask for a name.
   if (!address.startsWith(QLatin1String("https://")) && !address.startsWith(QLatin1String("http://"))) {
@@ -312,6 +314,8 @@ Task<bool> AiToolDetailLogic::deleteWork() {
   auto self = guard();
   const QString worksId = state.work.works_id;
   if (worksId.isEmpty()) co_return false;
+  auto hold = deleting_.tryStart();
+  if (!hold) co_return false;
   QJsonObject body;
   body.insert(QStringLiteral("works_ids"), worksId);
   const WorkDeletedEvent gone{MineWorksTab::imageTools, worksId, QString()};

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/detail_countdown.h"
@@ -59,10 +60,14 @@ class AiToolDetailLogic : public Logic {
 
   // What saving takes: download_works_url, else works_url.
   QString saveAddress() const;
+  // One save at a time: a press while the save-as dialog or the download runs does nothing.
   Task<bool> saveWork();
   // Deletes the work; on success the page closes with "delete" and the mine page shows its
-  // AI-tool works; a refusal toasts the back end's message.
+  // AI-tool works; a refusal toasts the back end's message. One at a time, until the page
+  // has closed.
   Task<bool> deleteWork();
+  bool isSaving() const { return saving_.isRunning(); }
+  bool isDeleting() const { return deleting_.isRunning(); }
 
   double endTime() const { return countdown_.endTime(); }
   int ticks() const { return countdown_.ticks(); }
@@ -84,4 +89,6 @@ class AiToolDetailLogic : public Logic {
   std::optional<ModuleInfo> moduleArg_;
   std::optional<bool> isBack_;
   DetailCountdown countdown_;
+  ActionGuard saving_;
+  ActionGuard deleting_;
 };

@@ -81,5 +81,7 @@ void XingtuTaskDetailLogic::startCreation(const ModuleInfo& option) {
 Task<> XingtuTaskDetailLogic::release() {
   auto self = guard();
   if (state.task.isEnded()) co_return;
+  ActionGuard::Hold hold = releasing_.tryStart();
+  if (!hold) co_return;
   co_await openXingtuTaskLink(state.task.task_url);
 }

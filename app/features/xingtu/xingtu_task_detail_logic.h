@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/xingtu_state.h"
@@ -28,4 +29,7 @@ class XingtuTaskDetailLogic : public Logic {
   void startCreation(const ModuleInfo& option);
   // Opens the task's link (http(s) only, else a toast); an ended task's release does nothing.
   Task<> release();
+
+ private:
+  ActionGuard releasing_;  // one launch of the link at a time
 };

@@ -433,7 +433,6 @@ Task<bool> AiVideoImageAiEffectLogic::uploadInto(QString* into, PickedImage pict
   const QString url = co_await uploadSoraImageTitled(std::move(picture), std::move(title));
   if (url.isEmpty()) {
     hideLoading();
-    submitting_ = false;
     co_return false;
   }
   *into = url;
@@ -443,9 +442,9 @@ Task<bool> AiVideoImageAiEffectLogic::uploadInto(QString* into, PickedImage pict
 Task<> AiVideoImageAiEffectLogic::submit() {
   auto self = guard();
   if (!checkSubmitActive()) co_return;
-  log(text("提交数据 "), submitting_);
-  if (submitting_) co_return;
-  submitting_ = true;
+  log(text("提交数据 "), isSubmitting());
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return;
   const SoraEffectPostDataPtr post = state.postData;
   post->image_num = state.imageCount.value;
   post->from = state.moduleInfo ? state.moduleInfo->from : QString();
@@ -465,7 +464,6 @@ Task<> AiVideoImageAiEffectLogic::submit() {
     const QJsonObject body = post->toJson();
     log(text("提交数据 "), json::compactText(body));
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetSora/image2effectSubmit"), body);
-    submitting_ = false;
     hideLoading();
     if (r.success) {
       log(text("数据提交 resp.data: "), r.data);
@@ -485,7 +483,6 @@ Task<> AiVideoImageAiEffectLogic::submit() {
       showToast(r.message);
     }
   } catch (const std::exception& e) {
-    submitting_ = false;
     log(text("提交数据失败 "), effectWhat(e));
     hideLoading();
   }

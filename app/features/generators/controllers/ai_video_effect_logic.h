@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/credits_check.h"
@@ -79,7 +80,7 @@ class AiVideoImageAiEffectLogic : public Logic {
   Task<> onExamplesReturned(QVariant result);
 
   Task<> submit();
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
 
  private:
   QString text(const char* step) const;
@@ -94,6 +95,6 @@ class AiVideoImageAiEffectLogic : public Logic {
   std::shared_ptr<AppLogic> appLogic_;
   std::unique_ptr<ClockTimer> loadingTimer_;
   CreditsChecker credits_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
   int switchMoves_ = 0;
 };

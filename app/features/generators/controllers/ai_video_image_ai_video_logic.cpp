@@ -304,7 +304,6 @@ Task<bool> SoraPictureFormLogic::uploadInto(QString* into, PickedImage picture, 
   const QString url = co_await uploadSoraImageTitled(std::move(picture), std::move(title));
   if (url.isEmpty()) {
     hideLoading();
-    setSubmitting(false);
     co_return false;
   }
   *into = url;
@@ -405,8 +404,8 @@ Task<> AiVideoFromImageLogic::submit() {
   auto self = guard();
   if (!checkSubmitActive()) co_return;
   log(text("提交数据 "), isSubmitting());
-  if (isSubmitting()) co_return;
-  setSubmitting(true);
+  ActionGuard::Hold hold = startSubmit();
+  if (!hold) co_return;
   state.pair.gen_method = QStringLiteral("prompt");
   clearUnsupportedModelArgs();
   showLoading();
@@ -425,11 +424,9 @@ Task<> AiVideoFromImageLogic::submit() {
     const QJsonObject body = imagePostData().toJson();
     log(text("提交数据 "), json::compactText(body));
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetSora/image2videoSubmit"), body);
-    setSubmitting(false);
     hideLoading();
     finishSubmit(r, true);
   } catch (const std::exception& e) {
-    setSubmitting(false);
     log(text("提交数据失败 "), imageVideoWhat(e));
     hideLoading();
   }
@@ -535,8 +532,8 @@ Task<> AiVideoFromFramesLogic::submit() {
   auto self = guard();
   if (!checkSubmitActive()) co_return;
   log(text("提交数据 "), isSubmitting());
-  if (isSubmitting()) co_return;
-  setSubmitting(true);
+  ActionGuard::Hold hold = startSubmit();
+  if (!hold) co_return;
   state.imageCount = ImageCountType::two();
   clearUnsupportedModelArgs();
   showLoading();
@@ -551,12 +548,10 @@ Task<> AiVideoFromFramesLogic::submit() {
     log(text("提交数据 "), json::compactText(body));
     // joinUrl gives the relative path its slash.
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("tweetSora/image2frameSubmit"), body);
-    setSubmitting(false);
     hideLoading();
     // 11002 is a toast like any other code here: the cost is not asked again.
     finishSubmit(r, false);
   } catch (const std::exception& e) {
-    setSubmitting(false);
     log(text("提交数据失败 "), imageVideoWhat(e));
     hideLoading();
   }

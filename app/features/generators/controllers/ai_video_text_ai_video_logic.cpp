@@ -99,15 +99,14 @@ Task<> AiVideoTextAiVideoLogic::submit() {
   auto self = guard();
   if (!checkSubmitActive()) co_return;
   log(textToVideoLog("提交数据 "), isSubmitting());
-  if (isSubmitting()) co_return;
-  setSubmitting(true);
+  ActionGuard::Hold hold = startSubmit();
+  if (!hold) co_return;
   showLoading();
   try {
     clearUnsupportedModelArgs();
     const QJsonObject body = textPostData().toJson();
     log(textToVideoLog("提交数据 "), json::compactText(body));
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetSora/text2videoSubmit"), body);
-    setSubmitting(false);
     hideLoading();
     if (r.success) {
       log(textToVideoLog("数据提交 resp.data: "), r.data);
@@ -123,7 +122,6 @@ Task<> AiVideoTextAiVideoLogic::submit() {
       showToast(r.message);
     }
   } catch (const std::exception& e) {
-    setSubmitting(false);
     log(textToVideoLog("提交数据失败 "), QString::fromUtf8(e.what()));
     hideLoading();
   }

@@ -404,9 +404,9 @@ Task<QString> SoraGeneratorLogic::uploadSoraImage(PickedImage picture) {
 Task<> SoraGeneratorLogic::submit() {
   auto self = guard();
   if (!checkSubmitActive()) co_return;
-  log(text("提交数据 "), submitting_);
-  if (submitting_) co_return;
-  submitting_ = true;
+  log(text("提交数据 "), isSubmitting());
+  ActionGuard::Hold hold = submitting_.tryStart();
+  if (!hold) co_return;
   clearUnsupportedModelArgs();
   showLoading();
   try {
@@ -418,7 +418,6 @@ Task<> SoraGeneratorLogic::submit() {
       const QString url = co_await uploadSoraImage(picked);
       if (url.isEmpty()) {
         hideLoading();
-        submitting_ = false;
         co_return;
       }
       post->image_url = url;
@@ -426,7 +425,6 @@ Task<> SoraGeneratorLogic::submit() {
     const QJsonObject body = post->toJson();
     log(text("提交数据 "), json::compactText(body));
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetSora/commonSubmit"), body);
-    submitting_ = false;
     hideLoading();
     if (r.success) {
       log(text("数据提交 resp.data: "), r.data);
@@ -442,7 +440,6 @@ Task<> SoraGeneratorLogic::submit() {
       onOtherSubmitCode(r);
     }
   } catch (const std::exception& e) {
-    submitting_ = false;
     log(text("提交数据失败 "), whatOf(e));
     hideLoading();
   }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/features/works/credits_check.h"
@@ -114,7 +115,7 @@ class SoraGeneratorLogic : public Logic {
   void onPromptChanged(const QString& text);
 
   virtual Task<> submit();
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return submitting_.isRunning(); }
   void clearUnsupportedModelArgs();
   Task<QString> uploadSoraImage(PickedImage picture);
 
@@ -134,7 +135,8 @@ class SoraGeneratorLogic : public Logic {
 
  protected:
   CreditsChecker& credits() { return credits_; }
-  void setSubmitting(bool on) { submitting_ = on; }
+  // The run of a member's own submit; empty while one runs.
+  ActionGuard::Hold startSubmit() { return submitting_.tryStart(); }
   // The cost type asked when the configuration offers no models.
   void setFallbackCreditsType(QString type) { fallbackCreditsType_ = std::move(type); }
   // The hot cases' hero tags: "<prefix><type>-<explore_id>".
@@ -151,7 +153,7 @@ class SoraGeneratorLogic : public Logic {
   SoraFamilyMember member_;
   std::shared_ptr<AppLogic> appLogic_;
   std::unique_ptr<ClockTimer> loadingTimer_;
-  bool submitting_ = false;
+  ActionGuard submitting_;
   QString fallbackCreditsType_ = QString::fromLatin1(kSoraFallbackCreditsType);
   QString heroPrefix_ = QStringLiteral("inspire-case-image-");
   CreditsChecker credits_;
