@@ -46,7 +46,7 @@ class PressSettle : public QObject {
     return *settle;
   }
 
-  // A null scope is everywhere.
+  // `everywhere` marks every widget; otherwise a mark needs its scope.
   void mark(QWidget* scope, bool everywhere = false) {
     if (!scope && !everywhere) return;
     ++serial_;

@@ -298,10 +298,7 @@ Task<> CustomLipSyncLogic::submit() {
     how.warningCode = kLipSyncWarningCode;
     how.answerLog = kCustomLipSyncLog + QStringLiteral("数据提交 resp.data: ");
     how.backLog = kCustomLipSyncLog + QStringLiteral("数据提交 back from ");
-    // The work's page opens at once; the run ends there, not when that page is closed.
-    Task<> opening = openSubmittedVideoWork(r, std::move(how));
-    hold.release();
-    co_await opening;
+    co_await openSubmittedVideoWork(r, std::move(how), std::move(hold));
   } catch (const std::exception& e) {
     log(kCustomLipSyncLog, "提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();

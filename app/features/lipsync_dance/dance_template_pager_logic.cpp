@@ -160,10 +160,7 @@ Task<> DanceTemplatePagerLogic::submit() {
     how.warningCode = kDanceWarningCode;
     how.answerLog = QStringLiteral("AI对口型 数据提交 resp.data: ");
     how.backLog = QStringLiteral("舞蹈秀模板 数据提交 back from ");
-    // The work's page opens at once; the run ends there, not when that page is closed.
-    Task<> opening = openSubmittedVideoWork(r, std::move(how));
-    hold.release();
-    co_await opening;
+    co_await openSubmittedVideoWork(r, std::move(how), std::move(hold));
   } catch (const std::exception& e) {
     log("舞蹈秀模板 提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();

@@ -136,10 +136,7 @@ Task<> LipSyncCreateLogic::submit() {
     how.warningCode = kLipSyncWarningCode;
     how.answerLog = QStringLiteral("AI对口型 数据提交 resp.data: ");
     how.backLog = QStringLiteral("AIVSPC 数据提交 back from ");
-    // The work's page opens at once; the run ends there, not when that page is closed.
-    Task<> opening = openSubmittedVideoWork(r, std::move(how));
-    hold.release();
-    co_await opening;
+    co_await openSubmittedVideoWork(r, std::move(how), std::move(hold));
   } catch (const std::exception& e) {
     log("AI对口型 提交数据失败 ", QString::fromUtf8(e.what()));
     hideLoading();

@@ -10,7 +10,7 @@
 #include "app/shell/route_helpers.h"
 #include "app/widgets/dialogs/warning_dialog.h"
 
-Task<> openSubmittedVideoWork(ApiResult answer, SubmittedVideoWork how) {
+Task<> openSubmittedVideoWork(ApiResult answer, SubmittedVideoWork how, ActionGuard::Hold hold) {
   if (!answer.success) {
     if (answer.code == how.warningCode)
       showWarningDialog(answer.message);
@@ -31,7 +31,9 @@ Task<> openSubmittedVideoWork(ApiResult answer, SubmittedVideoWork how) {
   jumpToMinePage(MineWorksTab::videos);
   if (Router* router = installedRouter()) {
     const QString route = QStringLiteral("/aiVideoDetail");
-    const QVariant back = co_await router->toNamed(route, args);
+    Task<QVariant> opened = router->toNamed(route, args);
+    hold.release();
+    const QVariant back = co_await opened;
     log(how.backLog, back);
   }
 }

@@ -116,13 +116,13 @@ void AiVideoCutLogic::syncEditors() {
 
 Task<> AiVideoCutLogic::checkData() {
   auto self = guard();
-  if (busy_.isRunning()) co_return;
+  ActionGuard::Hold hold = busy_.tryStart();
+  if (!hold) co_return;
   // The re-cut needs the module's type; the creation page always gives the module.
   if (!state.moduleInfo) {
     log("AiVideoCutLogic _checkData without module_info");
     co_return;
   }
-  ActionGuard::Hold hold = busy_.tryStart();
   log("AiVideoCutLogic _checkData ", state.postData->toJson());
   showLoading();
   try {

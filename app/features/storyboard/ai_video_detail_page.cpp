@@ -670,13 +670,14 @@ void AiVideoDetailPage::layoutActionBar() {
 
 void AiVideoDetailPage::pauseDetailVideo() { media_->pauseVideo(); }
 
-void AiVideoDetailPage::save() {
+Task<> AiVideoDetailPage::save() {
   const QString url = logic_->state.work.video_url;
   log("AiVideoDetail page save ", addressForLog(url));
   ActionGuard::Hold hold = saving_.tryStart();
-  if (!hold) return;
-  // saveVideo refuses a text that is no web address before any dialog opens.
-  [](Task<bool> saving, ActionGuard::Hold) -> Task<> { co_await saving; }(saveVideo(url), std::move(hold));
+  if (!hold) co_return;
+  // saveVideo refuses a text that is no web address before any dialog opens. The page is not
+  // touched after it: the hold outlives the page safely.
+  co_await saveVideo(url);
 }
 
 void AiVideoDetailPage::modify() {

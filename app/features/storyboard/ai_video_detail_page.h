@@ -11,6 +11,7 @@
 
 #include "app/core/action_guard.h"
 #include "app/core/page.h"
+#include "app/core/task.h"
 
 class AiVideoDetailLogic;
 class AppBar;
@@ -109,7 +110,8 @@ class AiVideoDetailPage : public Page {
   // Make the same again, by module type.
   void renew();
   void modify();
-  void save();
+  // One save at a time, until its dialog and download have ended.
+  Task<> save();
   void confirmDelete();
   void pauseDetailVideo();
 

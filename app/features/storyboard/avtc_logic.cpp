@@ -659,8 +659,9 @@ Task<> logEditorReturn(Task<QVariant> route) {
 
 Task<> AVTCLogic::submitData() {
   auto self = guard();
-  if (cutting_.isRunning() || !checkForm()) co_return;
+  // Taken before the form's checks, so a press while a cut runs shows no toast either.
   ActionGuard::Hold hold = cutting_.tryStart();
+  if (!hold || !checkForm()) co_return;
   log("AVTC logic Submit PostData Start: ", state.postData->toText());
   const std::function<void()> closeLoading = showLoading();
   bool idled = false;

@@ -67,7 +67,6 @@ class AiToolDetailLogic : public Logic {
   // has closed.
   Task<bool> deleteWork();
   bool isSaving() const { return saving_.isRunning(); }
-  bool isDeleting() const { return deleting_.isRunning(); }
 
   double endTime() const { return countdown_.endTime(); }
   int ticks() const { return countdown_.ticks(); }
