@@ -35,7 +35,6 @@
 #include "app/widgets/controls/toggle_switch.h"
 #include "app/widgets/forms/create_button.h"
 #include "app/widgets/lists/refresh_list.h"
-#include "app/widgets/media/image_crop_editor.h"
 #include "app/widgets/media/image_crop_sheet.h"
 #include "app/widgets/media/trim_sheet.h"
 #include "app/widgets/media/video_preview.h"
@@ -189,11 +188,8 @@ TEST_F(DanceShowE2e, FromTheCreateTabThroughBothTabsToTheWorks) {
   openAnswers << photoPath;
   waitForRoutesAtRest();
   click(tab->pictureBox()->addBox());
-  ImageCropSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    sheet = findWidget<ImageCropSheet>(window.get());
-    return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-  })) << "the crop sheet of the configuration's ratios";
+  ImageCropSheet* sheet = shownCropSheet();
+  ASSERT_TRUE(sheet) << "the crop sheet of the configuration's ratios";
   waitForRoutesAtRest();
   click(sheet->confirmButton());
   ASSERT_TRUE(waitUntil([&] { return !s.image.get().path.isEmpty() && topPage<AiVideoShowPage>() == show; }));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -27,8 +26,8 @@
 #include "app/widgets/forms/create_button.h"
 #include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/widgets/lists/code_pager.h"
-#include "app/widgets/media/image_crop_editor.h"
 #include "app/widgets/media/image_crop_sheet.h"
+#include "tests/generators_e2e/generator_picture.h"
 #include "tests/support/studio_harness.h"
 
 namespace drama_text_e2e {
@@ -79,18 +78,8 @@ class DramaTextE2e : public StudioHarness {
   }
 };
 
-QString writeDramaPicture(const QString& path) {
-  QImage image(900, 1200, QImage::Format_RGB32);
-  image.fill(QColor(230, 236, 245));
-  QPainter p(&image);
-  for (int i = 0; i < 4; ++i) p.fillRect(100 + i * 180, 300, 140, 600, QColor::fromHsv(40 + i * 60, 170, 220));
-  p.end();
-  image.save(path, "PNG");
-  return path;
-}
-
 TEST_F(DramaTextE2e, ACreationOnEachShortDramaTab) {
-  const QString picture = writeDramaPicture(files.filePath(QStringLiteral("drama.png")));
+  const QString picture = writeGeneratorPicture(files.filePath(QStringLiteral("drama.png")));
   startStudio();
   auto* page = openCard<AiVideoDuanjuPage>("sora_dongmanduanju");
   ASSERT_NE(page, nullptr) << "the anime card opens /aiVideoDuanju";
@@ -101,11 +90,8 @@ TEST_F(DramaTextE2e, ACreationOnEachShortDramaTab) {
   openAnswers << picture;
   bringIntoView(anime->pictureSlot());
   click(anime->pictureSlot());
-  ImageCropSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    sheet = findWidget<ImageCropSheet>(window.get());
-    return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-  })) << "the crop sheet shows the picked picture";
+  ImageCropSheet* sheet = shownCropSheet();
+  ASSERT_TRUE(sheet) << "the crop sheet shows the picked picture";
   waitForRoutesAtRest();
   click(sheet->confirmButton());
   ASSERT_TRUE(waitUntil([&] {

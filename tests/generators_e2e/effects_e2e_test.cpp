@@ -26,7 +26,6 @@
 #include "app/widgets/forms/hot_case_strip.h"
 #include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/widgets/lists/code_pager.h"
-#include "app/widgets/media/image_crop_editor.h"
 #include "app/widgets/media/image_crop_sheet.h"
 #include "app/widgets/sheets/hot_case_sheet.h"
 #include "tests/support/studio_harness.h"
@@ -53,12 +52,8 @@ class EffectsE2e : public StudioHarness {
     openAnswers << path;
     bringIntoView(box);
     click(box);
-    ImageCropSheet* sheet = nullptr;
-    if (!waitUntil([&] {
-          sheet = findWidget<ImageCropSheet>(window.get());
-          return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-        }))
-      return false;
+    ImageCropSheet* sheet = shownCropSheet();
+    if (!sheet) return false;
     waitForRoutesAtRest();
     if (offered) *offered = QStringList();
     if (offered) *offered << QString::number(sheet->ratioTiles().size());

@@ -91,11 +91,8 @@ TEST_F(GeneratorsE2e, PromotionVideoFromTheCreateTabToItsDetailPage) {
   openAnswers << original;
   bringIntoView(page->pictureSlot());
   click(page->pictureSlot());
-  ImageCropSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    sheet = findWidget<ImageCropSheet>(window.get());
-    return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-  })) << "the crop sheet shows the picked picture";
+  ImageCropSheet* sheet = shownCropSheet();
+  ASSERT_TRUE(sheet) << "the crop sheet shows the picked picture";
   const QImage cropping = screenshot(QStringLiteral("gen_02_crop_sheet"), [&](const QImage& img) {
     return colourCount(img, inWindow(sheet->editor())) > 5;
   });

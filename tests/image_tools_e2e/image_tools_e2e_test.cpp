@@ -149,11 +149,8 @@ TEST_F(ImageToolsE2e, Style1FromTheCreateTabThroughTheCropSheet) {
   openAnswers << flatPicture(QStringLiteral("portrait.png"), 900, 1200);
   AppLogic::ensureRegistered()->state.isAudit = false;
   click(page->createButton()->findChild<QPushButton*>());
-  ImageCropSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    sheet = findWidget<ImageCropSheet>(window.get());
-    return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-  })) << "the crop sheet shows the picked picture";
+  ImageCropSheet* sheet = shownCropSheet();
+  ASSERT_TRUE(sheet) << "the crop sheet shows the picked picture";
   const QImage cropping = screenshot(QStringLiteral("style1_02_crop_sheet"), [&](const QImage& s) {
     return near(s.pixelColor(inWindow(sheet->editor()).center()), kPictureColour, 40);
   });

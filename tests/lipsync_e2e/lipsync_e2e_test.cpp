@@ -169,11 +169,8 @@ TEST_F(LipSyncE2e, FromTheCreateTabToTheMineVideoWorks) {
   ASSERT_TRUE(face.save(facePath, "JPEG", 90));
   openAnswers << facePath;
   click(create->createButton());
-  ImageCropSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    sheet = findWidget<ImageCropSheet>(window.get());
-    return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-  })) << "the crop sheet shows the picked picture";
+  ImageCropSheet* sheet = shownCropSheet();
+  ASSERT_TRUE(sheet) << "the crop sheet shows the picked picture";
   const QImage crop = screenshot(QStringLiteral("lipsync_04_crop_sheet"), [&](const QImage& s) {
     return colourCount(s, inWindow(sheet->editor())) > 6;
   });
@@ -274,11 +271,8 @@ TEST_F(LipSyncE2e, CustomFromTheHomeEntryToTheWork) {
   openAnswers << facePath;
   waitForRoutesAtRest();
   click(page->pictureBox()->addBox());
-  ImageCropSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    sheet = findWidget<ImageCropSheet>(window.get());
-    return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-  })) << "the crop sheet of the configuration's ratios";
+  ImageCropSheet* sheet = shownCropSheet();
+  ASSERT_TRUE(sheet) << "the crop sheet of the configuration's ratios";
   waitForRoutesAtRest();
   click(sheet->confirmButton());
   ASSERT_TRUE(waitUntil([&] { return !s.pickedImage.get().path.isEmpty() && topPage<CustomLipSyncPage>() == page; }));

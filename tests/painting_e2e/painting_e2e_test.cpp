@@ -245,11 +245,8 @@ TEST_F(PaintingE2e, ImageToImageWithALocalPictureThroughCropUploadAndSafetyCheck
   openAnswers << original;
   bringIntoView(image->uploadBox()->box());
   click(image->uploadBox()->box());
-  ImageCropSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    sheet = findWidget<ImageCropSheet>(window.get());
-    return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-  })) << "the crop sheet shows the picked picture";
+  ImageCropSheet* sheet = shownCropSheet();
+  ASSERT_TRUE(sheet) << "the crop sheet shows the picked picture";
   ASSERT_FALSE(dialogs.isEmpty());
   EXPECT_EQ(dialogs.first().method, "openFile");
   EXPECT_EQ(dialogs.first().args.value("type").toString(), "image");

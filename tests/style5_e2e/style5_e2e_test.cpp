@@ -19,7 +19,6 @@
 #include "app/widgets/controls/add_image_tile.h"
 #include "app/widgets/forms/template_panel.h"
 #include "app/widgets/media/image_chooser.h"
-#include "app/widgets/media/image_crop_editor.h"
 #include "app/widgets/media/image_crop_sheet.h"
 #include "tests/support/find_widget.h"
 #include "tests/support/studio_harness.h"
@@ -60,12 +59,8 @@ class Style5E2e : public StudioHarness {
     AddImageTile* tile = page->stage()->addTile();
     if (!tile) return false;
     click(tile);
-    ImageCropSheet* sheet = nullptr;
-    if (!waitUntil([&] {
-          sheet = findWidget<ImageCropSheet>(window.get());
-          return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-        }))
-      return false;
+    ImageCropSheet* sheet = shownCropSheet();
+    if (!sheet) return false;
     sheet->confirmCrop();
     return waitUntil([&] {
       const auto& pictures = logic->state.pictures;

@@ -33,6 +33,8 @@
 #include "app/shell/theme.h"
 #include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/widgets/lists/refresh_list.h"
+#include "app/widgets/media/image_crop_editor.h"
+#include "app/widgets/media/image_crop_sheet.h"
 #include "tavrin/channels.h"
 #include "tests/support/pump.h"
 
@@ -322,6 +324,17 @@ bool StudioHarness::clickCreateCard(const QString& type) {
   });
   click(card);
   return true;
+}
+
+ImageCropSheet* StudioHarness::cropSheetShowing() const {
+  auto* sheet = findWidget<ImageCropSheet>(window.get());
+  return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture() ? sheet : nullptr;
+}
+
+ImageCropSheet* StudioHarness::shownCropSheet() {
+  ImageCropSheet* sheet = nullptr;
+  waitUntil([&] { return (sheet = cropSheetShowing()) != nullptr; });
+  return sheet;
 }
 
 void StudioHarness::type(const QString& text) {

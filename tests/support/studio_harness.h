@@ -21,6 +21,7 @@
 
 class AppRoot;
 class CreateHomePage;
+class ImageCropSheet;
 class NavPage;
 class Router;
 
@@ -78,6 +79,11 @@ class StudioHarness : public ::testing::Test {
   P* openCreateCard(const QString& type);
   // Types `text` into the focused widget, a key event per character (any script).
   void type(const QString& text);
+
+  // The crop sheet once it shows the picked picture; none if none comes (cropSheetShowing:
+  // at once, without waiting).
+  ImageCropSheet* shownCropSheet();
+  ImageCropSheet* cropSheetShowing() const;
 
   // Runs the event loop until no route slides or fades (at most 15 s).
   void waitForRoutesAtRest();

@@ -41,6 +41,7 @@
 #include "app/widgets/lists/tab_page_view.h"
 #include "app/widgets/text/markdown_view.h"
 #include "tests/backend/chat_studio.h"
+#include "tests/chat_page/studio/chat_studio_harness.h"
 #include "tests/chat_records/chat_db_support.h"
 #include "tests/support/pump.h"
 #include "tests/support/studio_harness.h"
@@ -67,20 +68,8 @@ bool closeTo(const QColor& a, const QColor& b, int tolerance = 6) {
          std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-class ChatStudioE2e : public StudioHarness {
+class ChatStudioE2e : public ChatStudioHarness {
  protected:
-  void installPages() override {
-    installChatPage();
-    installChatHomePage();
-    ChatDb::instance().setConnectionHook({});
-    ChatDb::instance().setLocation(chat_test::systemSqlite(), files.path());
-    setAiPrivacyAsker([]() -> Task<bool> { co_return true; });
-  }
-  void TearDown() override {
-    StudioHarness::TearDown();
-    setAiPrivacyAsker({});
-    ChatDb::instance().close();
-  }
 
   void scriptSend(std::vector<ChatStudio::SendScript> scripts) {
     backend.on("/chatV2/send", [scripts](const localbackend::Request& r) {

@@ -23,6 +23,7 @@
 #include "app/widgets/forms/create_button.h"
 #include "tests/backend/chat_studio.h"
 #include "tests/chat_records/chat_db_support.h"
+#include "tests/chat_page/studio/chat_studio_harness.h"
 #include "tests/support/studio_harness.h"
 
 namespace double_press_chat {
@@ -42,20 +43,8 @@ ChatStudio::SendScript script(std::vector<std::string> pieces, std::shared_ptr<G
   return s;
 }
 
-class ChatDoublePress : public StudioHarness {
+class ChatDoublePress : public ChatStudioHarness {
  protected:
-  void installPages() override {
-    installChatPage();
-    installChatHomePage();
-    ChatDb::instance().setConnectionHook({});
-    ChatDb::instance().setLocation(chat_test::systemSqlite(), files.path());
-    setAiPrivacyAsker([]() -> Task<bool> { co_return true; });
-  }
-  void TearDown() override {
-    StudioHarness::TearDown();
-    setAiPrivacyAsker({});
-    ChatDb::instance().close();
-  }
   // Every model's answer follows `s`.
   void scriptSend(const ChatStudio::SendScript& s) {
     backend.on("/chatV2/send", [s](const localbackend::Request&) { return ChatStudio::sendReply(s); });

@@ -56,7 +56,6 @@
 #include "app/widgets/forms/create_button.h"
 #include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/widgets/media/image_chooser.h"
-#include "app/widgets/media/image_crop_editor.h"
 #include "app/widgets/media/image_crop_sheet.h"
 #include "tests/backend/draw_studio.h"
 #include "tests/support/find_widget.h"
@@ -140,8 +139,7 @@ class PictureStudio : public StudioHarness {
   void confirmCropWhenAsked(const std::function<bool()>& done) {
     waitUntil([&] {
       if (done()) return true;
-      auto* sheet = findWidget<ImageCropSheet>(window.get());
-      if (sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture()) {
+      if (ImageCropSheet* sheet = cropSheetShowing()) {
         waitForRoutesAtRest();
         sheet->confirmCrop();
         return true;
@@ -245,11 +243,8 @@ TEST_F(PictureDoublePress, PaintingCreateButtonsSubmitOncePerPress) {
         openAnswers << local;
         bringIntoView(image->uploadBox()->box());
         click(image->uploadBox()->box());
-        ImageCropSheet* sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-          sheet = findWidget<ImageCropSheet>(window.get());
-          return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-        }));
+        ImageCropSheet* sheet = shownCropSheet();
+        ASSERT_TRUE(sheet);
         waitForRoutesAtRest();
         sheet->confirmCrop();
         ASSERT_TRUE(waitUntil([&] {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtTest/QTest>
@@ -21,25 +20,15 @@
 #include "app/widgets/forms/create_button.h"
 #include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
 #include "app/widgets/lists/code_pager.h"
-#include "app/widgets/media/image_crop_editor.h"
 #include "app/widgets/media/image_crop_sheet.h"
 #include "tests/double_press_e2e/video/video_double_press.h"
+#include "tests/generators_e2e/generator_picture.h"
 #include "tests/support/studio_harness.h"
 
 namespace video_double_press {
 namespace {
 
 using namespace studio_e2e;
-
-QString writeGeneratorPicture(const QString& path) {
-  QImage image(900, 1200, QImage::Format_RGB32);
-  image.fill(QColor(230, 236, 245));
-  QPainter p(&image);
-  for (int i = 0; i < 4; ++i) p.fillRect(100 + i * 180, 300, 140, 600, QColor::fromHsv(40 + i * 60, 170, 220));
-  p.end();
-  image.save(path, "PNG");
-  return path;
-}
 
 // One generator's form, opened fresh from the create tab: the page, ready to create.
 struct GeneratorRow {
@@ -93,11 +82,8 @@ TEST_F(VideoDoublePress, GeneratorsCreate) {
         openAnswers << picture;
         bringIntoView(page->pictureSlot());
         click(page->pictureSlot());
-        ImageCropSheet* sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-          sheet = findWidget<ImageCropSheet>(window.get());
-          return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-        }));
+        ImageCropSheet* sheet = shownCropSheet();
+        ASSERT_TRUE(sheet);
         waitForRoutesAtRest();
         click(sheet->confirmButton());
         ASSERT_TRUE(waitUntil([&] {

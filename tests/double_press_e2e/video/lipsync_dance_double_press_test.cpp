@@ -32,7 +32,6 @@
 #include "app/widgets/controls/detail_action_button.h"
 #include "app/widgets/forms/create_button.h"
 #include "app/widgets/lists/carousel.h"
-#include "app/widgets/media/image_crop_editor.h"
 #include "app/widgets/media/image_crop_sheet.h"
 #include "tests/double_press_e2e/video/video_double_press.h"
 #include "tests/support/studio_harness.h"
@@ -145,12 +144,8 @@ TEST_F(VideoDoublePress, LipSyncDanceCreate) {
        },
        // The create picks the face: one crop sheet, at rest, confirmed.
        [&]() -> bool {
-         ImageCropSheet* sheet = nullptr;
-         if (!waitUntil([&] {
-               sheet = findWidget<ImageCropSheet>(window.get());
-               return sheet && sheet->isVisible() && sheet->editor() && sheet->editor()->hasPicture();
-             }))
-           return false;
+         ImageCropSheet* sheet = shownCropSheet();
+         if (!sheet) return false;
          waitForRoutesAtRest();
          if (!waitStill(sheet->confirmButton())) return false;
          int sheets = 0;
