@@ -1,10 +1,12 @@
 #include "app/core/action_guard.h"
 
 #include <utility>
+#include <vector>
 
 struct ActionGuard::Hold::State {
   bool running = false;
   std::function<void(bool)> changed;
+  std::vector<Completer<void>> waiting;  // whenIdle() callers of the run going
 };
 
 ActionGuard::Hold::Hold(Hold&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
@@ -24,6 +26,9 @@ void ActionGuard::Hold::release() {
   if (!state) return;
   state->running = false;
   if (state->changed) state->changed(false);
+  // A waiter may start the next run at once: it gets a guard that is free.
+  std::vector<Completer<void>> waiting = std::exchange(state->waiting, {});
+  for (Completer<void>& w : waiting) w.complete();
 }
 
 ActionGuard::ActionGuard(std::function<void(bool)> changed)
@@ -41,3 +46,10 @@ ActionGuard::Hold ActionGuard::tryStart() {
 }
 
 bool ActionGuard::isRunning() const { return state_->running; }
+
+Task<> ActionGuard::whenIdle() const {
+  if (!state_->running) co_return;
+  Completer<void> ended;
+  state_->waiting.push_back(ended);
+  co_await ended.task();
+}

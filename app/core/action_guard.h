@@ -9,9 +9,16 @@
 //   ... co_await the request ...  // the hold goes with the coroutine, or hold.release()
 //
 // A hold outlives its guard safely (the controller may close while the request runs).
+//
+// A call that must not start the work twice but needs its outcome (a pager asking for the
+// page a list is already loading) waits for the run instead:
+//
+//   if (!hold) { co_await loading_.whenIdle(); callback(state.items); co_return; }
 
 #include <functional>
 #include <memory>
+
+#include "app/core/task.h"
 
 class ActionGuard {
  public:
@@ -43,6 +50,8 @@ class ActionGuard {
   // A hold when no run holds the guard; an empty one while a run does.
   [[nodiscard]] Hold tryStart();
   bool isRunning() const;
+  // Done when the run going now ends (at once when none runs).
+  Task<> whenIdle() const;
 
  private:
   std::shared_ptr<Hold::State> state_;

@@ -226,3 +226,26 @@ TEST(ActionGuardTest, OneRunAtATimeAndAHoldOutlivesItsGuard) {
   late.release();
   EXPECT_EQ(told.size(), 5);
 }
+
+// A second caller that needs the run's outcome waits for its end, and may start the next run
+// from there.
+TEST(ActionGuardTest, WhenIdleEndsWithTheRunGoingAndAtOnceWithoutOne) {
+  ActionGuard guard;
+  Task<> idle = guard.whenIdle();
+  EXPECT_TRUE(idle.isDone()) << "no run: nothing to wait for";
+  ActionGuard::Hold run = guard.tryStart();
+  int ended = 0;
+  bool startedNext = false;
+  auto waiter = [&]() -> Task<> {
+    co_await guard.whenIdle();
+    ++ended;
+    ActionGuard::Hold next = guard.tryStart();
+    startedNext = bool(next);
+  };
+  Task<> a = waiter(), b = waiter();
+  EXPECT_EQ(ended, 0);
+  run.release();
+  EXPECT_EQ(ended, 2) << "every waiter is told";
+  EXPECT_TRUE(startedNext) << "the guard was free when the waiters went on";
+  EXPECT_FALSE(guard.isRunning());
+}

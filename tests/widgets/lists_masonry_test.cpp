@@ -220,4 +220,111 @@ TEST(MasonryGrowingItemTest, ACardThatGrowsMovesTheCardsUnderItNotTheView) {
   checkClear("above the view");
 }
 
+
+// No two built items overlap, and each item's widget is where its rectangle says.
+::testing::AssertionResult placedClear(const MasonryGrid* grid) {
+  for (int i : grid->builtIndexes()) {
+    const QRect g = grid->itemWidget(i)->geometry();
+    const QRectF r = grid->itemRect(i);
+    if (std::abs(g.top() - r.top()) > 1 || std::abs(g.height() - r.height()) > 1 || std::abs(g.width() - r.width()) > 1)
+      return ::testing::AssertionFailure() << "item " << i << " is not where the grid placed it";
+    for (int j : grid->builtIndexes())
+      if (j != i && g.intersects(grid->itemWidget(j)->geometry()))
+        return ::testing::AssertionFailure() << "items " << i << " and " << j << " overlap";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The first item that starts inside the list's view.
+int firstInView(const MasonryGrid* grid, const RefreshList* list) {
+  int anchor = -1;
+  for (int i : grid->builtIndexes()) {
+    const double top = grid->itemRect(i).top();
+    if (top >= list->scrollOffset() && (anchor < 0 || top < grid->itemRect(anchor).top())) anchor = i;
+  }
+  return anchor;
+}
+
+// A window maximised and restored: the cards are filled again for their new column width (a
+// card sizes its picture by the width it was built for), and the card the user looked at
+// stays where it was on screen.
+TEST(MasonryWidthTest, ANewWidthFillsTheCardsForItAndKeepsWhatTheUserLooksAt) {
+  FakeClock clock;
+  QWidget window;
+  RefreshList* list = nullptr;
+  MasonryGrid* grid = gridInList(window, list);
+  grid->setItemHeight([](int i, double w) { return w * (0.8 + (i * 37 % 11) / 10.0) + 40; });
+  grid->setItemBuilder([grid](int i, QWidget* reused) {
+    QWidget* w = reused ? reused : new QWidget();
+    w->setProperty("item", i);
+    w->setProperty("filledWidth", grid->columnWidth());
+    return w;
+  });
+  grid->setItemCount(300);
+  list->setContent(grid);
+  window.show();
+  lists::posted();
+  auto resizeTo = [&](int width) {
+    window.resize(width, 600);
+    list->resize(width, 600);
+    lists::posted();
+    EXPECT_EQ(grid->width(), width);
+    for (int i : grid->builtIndexes()) {
+      QWidget* w = grid->itemWidget(i);
+      EXPECT_EQ(w->property("item").toInt(), i);
+      EXPECT_NEAR(w->property("filledWidth").toDouble(), grid->columnWidth(), 0.01)
+          << "at " << width << ": item " << i << " keeps the width it was built for";
+    }
+    EXPECT_TRUE(placedClear(grid)) << "at " << width;
+  };
+  // At the top the same cards stay in view.
+  resizeTo(900);
+  resizeTo(400);
+  EXPECT_EQ(list->scrollOffset(), 0);
+
+  list->jumpTo(4000);
+  lists::posted();
+  for (int width : {900, 320, 400, 1200}) {
+    const int anchor = firstInView(grid, list);
+    ASSERT_GE(anchor, 0);
+    const int shownAt = grid->itemWidget(anchor)->mapTo(list, QPoint()).y();
+    resizeTo(width);
+    ASSERT_TRUE(grid->itemWidget(anchor)) << "at " << width << ": the card in view went";
+    EXPECT_NEAR(grid->itemWidget(anchor)->mapTo(list, QPoint()).y(), shownAt, 1)
+        << "at " << width << ": what the user looked at moved";
+  }
+}
+
+// A card that grew while its page was covered (its work finished behind the work's own page)
+// could ask nothing of its hidden grid: the grid places it again when it shows.
+TEST(MasonryHiddenTest, AnItemThatGrewWhileTheGridWasHiddenIsPlacedWhenItShows) {
+  FakeClock clock;
+  QWidget window;
+  window.resize(400, 600);
+  auto* holder = new QWidget(&window);  // the route the grid's page sits in
+  holder->setGeometry(0, 0, 400, 600);
+  RefreshList* list = nullptr;
+  MasonryGrid* grid = gridInList(*holder, list);
+  std::vector<double> heights(30, 150);
+  grid->setItemHeight([&heights](int i, double) { return heights[size_t(i)]; });
+  grid->setItemBuilder([](int, QWidget* reused) { return reused ? reused : new lists::Block(150); });
+  grid->setItemCount(int(heights.size()));
+  list->setContent(grid);
+  window.show();
+  lists::posted();
+  const double before = list->contentHeight();
+
+  holder->hide();
+  heights[0] = 420;
+  auto* card = static_cast<lists::Block*>(grid->itemWidget(0));
+  card->setBlockHeight(420);
+  card->resize(card->width(), 420);  // as a card that renders itself does
+  lists::posted();
+  holder->show();
+  lists::posted();
+  EXPECT_TRUE(placedClear(grid));
+  EXPECT_EQ(grid->itemWidget(0)->height(), 420);
+  EXPECT_GT(list->contentHeight(), before) << "the list measured the grid again";
+}
+
 }  // namespace

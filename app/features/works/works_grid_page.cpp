@@ -37,8 +37,6 @@ void WorksGridPage::buildGrid(const std::function<void(RefreshList*)>& bind,
   grid_->setItemHeight(std::move(itemHeight));
   grid_->setItemBuilder(buildInRouteOf(this, std::move(buildItem)));
   list_->setContent(grid_);
-  // A card that grew (its work finished) moves the cards under it, not what the user sees.
-  grid_->onShifted([list = list_](double shift) { list->followContent(shift); });
   column->addWidget(list_, 1);
   empty_ = std::make_unique<WorksEmptyView>(list_);
 }

@@ -252,29 +252,71 @@ void MasonryGrid::updateVisibleItems() {
       ++it;
     }
   }
+  const bool refill = std::abs(l.columnWidth - filledColumnWidth_) > 0.01;
   for (int i : wanted) {
-    QWidget* w = built_.value(i);
-    if (!w) {
-      QWidget* reused = nullptr;
-      if (!pool_.empty()) {
-        reused = pool_.back();
-        pool_.pop_back();
-      }
-      ++builderCalls_;
-      w = build_(i, reused);
-      if (reused && w != reused) reused->deleteLater();
-      if (!w) continue;
-      if (w->parentWidget() != this) w->setParent(this);
-      built_.insert(i, w);
-      w->setGeometry(itemGeometry(l, i));
-      w->show();
-    } else {
-      const QRect g = itemGeometry(l, i);
-      if (w->geometry() != g) w->setGeometry(g);
+    if (built_.contains(i)) {
+      placeBuilt(l, i, refill);
+      continue;
     }
+    QWidget* reused = nullptr;
+    if (!pool_.empty()) {
+      reused = pool_.back();
+      pool_.pop_back();
+    }
+    ++builderCalls_;
+    QWidget* w = build_(i, reused);
+    if (reused && w != reused) reused->deleteLater();
+    if (!w) continue;
+    if (w->parentWidget() != this) w->setParent(this);
+    built_.insert(i, w);
+    w->setGeometry(itemGeometry(l, i));
+    w->show();
+  }
+  filledColumnWidth_ = l.columnWidth;
+
+  // A new width moved every item: the one the user looked at stays where it was in the view.
+  double follow = 0;
+  if (shown) {
+    if (anchor_.index >= 0 && anchor_.width != l.width && anchor_.index < int(l.items.size()))
+      follow = l.items[size_t(anchor_.index)].top - anchor_.offset - view.top();
+    Anchor next;
+    for (int i : wanted) {
+      const double t = l.items[size_t(i)].top;
+      if (t >= view.top() && (next.index < 0 || t < l.items[size_t(next.index)].top)) next.index = i;
+    }
+    if (next.index >= 0) {
+      next.offset = l.items[size_t(next.index)].top - view.top();
+      next.width = l.width;
+    }
+    anchor_ = next;
   }
   restoreUpdates();
   updating_ = false;
+  // Told last: the view scrolling along moves the grid, which places its items again.
+  if (std::abs(follow) > 0.5 && shifted_) shifted_(follow);
+}
+
+void MasonryGrid::placeBuilt(const Layout& l, int index, bool refill) {
+  QWidget* w = built_.value(index);
+  if (refill) {
+    ++builderCalls_;
+    QWidget* fresh = build_(index, w);
+    if (fresh != w) {
+      w->hide();
+      w->deleteLater();
+      if (!fresh) {
+        built_.remove(index);
+        return;
+      }
+      if (fresh->parentWidget() != this) fresh->setParent(this);
+      built_.insert(index, fresh);
+      fresh->setGeometry(itemGeometry(l, index));
+      fresh->show();
+      return;
+    }
+  }
+  const QRect g = itemGeometry(l, index);
+  if (w->geometry() != g) w->setGeometry(g);
 }
 
 QRectF MasonryGrid::visiblePart() const {
@@ -305,8 +347,9 @@ bool MasonryGrid::event(QEvent* e) {
   if (e->type() == QEvent::ParentChange) {
     watchParent();
     updateVisibleItems();
-  } else if (e->type() == QEvent::LayoutRequest) {
-    // A built item asked for a new geometry: its height may have changed.
+  } else if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) {
+    // A built item asked for a new geometry: its height may have changed. A hidden grid is
+    // asked nothing (Qt posts no layout request to it), so it looks again when it shows.
     heightsChanged();
   } else if (e->type() == QEvent::ParentAboutToChange && watchedParent_) {
     watchedParent_->removeEventFilter(this);

@@ -65,10 +65,13 @@ class MasonryGrid : public QWidget {
   void invalidateItems();
   // Some item heights changed (a card that grew as its work finished): the items are placed
   // again where their heights now say, the built ones kept as they are. Runs by itself when a
-  // built item asks for a new geometry. The first item in view moving is told to onShifted.
+  // built item asks for a new geometry, and when the grid shows again (an item that changed
+  // while the grid was hidden could not ask). The first item in view moving is told to
+  // onShifted.
   void heightsChanged();
-  // Told how far (down, in logical pixels) the first item in view moved when heights changed,
-  // so the scrolling view can keep it where the user sees it.
+  // Told how far (down, in logical pixels) the first item in view moved when heights or the
+  // grid's width changed, so the scrolling view can keep it where the user sees it. A
+  // RefreshList that takes the grid as its content sets it.
   void onShifted(std::function<void(double)> fn) { shifted_ = std::move(fn); }
   int itemCount() const { return count_; }
 
@@ -83,7 +86,9 @@ class MasonryGrid : public QWidget {
   int builderCalls() const { return builderCalls_; }
 
   // Builds what came into view and recycles what left it. Runs by itself when the grid moves
-  // or is resized; call it when the viewport changes in another way.
+  // or is resized; call it when the viewport changes in another way. At a new column width
+  // the built items are filled again (a card sizes its picture and text by the width it was
+  // built for) and the first item in view is kept where it was.
   void updateVisibleItems();
 
   QSize sizeHint() const override;
@@ -112,6 +117,15 @@ class MasonryGrid : public QWidget {
   void watchParent();
   QRectF visiblePart() const;
   void restoreUpdates();
+  // Puts a built item's widget in place, filled again first when `refill`.
+  void placeBuilt(const Layout& l, int index, bool refill);
+
+  // The first item in view, as last placed: its top less the view's top, at that width.
+  struct Anchor {
+    int index = -1;
+    double offset = 0;
+    int width = -1;
+  };
 
   int columns_ = 2;
   double columnGap_ = 0;
@@ -125,6 +139,8 @@ class MasonryGrid : public QWidget {
   int count_ = 0;
   int builderCalls_ = 0;
   mutable Layout layout_;
+  double filledColumnWidth_ = -1;  // the column width the built items were filled for
+  Anchor anchor_;
   QHash<int, QWidget*> built_;
   std::vector<QWidget*> pool_;
   QWidget* watchedParent_ = nullptr;

@@ -15,6 +15,7 @@
 #include "app/core/log.h"
 #include "app/paint/colors.h"
 #include "app/widgets/layout/drag_gesture.h"
+#include "app/widgets/lists/masonry_grid.h"
 
 namespace {
 
@@ -409,6 +410,9 @@ void RefreshList::setContent(QWidget* content) {
     content_->installEventFilter(this);
     content_->show();
     content_->lower();
+    // A card that grew above the view, or a new width, moves the cards, not what the user sees.
+    if (auto* grid = dynamic_cast<MasonryGrid*>(content_.data()))
+      grid->onShifted([this](double shift) { followContent(shift); });
   }
   measureContent();
 }
@@ -504,6 +508,11 @@ void RefreshList::animateTo(double offset, int durationMs) {
 }
 
 void RefreshList::followContent(double delta) {
+  if (placing_) {
+    // Told while the content is being placed (its new width): followed once it is.
+    pendingFollow_ += delta;
+    return;
+  }
   measureContent();
   if (dragging_ || requestPending_ || pixels_ <= 0) return;
   setPixels(std::clamp(pixels_ + delta, 0.0, maxScrollOffset()), false);
@@ -594,7 +603,11 @@ void RefreshList::layoutChildren() {
   } else if (!header_->isHidden()) {
     header_->hide();
   }
-  if (content_) place(content_, topPx, int(std::lround(contentHeight_)));
+  if (content_) {
+    placing_ = true;
+    place(content_, topPx, int(std::lround(contentHeight_)));
+    placing_ = false;
+  }
   if (isFooterShown()) {
     place(footer_, topPx + int(std::lround(contentHeight_)), footerExtent());
     if (footer_->isHidden()) footer_->show();
@@ -602,6 +615,7 @@ void RefreshList::layoutChildren() {
     footer_->hide();
   }
   thumb_->place();
+  if (const double follow = std::exchange(pendingFollow_, 0.0); follow != 0) followContent(follow);
 }
 
 void RefreshList::stopMotion() {

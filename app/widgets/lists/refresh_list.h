@@ -236,6 +236,8 @@ class RefreshList : public QWidget, public RefreshTarget {
   bool dragging_ = false;
   bool requestPending_ = false;  // a requested refresh is scrolling to the top
   bool measurePosted_ = false;
+  bool placing_ = false;        // the content's geometry is being set
+  double pendingFollow_ = 0;    // a followContent() told meanwhile
   bool fillPosted_ = false;
   int measuredView_ = 0;
   double wheelOverscroll_ = 0;
