@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/core/clock.h"
@@ -264,9 +265,10 @@ TEST(MasonryWidthTest, ANewWidthFillsTheCardsForItAndKeepsWhatTheUserLooksAt) {
   list->setContent(grid);
   window.show();
   lists::posted();
-  auto resizeTo = [&](int width) {
+  auto resizeTo = [&](int width, int columns = 2) {
     window.resize(width, 600);
     list->resize(width, 600);
+    grid->setColumns(columns);  // the wide layout's
     lists::posted();
     EXPECT_EQ(grid->width(), width);
     for (int i : grid->builtIndexes()) {
@@ -284,11 +286,12 @@ TEST(MasonryWidthTest, ANewWidthFillsTheCardsForItAndKeepsWhatTheUserLooksAt) {
 
   list->jumpTo(4000);
   lists::posted();
-  for (int width : {900, 320, 400, 1200}) {
+  const std::pair<int, int> steps[] = {{900, 2}, {320, 2}, {400, 2}, {1200, 2}, {1200, 4}, {1000, 3}};
+  for (auto [width, columns] : steps) {
     const int anchor = firstInView(grid, list);
     ASSERT_GE(anchor, 0);
     const int shownAt = grid->itemWidget(anchor)->mapTo(list, QPoint()).y();
-    resizeTo(width);
+    resizeTo(width, columns);
     ASSERT_TRUE(grid->itemWidget(anchor)) << "at " << width << ": the card in view went";
     EXPECT_NEAR(grid->itemWidget(anchor)->mapTo(list, QPoint()).y(), shownAt, 1)
         << "at " << width << ": what the user looked at moved";

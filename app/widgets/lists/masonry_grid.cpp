@@ -67,6 +67,7 @@ void MasonryGrid::setItemBuilder(ItemBuilder fn) {
 
 void MasonryGrid::setItemCount(int count) {
   count_ = std::max(0, count);
+  anchor_ = Anchor();  // another list: nothing of the old one to keep in view
   dropBuilt();
   relayout();
 }
@@ -274,10 +275,12 @@ void MasonryGrid::updateVisibleItems() {
   }
   filledColumnWidth_ = l.columnWidth;
 
-  // A new width moved every item: the one the user looked at stays where it was in the view.
+  // A new width or column count moved every item: the one the user looked at stays where it
+  // was in the view.
   double follow = 0;
   if (shown) {
-    if (anchor_.index >= 0 && anchor_.width != l.width && anchor_.index < int(l.items.size()))
+    const bool moved = anchor_.width != l.width || anchor_.columns != columns_;
+    if (anchor_.index >= 0 && moved && anchor_.index < int(l.items.size()))
       follow = l.items[size_t(anchor_.index)].top - anchor_.offset - view.top();
     Anchor next;
     for (int i : wanted) {
@@ -287,6 +290,7 @@ void MasonryGrid::updateVisibleItems() {
     if (next.index >= 0) {
       next.offset = l.items[size_t(next.index)].top - view.top();
       next.width = l.width;
+      next.columns = columns_;
     }
     anchor_ = next;
   }

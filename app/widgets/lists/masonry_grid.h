@@ -120,11 +120,13 @@ class MasonryGrid : public QWidget {
   // Puts a built item's widget in place, filled again first when `refill`.
   void placeBuilt(const Layout& l, int index, bool refill);
 
-  // The first item in view, as last placed: its top less the view's top, at that width.
+  // The first item in view, as last placed: its top less the view's top, at that width and
+  // column count.
   struct Anchor {
     int index = -1;
     double offset = 0;
     int width = -1;
+    int columns = 0;
   };
 
   int columns_ = 2;
