@@ -17,6 +17,9 @@ struct XingtuTaskPagesState {
   bool loading = true;                           // until the first answer
   int page = 1;                                  // the page the next read asks for
   QList<XingtuTask> tasks;
+  // Counts the times the tasks were replaced as a whole (first load, refresh), so the list
+  // can tell a reload from an appended page.
+  quint64 resets = 0;
 };
 
 struct XingtuTaskListState : XingtuTaskPagesState {

@@ -1,5 +1,5 @@
 // The template tab: first fetch, card sizes, pages, columns, scrolling to a card, opening the
-// pager, one page load at a time and unreadable configuration.
+// pager, one page load at a time, one a refresh overtook, and unreadable configuration.
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -20,6 +20,7 @@
 #include "app/shell/app_logic.h"
 #include "app/widgets/lists/refresh_list.h"
 #include "tests/backend/dance_studio.h"
+#include "tests/backend/held_pages.h"
 #include "tests/dance_templates/dance_fixture.h"
 
 namespace {
@@ -230,6 +231,48 @@ TEST_F(DanceGridTest, OnePageLoadAtATimeAndAJoinedLoadIsToldWhenItEnds) {
   QSet<QString> tags;
   for (const DanceTemplate& t : *logic.state.templates) tags.insert(t.heroTag);
   EXPECT_EQ(tags.size(), 20) << "no hero tag twice";
+}
+
+// A refresh that overtakes a load-more: the refreshed list stays without the old list's page,
+// its paging goes on from page 2, and the pager joined to the load gets the list as it is.
+TEST_F(DanceGridTest, ARefreshOvertakingALoadKeepsItsPageAndItsNumberOut) {
+  DanceTemplateTab* tab = openTab();
+  ASSERT_NE(tab, nullptr);
+  DanceTemplateLogic& logic = *tab->logic();
+  auto held = std::make_shared<localbackend::HeldPages>();
+  const std::string base = backend.baseUrl();
+  backend.on("/tweetVideoDance/template", [held, base](const Request& r) {
+    Reply reply = DanceStudio::answer(r, base).value_or(Reply::failure(10003, "none"));
+    held->apply(localbackend::HeldPages::pageOf(r), reply);
+    return reply;
+  });
+  const auto ids = [&] {
+    QStringList out;
+    for (const DanceTemplate& t : *logic.state.templates) out << t.template_id;
+    return out;
+  };
+  const QStringList page1 = ids();
+  ASSERT_EQ(page1.size(), DanceStudio::kTemplatesPerPage);
+  std::shared_ptr<localbackend::Gate> gate = held->hold(2);
+  Task<> stale = logic.loadMore();
+  int told = 0;
+  QStringList toldIds;
+  logic.pagerArgs(0).value("load_more").value<DanceLoadMore>().fn([&](const DanceTemplateList& l) {
+    ++told;
+    for (const DanceTemplate& t : *l) toldIds << t.template_id;
+  });
+  ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/tweetVideoDance/template") == 2; }));
+  waitFor(logic.refreshTemplates());
+  ASSERT_EQ(ids(), page1);
+  gate->open();
+  ASSERT_TRUE(settleUntil([&] { return stale.isDone() && told == 1; }));
+  EXPECT_EQ(ids(), page1) << "the old list's page stays out";
+  EXPECT_EQ(logic.state.page, 2);
+  EXPECT_EQ(logic.state.refreshController->footerState(), LoadFooterState::idle);
+  EXPECT_EQ(toldIds, page1);
+  EXPECT_FALSE(logic.isLoadingMore());
+  waitFor(logic.loadMore());
+  EXPECT_EQ(sentPages(), (QStringList{"1", "2", "1", "2"})) << "the paging goes on from the refreshed list";
 }
 
 TEST_F(DanceGridTest, ALoadCallbackWhoseControllerHasGoneDoesNothing) {

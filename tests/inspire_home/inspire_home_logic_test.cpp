@@ -1,6 +1,7 @@
 // The inspiration tab's paging against the local back end: the start, seeds and refreshes,
-// categories loading once their tab rests, load-more into the category it was asked for, the
-// pages that end a category and those that do not, and answers that cannot be read.
+// categories loading once their tab rests, load-more into the category it was asked for, one
+// load-more at a time per category and one a refresh overtook, the pages that end a category
+// and those that do not, and answers that cannot be read.
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -187,6 +188,102 @@ TEST_F(InspireLogicTest, LoadMoreFillsTheCategoryItWasAskedForAfterASwitchInFlig
   ASSERT_TRUE(called);
   EXPECT_EQ(handed.size(), 2 * ExploreStudio::kPageSize) << "the callback gets the complete list";
   EXPECT_EQ(handed.first(), itemsOf("1").first()) << "the same items, by identity";
+}
+
+// The list's end or the pager asking for the page on its way: one request, one append, and the
+// pager gets the list once the page is in. Another category loads its own page meanwhile.
+TEST_F(InspireLogicTest, OneLoadMoreAtATimeInACategoryWhileAnotherLoadsItsOwn) {
+  open();
+  struct Case {
+    const char* second;
+    bool withCallback;
+  };
+  const Case cases[] = {{"the list's end", false}, {"the pager", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    backend_.off(kExplore);
+    waitFor(logic()->onRefresh());  // page 1 again
+    const size_t asked = explorePagesOf("1");
+    std::shared_ptr<Gate> gate = holdCategory("1", 2);
+    Task<> first = logic()->loadMore();
+    ASSERT_TRUE(pumpUntil([&] { return explorePagesOf("1") == asked + 1; }));
+    QList<ExploreItemPtr> handed;
+    bool called = false;
+    Task<> second = c.withCallback ? logic()->loadMore([&](const QList<ExploreItemPtr>& all) {
+      handed = all;
+      called = true;
+    })
+                                   : logic()->loadMore();
+    EXPECT_FALSE(called) << "not before the page is in";
+    gate->open();
+    waitFor(std::move(first));
+    waitFor(std::move(second));
+    EXPECT_EQ(explorePagesOf("1"), asked + 1) << "page 2 asked once";
+    EXPECT_EQ(itemsOf("1").size(), 2 * ExploreStudio::kPageSize) << "and added once";
+    EXPECT_EQ(logic()->state.tabs.pages.value("1"), 3);
+    EXPECT_EQ(refresher("1").footerState(), LoadFooterState::idle);
+    if (c.withCallback) {
+      ASSERT_TRUE(called);
+      EXPECT_EQ(handed, itemsOf("1"));
+    }
+  }
+
+  // Category 1's page 3 on its way does not hold category 2's page 2 back.
+  const size_t asked = explorePagesOf("1");
+  std::shared_ptr<Gate> gate = holdCategory("1", 3);
+  Task<> held = logic()->loadMore();
+  ASSERT_TRUE(pumpUntil([&] { return explorePagesOf("1") == asked + 1; }));
+  selectTab(1);
+  ASSERT_TRUE(pumpUntil([&] { return itemsOf("2").size() == ExploreStudio::kPageSize; }));
+  waitFor(logic()->loadMore());
+  EXPECT_EQ(itemsOf("2").size(), 2 * ExploreStudio::kPageSize);
+  gate->open();
+  waitFor(std::move(held));
+  EXPECT_EQ(itemsOf("1").size(), 3 * ExploreStudio::kPageSize);
+}
+
+// A refresh that overtakes a load-more: the refreshed list stays without the old list's page,
+// its paging goes on from page 2, and the pager gets the list as it is.
+TEST_F(InspireLogicTest, ARefreshOvertakingALoadMoreKeepsItsPageOut) {
+  open();
+  std::shared_ptr<Gate> gate = holdCategory("1", 2);
+  QList<ExploreItemPtr> handed;
+  bool called = false;
+  Task<> stale = logic()->loadMore([&](const QList<ExploreItemPtr>& all) {
+    handed = all;
+    called = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return explorePagesOf("1") == 2; }));
+  waitFor(logic()->onRefresh());
+  const QList<ExploreItemPtr> refreshed = itemsOf("1");
+  ASSERT_EQ(refreshed.size(), ExploreStudio::kPageSize);
+  gate->open();
+  waitFor(std::move(stale));
+  EXPECT_EQ(itemsOf("1"), refreshed) << "the old list's page stays out";
+  EXPECT_EQ(logic()->state.tabs.pages.value("1"), 2);
+  EXPECT_EQ(refresher("1").footerState(), LoadFooterState::idle);
+  ASSERT_TRUE(called);
+  EXPECT_EQ(handed, refreshed);
+  backend_.off(kExplore);
+  waitFor(logic()->loadMore());
+  EXPECT_EQ(explores().back().bodyObject().value("page").toInt(), 2) << "the paging goes on from the refreshed list";
+  EXPECT_EQ(explores().back().bodyObject().value("page_seed").toInt(), logic()->state.pageSeeds.value("1")) << "with its seed";
+}
+
+// The pager asking while the category's first page is on its way is answered at once with the
+// list as it stands, so it can ask again; it is not left waiting for good.
+TEST_F(InspireLogicTest, ThePagerAskingWhileTheFirstPageLoadsIsAnswered) {
+  open();
+  std::shared_ptr<Gate> gate = holdCategory("1", 1);
+  Task<> refresh = logic()->onRefresh();
+  ASSERT_TRUE(pumpUntil([&] { return logic()->state.firstPageLoading.contains("1"); }));
+  const size_t asked = explores().size();
+  bool called = false;
+  waitFor(logic()->loadMore([&](const QList<ExploreItemPtr>&) { called = true; }));
+  EXPECT_TRUE(called);
+  EXPECT_EQ(explores().size(), asked) << "no page asked before the first is in";
+  gate->open();
+  waitFor(std::move(refresh));
 }
 
 TEST_F(InspireLogicTest, OnlyAReadEmptyPageEndsACategoryAndAFailedPageKeepsItsNumber) {

@@ -1,8 +1,8 @@
 // The favourites and the example list against the local back end: their first loads and
 // empty blocks, the works-tab reload, the items the pager uncollected, paging that keeps a
-// failed page and ends only on a read empty page, one load at a time, turning to a card, the
-// example list closing with what the pager's make-same handed back, and answers that cannot
-// be read.
+// failed page and ends only on a read empty page, one load at a time (a pager's waiting for
+// it), turning to a card, the example list closing with what the pager's make-same handed
+// back, and answers that cannot be read.
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -269,6 +269,49 @@ TEST_F(InspireListsTest, ALoadThatARefreshOvertookChangesNeitherTheItemsNorThePa
   EXPECT_EQ(favLogic()->state.items.size(), 12) << "the old list's page is not appended";
   EXPECT_EQ(favLogic()->state.page, 2) << "nor does it move the new list's page";
   EXPECT_EQ(favLogic()->state.refresher->footerState(), LoadFooterState::idle);
+}
+
+// The list's end or the pager asking for the page on its way: one request, one append, and the
+// pager gets the list once the page is in.
+TEST_F(InspireListsTest, ALoadAskedWhileOneRunsSendsNothingAndThePagerGetsTheListAfterIt) {
+  openFavourites();
+  struct Case {
+    const char* second;
+    bool withCallback;
+  };
+  const Case cases[] = {{"the list's end", false}, {"the pager", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    serve(kCollectList, "collect", 3);
+    waitFor(favLogic()->onRefresh());
+    const size_t asked = backend_.requestCount(kCollectList);
+    auto gate = std::make_shared<Gate>();
+    backend_.on(kCollectList, [gate](const Request&) {
+      Reply reply = Reply::ok(QJsonObject{{"collect", feedPage("more", 12)}});
+      reply.gate = gate;
+      return reply;
+    });
+    Task<> first = favLogic()->loadMore();
+    ASSERT_TRUE(pumpUntil([&] { return backend_.requestCount(kCollectList) == asked + 1; }));
+    QList<ExploreItemPtr> handed;
+    bool called = false;
+    Task<> second = c.withCallback ? favLogic()->loadMore([&](const QList<ExploreItemPtr>& all) {
+      handed = all;
+      called = true;
+    })
+                                   : favLogic()->loadMore();
+    EXPECT_FALSE(called) << "not before the page is in";
+    gate->open();
+    waitFor(std::move(first));
+    waitFor(std::move(second));
+    EXPECT_EQ(backend_.requestCount(kCollectList), asked + 1) << "page 2 asked once";
+    EXPECT_EQ(favLogic()->state.items.size(), 24) << "and added once";
+    EXPECT_EQ(favLogic()->state.page, 3);
+    if (c.withCallback) {
+      ASSERT_TRUE(called);
+      EXPECT_EQ(handed, favLogic()->state.items);
+    }
+  }
 }
 
 TEST_F(InspireListsTest, ReachingTheEndWhileALoadRunsStartsNoSecondLoad) {

@@ -1,5 +1,5 @@
-// The lip-sync home: start-up, paging with its mend, the custom entry, card sizes, the end of
-// the grid and the examples' return.
+// The lip-sync home: start-up, paging with its mend, one load-more at a time and one a refresh
+// overtook, the custom entry, card sizes, the end of the grid and the examples' return.
 
 #include <QtCore/QJsonArray>
 #include <atomic>
@@ -20,6 +20,8 @@
 #include "app/widgets/lists/refresh_list.h"
 #include "app/widgets/media/net_image_view.h"
 #include "app/widgets/media/video_preview.h"
+#include "tests/backend/held_pages.h"
+#include "tests/backend/lipsync_studio.h"
 #include "tests/lipsync_home/lipsync_home_fixture.h"
 #include "tests/support/pump.h"
 
@@ -86,6 +88,53 @@ TEST_F(LipSyncHomeTest, PagesFailureKeepsTheNumberAndRefreshGoesBackToOne) {
   EXPECT_EQ(s.refresher->footerState(), LoadFooterState::idle);
   EXPECT_EQ(page->grid()->itemCount(), 8);
   EXPECT_EQ(sentPages(), (QStringList{"1", "2", "3", "3", "4", "1"}));
+}
+
+// A second load-more while a page is on its way asks and adds nothing; a refresh that overtakes
+// one keeps the old list's page out and the paging on the refreshed list.
+TEST_F(LipSyncHomeTest, OneLoadMoreAtATimeAndARefreshOvertakesOne) {
+  auto held = std::make_shared<localbackend::HeldPages>();
+  const std::string base = backend.baseUrl();
+  backend.on("/tweetLipsSync/template", [held, base](const localbackend::Request& r) {
+    Reply reply = *localbackend::LipSyncStudio::answer(r, base);
+    held->apply(localbackend::HeldPages::pageOf(r), reply);
+    return reply;
+  });
+  auto* page = openHome();
+  ASSERT_NE(page, nullptr);
+  auto logic = page->logic();
+  const auto& s = logic->state;
+  const auto ids = [&] {
+    QStringList out;
+    for (const LipSyncTemplate& t : s.templates) out << t.template_id;
+    return out;
+  };
+  const QStringList page1 = ids();
+  ASSERT_EQ(page1.size(), 8);
+
+  std::shared_ptr<localbackend::Gate> gate = held->hold(2);
+  Task<> first = logic->loadMore();
+  Task<> second = logic->loadMore();
+  ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/tweetLipsSync/template") >= 2; }));
+  gate->open();
+  ASSERT_TRUE(settleUntil([&] { return first.isDone() && second.isDone(); }));
+  EXPECT_EQ(sentPages(), (QStringList{"1", "2"})) << "page 2 asked once";
+  QStringList twoPages;
+  for (int n = 0; n < 16; ++n) twoPages << QStringLiteral("t%1").arg(n, 2, 10, QLatin1Char('0'));
+  EXPECT_EQ(ids(), twoPages) << "and added once";
+  EXPECT_EQ(s.page, 3);
+
+  gate = held->hold(3);
+  Task<> stale = logic->loadMore();
+  ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/tweetLipsSync/template") >= 3; }));
+  waitFor(logic->refreshTemplates());
+  gate->open();
+  ASSERT_TRUE(settleUntil([&] { return stale.isDone(); }));
+  EXPECT_EQ(ids(), page1) << "the old list's page stays out";
+  EXPECT_EQ(s.page, 2);
+  EXPECT_EQ(s.refresher->footerState(), LoadFooterState::idle);
+  waitFor(logic->loadMore());
+  EXPECT_EQ(sentPages().last(), "2") << "the paging goes on from the refreshed list";
 }
 
 TEST_F(LipSyncHomeTest, CustomEntryFollowsTheConfiguration) {

@@ -1,6 +1,7 @@
 // The image-to-video controller against the local back end: the stored post data (never with
 // its pictures), the configuration's music and intervals, the paintings page by page with the
-// paging rule, and the submission's checks, body and landing on the detail page.
+// paging rule and one page at a time, and the submission's checks, body and landing on the
+// detail page.
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,28 @@ TEST_F(I2vTest, PagingEndsOnlyOnAnEmptyBackEndPage) {
     EXPECT_EQ(ids(l->state.paintings), s.paintings) << s.name;
   }
   EXPECT_EQ(pagesAsked(), (QStringList{"1", "2", "3", "3", "4"})) << "a failed page is asked again";
+}
+
+// The strip's end reached again while page 2 is on its way: one request, one append.
+TEST_F(I2vTest, ALoadMoreWhileOneRunsAsksAndAddsNothing) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  backend.on("/draw/works", [gate](const Request& r) {
+    if (r.bodyObject().value("page").toString() != "2") return paintingsOf({painting("a", "2")});
+    Reply reply = paintingsOf({painting("b", "2")});
+    reply.gate = gate;
+    return reply;
+  });
+  auto l = logic();
+  l->state.paintings = waitFor(l->fetchPaintWorks()).works;
+  Task<> first = l->loadMorePaintWorks();
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/draw/works") == 2; }));
+  Task<> second = l->loadMorePaintWorks();
+  gate->open();
+  waitFor(std::move(first));
+  waitFor(std::move(second));
+  EXPECT_EQ(pagesAsked(), (QStringList{"1", "2"}));
+  EXPECT_EQ(ids(l->state.paintings), (QStringList{"a", "b"}));
+  EXPECT_EQ(l->state.paintingsPage, 3);
 }
 
 TEST_F(I2vTest, AFirstPageOfUnfinishedPaintingsLeadsOnToTheNext) {

@@ -1,6 +1,7 @@
 // The dubbing history against the local back end with a fake player: the chosen audio first
-// and framed, the tips, unreadable items, the page number across a failed load-more, the
-// optimistic delete, choosing, the tile texts and colours, and the single player's playback.
+// and framed, the tips, unreadable items, the page number across a failed load-more, one
+// load-more at a time and one a refresh overtook, the optimistic delete, choosing, the tile
+// texts and colours, and the single player's playback.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "app/widgets/lists/empty_view.h"
 #include "app/widgets/lists/refresh_list.h"
 #include "app/widgets/lists/swipe_delete_row.h"
+#include "tests/backend/held_pages.h"
 #include "tests/talking_head/voice_fixture.h"
 
 using localbackend::Reply;
@@ -205,6 +207,60 @@ TEST_F(HistoryTest, ChosenAudioFirstTipsAndALoadMoreThatFailsOnce) {
   ASSERT_TRUE(answered(page, 5));
   EXPECT_EQ(refresher.footerState(), LoadFooterState::noMore);
   EXPECT_EQ(tileIds(page).count("h3"), 1);
+}
+
+// A second load-more while a page is on its way asks and adds nothing; a refresh that
+// overtakes one keeps the old list's page out and the paging on the refreshed list.
+TEST_F(HistoryTest, OneLoadMoreAtATimeAndARefreshOvertakesOne) {
+  auto held = std::make_shared<localbackend::HeldPages>();
+  backend.on("/tweetLipsVideo/getAudioList", [held](const localbackend::Request& r) {
+    const int asked = localbackend::HeldPages::pageOf(r);
+    QJsonArray list;
+    for (int i = 0; asked <= 3 && i < 2; ++i)
+      list.append(QJsonObject{{"audio_id", QStringLiteral("p%1-%2").arg(asked).arg(i)}, {"type", "recording"}});
+    Reply reply = Reply::ok(QJsonObject{{"list", list}});
+    held->apply(asked, reply);
+    return reply;
+  });
+  OralHistoryPage* page = openHistory();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(answered(page, 1));
+  OralHistoryLogic& logic = *page->logic();
+  const auto ids = [&] {
+    QStringList out;
+    for (const DubbingAudio& a : logic.state.list) out << a.audio_id;
+    return out;
+  };
+  const auto pagesAsked = [&] {
+    QStringList out;
+    for (const auto& r : backend.requestsTo("/tweetLipsVideo/getAudioList")) out << r.bodyObject().value("page").toString();
+    return out;
+  };
+
+  std::shared_ptr<localbackend::Gate> gate = held->hold(2);
+  Task<> first = logic.loadMore();
+  Task<> second = logic.loadMore();
+  ASSERT_TRUE(until([&] { return pagesAsked().size() >= 2; }));
+  gate->open();
+  ASSERT_TRUE(until([&] { return first.isDone() && second.isDone(); }));
+  EXPECT_EQ(pagesAsked(), (QStringList{"1", "2"})) << "page 2 asked once";
+  EXPECT_EQ(ids(), (QStringList{"p1-0", "p1-1", "p2-0", "p2-1"})) << "and added once";
+  EXPECT_EQ(logic.state.page, 3);
+
+  gate = held->hold(3);
+  Task<> stale = logic.loadMore();
+  ASSERT_TRUE(until([&] { return pagesAsked().size() >= 3; }));
+  Task<> refresh = logic.refreshList();
+  ASSERT_TRUE(until([&] { return refresh.isDone(); }));
+  gate->open();
+  ASSERT_TRUE(until([&] { return stale.isDone(); }));
+  EXPECT_EQ(ids(), (QStringList{"p1-0", "p1-1"})) << "the old list's page stays out";
+  EXPECT_EQ(logic.state.page, 2);
+  EXPECT_EQ(logic.state.refresher->footerState(), LoadFooterState::idle);
+  Task<> next = logic.loadMore();
+  ASSERT_TRUE(until([&] { return next.isDone(); }));
+  EXPECT_EQ(pagesAsked().last(), "2") << "the paging goes on from the refreshed list";
+  EXPECT_TRUE(until([&] { return tileIds(page) == QStringList{"p1-0", "p1-1", "p2-0", "p2-1"}; })) << "the tiles follow";
 }
 
 TEST_F(HistoryTest, EmptyViewTextsBeforeAndAfterTheFirstAnswer) {

@@ -1,5 +1,5 @@
-// The shared works-list base: first load, load-more with the page-number rule, reload on
-// the works-tab event.
+// The shared works-list base: first load, load-more with the page-number rule and one at a
+// time, reload on the works-tab event.
 
 #include <gtest/gtest.h>
 
@@ -152,6 +152,29 @@ TEST_F(WorksListTest, RefreshOvertakesALoadMoreOnItsWay) {
   ASSERT_TRUE(pumpUntil([&] { return more.isDone(); }));
   EXPECT_EQ(ids(*list), QStringList{"fresh"});
   EXPECT_EQ(list->state.cursor.page, 2);
+}
+
+// The list's end and a second reach of it while page 2 is on its way: one request, one append.
+TEST_F(WorksListTest, ALoadMoreWhileOneRunsAsksAndAddsNothing) {
+  auto gate = std::make_shared<localbackend::Gate>();
+  std::atomic<int> calls{0};
+  backend.on("/draw/works", [&, gate](const Request& r) {
+    const int n = ++calls;
+    Reply reply = r.bodyObject().value("page").toString() == "2" ? pageOf({"b"}) : pageOf({"a"});
+    if (n == 2) reply.gate = gate;
+    return reply;
+  });
+  auto list = open();
+  ASSERT_TRUE(pumpUntil([&] { return list->state.items.size() == 1; }));
+  Task<> first = list->loadMoreWorks();
+  ASSERT_TRUE(pumpUntil([&] { return backend.requestCount("/draw/works") == 2; }));
+  Task<> second = list->loadMoreWorks();
+  gate->open();
+  ASSERT_TRUE(pumpUntil([&] { return first.isDone() && second.isDone(); }));
+  EXPECT_EQ(pagesAsked(), (QStringList{"1", "2"}));
+  EXPECT_EQ(ids(*list), (QStringList{"a", "b"}));
+  EXPECT_EQ(list->state.cursor.page, 3);
+  EXPECT_EQ(list->state.refresher->footerState(), LoadFooterState::idle);
 }
 
 TEST_F(WorksListTest, AReloadTheFirstLoadOvertookEndsWithIt) {

@@ -1,5 +1,6 @@
 // The tools history through its page: paging by text page numbers, the pull-down that starts
-// again from page 1, a failed page asked again, an empty first answer, the drag that reveals a
+// again from page 1, a failed page asked again, one load-more at a time and one a refresh
+// overtook, an empty first answer, the drag that reveals a
 // row's delete (removed only when the back end agrees), and a stored answer reopened without a
 // stream, after which the list reloads.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "app/widgets/lists/empty_view.h"
 #include "app/widgets/lists/refresh_list.h"
 #include "app/widgets/lists/swipe_delete_row.h"
+#include "tests/backend/held_pages.h"
 #include "tests/writer/writer_pages_fixture.h"
 
 using localbackend::Reply;
@@ -104,6 +106,54 @@ TEST_F(WriterHistoryTest, AFailedPageIsAskedAgain) {
   ASSERT_TRUE(answered(3));
   EXPECT_EQ(page->rows().size(), 10);
   EXPECT_EQ(pagesAsked(), (QStringList{"1", "2", "2"}));
+}
+
+// A second load-more while a page is on its way asks and adds nothing; a refresh that overtakes
+// one keeps the old list's page out and the paging on the refreshed list.
+TEST_F(WriterHistoryTest, OneLoadMoreAtATimeAndARefreshOvertakesOne) {
+  auto held = std::make_shared<localbackend::HeldPages>();
+  backend.on("/toolCollection/history", [held](const Request& r) {
+    const int asked = localbackend::HeldPages::pageOf(r);
+    Reply reply = pageOf((asked - 1) * 8, asked <= 3 ? 8 : 0);
+    held->apply(asked, reply);
+    return reply;
+  });
+  ToolsHistoryPage* page = openHistory();
+  ASSERT_TRUE(page);
+  ToolsHistoryLogic& logic = *page->logic();
+  const auto ids = [&] {
+    QStringList out;
+    for (const ToolHistoryItem& item : logic.state.records) out << item.log_id;
+    return out;
+  };
+  const auto idsOf = [](int from, int count) {
+    QStringList out;
+    for (int n = from; n < from + count; ++n) out << QString::number(500 + n);
+    return out;
+  };
+  ASSERT_EQ(ids(), idsOf(0, 8));
+
+  std::shared_ptr<localbackend::Gate> gate = held->hold(2);
+  Task<> first = logic.onLoadMore();
+  Task<> second = logic.onLoadMore();
+  ASSERT_TRUE(settleUntil([&] { return requests("/toolCollection/history").size() >= 2; }));
+  gate->open();
+  ASSERT_TRUE(settleUntil([&] { return first.isDone() && second.isDone(); }));
+  EXPECT_EQ(pagesAsked(), (QStringList{"1", "2"})) << "page 2 asked once";
+  EXPECT_EQ(ids(), idsOf(0, 16)) << "and added once";
+  EXPECT_EQ(logic.state.page, 3);
+
+  gate = held->hold(3);
+  Task<> stale = logic.onLoadMore();
+  ASSERT_TRUE(settleUntil([&] { return requests("/toolCollection/history").size() >= 3; }));
+  waitFor(logic.onRefresh());
+  gate->open();
+  ASSERT_TRUE(settleUntil([&] { return stale.isDone(); }));
+  EXPECT_EQ(ids(), idsOf(0, 8)) << "the old list's page stays out";
+  EXPECT_EQ(logic.state.page, 2);
+  EXPECT_EQ(logic.state.refresher->footerState(), LoadFooterState::idle);
+  waitFor(logic.onLoadMore());
+  EXPECT_EQ(pagesAsked().last(), "2") << "the paging goes on from the refreshed list";
 }
 
 TEST_F(WriterHistoryTest, AnEmptyFirstAnswerSaysSo) {

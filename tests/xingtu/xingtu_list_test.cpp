@@ -1,14 +1,18 @@
-// "/xingtuTask" against the local back end: the filters and their panels, paging, the empty
-// texts, the guide action and the pager.
+// "/xingtuTask" against the local back end: the filters and their panels, paging (one load at a
+// time, a load a refresh overtook, the cards a page adds), the empty texts, the guide action and
+// the pager.
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "app/core/log.h"
@@ -18,6 +22,7 @@
 #include "app/widgets/controls/xingtu_task_card.h"
 #include "app/widgets/lists/empty_view.h"
 #include "app/widgets/lists/refresh_list.h"
+#include "tests/backend/held_pages.h"
 #include "xingtu_fixture.h"
 
 namespace xingtutest {
@@ -217,6 +222,123 @@ TEST_F(XingtuListTest, GuideActionAndPager) {
   page->switcher()->switchTo(0);
   clock.advance(270);
   EXPECT_NEAR(page->pagerPosition(), 0.0, 1e-3);
+}
+
+// Both task lists over pages of two tasks ("<t or m><page>-<n>", three pages, then none), an
+// answer of a chosen path and page held until its gate opens.
+class XingtuPagingTest : public XingtuListTest {
+ protected:
+  static constexpr const char* kOpen = "/tweetXiaoShuo/task";
+  static constexpr const char* kMine = "/tweetXiaoShuo/myTask";
+
+  void servePages(const char* path) {
+    const QString letter = std::string(path) == kMine ? "m" : "t";
+    backend.on(path, [held = held_[path], letter](const localbackend::Request& r) {
+      const int asked = localbackend::HeldPages::pageOf(r);
+      QJsonArray list;
+      for (int i = 0; asked >= 1 && asked <= 3 && i < 2; ++i)
+        list.append(QJsonObject{{"xiaoshuo_id", QStringLiteral("%1%2-%3").arg(letter).arg(asked).arg(i)},
+                                {"xiaoshuo_name", "任务"}});
+      Reply reply = Reply::ok(QJsonObject{{"list", list}});
+      held->apply(asked, reply);
+      return reply;
+    });
+  }
+  // The next answer of `page` of `path` waits for the gate.
+  std::shared_ptr<localbackend::Gate> hold(const char* path, int page) { return held_[path]->hold(page); }
+  // Both lists with their first page in; neither asks for a page of its own.
+  void openBoth() {
+    servePages(kOpen);
+    servePages(kMine);
+    const auto firstOpen = hold(kOpen, 1), firstMine = hold(kMine, 1);
+    page = open<XingtuPage>("/xingtuTask");
+    ASSERT_TRUE(page);
+    page->taskList()->list()->setLoadMoreEnabled(false);
+    page->taskMine()->list()->setLoadMoreEnabled(false);
+    firstOpen->open();
+    firstMine->open();
+    ASSERT_TRUE(settleUntil([&] { return page->taskList()->cards().size() == 2 && page->taskMine()->cards().size() == 2; }));
+  }
+  static QStringList ids(const XingtuTaskPagesState& s) {
+    QStringList out;
+    for (const XingtuTask& t : s.tasks) out << t.xiaoshuo_id;
+    return out;
+  }
+  QStringList pagesAsked(const char* path) const {
+    QStringList out;
+    for (const auto& r : requests(path)) out << form(r).value("page").toString();
+    return out;
+  }
+
+  std::map<std::string, std::shared_ptr<localbackend::HeldPages>> held_{
+      {kOpen, std::make_shared<localbackend::HeldPages>()}, {kMine, std::make_shared<localbackend::HeldPages>()}};
+};
+
+// A second pull-up while a page is on its way asks nothing and adds nothing; a refresh that
+// overtakes a pull-up keeps its page out of the new list and its number out of the paging.
+TEST_F(XingtuPagingTest, OneLoadMoreAtATimeAndARefreshOvertakesOne) {
+  openBoth();
+  struct Case {
+    const char* path;
+    XingtuTaskPagesLogic* logic;
+    QString letter;  // of the ids
+  };
+  const Case cases[] = {{kOpen, page->taskList()->logic().get(), "t"}, {kMine, page->taskMine()->logic().get(), "m"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    XingtuTaskPagesState& s = c.logic->pages();
+    std::shared_ptr<localbackend::Gate> gate = hold(c.path, 2);
+    Task<> first = c.logic->onLoadMore();
+    Task<> second = c.logic->onLoadMore();
+    ASSERT_TRUE(settleUntil([&] { return requests(c.path).size() >= 2; }));
+    gate->open();
+    ASSERT_TRUE(settleUntil([&] { return first.isDone() && second.isDone(); }));
+    EXPECT_EQ(pagesAsked(c.path), (QStringList{"1", "2"})) << "page 2 asked once";
+    EXPECT_EQ(ids(s), (QStringList{c.letter + "1-0", c.letter + "1-1", c.letter + "2-0", c.letter + "2-1"})) << "and added once";
+    EXPECT_EQ(s.page, 3);
+    EXPECT_EQ(s.refresher->footerState(), LoadFooterState::idle);
+
+    // Page 3 is held while a refresh brings page 1.
+    gate = hold(c.path, 3);
+    Task<> stale = c.logic->onLoadMore();
+    ASSERT_TRUE(settleUntil([&] { return requests(c.path).size() >= 3; }));
+    waitFor(c.logic->onRefresh());
+    gate->open();
+    ASSERT_TRUE(settleUntil([&] { return stale.isDone(); }));
+    EXPECT_EQ(ids(s), (QStringList{c.letter + "1-0", c.letter + "1-1"})) << "the old list's page stays out";
+    EXPECT_EQ(s.page, 2);
+    EXPECT_EQ(s.refresher->footerState(), LoadFooterState::idle);
+    waitFor(c.logic->onLoadMore());
+    EXPECT_EQ(pagesAsked(c.path).last(), "2") << "the paging goes on from the refreshed list";
+  }
+}
+
+// A loaded page adds its own cards under the shown ones, which stay as they are; a refresh
+// builds them anew, even from the same tasks.
+TEST_F(XingtuPagingTest, APageAddsItsCardsAndARefreshBuildsThemAnew) {
+  openBoth();
+  XingtuTaskListPage* list = page->taskList();
+  const auto shownIds = [&] {
+    QStringList out;
+    for (XingtuTaskCard* card : list->cards()) out << card->task().xiaoshuo_id;
+    return out;
+  };
+  QList<QPointer<XingtuTaskCard>> firstCards;
+  for (XingtuTaskCard* card : list->cards()) firstCards << card;
+  ASSERT_EQ(firstCards.size(), 2);
+
+  waitFor(list->logic()->onLoadMore());
+  EXPECT_EQ(shownIds(), (QStringList{"t1-0", "t1-1", "t2-0", "t2-1"}));
+  for (int i = 0; i < firstCards.size(); ++i) {
+    ASSERT_TRUE(firstCards.at(i)) << "card " << i << " was built again";
+    EXPECT_EQ(list->cards().at(i), firstCards.at(i).data());
+  }
+  EXPECT_TRUE(settleUntil([&] { return list->cards().at(2)->y() > list->cards().at(1)->y(); }))
+      << "the new cards go under the shown ones";
+
+  waitFor(list->logic()->onRefresh());
+  EXPECT_EQ(shownIds(), (QStringList{"t1-0", "t1-1"}));
+  for (const QPointer<XingtuTaskCard>& card : firstCards) EXPECT_FALSE(card) << "a refresh builds the cards anew";
 }
 
 class XingtuBannerTest : public XingtuListTest {

@@ -78,6 +78,15 @@ Task<> InspireFeedListLogic<State>::onRefresh() {
 template <class State>
 Task<> InspireFeedListLogic<State>::loadMore(ItemsCallback callback) {
   auto self = guard();
+  auto hold = loadingMore_.tryStart();
+  if (!hold) {
+    // The page is on its way: the running load ends the footer, and a pager that needs the
+    // items has them once it is in.
+    if (!callback) co_return;
+    co_await loadingMore_.whenIdle();
+    callback(state.items);
+    co_return;
+  }
   const quint64 generation = generation_;
   ExplorePage page = co_await fetchPage(generation);
   if (generation != generation_) {
@@ -92,6 +101,7 @@ Task<> InspireFeedListLogic<State>::loadMore(ItemsCallback callback) {
     else
       state.refresher->failLoad();
   }
+  hold.release();
   if (callback) callback(state.items);
 }
 

@@ -3,7 +3,9 @@
 // posted with {page: "<n>"} and read by the home feed's page reader. Pull-to-refresh starts
 // over at page 1; a load appends the next page, and only an empty page that was read ends the
 // list ("no more"). A failed or unreadable page keeps its number, so the next load asks for it
-// again; an answer that a refresh overtook changes neither the page number nor the items.
+// again; an answer that a refresh overtook changes neither the page number nor the items. One
+// load at a time: a load asked while one runs sends nothing, its callback gets the list once
+// the running one has ended.
 //
 //   class InspireFavoritesLogic : public InspireFeedListLogic<InspireFavoritesState> {
 //     InspireFavoritesLogic() : InspireFeedListLogic("/tweetExplore/collect", "collect", "收藏") {}
@@ -15,6 +17,7 @@
 #include <QtCore/QString>
 #include <functional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/inspire_lists_state.h"
@@ -60,6 +63,7 @@ class InspireFeedListLogic : public Logic {
   QString logPrefix_;
   quint64 generation_ = 0;  // a refresh makes the answers of older loads stale
   int requests_ = 0;
+  ActionGuard loadingMore_;
 };
 
 extern template class InspireFeedListLogic<InspireFavoritesState>;

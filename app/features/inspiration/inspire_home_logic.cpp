@@ -100,14 +100,16 @@ Task<ExplorePage> InspireHomeLogic::fetchListData(QString categoryId) {
   auto self = guard();
   const QString c = categoryId.isEmpty() ? currentCategoryId() : categoryId;
   const int page = state.tabs.pages.value(c, 1);
+  const quint64 generation = generations_.value(c);
   const QJsonObject body{{QStringLiteral("category_id"), c},
                          {QStringLiteral("page"), page},
                          {QStringLiteral("page_seed"), state.pageSeeds.value(c)}};
   ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweetExplore/explore"), body);
   ExplorePage result =
       parseExplorePage(r, QStringLiteral("explore"), QStringLiteral("灵感 _fetchListData error "));
-  // Only a page that was read moves on: a failed one is asked for again.
-  if (result.received) state.tabs.pages.insert(c, state.tabs.pages.value(c, 1) + 1);
+  // Only a page that was read moves on: a failed one is asked for again. An answer that a
+  // refresh overtook leaves the new list's page number alone.
+  if (result.received && generation == generations_.value(c)) state.tabs.pages.insert(c, page + 1);
   for (const ExploreItemPtr& item : std::as_const(result.items))
     item->heroTag = QStringLiteral("inspire-home-") + c + QLatin1Char('-') + item->explore_id;
   co_return result;
@@ -118,6 +120,7 @@ Task<> InspireHomeLogic::onRefresh() { return refreshCategory(currentCategoryId(
 Task<> InspireHomeLogic::refreshCategory(QString c, bool fromTabRest) {
   auto self = guard();
   if (fromTabRest && state.firstPageLoading.contains(c)) co_return;
+  ++generations_[c];
   state.tabs.pages.insert(c, 1);
   state.pageSeeds.insert(c, newPageSeed());
   log("灵感 refreshOnRefresh. ", c, ", ", pagesText(state.tabs.pages));
@@ -137,20 +140,39 @@ Task<> InspireHomeLogic::loadMore(std::function<void(const QList<ExploreItemPtr>
   if (state.firstPageLoading.contains(c)) {
     // Its first page is on its way: the next one comes after it (once it changed the list).
     if (std::shared_ptr<RefreshController> refresher = state.refreshers.value(c)) refresher->failLoad();
+    // A pager waiting on its answer asks again once it has one.
+    if (callback) callback(state.tabs.items.value(c));
     co_return;
   }
+  ActionGuard& loading = loadingMore_[c];
+  auto hold = loading.tryStart();
+  if (!hold) {
+    // The page is on its way: the running load ends the footer, and a pager that needs the
+    // items has them once it is in.
+    if (!callback) co_return;
+    co_await loading.whenIdle();
+    callback(state.tabs.items.value(c));
+    co_return;
+  }
+  const quint64 generation = generations_.value(c);
   ExplorePage page = co_await fetchListData(c);
   std::shared_ptr<RefreshController> refresher = state.refreshers.value(c);
-  if (!page.items.isEmpty()) {
-    QList<ExploreItemPtr> items = state.tabs.items.value(c);
-    items.append(page.items);
-    state.tabs.setItems(c, items);
+  if (generation != generations_.value(c)) {
+    // A refresh began meanwhile: this page belongs to the old list.
+    if (refresher) refresher->finishLoad(false);
+  } else {
+    if (!page.items.isEmpty()) {
+      QList<ExploreItemPtr> items = state.tabs.items.value(c);
+      items.append(page.items);
+      state.tabs.setItems(c, items);
+    }
+    update();
+    // Only an empty page that was read ends the category; a failed one leaves the footer
+    // ready to ask again.
+    if (refresher && page.received) refresher->finishLoad(page.items.isEmpty());
+    if (refresher && !page.received) refresher->failLoad();
   }
-  update();
-  // Only an empty page that was read ends the category; a failed one leaves the footer
-  // ready to ask again.
-  if (refresher && page.received) refresher->finishLoad(page.items.isEmpty());
-  if (refresher && !page.received) refresher->failLoad();
+  hold.release();
   if (callback) callback(state.tabs.items.value(c));
 }
 

@@ -146,12 +146,15 @@ void DanceTemplateLogic::onCredits(const CreditsCheck& check) {
 
 Task<std::optional<QList<DanceTemplate>>> DanceTemplateLogic::fetchTemplates() {
   auto self = guard();
+  const int asked = state.page;
+  const quint64 generation = listGeneration_;
   QJsonObject body;
-  body.insert(QStringLiteral("page"), QString::number(state.page));
+  body.insert(QStringLiteral("page"), QString::number(asked));
   const ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/tweetVideoDance/template"), body);
   try {
     QList<DanceTemplate> list = readDancePage(answer);
-    ++state.page;
+    // An answer that page 1 or a refresh overtook must not move the new list's page number.
+    if (generation == listGeneration_) state.page = asked + 1;
     co_return list;
   } catch (const std::exception& e) {
     log("视频舞蹈秀模板页面 _fetchData error ", QString::fromUtf8(e.what()));
@@ -176,14 +179,13 @@ Task<> DanceTemplateLogic::refreshTemplates() {
 Task<> DanceTemplateLogic::loadMore(std::function<void(const DanceTemplateList&)> callback) {
   auto self = guard();
   log("视频舞蹈秀模板页面 ", state.page, " ", !callback, " ", state.refreshController->isLoading());
-  if (loadingMore_) {
-    Completer<void> done;
-    joined_.push_back(done);
-    co_await done.task();
+  auto hold = loadingMore_.tryStart();
+  if (!hold) {
+    // Joins the running load: told when it has ended.
+    co_await loadingMore_.whenIdle();
     if (callback) callback(state.templates);
     co_return;
   }
-  loadingMore_ = true;
   const quint64 generation = listGeneration_;
   std::optional<QList<DanceTemplate>> page = co_await fetchTemplates();
   const bool current = generation == listGeneration_;
@@ -193,10 +195,7 @@ Task<> DanceTemplateLogic::loadMore(std::function<void(const DanceTemplateList&)
     state.refreshController->finishLoad(page && page->isEmpty() && current);
   else
     state.refreshController->failLoad();
-  loadingMore_ = false;
-  std::vector<Completer<void>> joined = std::move(joined_);
-  joined_.clear();
-  for (Completer<void>& c : joined) c.complete();
+  hold.release();  // the joined loads are told first
   if (callback) callback(state.templates);
 }
 

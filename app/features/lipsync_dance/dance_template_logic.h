@@ -4,7 +4,8 @@
 // pages on demand, for the pull-up, the grid's end and the pager.
 //
 // One page load at a time: a load asked while one runs joins it and its callback gets the
-// list when that load ends, so a page is never appended twice. A failed or unreadable page
+// list when that load ends, so a page is never appended twice. A page that page 1 or a refresh
+// overtook is dropped and keeps the page number where they put it. A failed or unreadable page
 // keeps its number and the footer goes back to idle; an empty page read gives "no more". A
 // failed cost check leaves the balance shown.
 
@@ -12,8 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
+#include "app/core/action_guard.h"
 #include "app/core/callbacks.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
@@ -44,7 +45,7 @@ class DanceTemplateLogic : public Logic {
   // The next page; `callback` gets the whole list once the load (this one, or the one
   // already running) has ended.
   Task<> loadMore(std::function<void(const DanceTemplateList&)> callback = {});
-  bool isLoadingMore() const { return loadingMore_; }
+  bool isLoadingMore() const { return loadingMore_.isRunning(); }
 
   // Asks the tab to bring the card at `index` into the middle of its view; nothing out of
   // range.
@@ -60,10 +61,9 @@ class DanceTemplateLogic : public Logic {
   Task<> fetchCredits();
 
   std::shared_ptr<AppLogic> app_;
-  bool loadingMore_ = false;
+  ActionGuard loadingMore_;
   // Bumped by page 1 and by a refresh: a further page asked before it is dropped.
   quint64 listGeneration_ = 0;
-  std::vector<Completer<void>> joined_;
   Callbacks<int> scrollAsked_;
 };
 

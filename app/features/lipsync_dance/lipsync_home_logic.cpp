@@ -113,12 +113,15 @@ void LipSyncHomeLogic::applyConfig(const ApiResult& answer) {
 
 Task<std::optional<QList<LipSyncTemplate>>> LipSyncHomeLogic::fetchTemplates() {
   auto self = guard();
+  const int asked = state.page;
+  const quint64 generation = generation_;
   QJsonObject body;
-  body.insert(QStringLiteral("page"), QString::number(state.page));
+  body.insert(QStringLiteral("page"), QString::number(asked));
   const ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsSync/template"), body);
   try {
     QList<LipSyncTemplate> list = readTemplatePage(answer);
-    ++state.page;
+    // An answer that a refresh overtook must not move the new list's page number.
+    if (generation == generation_) state.page = asked + 1;
     co_return list;
   } catch (const std::exception& e) {
     log("AI对口型 _fetchData error ", QString::fromUtf8(e.what()));
@@ -128,7 +131,15 @@ Task<std::optional<QList<LipSyncTemplate>>> LipSyncHomeLogic::fetchTemplates() {
 
 Task<> LipSyncHomeLogic::loadMore() {
   auto self = guard();
+  auto hold = loadingMore_.tryStart();
+  if (!hold) co_return;  // the running load ends the footer
+  const quint64 generation = generation_;
   std::optional<QList<LipSyncTemplate>> page = co_await fetchTemplates();
+  if (generation != generation_) {
+    // A refresh began meanwhile: this page belongs to the old list.
+    state.refresher->finishLoad(false);
+    co_return;
+  }
   if (page && !page->isEmpty()) state.templates.append(*page);
   update();
   if (page)
@@ -139,6 +150,7 @@ Task<> LipSyncHomeLogic::loadMore() {
 
 Task<> LipSyncHomeLogic::refreshTemplates() {
   auto self = guard();
+  ++generation_;
   state.page = 1;
   state.refresher->resetNoMore();
   std::optional<QList<LipSyncTemplate>> page = co_await fetchTemplates();

@@ -3,12 +3,14 @@
 // paged template catalogue. Page 1 and a refresh replace the list, load-more appends.
 //
 // A failed or unreadable page keeps its number, so the next load asks for it again, and the
-// footer goes back to idle; only an empty page read gives "no more".
+// footer goes back to idle; only an empty page read gives "no more". One load-more at a time; a
+// page that a refresh overtook is dropped and keeps the page number where the refresh put it.
 
 #include <QtCore/QList>
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/lipsync_screens_state.h"
@@ -40,6 +42,8 @@ class LipSyncHomeLogic : public Logic {
   Task<> fetchConfig();
 
   std::shared_ptr<AppLogic> app_;
+  ActionGuard loadingMore_;
+  quint64 generation_ = 0;  // a refresh makes the answers of older loads stale
 };
 
 // The card picture's size for a column width: height / width of the template, 1 when either

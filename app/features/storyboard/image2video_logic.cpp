@@ -196,6 +196,8 @@ Task<> AiVideoImage2VideoLogic::loadFirstPaintings() {
 
 Task<> AiVideoImage2VideoLogic::loadMorePaintWorks() {
   auto self = guard();
+  auto hold = loadingMore_.tryStart();
+  if (!hold) co_return;  // the running load ends the footer
   const PaintWorksPage page = co_await fetchPaintWorks();
   if (isClosed()) co_return;
   appendPaintWorks(page);

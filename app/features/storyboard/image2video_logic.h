@@ -5,6 +5,7 @@
 //
 // Paging ends only on a page of the back end that held no entries: a page of unfinished
 // paintings only, or a failed request (which keeps the page to ask for), leaves the footer idle.
+// One further page at a time.
 
 #include <QtCore/QJsonValue>
 #include <memory>
@@ -58,5 +59,6 @@ class AiVideoImage2VideoLogic : public Logic {
   void applySwitchTimeConfig(const QJsonValue& v);
 
   ActionGuard submitting_;
+  ActionGuard loadingMore_;
   std::unique_ptr<CreditsChecker> credits_;
 };

@@ -47,10 +47,15 @@ Task<> OralHistoryLogic::firstLoad() {
 Task<OralHistoryLogic::AudioPage> OralHistoryLogic::fetchAudioList() {
   auto self = guard();
   const int asked = state.page;
+  const quint64 generation = generation_;
   const QJsonObject body{{QStringLiteral("page"), QString::number(asked)}};
   const ApiResult answer = co_await DioApi::instance()->request(QStringLiteral("/tweetLipsVideo/getAudioList"), body);
   if (isClosed()) co_return AudioPage();
-  co_return onListLoaded(answer, asked);
+  const int current = state.page;
+  AudioPage page = onListLoaded(answer, asked);
+  // An answer that a refresh overtook must not move the new list's page number.
+  if (generation != generation_) state.page = current;
+  co_return page;
 }
 
 OralHistoryLogic::AudioPage OralHistoryLogic::onListLoaded(const ApiResult& answer, int askedPage) {
@@ -97,6 +102,7 @@ OralHistoryLogic::AudioPage OralHistoryLogic::onListLoaded(const ApiResult& answ
 
 Task<> OralHistoryLogic::refreshList() {
   auto self = guard();
+  ++generation_;
   state.page = 1;
   state.refresher->resetNoMore();
   const AudioPage page = co_await fetchAudioList();
@@ -109,8 +115,16 @@ Task<> OralHistoryLogic::refreshList() {
 
 Task<> OralHistoryLogic::loadMore() {
   auto self = guard();
+  auto hold = loadingMore_.tryStart();
+  if (!hold) co_return;  // the running load ends the footer
+  const quint64 generation = generation_;
   const AudioPage page = co_await fetchAudioList();
   if (isClosed()) co_return;
+  if (generation != generation_) {
+    // A refresh began meanwhile: this page belongs to the old list.
+    state.refresher->finishLoad(false);
+    co_return;
+  }
   state.list.append(page.items);
   update();
   if (page.answered)

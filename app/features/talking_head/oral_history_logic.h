@@ -4,10 +4,13 @@
 //
 // A page that cannot be fetched is asked again: the page number moves only with an answered
 // page, and a failed load-more leaves the footer idle. Only an answered empty page ends the
-// list. An item that cannot be read is skipped (logged); the rest of its page stays.
+// list. One load-more at a time; a page that a refresh overtook is dropped and keeps the page
+// number where the refresh put it. An item that cannot be read is skipped (logged); the rest
+// of its page stays.
 
 #include <QtCore/QList>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/oral_history_state.h"
@@ -43,4 +46,6 @@ class OralHistoryLogic : public Logic {
  private:
   int answers_ = 0;
   int deletes_ = 0;
+  ActionGuard loadingMore_;
+  quint64 generation_ = 0;  // a refresh makes the answers of older loads stale
 };

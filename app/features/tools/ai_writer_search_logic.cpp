@@ -62,14 +62,14 @@ Task<> AiWriterSearchLogic::fetchHotWords() {
 Task<> AiWriterSearchLogic::search(QString word, int type) {
   auto self = guard();
   const std::shared_ptr<RefreshController> footer = state.refresher;
-  if (searching_) {
+  auto hold = searching_.tryStart();
+  if (!hold) {
     // Dropped, not queued; a pull-up dropped behind a new search must not leave its footer
     // spinning.
     // As a failed page: the list asks again once the new results changed it, not in a loop.
     if (type != newSearch && runningType_ == newSearch && footer->isLoading()) footer->failLoad();
     co_return;
   }
-  searching_ = true;
   runningType_ = type;
   log("AiWriterSearch logic search ", type, " ");
   int page = state.page + 1;
@@ -86,7 +86,7 @@ Task<> AiWriterSearchLogic::search(QString word, int type) {
   const QJsonObject body{{QStringLiteral("search"), word}, {QStringLiteral("page"), page}};
   ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/toolCollection/search"), body);
   busyIndicatorTimer().finish();
-  searching_ = false;
+  hold.release();
   state.resultsShown.set(true);
   if (isClosed()) co_return;
   if (!r.success) {

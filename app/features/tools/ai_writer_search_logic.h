@@ -7,6 +7,7 @@
 
 #include <QtCore/QString>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/tools_state.h"
@@ -33,12 +34,12 @@ class AiWriterSearchLogic : public Logic {
   void setKeyword(const QString& text) { state.keyword.set(text); }
   // The back arrow: clears a keyword first; true when the page should close.
   bool onBack();
-  bool isSearching() const { return searching_; }
+  bool isSearching() const { return searching_.isRunning(); }
 
   // Result columns for a window `width` logical pixels wide.
   static int columnsFor(double windowWidth, bool wideLayout);
 
  private:
-  bool searching_ = false;
+  ActionGuard searching_;  // a new search and a next page alike
   int runningType_ = newSearch;
 };

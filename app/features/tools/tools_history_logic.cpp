@@ -36,6 +36,7 @@ Task<ToolsHistoryPageResult> ToolsHistoryLogic::fetchPage() {
   auto self = guard();
   ToolsHistoryPageResult result;
   const int page = state.page;
+  const quint64 generation = generation_;
   const QString path = QStringLiteral("/toolCollection/history");
   const QJsonObject body{{QStringLiteral("page"), QString::number(page)}};
   const ApiResult r = co_await DioApi::instance()->request(path, body);
@@ -44,8 +45,9 @@ Task<ToolsHistoryPageResult> ToolsHistoryLogic::fetchPage() {
     log("ToolsHistory _fetchData error ", r.message);
     co_return result;
   }
-  // Only an answered page moves on; a failed one is asked again.
-  state.page = page + 1;
+  // Only an answered page moves on; a failed one is asked again. An answer that a refresh
+  // overtook leaves the new list's page number alone.
+  if (generation == generation_) state.page = page + 1;
   result.ok = true;
   const QJsonArray list = r.data.toObject().value(QStringLiteral("list")).toArray();
   // A row per record: one answer adds a bounded number.
@@ -64,6 +66,7 @@ Task<ToolsHistoryPageResult> ToolsHistoryLogic::fetchPage() {
 
 Task<> ToolsHistoryLogic::onRefresh() {
   auto self = guard();
+  ++generation_;
   state.page = 1;
   state.refresher->resetNoMore();
   const ToolsHistoryPageResult r = co_await fetchPage();
@@ -74,7 +77,15 @@ Task<> ToolsHistoryLogic::onRefresh() {
 
 Task<> ToolsHistoryLogic::onLoadMore() {
   auto self = guard();
+  auto hold = loadingMore_.tryStart();
+  if (!hold) co_return;  // the running load ends the footer
+  const quint64 generation = generation_;
   const ToolsHistoryPageResult r = co_await fetchPage();
+  if (generation != generation_) {
+    // A refresh began meanwhile: this page belongs to the old list.
+    state.refresher->finishLoad(false);
+    co_return;
+  }
   state.records.append(r.records);
   update();
   if (r.ok)

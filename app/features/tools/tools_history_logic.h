@@ -2,7 +2,8 @@
 // Controller of "/toolHistory": the user's tool answers ("/toolCollection/history"), page by
 // page, and deleting one ("/toolCollection/delHistory"). A record that cannot be read is left
 // out (and logged), not the whole page. A failed page keeps the page number, so it is asked
-// again; only an empty page ends the paging.
+// again; only an empty page ends the paging. One load-more at a time; a page that a refresh
+// overtook is dropped and keeps the page number where the refresh put it.
 
 #include <QtCore/QList>
 
@@ -33,4 +34,6 @@ class ToolsHistoryLogic : public Logic {
 
  private:
   ActionGuard deleting_;
+  ActionGuard loadingMore_;
+  quint64 generation_ = 0;  // a refresh makes the answers of older loads stale
 };

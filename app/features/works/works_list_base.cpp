@@ -97,6 +97,8 @@ Task<> WorksListLogic<Record>::refreshWorks() {
 template <class Record>
 Task<> WorksListLogic<Record>::loadMoreWorks() {
   auto self = guard();
+  auto hold = loadingMore_.tryStart();
+  if (!hold) co_return;  // the running load ends the footer
   const quint64 generation = generation_;
   WorksPage<Record> page = co_await fetchWorks();
   if (generation != generation_) {

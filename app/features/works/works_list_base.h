@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/core/value_kind.h"
@@ -54,6 +55,7 @@ class WorksListLogic : public Logic {
   Task<> refreshWorks();
   Task<> reloadFirstPage() { return refreshWorks(); }
   // The next page appended; the footer shows "no more" after an empty page that was read.
+  // One at a time: a load asked while one runs sends nothing.
   Task<> loadMoreWorks();
 
   // Puts a polled record in place of the item with its works_id, without a rebuild.
@@ -74,6 +76,7 @@ class WorksListLogic : public Logic {
   std::optional<MineWorksTab> reloadTab_;
   quint64 generation_ = 0;  // a refresh makes answers of older loads stale
   int requests_ = 0;
+  ActionGuard loadingMore_;
 };
 
 extern template class WorksListLogic<ToolWorksInfo>;

@@ -59,6 +59,7 @@ void XingtuTaskPagesLogic::onInit() {
     co_await self->beforeFirstLoad();
     const XingtuTaskPage first = co_await self->fetchTasks();
     self->pages().tasks = first.tasks;
+    ++self->pages().resets;
     self->update();
     endFirstLoad(*self->pages().refresher, first.ok);
   }(std::static_pointer_cast<XingtuTaskPagesLogic>(shared_from_this()));
@@ -70,6 +71,7 @@ Task<> XingtuTaskPagesLogic::beforeFirstLoad() { co_return; }
 Task<XingtuTaskPage> XingtuTaskPagesLogic::fetchTasks() {
   auto self = guard();
   const int page = pages().page;
+  const quint64 generation = generation_;
   QJsonObject body = extraFields();
   body.insert(QStringLiteral("page"), QString::number(page));
   const ApiResult r = co_await DioApi::instance()->request(path(), body);
@@ -77,8 +79,9 @@ Task<XingtuTaskPage> XingtuTaskPagesLogic::fetchTasks() {
   XingtuTaskPage result;
   const std::optional<QList<XingtuTask>> tasks = readXingtuTasks(r, logPrefix());
   if (!tasks) co_return result;
-  // Only a page that was read moves on; a failed one is asked for again.
-  pages().page = page + 1;
+  // Only a page that was read moves on; a failed one is asked for again. An answer that a
+  // refresh overtook leaves the new list's page number alone.
+  if (generation == generation_) pages().page = page + 1;
   result.ok = true;
   result.tasks = *tasks;
   co_return result;
@@ -86,17 +89,27 @@ Task<XingtuTaskPage> XingtuTaskPagesLogic::fetchTasks() {
 
 Task<> XingtuTaskPagesLogic::onRefresh() {
   auto self = guard();
+  ++generation_;
   pages().page = 1;
   pages().refresher->resetNoMore();
   const XingtuTaskPage r = co_await fetchTasks();
   pages().tasks = r.tasks;
+  ++pages().resets;
   update();
   pages().refresher->finishRefresh(r.ok);
 }
 
 Task<> XingtuTaskPagesLogic::onLoadMore() {
   auto self = guard();
+  auto hold = loadingMore_.tryStart();
+  if (!hold) co_return;  // the running load ends the footer
+  const quint64 generation = generation_;
   const XingtuTaskPage r = co_await fetchTasks();
+  if (generation != generation_) {
+    // A refresh began meanwhile: this page belongs to the old list.
+    pages().refresher->finishLoad(false);
+    co_return;
+  }
   pages().tasks.append(r.tasks);
   update();
   if (r.ok)

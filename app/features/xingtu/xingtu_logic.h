@@ -3,12 +3,14 @@
 // ("/tweetXiaoShuo/filter", "/tweetXiaoShuo/task") and the user's own ("/tweetXiaoShuo/myTask").
 // A task that cannot be read is left out (and logged), not the whole page; a failed page keeps
 // the page number, so the next pull-up asks for it again, and only an empty page ends the
-// paging.
+// paging. One load-more at a time; a page that a refresh overtook is dropped and keeps the page
+// number where the refresh put it.
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include "app/core/action_guard.h"
 #include "app/core/logic.h"
 #include "app/core/task.h"
 #include "app/state/xingtu_state.h"
@@ -38,6 +40,10 @@ class XingtuTaskPagesLogic : public Logic {
   virtual QString logPrefix() const = 0;
   virtual QJsonObject extraFields() const { return {}; }
   virtual Task<> beforeFirstLoad();
+
+ private:
+  ActionGuard loadingMore_;
+  quint64 generation_ = 0;  // a refresh makes the answers of older loads stale
 };
 
 class XingtuTaskListLogic : public XingtuTaskPagesLogic {

@@ -290,27 +290,45 @@ XingtuTaskListView::XingtuTaskListView(std::shared_ptr<XingtuTaskPagesLogic> log
 
 XingtuTaskListView::~XingtuTaskListView() = default;
 
+bool XingtuTaskListView::showsStartOf(const XingtuTaskPagesState& s) const {
+  if (cards_.isEmpty() || s.resets != shownResets_ || s.tasks.size() < cards_.size()) return false;
+  for (qsizetype i = 0; i < cards_.size(); ++i)
+    if (cards_.at(i)->task().xiaoshuo_id != s.tasks.at(i).xiaoshuo_id) return false;
+  return true;
+}
+
+void XingtuTaskListView::addCard(const XingtuTask& task) {
+  auto* card = new XingtuTaskCard(task, [task] {
+    if (Router* r = installedRouter()) r->toNamed(QStringLiteral("/xingtuTaskDetail"), RouteArgs{{QStringLiteral("tast_info"), QVariant::fromValue(task)}});
+  });
+  // Before the closing stretch.
+  rows_->insertWidget(rows_->count() - 1, card);
+  cards_.append(card);
+}
+
 void XingtuTaskListView::render() {
+  const XingtuTaskPagesState& s = pagesLogic_->pages();
+  // A loaded page costs its own cards only, and the cards above keep their place.
+  if (showsStartOf(s)) {
+    if (s.tasks.size() == cards_.size()) return;
+    for (qsizetype i = cards_.size(); i < s.tasks.size(); ++i) addCard(s.tasks.at(i));
+    content_->adjustSize();
+    return;
+  }
   while (QLayoutItem* item = rows_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
   empty_ = nullptr;
   cards_.clear();
-  const XingtuTaskPagesState& s = pagesLogic_->pages();
+  shownResets_ = s.resets;
+  rows_->addStretch(1);
   if (s.tasks.isEmpty()) {
     // Before the first answer the list is not known to be empty.
     empty_ = new EmptyView(tr_(s.loading ? "global_empty_title" : emptyKey_));
-    rows_->addWidget(empty_);
+    rows_->insertWidget(0, empty_);
   }
-  for (const XingtuTask& task : s.tasks) {
-    auto* card = new XingtuTaskCard(task, [task] {
-      if (Router* r = installedRouter()) r->toNamed(QStringLiteral("/xingtuTaskDetail"), RouteArgs{{QStringLiteral("tast_info"), QVariant::fromValue(task)}});
-    });
-    rows_->addWidget(card);
-    cards_.append(card);
-  }
-  rows_->addStretch(1);
+  for (const XingtuTask& task : s.tasks) addCard(task);
   content_->adjustSize();
 }
 

@@ -23,13 +23,15 @@ class XingtuTaskCard;
 class XingtuTaskListLogic;
 class XingtuTaskMineLogic;
 class XingtuTaskPagesLogic;
+struct XingtuTaskPagesState;
 
 namespace xingtu_list {
 class FilterChip;
 class OptionPanel;
 }  // namespace xingtu_list
 
-// A task list: pull-to-refresh, one card per task, the empty face.
+// A task list: pull-to-refresh, one card per task, the empty face. A page that load-more
+// appended adds only its own cards; a reload builds them anew.
 class XingtuTaskListView : public Page {
  public:
   ~XingtuTaskListView() override;
@@ -44,7 +46,12 @@ class XingtuTaskListView : public Page {
   std::shared_ptr<XingtuTaskPagesLogic> pagesLogic_;
 
  private:
+  // True when the shown cards are the controller's first tasks of the same list.
+  bool showsStartOf(const XingtuTaskPagesState& s) const;
+  void addCard(const XingtuTask& task);
+
   const char* emptyKey_;
+  quint64 shownResets_ = 0;  // the controller's resets the cards were built for
   RefreshList* list_ = nullptr;
   QWidget* content_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
