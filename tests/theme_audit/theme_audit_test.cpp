@@ -1,7 +1,8 @@
 // Every screen readable and whole in both themes. Each route of the table is opened in the
 // studio's own root (every feature's page is linked) with the module record its create card
-// gives it, in the light and the dark theme, reached both by starting in it and by switching
-// to it with the page open, at 1200 x 800 and 1920 x 1080; so are the sheets and dialogs that
+// gives it (the writer's pages with a tool and a stored answer the back end serves), in a
+// window of the engine view's own colour as the studio's, in the light and the dark theme,
+// reached both by starting in it and by switching to it with the page open, at 1200 x 800 and 1920 x 1080; so are the sheets and dialogs that
 // a first screen opens (kOpeners). On the window's rendered pixels each visible text, also one
 // a widget paints itself, is measured against what is painted behind it (WCAG contrast: 4.5,
 // or 3 for text of 18 px and more); each widget is checked to lie whole inside its parent and
@@ -19,6 +20,7 @@
 #include <QtCore/QSet>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPalette>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextFrame>
 #include <QtTest/QTest>
@@ -59,6 +61,7 @@
 #include "app/shell/dex_page.h"
 #include "app/shell/startup_popups.h"
 #include "app/shell/theme.h"
+#include "app/state/tool_info.h"
 #include "app/state/works_records.h"
 #include "app/widgets/animation/looping_animations.h"
 #include "app/widgets/effects/pulse_rings.h"
@@ -82,9 +85,26 @@ const QSet<QString> kNotOpened = {"/splash", "/guide", "/nav", "/webview"};
 // Routes that show a record handed to them (a work, a task, a song, a writing tool, a chat's
 // bot): opened without one they go back or show an empty frame, which says nothing about
 // their colours.
-const QSet<QString> kNeedArguments = {"/toolEntry",   "/aiVideoModify", "/aiMusicDetail", "/xingtuTaskDetail",
-                                      "/aiVideoDetail", "/aiToolDetail", "/paintDetail",   "/chat",
-                                      "/toolGenerate"};
+const QSet<QString> kNeedArguments = {"/aiVideoModify", "/aiMusicDetail", "/xingtuTaskDetail", "/aiVideoDetail",
+                                      "/aiToolDetail",  "/paintDetail",   "/chat"};
+
+// The engine's view's own colour (engine/src/engine_view.cpp), what the studio's window shows
+// where nothing paints over it.
+constexpr QColor kEngineViewColour(0xF5, 0xF6, 0xF8);
+
+// The records the local back end serves that the routes showing one are opened with: a writing
+// tool (its form of text fields and chips) and a stored answer of its history (its form, the
+// answer and its actions).
+RouteArgs recordArgs(const QString& route) {
+  if (route == QLatin1String("/toolEntry")) {
+    ToolInfo tool;
+    tool.tool_id = QStringLiteral("101");
+    tool.title = QStringLiteral("AI写作文");
+    return {{QStringLiteral("tool_info"), QVariant::fromValue(tool)}};
+  }
+  if (route == QLatin1String("/toolGenerate")) return {{QStringLiteral("log_id"), QStringLiteral("8800")}};
+  return {};
+}
 
 // The module each creation route is opened with: the one of the create tab's card that opens it
 // (the page's first screen depends on it; opened without one a page goes back or stays empty).
@@ -445,6 +465,15 @@ class ThemeAudit : public StudioHarness {
   void SetUp() override {
     defaultTransition = Transition::none;
     StudioHarness::SetUp();
+  }
+
+  // The studio builds its pages in the engine's view, whose palette holds the engine's own page
+  // colour in either theme: a widget filled with the window role and no colour of its own shows
+  // it. The audit's window takes it as well, so such a widget is seen as the studio shows it.
+  void hostAsTheStudio() {
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, kEngineViewColour);
+    window->setPalette(p);
   }
 
   void resizeTo(QSize size) {
@@ -856,8 +885,9 @@ class ThemeAudit : public StudioHarness {
     for (const QString& name : appRouteNames()) {
       if (kNotOpened.contains(name) || kNeedArguments.contains(name)) continue;
       if (!inPart(++routeIndex) || (!only_.isEmpty() && !only_.contains(name))) continue;
-      RouteArgs args;
-      args.insert(QStringLiteral("module_info"), QVariant::fromValue(modules_.value(name)));
+      // A record's route takes no module: the answer's page would offer a video for an empty one.
+      RouteArgs args = recordArgs(name);
+      if (args.isEmpty()) args.insert(QStringLiteral("module_info"), QVariant::fromValue(modules_.value(name)));
       router()->toNamed(name, args);
       if (!waitUntil([&] { return router()->currentRouteName() == name; }, kSettleLimitMs)) {
         add(name, first, size, QStringLiteral("-"), "not opened", QStringLiteral("top is %1").arg(router()->currentRouteName()));
@@ -929,6 +959,7 @@ TEST_F(ThemeAudit, EveryRouteAndItsSheetsReadableAndWholeInBothThemesAndSizes) {
         restartStudio();
       }
       ASSERT_EQ(isDarkTheme(), dark);
+      hostAsTheStudio();
       resizeTo(size);
       learnModules();
       walkRoutes(dark, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));

@@ -4,6 +4,7 @@
 # mid-stream with the stop button, and at the end without it); the tools history then lists
 # answers, and one reopened shows without a stream.
 # Usage: writer_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
+# WRITER_DARK=true starts the studio in the dark theme; WRITER_STOP_AT_FORM=1 ends at the form.
 set -u  # no pipefail: "| grep -q" may end its writer early
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -12,7 +13,7 @@ studio_e2e_begin writer "$@"
 start_backend backend "$data"
 
 xdotool mousemove 5 5
-start_studio false
+start_studio "${WRITER_DARK:-false}"
 scale="$(awk 'BEGIN{a=1200/750; b=800/1624; print (a<b)?a:b}')"
 shot_window_only=1
 

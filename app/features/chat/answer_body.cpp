@@ -37,6 +37,8 @@ constexpr double kTagText = 20;
 constexpr QColor kAnswerGrey = argb(0xFF999999);
 constexpr ColorPair kReferenceSeparator{argb(0xFFE5E6EB), argb(0xFF3A3A3A)};
 constexpr const char* kUpgradeButton = "upgrade_model";
+// A shade under the accent, so that its white label reads as text (4.8:1; the accent gives 4.3:1).
+constexpr QColor kReplyActionFill = argb(0xFF176CEB);
 
 QLabel* answerGreyLabel(const QString& text, double size, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -118,14 +120,11 @@ class ReplyActionButton : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(suRounded(24), suRounded(10), suRounded(10), suRounded(10));
-    auto* text = new QLabel(label, this);
+    // Painted in white in both themes: a label's own palette gives way to the theme's text.
+    auto* text = new ThemedText(label, colorWhite, suRounded(kReplyText), QFont::Normal, this);
+    text->setObjectName(QStringLiteral("replyLabel"));
+    text->setMaxLines(1);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont f = text->font();
-    f.setPixelSize(std::max(1, suRounded(kReplyText)));
-    text->setFont(f);
-    QPalette pal = text->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    text->setPalette(pal);
     row->addWidget(text);
     const QMarginsF rest(su(kSwayLeft), 0, su(kSwayRight), 0);
     QWidget* arrow = nullptr;
@@ -150,7 +149,7 @@ class ReplyActionButton : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(kPrimaryColor);
+    p.setBrush(kReplyActionFill);
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
   }
 };

@@ -26,6 +26,7 @@
 #include "app/core/units.h"
 #include "app/features/chat/chat_image_preview.h"
 #include "app/features/chat/chat_logic.h"
+#include "app/features/chat/chat_picture_button.h"
 #include "app/features/chat/sounds_button.h"
 #include "app/paint/builtin_pictures.h"
 #include "app/paint/colors.h"
@@ -182,13 +183,9 @@ ChatInputBar::ChatInputBar(std::shared_ptr<ChatLogic> logic, QWidget* parent)
   s.inputController = handle;
   s.inputFocus = handle;
 
-  auto* toggle = new QPushButton;
-  toggle->setFlat(true);
-  toggle->setFixedSize(suPx(kToggleUnits), suPx(kToggleUnits));
-  toggle->setIconSize(toggle->size());
-  toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-  toggle->setCursor(Qt::PointingHandCursor);
-  QObject::connect(toggle, &QPushButton::clicked, this, [this] { toggleVoiceMode(); });
+  // Tinted when it paints: an icon made once keeps the theme it was made in.
+  auto* toggle = new ChatPictureButton(QString(), QSize(suPx(kToggleUnits), suPx(kToggleUnits)), colorBodyText);
+  QObject::connect(toggle, &QAbstractButton::clicked, this, [this] { toggleVoiceMode(); });
   toggle_ = toggle;
 
   voiceButton_ = new SoundsButton(holdToTalkFace, [this](const QString& text) { onSendSounds(text); }, chatVoiceStyle());
@@ -373,10 +370,8 @@ bool ChatInputBar::eventFilter(QObject* watched, QEvent* event) {
 
 void ChatInputBar::render() {
   const ChatState& s = logic_->state;
-  const int side = suPx(kToggleUnits);
-  static_cast<QPushButton*>(toggle_)->setIcon(
-      QIcon(builtinPicture(QLatin1String(s.voiceInputMode ? "chat_keyboard_mode" : "chat_voice_mode"), QSize(side, side),
-                           pickThemeColor(colorBodyText))));
+  static_cast<ChatPictureButton*>(toggle_)->setPurpose(
+      QLatin1String(s.voiceInputMode ? "chat_keyboard_mode" : "chat_voice_mode"));
   toggle_->setVisible(s.inputText.get().isEmpty());
   // The text in the theme's colours over the pill (it shows through the field).
   QPalette pal = field_->palette();

@@ -29,6 +29,7 @@
 #include "app/features/chat/chat_input_bar.h"
 #include "app/features/chat/chat_list_widget.h"
 #include "app/features/chat/chat_logic.h"
+#include "app/features/chat/chat_picture_button.h"
 #include "app/features/chat/chat_setting.h"
 #include "app/features/chat/message_actions.h"
 #include "app/features/chat/message_parts.h"
@@ -46,6 +47,8 @@ namespace {
 constexpr ColorPair kChatPageColor{argb(0xFFFFFFFF), argb(0xFF121212)};
 constexpr ColorPair kInputBox{argb(0xFFF4F6FA), argb(0xFF2C2C2C)};
 constexpr QColor kActionGrey = argb(0xFF999999);
+// The "+" tile keeps its drawn grey in the light theme; the dark one needs a light mark.
+constexpr ColorPair kMoreTileTint{argb(0xFF333333), colorBodyText.dark};
 constexpr double kTileUnits = 64;
 constexpr double kActionIcon = 44;
 constexpr double kCardRadius = 24;
@@ -98,32 +101,6 @@ class PanelHandle final : public ChatPanelHandle {
 
  private:
   QPointer<AnimatedPanel> panel_;
-};
-
-// A picture button of the page: the picture drawn to the button's size.
-class ChatPictureButton : public QAbstractButton {
- public:
-  ChatPictureButton(QString purpose, QSize size, QColor tint, QWidget* parent = nullptr)
-      : QAbstractButton(parent), purpose_(std::move(purpose)), tint_(tint) {
-    setFixedSize(size);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-  }
-  void setPurpose(const QString& purpose) {
-    purpose_ = purpose;
-    update();
-  }
-  const QString& purpose() const { return purpose_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.drawPixmap(rect(), builtinPicture(purpose_, size(), tint_));
-  }
-
- private:
-  QString purpose_;
-  QColor tint_;
 };
 
 // The circle of a bot's icon text, filled with its colour (no fill for a colour that does not
@@ -300,7 +277,8 @@ class AnswerCardRow : public QWidget {
 // An icon of the action bar, tinted grey unless given a colour, with an optional label.
 QAbstractButton* answerActionButton(const QString& purpose, std::function<void()> action, QWidget* parent,
                               std::optional<QColor> colour = std::nullopt) {
-  auto* b = new ChatPictureButton(purpose, QSize(suPx(kActionIcon), suPx(kActionIcon)), colour.value_or(kActionGrey), parent);
+  auto* b = new ChatPictureButton(purpose, QSize(suPx(kActionIcon), suPx(kActionIcon)),
+                                 ColorPair{colour.value_or(kActionGrey), colour.value_or(kActionGrey)}, parent);
   b->setObjectName(purpose);
   QObject::connect(b, &QAbstractButton::clicked, b, [action = std::move(action)] { action(); });
   return b;
@@ -423,7 +401,7 @@ void ChatPage::buildUi() {
   input_ = new ChatInputBar(logic_, box);
   input_->field()->installEventFilter(this);
   row->addWidget(input_, 1, Qt::AlignBottom);
-  auto* tile = new ChatPictureButton(QStringLiteral("chat_more"), QSize(suPx(kTileUnits), suPx(kTileUnits)), QColor(), box);
+  auto* tile = new ChatPictureButton(QStringLiteral("chat_more"), QSize(suPx(kTileUnits), suPx(kTileUnits)), kMoreTileTint, box);
   tile->setObjectName(QStringLiteral("chat_tile"));
   connect(tile, &QAbstractButton::clicked, this, [this] { tapTile(); });
   tileButton_ = tile;
@@ -437,8 +415,8 @@ void ChatPage::buildUi() {
   auto* tileColumn = new QVBoxLayout(pictureTile);
   tileColumn->setContentsMargins(0, 0, 0, 0);
   tileColumn->setSpacing(suRounded(8));
-  auto* picture = new ChatPictureButton(QStringLiteral("chat_more_image"), QSize(suPx(96), suPx(96)),
-                                        pickThemeColor(colorBodyText), pictureTile);
+  auto* picture = new ChatPictureButton(QStringLiteral("chat_more_image"), QSize(suPx(96), suPx(96)), colorBodyText,
+                                        pictureTile);
   picture->setObjectName(QStringLiteral("chat_pick_picture"));
   connect(picture, &QAbstractButton::clicked, this, [this] { pickPicture(); });
   tileColumn->addWidget(picture, 0, Qt::AlignHCenter);
@@ -477,8 +455,7 @@ QWidget* ChatPage::buildTopBar() {
   name->setMaxLines(2);
   name->setObjectName(QStringLiteral("chat_title"));
   line->addWidget(name, 1, Qt::AlignVCenter);
-  auto* settings = new ChatPictureButton(QStringLiteral("chat_setting"), QSize(suPx(48), suPx(48)),
-                                         pickThemeColor(colorBodyText));
+  auto* settings = new ChatPictureButton(QStringLiteral("chat_setting"), QSize(suPx(48), suPx(48)), colorBodyText);
   settings->setObjectName(QStringLiteral("chat_settings"));
   connect(settings, &QAbstractButton::clicked, this, [this] { openSettings(); });
   // Clear of the window's right edge, as the home's settings button stands.
@@ -551,9 +528,9 @@ void ChatPage::render() {
   tile_ = tileFor(s.answering.get(), s.inputText.get(), s.imageStatus);
   // The double of a press on send is no press on stop, nor on "+" (the picture panel).
   if (tile_ != before) markPressesStale(tileButton_);
-  static_cast<ChatPictureButton*>(tileButton_)
-      ->setPurpose(tile_ == Tile::stop ? QStringLiteral("chat_stop")
-                                       : tile_ == Tile::send ? QStringLiteral("chat_send") : QStringLiteral("chat_more"));
+  auto* tile = static_cast<ChatPictureButton*>(tileButton_);
+  if (tile_ == Tile::more) tile->setPurpose(QStringLiteral("chat_more"), kMoreTileTint);
+  else tile->setPurpose(tile_ == Tile::stop ? QStringLiteral("chat_stop") : QStringLiteral("chat_send"), ColorPair{});
 }
 
 void ChatPage::setAboveInput(QWidget* strip) {

@@ -8,6 +8,7 @@
 
 #include "app/core/units.h"
 #include "app/paint/builtin_pictures.h"
+#include "app/widgets/controls/themed_slider.h"
 
 namespace {
 
@@ -77,11 +78,7 @@ CanvasToolBar::CanvasToolBar(double sliderUnits, QWidget* parent) : QWidget(pare
   slider_->setRange(10, 100);
   slider_->setValue(50);
   slider_->setFocusPolicy(Qt::NoFocus);
-  slider_->setStyleSheet(QStringLiteral(
-      "QSlider::groove:horizontal { height: 4px; background: #E3E3E3; border-radius: 2px; }"
-      "QSlider::sub-page:horizontal { background: #1973F9; border-radius: 2px; }"
-      "QSlider::handle:horizontal { background: white; border: 3px solid #1973F9; width: 12px; height: 12px;"
-      " margin: -7px 0; border-radius: 9px; }"));
+  styleThemedSlider(slider_);
   sizeLabel_ = new QLabel(this);
   sizeLabel_->setAlignment(Qt::AlignCenter);
   sizeLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);

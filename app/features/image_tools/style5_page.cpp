@@ -30,6 +30,7 @@
 #include "app/media/own_picture.h"
 #include "app/paint/builtin_pictures.h"
 #include "app/paint/colors.h"
+#include "app/paint/failure_mark.h"
 #include "app/shell/app_routes.h"
 #include "app/widgets/controls/add_image_tile.h"
 #include "app/widgets/controls/app_bar.h"
@@ -113,8 +114,7 @@ class Style5CardOverlay : public QWidget {
     } else if (failed) {
       const int icon = suPx(72);
       const double top = (height() - icon - su(12) - fm.height() * 2) / 2;
-      p.drawPixmap(QPointF((width() - icon) / 2.0, top),
-                   builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(icon, icon)));
+      p.drawPixmap(QPointF((width() - icon) / 2.0, top), failureMark(icon));
       p.setPen(Qt::white);
       p.drawText(QRectF(su(12), top + icon + su(12), width() - su(24), fm.height() * 2),
                  Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, picture.message);

@@ -12,6 +12,7 @@
 #include "app/core/units.h"
 #include "app/paint/builtin_pictures.h"
 #include "app/paint/colors.h"
+#include "app/paint/failure_mark.h"
 #include "app/widgets/layout/visibility_detector.h"
 
 namespace {
@@ -161,12 +162,10 @@ void AiMusicListItem::paintEvent(QPaintEvent*) {
                  logic()->state.leftTime.get());
     } else if (w.status == QLatin1String(works_status::kFailed)) {
       const int d = std::max(16, int(su(88)));
-      const QColor tint = isDarkTheme() ? QColor(200, 200, 200) : QColor();
       const QFont text = timeFont();
       const double th = QFontMetricsF(text).height();
       const double top = square.center().y() - (d + gap() + th) / 2;
-      p.drawPixmap(QPointF(square.center().x() - d / 2.0, top),
-                   builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(d, d), tint));
+      p.drawPixmap(QPointF(square.center().x() - d / 2.0, top), failureMark(d));
       p.setFont(text);
       p.setPen(pickThemeColor(colorMusicItemGrey));
       p.drawText(QRectF(square.left() + gap(), top + d + gap(), square.width() - 2 * gap(), th),

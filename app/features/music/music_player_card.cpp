@@ -21,6 +21,7 @@
 #include "app/media/audio_player_client.h"
 #include "app/paint/builtin_pictures.h"
 #include "app/paint/colors.h"
+#include "app/paint/failure_mark.h"
 #include "app/widgets/animation/looping_animations.h"
 #include "app/widgets/animation/sliding_panel.h"
 #include "app/widgets/effects/themed_parts.h"
@@ -162,9 +163,7 @@ class CoverFace final : public QWidget {
     if (unavailable_) {
       p.fillRect(rect(), pickThemeColor(colorCoverFill));
       const int d = int(width() * 0.5);
-      const QColor tint = isDarkTheme() ? colorBodyText.dark : QColor();
-      p.drawPixmap(rect().center() - QPoint(d / 2, d / 2),
-                   builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(d, d), tint));
+      p.drawPixmap(rect().center() - QPoint(d / 2, d / 2), failureMark(d));
     } else {
       p.drawPixmap(rect(), builtinPicture(QString::fromLatin1(kCoverPicture), size()));
     }

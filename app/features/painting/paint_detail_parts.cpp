@@ -7,7 +7,7 @@
 
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/paint/builtin_pictures.h"
+#include "app/paint/failure_mark.h"
 #include "app/paint/pixel_font.h"
 #include "app/widgets/animation/creating_animation.h"
 #include "app/widgets/media/net_image_view.h"
@@ -169,9 +169,7 @@ void PictureArea::paintEvent(QPaintEvent*) {
     const QFont f = pixelFont(sp(28));
     const double textH = wrappedHeight(failureText(), f, box.width() - 2 * side);
     const double top = (box.height() - d - su(30) - textH) / 2;
-    p.drawPixmap(QPointF((box.width() - d) / 2, top),
-                 builtinPicture(QString::fromLatin1(picture::warningIllustration),
-                                QSize(int(d), int(d))));
+    p.drawPixmap(QPointF((box.width() - d) / 2, top), failureMark(int(d)));
     p.setPen(kGreyText);
     p.setFont(f);
     p.drawText(QRectF(side, top + d + su(30), box.width() - 2 * side, textH + 4),

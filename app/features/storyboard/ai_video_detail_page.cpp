@@ -28,8 +28,8 @@
 #include "app/features/works/module_jumps.h"
 #include "app/features/works/xingtu_task_lookup.h"
 #include "app/media/save_flows.h"
-#include "app/paint/builtin_pictures.h"
 #include "app/paint/colors.h"
+#include "app/paint/failure_mark.h"
 #include "app/paint/pixel_font.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
@@ -470,8 +470,7 @@ void MediaArea::render(const QSizeF& size) {
   failure_->setGeometry(box);
   failure_->raise();
   const int d = std::max(16, suRounded(120));
-  failurePicture_->setPixmap(builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(d, d),
-                                            isDarkTheme() ? colorBodyText.dark : QColor()));
+  failurePicture_->setPixmap(failureMark(d));
   setVideoLabelColor(failureTitle_, pickThemeColor(colorBodyText));
   setVideoLabelColor(failureText_, pickThemeColor(kVideoGrey));
   failureText_->setText(shownText(w.status_desc.isEmpty() ? tr_("aivideo_create_fail_desc") : w.status_desc));

@@ -17,6 +17,7 @@
 #include "app/features/storyboard/sheet_parts.h"
 #include "app/media/audio_player_client.h"
 #include "app/paint/colors.h"
+#include "app/widgets/controls/themed_slider.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/media/net_image_view.h"
 #include "app/widgets/sheets/bottom_sheet.h"
@@ -285,6 +286,7 @@ void SheetSelectList<Entry>::build() {
   pl->addWidget(label, 0, Qt::AlignVCenter);
   slider_ = new QSlider(Qt::Horizontal, panel);
   slider_->setObjectName(QStringLiteral("sheet_level_slider"));
+  styleThemedSlider(slider_);
   slider_->setRange(0, kSliderSteps);
   pl->addWidget(slider_, 1);
   valueText_ = new QLabel(panel);

@@ -24,6 +24,7 @@
 #include "app/features/storyboard/sheet_sbg.h"
 #include "app/paint/colors.h"
 #include "app/widgets/effects/frosted_panel.h"
+#include "app/widgets/controls/themed_slider.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/layout/drag_move_box.h"
 #include "app/widgets/lists/sideways_strip.h"
@@ -351,6 +352,7 @@ QWidget* SheetSS::buildSections(QWidget* parent) {
   auto* sizeRow = new QHBoxLayout();
   auto* slider = new QSlider(Qt::Horizontal, page);
   slider->setObjectName(QStringLiteral("ss_size_slider"));
+  styleThemedSlider(slider);
   slider->setRange(0, kSsSliderSteps);
   connect(slider, &QSlider::valueChanged, this, [this](int step) {
     if (settingSlider_) return;

@@ -25,6 +25,7 @@
 #include "app/features/talking_head/sheet_parts.h"
 #include "app/paint/colors.h"
 #include "app/state/events.h"
+#include "app/widgets/controls/themed_slider.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/forms/ai_writing_link.h"
 #include "app/widgets/media/net_image_view.h"
@@ -457,6 +458,7 @@ OralSpeedCard::OralSpeedCard(std::function<void(double)> onChanged, QWidget* par
   l->addWidget(label);
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setObjectName(QStringLiteral("oral_speed_slider"));
+  styleThemedSlider(slider_);
   slider_->setRange(int(kMin * 100), int(kMax * 100));
   connect(slider_, &QSlider::valueChanged, this, [this](int v) {
     if (setting_) return;

@@ -66,6 +66,9 @@ AiWriterEntryPage::AiWriterEntryPage(const RouteArgs& args, QWidget* parent) : P
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   body_ = new QWidget();
+  // The scroll area fills its content with the window role, which the host's view gives its own
+  // light colour: the body keeps the page's colour of the theme.
+  fillWithThemeColour(body_, colorPageBackground);
   lines_ = new QVBoxLayout(body_);
   const int side = suRounded(AiWriterEntryLogic::kSideInset);
   lines_->setContentsMargins(side, 0, side, 0);

@@ -150,6 +150,9 @@ ToolsGeneratePage::ToolsGeneratePage(const RouteArgs& args, QWidget* parent) : P
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget();
+  // Filled as the scroll area would with the window role, in the page's colour of the theme
+  // rather than the host view's own.
+  fillWithThemeColour(body, colorPageBackground);
   auto* lines = new QVBoxLayout(body);
   const int side = suRounded(kGenerateSideInset);
   lines->setContentsMargins(side, side / 2, side, 0);

@@ -13,7 +13,7 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/paint/brand_font.h"
-#include "app/paint/builtin_pictures.h"
+#include "app/paint/failure_mark.h"
 #include "app/widgets/layout/visibility_detector.h"
 #include "app/widgets/media/image_chooser.h"
 #include "app/widgets/media/net_image_view.h"
@@ -223,9 +223,7 @@ void PicCard::paintEvent(QPaintEvent*) {
     } else if (status == QLatin1String(works_status::kFailed) ||
                status == QLatin1String(works_status::kRefused)) {
       const int d = std::max(16, int(su(88)));
-      const QColor tint = isDarkTheme() ? colorBodyText.dark : QColor();
-      const QPixmap pic =
-          builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(d, d), tint);
+      const QPixmap pic = failureMark(d);
       QFont text = timeFont();
       const QStringList lines = wrapLines(failureText(w), text, area.width() - 2 * gap(), 3);
       const double lh = QFontMetricsF(text).height();

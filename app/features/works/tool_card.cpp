@@ -13,7 +13,7 @@
 #include "app/core/units.h"
 #include "app/features/works/tool_detail_logic.h"
 #include "app/paint/brand_font.h"
-#include "app/paint/builtin_pictures.h"
+#include "app/paint/failure_mark.h"
 #include "app/widgets/layout/visibility_detector.h"
 #include "app/widgets/media/image_chooser.h"
 #include "app/widgets/media/net_image_view.h"
@@ -179,9 +179,7 @@ void ToolCard::paintEvent(QPaintEvent*) {
                  logic()->state.leftTime.get());
     } else if (shown == Face::failure) {
       const int d = std::max(16, int(su(92)));
-      const QColor tint = isDarkTheme() ? colorBodyText.dark : QColor();
-      const QPixmap pic =
-          builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(d, d), tint);
+      const QPixmap pic = failureMark(d);
       const QFont text = textFont(24);
       const QRectF textBox(area.left() + su(40), 0, std::max(1.0, area.width() - 2 * su(40)), 0);
       const QRectF bounds = QFontMetricsF(text).boundingRect(

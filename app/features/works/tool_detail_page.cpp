@@ -21,8 +21,8 @@
 #include "app/features/works/module_jumps.h"
 #include "app/features/works/tool_detail_logic.h"
 #include "app/media/video_player_client.h"
-#include "app/paint/builtin_pictures.h"
 #include "app/paint/colors.h"
+#include "app/paint/failure_mark.h"
 #include "app/paint/pixel_font.h"
 #include "app/shell/app_routes.h"
 #include "app/state/events.h"
@@ -337,10 +337,9 @@ void MediaArea::render() {
 
   failure_->setVisible(failed);
   failure_->setGeometry(inner);
-  // Drawn in the text colour in the dark theme; the colours follow a theme change.
+  // The colours follow a theme change; the mark is the same in both themes.
   const int d = std::max(16, suRounded(120));
-  failurePicture_->setPixmap(builtinPicture(QString::fromLatin1(picture::warningIllustration),
-                                            QSize(d, d), isDarkTheme() ? colorBodyText.dark : QColor()));
+  failurePicture_->setPixmap(failureMark(d));
   setLabelColor(failureTitle_, pickThemeColor(colorBodyText));
   setLabelColor(failureText_, pickThemeColor(kToolGrey));
   failureText_->setText(w.status_desc.isEmpty() ? tr_("aivideo_create_fail_desc") : w.status_desc);

@@ -11,7 +11,7 @@
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/paint/brand_font.h"
-#include "app/paint/builtin_pictures.h"
+#include "app/paint/failure_mark.h"
 #include "app/paint/pixel_font.h"
 #include "app/widgets/layout/visibility_detector.h"
 #include "app/widgets/media/image_chooser.h"
@@ -224,8 +224,7 @@ void VideoWorkCard::paintEvent(QPaintEvent*) {
                logic()->state.leftTime.get());
   } else if (shown.failure) {
     const int d = std::max(16, int(su(92)));
-    const QColor tint = isDarkTheme() ? colorBodyText.dark : QColor();
-    const QPixmap pic = builtinPicture(QString::fromLatin1(picture::warningIllustration), QSize(d, d), tint);
+    const QPixmap pic = failureMark(d);
     const QFont text = textFont(24);
     const double textW = std::max(1.0, area.width() - 2 * su(40));
     const QString failure = shownText(failureText(w));

@@ -86,7 +86,8 @@ class FormTextButton : public QAbstractButton {
       const int side = int(QFontMetricsF(f).height());
       const int textWidth = int(QFontMetricsF(f).horizontalAdvance(text()));
       const int left = (width() - side - suPx(4) - textWidth) / 2;
-      p.drawPixmap(left, (height() - side) / 2, builtinPicture(picture_, QSize(side, side)));
+      // The picture is drawn black: tinted as the body text, so it shows on a dark field too.
+      p.drawPixmap(left, (height() - side) / 2, builtinPicture(picture_, QSize(side, side), pickThemeColor(colorBodyText)));
       area.setLeft(left + side + suPx(4));
       p.setPen(active_ ? kPrimaryColor : pickThemeColor(kFormMuted));
       p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text());
