@@ -14,11 +14,10 @@
 
 namespace {
 
-QString brushModeName(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
 
 TEST(CanvasBrushSlider, StandsOutOnThePanelInBothThemesAndAfterSwitches) {
   for (bool startDark : {false, true}) {
-    applyThemeMode(brushModeName(startDark));
+    applyThemeMode(themeModeName(startDark));
     QWidget host;
     fillWithThemeColour(&host, colorPageBackground);
     auto* bar = new CanvasToolBar(406);
@@ -27,16 +26,10 @@ TEST(CanvasBrushSlider, StandsOutOnThePanelInBothThemesAndAfterSwitches) {
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     for (bool dark : {startDark, !startDark}) {
-      applyThemeMode(brushModeName(dark));
-      const SliderContrast c = measureSlider(&host, bar->slider());
-      const std::string where =
-          "started " + brushModeName(startDark).toStdString() + ", now " + brushModeName(dark).toStdString();
-      EXPECT_GE(c.filled, 3.0) << where;
-      EXPECT_GE(c.rest, 3.0) << where;
-      EXPECT_GE(c.handle, 3.0) << where;
-      if (const QByteArray dir = qgetenv("E2E_SHOT_DIR"); !dir.isEmpty())
-        host.grab().save(QStringLiteral("%1/slider_brush_from_%2_%3.png")
-                             .arg(QString::fromLocal8Bit(dir), brushModeName(startDark), brushModeName(dark)));
+      applyThemeMode(themeModeName(dark));
+      EXPECT_TRUE(sliderStandsOut(&host, bar->slider(),
+                                  QStringLiteral("slider_brush_from_%1_%2").arg(themeModeName(startDark), themeModeName(dark))))
+          << "started " << themeModeName(startDark).toStdString() << ", now " << themeModeName(dark).toStdString();
     }
   }
   applyThemeMode(QStringLiteral("light"));

@@ -24,7 +24,6 @@ namespace {
 // The bottom sheet's panel behind every sheet.
 constexpr ColorPair kSlidersSheetPanel{argb(0xFFFFFFFF), argb(0xFF2C2C2C)};
 
-QString sliderModeName(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
 
 SheetSSInputs sliderCaptionInputs() {
   SheetSSInputs in;
@@ -84,7 +83,7 @@ TEST_F(SheetSlidersTest, TracksAndHandlesStandOutInBothThemesAndAfterSwitches) {
   };
   for (const auto& kind : sheets) {
     for (bool startDark : {false, true}) {
-      applyThemeMode(sliderModeName(startDark));
+      applyThemeMode(themeModeName(startDark));
       QWidget host;
       fillWithThemeColour(&host, kSlidersSheetPanel);
       std::unique_ptr<QWidget> sheet = kind.make();
@@ -97,17 +96,13 @@ TEST_F(SheetSlidersTest, TracksAndHandlesStandOutInBothThemesAndAfterSwitches) {
       ASSERT_NE(slider, nullptr) << kind.name;
       ASSERT_TRUE(slider->isVisible()) << kind.name;
       for (bool dark : {startDark, !startDark}) {
-        applyThemeMode(sliderModeName(dark));
-        const SliderContrast c = measureSlider(&host, slider);
-        const std::string where = std::string(kind.name) + ", started " + sliderModeName(startDark).toStdString() +
-                                  ", now " + sliderModeName(dark).toStdString();
-        EXPECT_GE(c.filled, 3.0) << where;
-        EXPECT_GE(c.rest, 3.0) << where;
-        EXPECT_GE(c.handle, 3.0) << where;
-        if (const QByteArray dir = qgetenv("E2E_SHOT_DIR"); !dir.isEmpty())
-          host.grab().save(QStringLiteral("%1/slider_%2_from_%3_%4.png")
-                               .arg(QString::fromLocal8Bit(dir), QString::fromLatin1(kind.name).replace(' ', '_'),
-                                    sliderModeName(startDark), sliderModeName(dark)));
+        applyThemeMode(themeModeName(dark));
+        EXPECT_TRUE(sliderStandsOut(&host, slider,
+                                    QStringLiteral("slider_%1_from_%2_%3")
+                                        .arg(QString::fromLatin1(kind.name).replace(' ', '_'), themeModeName(startDark),
+                                             themeModeName(dark))))
+            << kind.name << ", started " << themeModeName(startDark).toStdString() << ", now "
+            << themeModeName(dark).toStdString();
       }
       layout->removeWidget(sheet.get());
       sheet.reset();

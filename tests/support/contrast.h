@@ -89,3 +89,20 @@ inline SliderContrast measureSlider(QWidget* host, QSlider* slider) {
       c.handle = std::max(c.handle, wcagContrast(img.pixelColor(x, yy), sheet));
   return c;
 }
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <gtest/gtest.h>
+
+inline QString themeModeName(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+
+// Both track parts and the handle of `slider` at least 3:1 against what `host` draws behind
+// them. With E2E_SHOT_DIR set, the host is saved there as `shot`.png to be looked at.
+inline ::testing::AssertionResult sliderStandsOut(QWidget* host, QSlider* slider, const QString& shot) {
+  const SliderContrast c = measureSlider(host, slider);
+  if (const QByteArray dir = qgetenv("E2E_SHOT_DIR"); !dir.isEmpty())
+    host->grab().save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(dir), shot));
+  if (c.filled >= 3.0 && c.rest >= 3.0 && c.handle >= 3.0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "track before the handle " << c.filled << ":1, beyond it " << c.rest
+                                       << ":1, handle " << c.handle << ":1 (3:1 wanted)";
+}

@@ -17,11 +17,10 @@ namespace {
 // The voice list's fill behind the card.
 constexpr ColorPair kSpeedSheet{argb(0xFFF5F6FA), argb(0xFF1E1E1E)};
 
-QString modeName(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
 
 TEST(OralSpeedSlider, StandsOutOnItsSheetInBothThemesAndAfterSwitches) {
   for (bool startDark : {false, true}) {
-    applyThemeMode(modeName(startDark));
+    applyThemeMode(themeModeName(startDark));
     QWidget host;
     fillWithThemeColour(&host, kSpeedSheet);
     auto* card = new OralSpeedCard({});
@@ -30,15 +29,10 @@ TEST(OralSpeedSlider, StandsOutOnItsSheetInBothThemesAndAfterSwitches) {
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     for (bool dark : {startDark, !startDark}) {
-      applyThemeMode(modeName(dark));
-      const SliderContrast c = measureSlider(&host, card->slider());
-      const std::string where = "started " + modeName(startDark).toStdString() + ", now " + modeName(dark).toStdString();
-      EXPECT_GE(c.filled, 3.0) << where;
-      EXPECT_GE(c.rest, 3.0) << where;
-      EXPECT_GE(c.handle, 3.0) << where;
-      if (const QByteArray dir = qgetenv("E2E_SHOT_DIR"); !dir.isEmpty())
-        host.grab().save(QStringLiteral("%1/slider_voice_speed_card_from_%2_%3.png")
-                             .arg(QString::fromLocal8Bit(dir), modeName(startDark), modeName(dark)));
+      applyThemeMode(themeModeName(dark));
+      EXPECT_TRUE(sliderStandsOut(&host, card->slider(),
+                                  QStringLiteral("slider_voice_speed_card_from_%1_%2").arg(themeModeName(startDark), themeModeName(dark))))
+          << "started " << themeModeName(startDark).toStdString() << ", now " << themeModeName(dark).toStdString();
     }
   }
   applyThemeMode(QStringLiteral("light"));
