@@ -111,20 +111,9 @@ void MasonryGrid::heightsChanged() {
     changed = std::abs(h - layout_.items[size_t(i)].height) > 0.5;
   }
   if (!changed) return;
-  // The item nearest the top of the view that starts inside it is what the user looks at.
-  const double viewTop = visiblePart().top();
-  int anchor = -1;
-  for (int i = 0; i < count_; ++i) {
-    const double top = layout_.items[size_t(i)].top;
-    if (top >= viewTop && (anchor < 0 || top < layout_.items[size_t(anchor)].top)) anchor = i;
-  }
-  const double anchorTop = anchor >= 0 ? layout_.items[size_t(anchor)].top : 0;
-  layout_.width = -1;
-  const Layout& l = layoutFor(width());
-  const double shift = anchor >= 0 && viewTop > 0 ? l.items[size_t(anchor)].top - anchorTop : 0;
-  updateGeometry();
-  updateVisibleItems();
-  if (std::abs(shift) > 0.5 && shifted_) shifted_(shift);
+  // The items are placed anew: the one the user looked at is followed as for a new width.
+  anchor_.width = -1;
+  relayout();
 }
 
 void MasonryGrid::relayout() {
@@ -275,8 +264,8 @@ void MasonryGrid::updateVisibleItems() {
   }
   filledColumnWidth_ = l.columnWidth;
 
-  // A new width or column count moved every item: the one the user looked at stays where it
-  // was in the view.
+  // A new width, column count or item heights moved the items: the one the user looked at
+  // stays where it was in the view.
   double follow = 0;
   if (shown) {
     const bool moved = anchor_.width != l.width || anchor_.columns != columns_;

@@ -121,7 +121,7 @@ class MasonryGrid : public QWidget {
   void placeBuilt(const Layout& l, int index, bool refill);
 
   // The first item in view, as last placed: its top less the view's top, at that width and
-  // column count.
+  // column count (a width of -1: under a placement that has gone since).
   struct Anchor {
     int index = -1;
     double offset = 0;
