@@ -320,7 +320,10 @@ TEST_F(InspireLogicTest, AMalformedElementIsSkippedAndLoggedAndTheRestStays) {
   open();
   const QJsonObject good{{"explore_id", "g1"}, {"title", "好"}, {"media", "image"}};
   const QJsonObject alsoGood{{"explore_id", "g2"}, {"media", "video"}};
-  backend_.on(kExplore, [=](const Request&) {
+  // Two cards do not fill the view, so the list may ask for the next page on its own: that one
+  // is empty and ends the category.
+  backend_.on(kExplore, [=](const Request& r) {
+    if (r.bodyObject().value("page").toInt() > 1) return Reply::ok(QJsonObject{{"explore", QJsonArray()}});
     return Reply::ok(QJsonObject{
         {"explore", QJsonArray{good, 5, QJsonObject{{"explore_id", "bad"}, {"title", 7}}, alsoGood}}});
   });
