@@ -24,6 +24,7 @@
 #include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
 #include "app/widgets/animation/loading_indicator.h"
+#include "app/widgets/controls/themed_picture_button.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/forms/template_panel.h"
 #include "app/widgets/media/image_chooser.h"
@@ -84,29 +85,6 @@ class Style5PromptFade : public QWidget {
     g.setColorAt(1, end);
     p.fillRect(rect(), g);
   }
-};
-
-// A built-in picture that is a button.
-class Style5IconButton : public QAbstractButton {
- public:
-  Style5IconButton(QString purpose, double iconUnits, QString name, QWidget* parent)
-      : QAbstractButton(parent), purpose_(std::move(purpose)), icon_(iconUnits) {
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(name);
-    setFocusPolicy(Qt::NoFocus);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const int side = suPx(icon_);
-    p.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0),
-                 builtinPicture(purpose_, QSize(side, side), pickThemeColor(colorBodyText)));
-  }
-
- private:
-  QString purpose_;
-  double icon_;
 };
 
 // The close button of the extra picture: a white cross on grey at 60 %.
@@ -350,7 +328,10 @@ Style5PromptPanel::Style5PromptPanel(AiToolStyle5Page& page, AiToolStyle5Logic& 
   count_ = new QLabel(this);
   count_->setStyleSheet(QStringLiteral("color:#999999;background:transparent;"));
   count_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  expand_ = new Style5IconButton(QStringLiteral("style5_expand"), kStyle5PromptExpand, QStringLiteral("expand"), this);
+  auto* expand = new ThemedPictureButton(QStringLiteral("style5_expand"), colorBodyText, this);
+  expand->setPictureSide(suPx(kStyle5PromptExpand));
+  expand->setAccessibleName(QStringLiteral("expand"));
+  expand_ = expand;
   expand_->setObjectName(QStringLiteral("style5_expand"));
   bar_ = new Style5ActionBar([this] { submitFromPanel(); }, this);
   model_ = new Style5ModelButton(bar_);

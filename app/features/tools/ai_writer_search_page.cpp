@@ -21,6 +21,7 @@
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/themed_picture_button.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/layout/flow_layout.h"
 #include "app/widgets/lists/masonry_grid.h"
@@ -83,38 +84,16 @@ class WordChip : public QAbstractButton {
   static QFont chipFont() { return pixelFont(sp(kChipFont)); }
 };
 
-// A picture button (the trash of the history, the clear button of the field).
-class PictureButton : public QAbstractButton {
- public:
-  PictureButton(QString purpose, double size, ColorPair tint, std::optional<ColorPair> disc = std::nullopt)
-      : purpose_(std::move(purpose)), size_(size), tint_(tint), disc_(disc) {
-    setCursor(Qt::PointingHandCursor);
-  }
-  QSize sizeHint() const override { return QSize(suPx(size_), suPx(size_)); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int side = std::min(width(), height());
-    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    int picture = side;
-    if (disc_) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(pickThemeColor(*disc_));
-      p.drawEllipse(box);
-      picture = std::max(1, side / 2);
-    }
-    p.drawPixmap(QPointF((width() - picture) / 2.0, (height() - picture) / 2.0),
-                 builtinPicture(purpose_, QSize(picture, picture), pickThemeColor(tint_)));
-  }
-
- private:
-  QString purpose_;
-  double size_;
-  ColorPair tint_;
-  std::optional<ColorPair> disc_;
-};
+// A picture button (the trash of the history, the clear button of the field), reached by the
+// keyboard as the field is.
+ThemedPictureButton* pictureButton(const QString& purpose, double size, ColorPair tint,
+                                   std::optional<ColorPair> disc = std::nullopt) {
+  auto* b = new ThemedPictureButton(purpose, tint);
+  b->setPreferredSize(QSize(suPx(size), suPx(size)));
+  b->setDisc(disc);
+  b->setFocusPolicy(Qt::StrongFocus);
+  return b;
+}
 
 // The rounded search box behind the picture, the field and the clear button.
 class SearchBox : public QWidget {
@@ -205,7 +184,7 @@ QWidget* AiWriterSearchPage::buildTopBar() {
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) { logic_->setKeyword(t); });
   connect(field_, &QLineEdit::returnPressed, this, [this] { logic_->search(field_->text()); });
   inner->addWidget(field_, 1);
-  clear_ = new PictureButton(QString::fromLatin1(picture::close), kClearSize, colorWhite, kClearFill);
+  clear_ = pictureButton(QString::fromLatin1(picture::close), kClearSize, colorWhite, kClearFill);
   connect(clear_, &QAbstractButton::clicked, this, [this] { logic_->clearSearch(); });
   inner->addWidget(clear_);
   row->addWidget(box, 1);
@@ -228,7 +207,7 @@ void AiWriterSearchPage::buildUi() {
   history_ = new QWidget();
   auto* historyColumn = new QVBoxLayout(history_);
   historyColumn->setContentsMargins(0, 0, 0, 0);
-  trash_ = new PictureButton(QStringLiteral("trash"), kTrashSize, kMutedColor);
+  trash_ = pictureButton(QStringLiteral("trash"), kTrashSize, kMutedColor);
   connect(trash_, &QAbstractButton::clicked, this, [this] { logic_->clearSearchWords(); });
   historyColumn->addWidget(sectionHeader(tr_("tools_search_history_title"), trash_));
   historyChips_ = chipBox();
