@@ -27,11 +27,13 @@
 #include "app/features/image_tools/style5_page.h"
 #include "app/features/image_tools/style5_panel.h"
 #include "app/media/image_ops.h"
+#include "app/shell/theme.h"
 #include "app/widgets/controls/add_image_tile.h"
 #include "app/widgets/dialogs/warning_dialog.h"
 #include "app/widgets/forms/template_panel.h"
 #include "app/widgets/text/typed_limit.h"
 #include "tests/image_tools/tool_fixture.h"
+#include "tests/support/contrast.h"
 #include "tests/support/find_widget.h"
 
 using localbackend::Gate;
@@ -568,6 +570,38 @@ TEST_F(Style5Test, ModelSheetMarksTheChosenAndATapChooses) {
   router->back();
   ASSERT_TRUE(settleUntil([&] { return again.isDone(); }));
   EXPECT_EQ(logic->state.selectedModel.get().model_id, "m2");
+}
+
+// The marked row's name and description read (4.5:1) on its tint in both themes, the sheet
+// opened in the theme and switched while shown.
+TEST_F(Style5Test, TheMarkedModelRowsTextsReadInBothThemes) {
+  AiToolStyle5Page* page = open("play_common_5");
+  ASSERT_TRUE(page);
+  for (const bool startDark : {false, true}) {
+    applyThemeMode(themeModeName(startDark));
+    Task<> sheetTask = page->openModelSheet();
+    ModelSheet* sheet = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (sheet = findWidget<ModelSheet>(window.get())) != nullptr && sheet->width() > 0; }));
+    settle(400);
+    const int marked = sheet->markedIndex();
+    ASSERT_GE(marked, 0);
+    for (const bool dark : {startDark, !startDark}) {
+      applyThemeMode(themeModeName(dark));
+      settle(50);
+      const QImage img = sheet->grab().toImage();
+      const QColor fill = commonColour(img, sheet->rowRect(marked).toRect());
+      for (const QRectF& text : {sheet->nameRect(marked), sheet->descRect(marked)})
+        EXPECT_GE(strongestContrast(img, text.toRect(), fill), 4.5)
+            << "opened " << themeModeName(startDark).toStdString() << ", shown " << themeModeName(dark).toStdString()
+            << ", the text at y " << text.top() << " on " << fill.name().toStdString();
+    }
+    router->back();
+    ASSERT_TRUE(settleUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return sheetTask.isDone() && findWidget<ModelSheet>(window.get()) == nullptr;
+    }));
+  }
+  applyThemeMode(QStringLiteral("light"));
 }
 
 // Enter in the prompt box submits and adds no line break; with make-now off it does nothing.

@@ -26,6 +26,7 @@
 #include "app/shell/dex_page.h"
 #include "app/shell/nav_page.h"
 #include "app/shell/route_name_page.h"
+#include "app/shell/theme.h"
 #include "app/state/events.h"
 #include "app/widgets/controls/app_bar.h"
 #include "app/widgets/lists/empty_view.h"
@@ -33,6 +34,7 @@
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/mine_page/mine_window.h"
+#include "tests/support/contrast.h"
 #include "tests/support/local_client.h"
 
 namespace {
@@ -324,6 +326,28 @@ TEST_F(MinePageTest, AThemeChangeRebuildsThePageInTheNewColours) {
   EXPECT_LT(dark.lightness(), light.lightness()) << "light " << light.name().toStdString()
                                                  << " dark " << dark.name().toStdString();
   setDarkTheme(false);
+}
+
+// The balance reads on its blue-tinted pill (4.5:1) in both themes, opened in the theme and
+// switched while shown.
+TEST_F(MinePageTest, ThePillsBalanceReadsInBothThemes) {
+  for (const bool startDark : {false, true}) {
+    applyThemeMode(themeModeName(startDark));
+    MinePage* page = open();
+    app()->updateAccountInfo(QStringLiteral("8888"));
+    for (const bool dark : {startDark, !startDark}) {
+      applyThemeMode(themeModeName(dark));
+      settle(50);
+      MineCreditsPill* pill = page->creditsPill();
+      const QImage img = page->grab().toImage();
+      const QPoint at = pill->mapTo(page, QPoint(0, 0));
+      const QColor fill = commonColour(img, pill->pillRect().toRect().translated(at));
+      const double c = strongestContrast(img, pill->textRect().toRect().translated(at), fill);
+      EXPECT_GE(c, 4.5) << "opened " << themeModeName(startDark).toStdString() << ", shown "
+                        << themeModeName(dark).toStdString() << ": on " << fill.name().toStdString();
+    }
+  }
+  applyThemeMode(QStringLiteral("light"));
 }
 
 TEST_F(MinePageTest, TheCardDrawsTheAvatarAndTheTitle) {

@@ -20,12 +20,15 @@
 #include "app/features/music/music_prompt_logic.h"
 #include "app/features/music/music_prompt_tab.h"
 #include "app/features/music/music_text_input_sheet.h"
+#include "app/core/units.h"
 #include "app/paint/colors.h"
+#include "app/shell/theme.h"
 #include "app/state/events.h"
 #include "app/widgets/controls/toggle_switch.h"
 #include "app/widgets/forms/create_button.h"
 #include "app/widgets/lists/tab_page_view.h"
 #include "tests/music_create/music_fixture.h"
+#include "tests/support/contrast.h"
 
 namespace {
 
@@ -227,4 +230,60 @@ TEST_F(MusicPagesTest, TheCustomStyleSheet) {
   settle(50);
   EXPECT_EQ(tab->logic()->joinStyles(), "a,b");
   EXPECT_FALSE(tab->styleChips().at(0)->isHighlighted());
+}
+
+// The strip behind the create button is the page's own colour in both themes, also after the
+// theme switched with the page open (a black strip on the grey page in the dark theme before).
+TEST_F(MusicPagesTest, TheCreateBarTakesThePagesColour) {
+  for (const bool startDark : {false, true}) {
+    SCOPED_TRACE(startDark ? "opened dark" : "opened light");
+    applyThemeMode(themeModeName(startDark));
+    AiMusicCreatePage* page = openTab(kMusicLyricsTab);
+    ASSERT_TRUE(page);
+    for (const bool dark : {startDark, !startDark}) {
+      applyThemeMode(themeModeName(dark));
+      settle(50);
+      CreateButton* bar = page->lyricsTab()->createButton();
+      const QImage img = window->grab().toImage();
+      // The bar's left end, clear of the button in its middle.
+      const QPoint at = bar->mapTo(window.get(), QPoint(2, bar->height() / 2));
+      EXPECT_EQ(img.pixelColor(at).name().toStdString(), pickThemeColor(kMusicPageColour).name().toStdString())
+          << "in the " << themeModeName(dark).toStdString() << " theme";
+    }
+    router->back();
+    settle(50);
+  }
+  applyThemeMode(QStringLiteral("light"));
+}
+
+// The "+ 自定义" chip (and a chosen one) shows its whole name at 1200 x 800 and 1920 x 1080,
+// opened at either size and with the window resized under it.
+TEST_F(MusicPagesTest, TheStyleChipsShowTheirWholeNamesAtBothWindowSizes) {
+  const auto resizeTo = [this](QSize size) {
+    window->resize(size);
+    Units::setScale(Units::scaleFor(size.width(), size.height()));
+    settle(50);
+  };
+  const QSize small(1200, 800), large(1920, 1080);
+  for (const QSize opened : {small, large}) {
+    SCOPED_TRACE(QStringLiteral("opened at %1x%2").arg(opened.width()).arg(opened.height()).toStdString());
+    resizeTo(opened);
+    AiMusicCreatePage* page = openTab(kMusicLyricsTab);
+    ASSERT_TRUE(page);
+    waitCatalogue(page);
+    AiMusicCreateLyricsTab* tab = page->lyricsTab();
+    tab->logic()->addStyle(tab->logic()->shownStyles().at(1));
+    settle(50);
+    for (const QSize now : {opened, opened == small ? large : small, opened}) {
+      resizeTo(now);
+      QList<MusicStyleChip*> chips = tab->chosenChips();
+      chips.append(tab->customStyleButton());
+      for (MusicStyleChip* chip : chips)
+        EXPECT_EQ(chip->shownText().toStdString(), chip->text().toStdString()) << "at " << now.width() << "x" << now.height() << ", "
+                                                   << chip->width() << " px wide";
+    }
+    router->back();
+    settle(50);
+  }
+  resizeTo(small);
 }

@@ -106,3 +106,26 @@ inline ::testing::AssertionResult sliderStandsOut(QWidget* host, QSlider* slider
   return ::testing::AssertionFailure() << "track before the handle " << c.filled << ":1, beyond it " << c.rest
                                        << ":1, handle " << c.handle << ":1 (3:1 wanted)";
 }
+
+// The most common colour inside `area` of `img` (the fill a text or a mark stands on).
+inline QColor commonColour(const QImage& img, const QRect& area) {
+  QHash<QRgb, int> counts;
+  const QRect inside = area & img.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) ++counts[img.pixel(x, y) | 0xFF000000u];
+  QRgb best = 0;
+  int most = -1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > most) most = it.value(), best = it.key();
+  return QColor::fromRgb(best);
+}
+
+// The strongest contrast any pixel inside `area` of `img` makes against `fill`: a text's
+// drawn strokes, measured where they stand.
+inline double strongestContrast(const QImage& img, const QRect& area, const QColor& fill) {
+  double best = 1;
+  const QRect inside = area & img.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) best = std::max(best, wcagContrast(img.pixelColor(x, y), fill));
+  return best;
+}

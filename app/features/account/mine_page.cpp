@@ -100,12 +100,22 @@ QSize MineCreditsPill::sizeHint() const {
   return QSize(int(su(kPillInset + 20 + 32 + 10 + 20)) + text, int(su(52)));
 }
 
+QRectF MineCreditsPill::pillRect() const {
+  // Kept off the window's edge, where the bar's own title keeps its gap too.
+  return QRectF(su(kPillInset), (height() - su(52)) / 2, std::min<double>(width(), sizeHint().width()) - su(kPillInset),
+                su(52));
+}
+
+QRectF MineCreditsPill::textRect() const {
+  const QRectF box = pillRect();
+  const double icon = su(32);
+  return QRectF(box.left() + su(20) + icon + su(10), box.top(), box.width() - su(20 + 10 + 20) - icon, box.height());
+}
+
 void MineCreditsPill::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  // Kept off the window's edge, where the bar's own title keeps its gap too.
-  const QRectF box(su(kPillInset), (height() - su(52)) / 2,
-                   std::min<double>(width(), sizeHint().width()) - su(kPillInset), su(52));
+  const QRectF box = pillRect();
   p.setPen(Qt::NoPen);
   p.setBrush(pickThemeColor(kPillBackground));
   p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
@@ -114,9 +124,7 @@ void MineCreditsPill::paintEvent(QPaintEvent*) {
   const MineTextStyle accent = MineTextStyles::build().accent;
   p.setPen(accent.color());
   p.setFont(accent.font());
-  const QRectF textBox(box.left() + su(20) + icon + su(10), box.top(),
-                       box.width() - su(20 + 10 + 20) - icon, box.height());
-  p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, credits_);
+  p.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, credits_);
 }
 
 // ---- MineAccountCard

@@ -5,6 +5,7 @@
 // page has not landed shows the empty view.
 
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractButton>
 #include <array>
@@ -30,6 +31,9 @@ class MineCreditsPill : public QWidget {
   void setCredits(const QString& credits);
   const QString& credits() const { return credits_; }
   QSize sizeHint() const override;
+  // The pill and the balance's text inside it.
+  QRectF pillRect() const;
+  QRectF textRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

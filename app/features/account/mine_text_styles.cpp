@@ -15,7 +15,9 @@ QFont MineTextStyle::font() const {
 MineTextStyles MineTextStyles::build() {
   MineTextStyles s;
   s.title = {34, false, QFont::Bold, {argb(0xFFFFFFFF), argb(0xFFFFFFFF)}};
-  s.accent = {22, true, QFont::Normal, {argb(0xFF1973F9), argb(0xFF1973F9)}};
+  // Blue text on the pill's blue tint: darker in the light theme, lighter in the dark one, so it
+  // reads (4.5:1) on the tint over either page.
+  s.accent = {22, true, QFont::Normal, {argb(0xFF105FD8), argb(0xFF78ADFF)}};
   s.hint = {22, true, QFont::Normal, {argb(0xFF888888), argb(0xFF888888)}};
   s.secondary = {22, true, QFont::DemiBold, {argb(0xFF555555), argb(0xFF555555)}};
   return s;

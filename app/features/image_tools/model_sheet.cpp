@@ -14,7 +14,8 @@ namespace {
 
 constexpr ColorPair kModelRowMarkedFill{argb(0xFFEBF1FF), argb(0xFF252935)};
 constexpr ColorPair kModelRowName{argb(0xFF222222), argb(0xFFEEEEEE)};
-constexpr QColor kModelRowDesc = argb(0xFF999999);
+// Darker than a hint's grey in the light theme: it must read on the marked row's blue tint too.
+constexpr ColorPair kModelRowDesc{argb(0xFF666666), argb(0xFFAAAAAA)};
 constexpr QColor kModelRowBorder = argb(0xFF1973F9);
 constexpr double kModelRowHeight = 140;  // screen units
 constexpr double kModelRowGap = 20;
@@ -44,6 +45,32 @@ QRectF ModelSheet::rowRect(int index) const {
   return {0, index * (su(kModelRowHeight) + su(kModelRowGap)), double(width()), su(kModelRowHeight)};
 }
 
+QFont ModelSheet::nameFont() const {
+  QFont f = font();
+  f.setPixelSize(std::max(1, int(sp(kModelNameFont))));
+  f.setWeight(QFont::DemiBold);
+  return f;
+}
+
+QFont ModelSheet::descFont() const {
+  QFont f = font();
+  f.setPixelSize(std::max(1, int(sp(kModelDescFont))));
+  return f;
+}
+
+QRectF ModelSheet::nameRect(int index) const {
+  const QRectF r = rowRect(index);
+  const double pad = su(kModelRowPadding);
+  const double textW = r.width() - 2 * pad - su(kModelCheck) - pad;
+  const double nh = QFontMetricsF(nameFont()).height(), dh = QFontMetricsF(descFont()).height();
+  return {r.left() + pad, r.top() + (r.height() - nh - su(8) - dh) / 2, textW, nh};
+}
+
+QRectF ModelSheet::descRect(int index) const {
+  const QRectF name = nameRect(index);
+  return {name.left(), name.bottom() + su(8), name.width(), QFontMetricsF(descFont()).height()};
+}
+
 int ModelSheet::heightForWidth(int) const {
   const int n = int(models_.size());
   const double rows = n > 0 ? n * su(kModelRowHeight) + (n - 1) * su(kModelRowGap) : 0;
@@ -65,12 +92,8 @@ void ModelSheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const int marked = markedIndex();
-  QFont nameFont = font();
-  nameFont.setPixelSize(std::max(1, int(sp(kModelNameFont))));
-  nameFont.setWeight(QFont::DemiBold);
-  QFont descFont = font();
-  descFont.setPixelSize(std::max(1, int(sp(kModelDescFont))));
-  const QFontMetricsF nm(nameFont), dm(descFont);
+  const QFont nf = nameFont(), df = descFont();
+  const QFontMetricsF nm(nf), dm(df);
   for (int i = 0; i < models_.size(); ++i) {
     const QRectF r = rowRect(i);
     const bool isMarked = i == marked;
@@ -80,20 +103,16 @@ void ModelSheet::paintEvent(QPaintEvent*) {
       p.setBrush(pickThemeColor(kModelRowMarkedFill));
       p.drawRoundedRect(r.adjusted(border / 2, border / 2, -border / 2, -border / 2), su(kModelRowRadius), su(kModelRowRadius));
     }
-    const double pad = su(kModelRowPadding);
-    const double check = su(kModelCheck);
-    const double textW = r.width() - 2 * pad - check - pad;
-    const double top = r.top() + (r.height() - nm.height() - su(8) - dm.height()) / 2;
-    p.setFont(nameFont);
+    const QRectF name = nameRect(i), desc = descRect(i);
+    p.setFont(nf);
     p.setPen(pickThemeColor(kModelRowName));
-    p.drawText(QRectF(r.left() + pad, top, textW, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               nm.elidedText(models_[i].name, Qt::ElideRight, textW));
-    p.setFont(descFont);
-    p.setPen(kModelRowDesc);
-    p.drawText(QRectF(r.left() + pad, top + nm.height() + su(8), textW, dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               dm.elidedText(models_[i].desc, Qt::ElideRight, textW));
+    p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, nm.elidedText(models_[i].name, Qt::ElideRight, name.width()));
+    p.setFont(df);
+    p.setPen(pickThemeColor(kModelRowDesc));
+    p.drawText(desc, Qt::AlignLeft | Qt::AlignVCenter, dm.elidedText(models_[i].desc, Qt::ElideRight, desc.width()));
     if (isMarked) {
-      const int side = std::max(1, int(check));
+      const double pad = su(kModelRowPadding);
+      const int side = std::max(1, int(su(kModelCheck)));
       p.drawPixmap(QPointF(r.right() - pad - side, r.center().y() - side / 2.0),
                    builtinPicture(QStringLiteral("style5_model_check"), QSize(side, side)));
     }

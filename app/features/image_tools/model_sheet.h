@@ -6,6 +6,8 @@
 //   std::optional<PlayModel> m = co_await ModelSheet::show(state.models, state.selectedModel);
 
 #include <QtCore/QList>
+#include <QtCore/QRectF>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 #include <optional>
 
@@ -24,8 +26,10 @@ class ModelSheet : public QWidget {
   const PlayModel& chosen() const { return chosen_.get(); }
   // The marked row (-1 when no row's model_id is the chosen one's).
   int markedIndex() const;
-  // A row in the sheet's pixels.
+  // A row in the sheet's pixels, and where its name and its description are drawn.
   QRectF rowRect(int index) const;
+  QRectF nameRect(int index) const;
+  QRectF descRect(int index) const;
   // A tap on row `index`.
   void choose(int index);
 
@@ -38,6 +42,8 @@ class ModelSheet : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  QFont nameFont() const;
+  QFont descFont() const;
   QList<PlayModel> models_;
   Obs<PlayModel> chosen_;
 };

@@ -323,6 +323,11 @@ MusicStyleChip::MusicStyleChip(const QString& name, Mark mark, QWidget* parent)
   setText(name);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
+  // Its size follows the scale: a chip laid out before the window grew would cut its name.
+  Units::observe(this, [this] {
+    updateGeometry();
+    update();
+  });
 }
 
 void MusicStyleChip::setHighlighted(bool on) {
@@ -333,10 +338,22 @@ void MusicStyleChip::setHighlighted(bool on) {
 
 QSize MusicStyleChip::sizeHint() const {
   const QFontMetrics fm(pixelFont(sp(26)));
-  const int mark = mark_ == Mark::none ? 0 : suRounded(24 + 8);
+  const double mark = mark_ == Mark::none ? 0 : su(24 + 8);
   // Long names are cut: a chip is at most the width of a phone line.
   const int textWidth = std::min(fm.horizontalAdvance(text()), suRounded(560));
-  return QSize(suRounded(2 * 16 + 4) + textWidth + mark, suRounded(68));
+  // Rounded up from textBox()'s sides, so that a short name never loses its last character.
+  return QSize(int(std::ceil(su(2 * 18) + mark)) + textWidth, suRounded(68));
+}
+
+QRectF MusicStyleChip::textBox() const {
+  QRectF content = QRectF(rect()).adjusted(su(18), 0, -su(18), 0);
+  if (mark_ == Mark::add) content.setLeft(content.left() + su(24) + su(8));
+  else if (mark_ == Mark::close) content.setRight(content.right() - su(24) - su(8));
+  return content;
+}
+
+QString MusicStyleChip::shownText() const {
+  return QFontMetrics(pixelFont(sp(26))).elidedText(text(), Qt::ElideRight, int(std::lround(textBox().width())));
 }
 
 void MusicStyleChip::paintEvent(QPaintEvent*) {
@@ -351,26 +368,22 @@ void MusicStyleChip::paintEvent(QPaintEvent*) {
   p.setBrush(on ? pickThemeColor(kMusicSelectedFill) : QColor(Qt::transparent));
   p.drawRoundedRect(box, su(12), su(12));
   const QColor ink = on ? kPrimaryColor : pickThemeColor(colorBodyText);
-  const QFont font = pixelFont(sp(26));
-  p.setFont(font);
-  QRectF content = QRectF(rect()).adjusted(su(18), 0, -su(18), 0);
+  p.setFont(pixelFont(sp(26)));
+  const QRectF text = textBox();
   const double markSize = su(24);
   p.setPen(QPen(ink, std::max(1.0, su(3)), Qt::SolidLine, Qt::RoundCap));
   if (mark_ == Mark::add) {
-    const QRectF m(content.left(), height() / 2.0 - markSize / 2, markSize, markSize);
+    const QRectF m(text.left() - su(8) - markSize, height() / 2.0 - markSize / 2, markSize, markSize);
     p.drawLine(QPointF(m.center().x(), m.top() + markSize * 0.15), QPointF(m.center().x(), m.bottom() - markSize * 0.15));
     p.drawLine(QPointF(m.left() + markSize * 0.15, m.center().y()), QPointF(m.right() - markSize * 0.15, m.center().y()));
-    content.setLeft(m.right() + su(8));
   } else if (mark_ == Mark::close) {
-    const QRectF m(content.right() - markSize, height() / 2.0 - markSize / 2, markSize, markSize);
+    const QRectF m(text.right() + su(8), height() / 2.0 - markSize / 2, markSize, markSize);
     const double k = markSize * 0.25;
     p.drawLine(m.topLeft() + QPointF(k, k), m.bottomRight() - QPointF(k, k));
     p.drawLine(m.topRight() + QPointF(-k, k), m.bottomLeft() + QPointF(k, -k));
-    content.setRight(m.left() - su(8));
   }
   p.setPen(ink);
-  p.drawText(content, Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetrics(font).elidedText(text(), Qt::ElideRight, int(content.width())));
+  p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 // ---- ready-prompt pill

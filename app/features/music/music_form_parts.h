@@ -3,6 +3,7 @@
 // lyrics or prompt field with their counters, the random-example button, the choice chips
 // (voices, types), the style chips and the ready-prompt pills, and the typing rules.
 
+#include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
@@ -23,7 +24,6 @@ class QPlainTextEdit;
 QString musicFieldInput(const QString& before, const QString& typed, int maxLength, bool dropBreaks);
 
 inline constexpr ColorPair kMusicPageColour{argb(0xFFFFFFFF), argb(0xFF141414)};
-inline constexpr ColorPair kMusicBarColour{argb(0xFFFFFFFF), argb(0xFF000000)};
 inline constexpr ColorPair kMusicGreyText{argb(0xFF999999), argb(0xFF888888)};
 inline constexpr ColorPair kMusicFieldFill{argb(0xFFF5F6F8), argb(0xFF222222)};
 inline constexpr ColorPair kMusicFieldBorder{argb(0xFFEEEEEE), argb(0xFF333333)};
@@ -136,12 +136,15 @@ class MusicStyleChip : public QAbstractButton {
   MusicStyleChip(const QString& name, Mark mark, QWidget* parent = nullptr);
   void setHighlighted(bool on);
   bool isHighlighted() const { return highlighted_; }
+  // The name as the chip draws it at its width (cut with an ellipsis when it has no room).
+  QString shownText() const;
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QRectF textBox() const;
   Mark mark_;
   bool highlighted_ = false;
 };

@@ -90,7 +90,7 @@ void MusicTabPage::render() {
   renderOwn();
   create_->setCredits(s.credits, s.creditsKnown);
   fillMusicColour(list_->widget(), kMusicPageColour);
-  fillMusicColour(create_, kMusicBarColour);
+  fillMusicColour(create_, kMusicPageColour);
   update();
 }
 
