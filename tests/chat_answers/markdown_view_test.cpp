@@ -438,3 +438,27 @@ TEST_F(MarkdownViewTest, ACodeBlockDrawnBeforeItsWidgetsHasItsCopyIcon) {
 }
 
 }  // namespace
+
+// Headings stay larger than the body text at every window scale (a maximised window too).
+TEST_F(MarkdownViewTest, HeadingsStayLargerThanTheBody) {
+  auto inkHeight = [](const QString& text) {
+    const Shown s = show(text);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < s.shot.height(); ++y)
+      for (int x = 0; x < s.shot.width(); ++x)
+        if (qGray(s.shot.pixel(x, y)) < 160) {
+          if (top < 0) top = y;
+          bottom = y;
+          break;
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+  };
+  for (const double scale : {Units::scaleFor(1200, 800), Units::scaleFor(1920, 1080), 0.8}) {
+    Units::setScale(scale);
+    const int body = inkHeight(QStringLiteral("HHH"));
+    ASSERT_GT(body, 0);
+    for (int level = 1; level <= 6; ++level)
+      EXPECT_GT(inkHeight(QString(level, QLatin1Char('#')) + QStringLiteral(" HHH")), body)
+          << "h" << level << " at scale " << scale;
+  }
+}

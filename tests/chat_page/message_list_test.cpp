@@ -304,3 +304,29 @@ TEST_F(MessageListTest, ANewQuestionIsLiftedToTheTopOverTheListFloor) {
 }
 
 }  // namespace
+
+// Rows shown before the window grows or shrinks take the new width, as a fresh page lays them out.
+TEST_F(MessageListTest, AnswerCardsFollowTheWindowWidth) {
+  ChatPage* page = showSessions({session(1, QStringLiteral("user")),
+                                 session(2, QStringLiteral("bot"), {answer(5, 0, "甲"), answer(6, 0, "乙")})});
+  auto widths = [&] {
+    std::vector<int> out;
+    for (QWidget* card : cards(page->list()->itemWidget(2))) out.push_back(card->width());
+    return out;
+  };
+  struct Step {
+    const char* name;
+    QSize window;
+    double scale;
+  };
+  const Step steps[] = {{"wider", {1800, 1000}, 0.5}, {"rescaled", {1800, 1000}, 0.6}, {"narrower", {900, 1000}, 0.5}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    window->resize(step.window);
+    Units::setScale(step.scale);
+    page->resize(step.window.width() - 100, page->height());
+    const int expected = int(messageBubbleMaxWidth(true));
+    EXPECT_TRUE(settleUntil([&] { return widths() == std::vector<int>{expected, expected}; }))
+        << ::testing::PrintToString(widths()) << " for " << expected;
+  }
+}

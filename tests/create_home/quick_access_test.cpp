@@ -2,9 +2,13 @@
 // taken from the quick-button title, and no space while empty.
 
 #include <QtCore/QSet>
+#include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "app/core/units.h"
 #include "app/paint/builtin_pictures.h"
 #include "app/shell/dex_logic.h"
 #include "app/widgets/controls/quick_access.h"
@@ -115,3 +119,36 @@ TEST_F(QuickAccessTest, AnEmptyListTakesNoSpace) {
 }
 
 }  // namespace
+
+// Every button shows its whole title: in a strip narrower than the row, and after the window's
+// scale changes with the strip shown (a maximised window).
+TEST_F(QuickAccessTest, ButtonsKeepTheirWholeTitle) {
+  struct Case {
+    const char* name;
+    int width;
+    double scaleAfter;
+  };
+  const Case cases[] = {{"wide strip", 1800, 0.49}, {"narrow strip", 300, 0.49}, {"scale grows", 1800, 0.66},
+                        {"scale shrinks", 1800, 0.40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Units::setScale(0.49);
+    QuickAccess strip;
+    strip.resize(c.width, 100);
+    strip.setModules({quick("text2image"), quick("sora_daihuo"), quick("lips_image"), quick("videomix")});
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    Units::setScale(c.scaleAfter);
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(sp(24)))));
+    const QList<QuickAccessButton*> buttons = strip.buttons();
+    ASSERT_EQ(buttons.size(), 4);
+    for (QuickAccessButton* b : buttons) {
+      const int need = int(std::ceil(su(16) * 2 + su(32) + su(8))) + QFontMetrics(font).horizontalAdvance(b->text());
+      EXPECT_TRUE(QTest::qWaitFor([&] { return b->width() >= need; })) << b->text().toStdString() << " " << b->width() << " < " << need;
+      EXPECT_EQ(b->height(), int(std::ceil(su(56))));
+    }
+    EXPECT_EQ(strip.height(), int(std::lround(su(70))));
+  }
+  Units::setScale(0.49);
+}

@@ -55,3 +55,20 @@ TEST_F(SectionHeader, ViewsAfterTheTitleAndAtTheFarEnd) {
   for (QWidget* w : simple->findChildren<QWidget*>()) boxes += dynamic_cast<Box*>(w) != nullptr;
   EXPECT_EQ(boxes, 1) << "the simple header has no end view";
 }
+
+// A header built before the window's scale changes (a maximised window) takes the new scale,
+// as one built at that scale: the title stays above the form's text.
+TEST_F(SectionHeader, FollowsAChangeOfScale) {
+  std::unique_ptr<QWidget> header(buildCreateSectionTitle(QStringLiteral("选择尺寸")));
+  for (const double scale : {0.66, 0.4}) {
+    SCOPED_TRACE(scale);
+    Units::setScale(scale);
+    header->resize(750, header->sizeHint().height());
+    header->layout()->activate();
+    auto* title = header->findChild<ThemedText*>(QString::fromLatin1(kSectionHeaderTitleName));
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(title->font().pixelSize(), sp(32), 1);
+    EXPECT_EQ(title->x(), suPx(40) + suPx(3));
+    EXPECT_EQ(header->sizeHint().height(), title->sizeHint().height() + suPx(8) + suPx(20));
+  }
+}

@@ -19,7 +19,10 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <cmath>
+#include <utility>
 
 #include "app/backend/api_result.h"
 #include "app/core/animation.h"
@@ -28,6 +31,7 @@
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
 #include "app/core/translations.h"
+#include "app/core/units.h"
 #include "app/features/talking_head/digital_human_logic.h"
 #include "app/features/talking_head/digital_human_page.h"
 #include "app/features/talking_head/oral_create_image_logic.h"
@@ -38,6 +42,7 @@
 #include "app/media/own_picture.h"
 #include "app/media/temp_folder.h"
 #include "app/paint/colors.h"
+#include "app/widgets/forms/create_button.h"
 #include "app/shell/app_routes.h"
 #include "app/widgets/controls/toggle_switch.h"
 #include "app/widgets/dialogs/warning_dialog.h"
@@ -897,3 +902,33 @@ TEST_F(OralCreateTest, ARecentPictureTappedDuringAnUploadToasts) {
 }
 
 }  // namespace
+
+// Scrolled to its end, the tab shows its last voice cards clear of the floating create bar, in
+// the start window and maximised.
+TEST_F(OralCreateTest, TheLastVoiceCardsScrollClearOfTheCreateBar) {
+  RouteArgs args;
+  args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
+  DigitalHumanPage* page = openEntry(args);
+  ASSERT_TRUE(page);
+  auto* tab = dynamic_cast<OralCreateImagePage*>(page->tab(1));
+  ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() > 0; }));
+  auto* scroll = tab->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  for (const QSize size : {QSize(1200, 800), QSize(1920, 1080), QSize(1200, 600)}) {
+    SCOPED_TRACE(::testing::PrintToString(std::make_pair(size.width(), size.height())));
+    window->resize(size);
+    Units::setScale(Units::scaleFor(size.width(), size.height()));
+    step(100);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    step(20);
+    const int barTop = tab->createButton()->geometry().top();
+    ASSERT_EQ(tab->voiceCards().size(), 4);
+    for (VoiceSourceCard* card : tab->voiceCards()) {
+      const QRect shown(card->mapTo(tab, QPoint(0, 0)), card->size());
+      EXPECT_LE(shown.bottom(), barTop - 1) << "a voice card under the create bar";
+    }
+    // Nothing scrolls under the translucent bar: the list ends above it.
+    EXPECT_LE(scroll->geometry().bottom(), barTop - 1);
+  }
+  Units::setScale(Units::scaleFor(1200, 800));
+}

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <cstdlib>
+#include <string>
 
 #include "app/core/obs.h"
 #include "app/core/prefs.h"
 #include "app/core/task.h"
 #include "app/core/translations.h"
+#include "app/core/units.h"
 #include "app/state/app_state.h"
 #include "app/widgets/forms/create_button.h"
 
@@ -150,3 +156,39 @@ TEST_F(Consent, NotAskedOutsideAuditAndNotWhileDisabled) {
 }
 
 }  // namespace
+
+// A bar built in the start window and placed after the window grew: the button takes the new
+// scale's width, stands in the middle of a wider bar, and the list ends above the bar.
+TEST(CreateButton, BarFollowsTheWindowSize) {
+  struct Size {
+    const char* name;
+    int width, height;
+  };
+  const Size sizes[] = {{"start window", 1200, 800}, {"maximised", 1920, 1080}, {"narrow", 700, 800}};
+  for (const bool centred : {false, true}) {
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(std::string(centred ? "centred bar, " : "form bar, ") + size.name);
+      Units::setScale(Units::scaleFor(1200, 800));
+      QWidget page;
+      page.resize(size.width - 62, size.height);
+      auto* list = new QScrollArea(&page);
+      CreateButton* bar = buildCreateButton(&page, CreditsConfig(), "确定", [] {});
+      Units::setScale(Units::scaleFor(size.width, size.height));
+      if (centred) placeCentredCreateBar(bar, page.rect(), list);
+      else placeCreateBar(list, bar, page.rect());
+      page.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+      QPushButton* button = bar->findChild<QPushButton*>();
+      ASSERT_TRUE(button);
+      const int inner = bar->width() - int(su(40)) * 2;
+      EXPECT_EQ(button->width(), std::min(inner, int(su(kCreateButtonMaxWidthSu))));
+      EXPECT_EQ(button->height(), int(su(106)));
+      const int leftGap = button->x(), rightGap = bar->width() - button->geometry().right() - 1;
+      EXPECT_LE(std::abs(leftGap - rightGap), 1) << leftGap << " / " << rightGap;
+      EXPECT_LE(list->geometry().bottom(), bar->geometry().top() - 1)
+          << "the list's last content would lie under the bar";
+      EXPECT_EQ(bar->geometry().bottom(), page.rect().bottom());
+    }
+  }
+  Units::setScale(Units::scaleFor(1200, 800));
+}

@@ -441,6 +441,15 @@ void ChatPage::buildUi() {
   panelHandle_ = std::make_shared<PanelHandle>(panel_);
   fieldHandle_ = s.inputController;
   focusHandle_ = s.inputFocus;
+  cardWidth_ = messageBubbleMaxWidth();
+  Units::observe(this, [this] { followCardWidth(); });
+}
+
+void ChatPage::followCardWidth() {
+  const double w = messageBubbleMaxWidth();
+  if (std::abs(w - cardWidth_) < 0.5 || isDisposed()) return;
+  cardWidth_ = w;
+  scheduleRender();
 }
 
 QWidget* ChatPage::buildTopBar() {
@@ -739,6 +748,7 @@ void ChatPage::layoutBody() {
   banner_->setGeometry(0, r.height() - bannerHeight, r.width(), bannerHeight);
   banner_->raise();
   scrollButton_->place();
+  followCardWidth();
 }
 
 void ChatPage::resizeEvent(QResizeEvent* event) {

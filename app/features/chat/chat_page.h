@@ -123,6 +123,8 @@ class ChatPage : public Page {
   void layoutBody();
   // The area under the list and the list floor, from the window's height.
   void measureDialogueArea();
+  // Rows built for another window width or scale are built again, as a fresh page lays them out.
+  void followCardWidth();
 
   std::shared_ptr<ChatLogic> logic_;
   ChatAnswerPage answerPage_;
@@ -136,6 +138,7 @@ class ChatPage : public Page {
   double introHeight_ = 0;
   Tile tile_ = Tile::more;
   bool renderQueued_ = false;
+  double cardWidth_ = 0;  // the answer card width the built rows were laid out for
   std::optional<Task<>> opening_;
 
   // The handles this page gave the shared state, and those it found there.

@@ -201,10 +201,8 @@ void AiToolHiresFixPage::layoutPage() {
   samples_->setGeometry((width() - sampleW) / 2, bodyTop, sampleW, sampleH);
   previewBox_->setGeometry((width() - sampleW) / 2, bodyTop, sampleW, sampleH);
   layoutPreview();
-  const int createH = create_->sizeHint().height();
-  content_->setFixedSize(width(), bodyTop + sampleH + createH);
-  scroll_->setGeometry(rect());
-  placeCentredCreateBar(create_, rect());
+  content_->setFixedSize(width(), bodyTop + sampleH);
+  placeCentredCreateBar(create_, rect(), scroll_);
 }
 
 void AiToolHiresFixPage::resizeEvent(QResizeEvent* event) {

@@ -127,6 +127,8 @@ void CustomDanceTab::buildUi() {
   create_ = buildCreateButton(this, logic_->state.credits, tr_("aivideo_create_title_image_btn"), [weak] {
     if (auto l = weak.lock()) l->submit();
   }, create);
+  // Laid out again for a new window scale, as a fresh tab would be (the resize came first).
+  Units::observe(this, [this] { layoutBody(); });
 }
 
 void CustomDanceTab::render() {
@@ -196,7 +198,7 @@ void CustomDanceTab::layoutBody() {
   }
   y += suRounded(kDanceProBottomSpaceSu);
   body_->resize(width(), y);
-  placeCentredCreateBar(create_, area);
+  placeCentredCreateBar(create_, area, scroll_);
 }
 
 void CustomDanceTab::resizeEvent(QResizeEvent* event) {

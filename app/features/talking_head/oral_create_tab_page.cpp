@@ -75,6 +75,8 @@ void OralCreateTabPage::buildFrame(Frame frame) {
   create.audit = [] { return AppLogic::ensureRegistered()->state.isAudit; };
   create.enabled = frame.canSubmit;
   create_ = buildCreateButton(this, *frame.credits, tr_("aivideo_oral_create_btn"), frame.submit, create);
+  // Laid out again for a new window scale, as a fresh tab would be (the resize came first).
+  Units::observe(this, [this] { layoutBody(); });
 }
 
 std::optional<ModuleInfo> OralCreateTabPage::routeModule() const {
@@ -165,9 +167,9 @@ void OralCreateTabPage::layoutBody() {
     y += t + gap;
   }
   y = voice_->layout(left, y, w);
-  y += suRounded(kOralBottomSu) + create_->sizeHint().height();
+  y += suRounded(kOralBottomSu);
   body_->resize(width(), y);
-  placeCentredCreateBar(create_, rect());
+  placeCentredCreateBar(create_, rect(), scroll_);
 }
 
 void OralCreateTabPage::resizeEvent(QResizeEvent* event) {

@@ -75,5 +75,6 @@ int OralVoiceSection::layout(int left, int y, int w) {
   const int cardH = suRounded(kOralVoiceCardHeightSu);
   for (int i = 0; i < cards_.size(); ++i)
     cards_[i]->setGeometry(left + (i % 2) * (cardW + gap), y + (i / 2) * (cardH + gap), cardW, cardH);
-  return y + 2 * cardH + gap;
+  const int rows = int((cards_.size() + 1) / 2);
+  return rows == 0 ? y : y + rows * cardH + (rows - 1) * gap;
 }

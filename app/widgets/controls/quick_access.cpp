@@ -48,6 +48,8 @@ QuickAccessButton::QuickAccessButton(const ModuleInfo& module, QWidget* parent)
     : QAbstractButton(parent), module_(module) {
   setCursor(Qt::PointingHandCursor);
   setText(shownText(module.quick_button_title));
+  // Never squeezed below its text: a row too long for the strip scrolls instead.
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize QuickAccessButton::sizeHint() const {
@@ -86,6 +88,16 @@ QuickAccess::QuickAccess(QWidget* parent) : QScrollArea(parent) {
   setWidget(row_);
   row_->setAutoFillBackground(false);  // setWidget turned it on
   setModules({});
+  // The buttons' text and room follow the window's scale.
+  Units::observe(this, [this] { applyScale(); });
+}
+
+void QuickAccess::applyScale() {
+  layout_->setContentsMargins(int(std::lround(su(kLeadInset))), 0, int(std::lround(su(kLeadInset))), 0);
+  layout_->setSpacing(int(std::lround(su(kButtonGap))));
+  for (QuickAccessButton* b : buttons()) b->updateGeometry();
+  setFixedHeight(modules_.isEmpty() ? 0 : int(std::lround(su(kStripHeight))));
+  updateGeometry();
 }
 
 void QuickAccess::setModules(const QList<ModuleInfo>& modules) {
@@ -94,8 +106,6 @@ void QuickAccess::setModules(const QList<ModuleInfo>& modules) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  layout_->setContentsMargins(int(std::lround(su(kLeadInset))), 0, int(std::lround(su(kLeadInset))), 0);
-  layout_->setSpacing(int(std::lround(su(kButtonGap))));
   for (int i = 0; i < modules_.size(); ++i) {
     auto* button = new QuickAccessButton(modules_[i], row_);
     connect(button, &QAbstractButton::clicked, this, [this, i] {
@@ -104,8 +114,7 @@ void QuickAccess::setModules(const QList<ModuleInfo>& modules) {
     layout_->addWidget(button);
   }
   layout_->addStretch(1);
-  const int height = int(std::lround(su(kStripHeight)));
-  setFixedHeight(modules_.isEmpty() ? 0 : height);
+  applyScale();
   setVisible(!modules_.isEmpty());
 }
 

@@ -54,6 +54,8 @@ class QuickAccess : public QScrollArea {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  void applyScale();
+
   QList<ModuleInfo> modules_;
   QWidget* row_ = nullptr;
   QHBoxLayout* layout_ = nullptr;

@@ -64,20 +64,16 @@ CreateButton::CreateButton(QWidget* parent, QString title, std::function<void()>
                            CreateButtonOptions options)
     : QWidget(parent), title_(std::move(title)), onCreate_(std::move(onCreate)),
       options_(std::move(options)) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(int(options_.paddingLeft.value_or(su(40))),
-                             int(options_.paddingTop.value_or(su(15))),
-                             int(options_.paddingRight.value_or(su(40))),
-                             int(options_.paddingBottom.value_or(su(10))));
+  column_ = new QVBoxLayout(this);
+  auto* column = column_;
   column->setSpacing(0);
-  column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Under a bar wider than the button (a wide form) the button stands in the middle.
+  column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   if (options_.width) setFixedWidth(*options_.width);
   else if (parent && parent->window()) setFixedWidth(parent->window()->width());
 
   button_ = new QPushButton(this);
   button_->setFlat(true);
-  button_->setFixedHeight(int(su(106)));
-  button_->setMaximumWidth(int(su(1024)));
   button_->setCursor(Qt::PointingHandCursor);
   button_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:%2px;}")
                              .arg(options_.buttonColor.name(QColor::HexArgb))
@@ -92,18 +88,14 @@ CreateButton::CreateButton(QWidget* parent, QString title, std::function<void()>
   row->setSpacing(0);
   row->addStretch();
   spacer_ = new QWidget(button_);
-  spacer_->setFixedWidth(int(su(100)));
   row->addWidget(spacer_);
   titleLabel_ = new QLabel(title_, button_);
   QFont tf = titleLabel_->font();
-  tf.setPixelSize(qMax(1, int(sp(34))));
   tf.setWeight(QFont::DemiBold);
   titleLabel_->setFont(tf);
   row->addWidget(titleLabel_);
   costLabel_ = new QLabel(button_);
-  QFont cf(QStringLiteral("PuHui"));
-  cf.setPixelSize(qMax(1, int(sp(22))));
-  costLabel_->setFont(cf);
+  costLabel_->setFont(QFont(QStringLiteral("PuHui")));
   row->addWidget(costLabel_);
   row->addStretch();
   const QString textStyle = QStringLiteral("color:%1;background:transparent;")
@@ -117,12 +109,13 @@ CreateButton::CreateButton(QWidget* parent, QString title, std::function<void()>
   tipsLabel_ = new QLabel(this);
   tipsLabel_->setObjectName(QStringLiteral("create_button_tips"));
   tipsLabel_->setTextFormat(Qt::RichText);
-  tipsLabel_->setFixedHeight(int(su(40)));
-  tipsLabel_->setContentsMargins(0, int(su(8)), 0, 0);
-  QFont lf = tipsLabel_->font();
-  lf.setPixelSize(qMax(1, int(sp(24))));
-  tipsLabel_->setFont(lf);
   column->addWidget(tipsLabel_);
+  applyScale();
+  // A block built at one window size keeps to the next one's units (a maximised window).
+  Units::observe(this, [this] {
+    applyScale();
+    render();
+  });
 
   connect(button_, &QPushButton::clicked, this, [this] { tap(); });
   if (options_.enabled) options_.enabled->observe(this, [this] { render(); });
@@ -131,6 +124,27 @@ CreateButton::CreateButton(QWidget* parent, QString title, std::function<void()>
 }
 
 CreateButton::~CreateButton() = default;
+
+void CreateButton::applyScale() {
+  column_->setContentsMargins(int(options_.paddingLeft.value_or(su(40))),
+                              int(options_.paddingTop.value_or(su(15))),
+                              int(options_.paddingRight.value_or(su(40))),
+                              int(options_.paddingBottom.value_or(su(10))));
+  button_->setFixedHeight(int(su(106)));
+  button_->setMaximumWidth(int(su(kCreateButtonMaxWidthSu)));
+  spacer_->setFixedWidth(int(su(100)));
+  QFont tf = titleLabel_->font();
+  tf.setPixelSize(qMax(1, int(sp(34))));
+  titleLabel_->setFont(tf);
+  QFont cf = costLabel_->font();
+  cf.setPixelSize(qMax(1, int(sp(22))));
+  costLabel_->setFont(cf);
+  tipsLabel_->setFixedHeight(int(su(40)));
+  tipsLabel_->setContentsMargins(0, int(su(8)), 0, 0);
+  QFont lf = tipsLabel_->font();
+  lf.setPixelSize(qMax(1, int(sp(24))));
+  tipsLabel_->setFont(lf);
+}
 
 void CreateButton::setCredits(const CreditsConfig& config, bool known) {
   config_ = config;
@@ -233,18 +247,20 @@ CreateButton* buildCreateButton(QWidget* parent, const CreditsConfig& config, co
   return block;
 }
 
-void placeCentredCreateBar(CreateButton* bar, const QRect& area) {
-  const int w = std::min(area.width(), int(std::lround(su(1024 + 2 * 40))));
+void placeCentredCreateBar(CreateButton* bar, const QRect& area, QWidget* scroll) {
+  const int w = std::min(area.width(), int(std::lround(su(kCreateButtonMaxWidthSu + 2 * 40))));
   bar->setFixedWidth(w);
   const int h = bar->sizeHint().height();
   bar->setGeometry(area.left() + (area.width() - w) / 2, area.bottom() + 1 - h, w, h);
+  // The list ends above the bar, so its last content scrolls clear of it.
+  if (scroll) scroll->setGeometry(area.adjusted(0, 0, 0, -h));
   bar->raise();
 }
 
 void placeCreateBar(QWidget* list, CreateButton* bar, const QRect& area) {
-  list->setGeometry(area);
   bar->setFixedWidth(area.width());
   const int h = bar->sizeHint().height();
+  list->setGeometry(area.adjusted(0, 0, 0, -h));
   bar->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
   bar->raise();
 }

@@ -22,6 +22,10 @@ class Obs;
 struct AccountInfo;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
+
+// The widest the button grows, in design units; the bar adds its side margins.
+inline constexpr double kCreateButtonMaxWidthSu = 1024;
 
 inline const QString kAiPrivacyAgreedKey = QStringLiteral("IS_AGREE_AI_PRIVACY");
 
@@ -67,12 +71,15 @@ class CreateButton : public QWidget {
 
  private:
   void render();
+  // The design-unit sizes at the current scale.
+  void applyScale();
 
   QString title_;
   std::function<void()> onCreate_;
   CreateButtonOptions options_;
   CreditsConfig config_;
   bool known_ = true;
+  QVBoxLayout* column_ = nullptr;
   QPushButton* button_ = nullptr;
   QLabel* titleLabel_ = nullptr;
   QLabel* costLabel_ = nullptr;
@@ -83,8 +90,10 @@ class CreateButton : public QWidget {
 CreateButton* buildCreateButton(QWidget* parent, const CreditsConfig& config, const QString& title,
                                 std::function<void()> onCreate, CreateButtonOptions options = {});
 
-// A form's layout: `list` fills `area` and the create bar lies over its bottom, as wide as it.
+// A form's layout: `list` fills `area` down to the create bar, which lies at its bottom as wide
+// as it; the list's last content is never under the bar.
 void placeCreateBar(QWidget* list, CreateButton* bar, const QRect& area);
 // A page whose content is centred: the bar is at most the button's 1024 units and its margins
-// wide, centred over the bottom of `area` (the button itself keeps to the bar's left).
-void placeCentredCreateBar(CreateButton* bar, const QRect& area);
+// wide, centred over the bottom of `area`, the button in its middle; `scroll`, when given, fills
+// `area` down to the bar.
+void placeCentredCreateBar(CreateButton* bar, const QRect& area, QWidget* scroll = nullptr);

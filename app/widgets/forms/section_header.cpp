@@ -1,6 +1,7 @@
 #include "app/widgets/forms/section_header.h"
 
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QWidget>
 
 #include "app/core/units.h"
@@ -16,9 +17,12 @@ QWidget* buildHeader(const QString& title, QWidget* afterTitle, QWidget* atEnd, 
   auto* header = new QWidget();
   header->setObjectName(QStringLiteral("section_header"));
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(suPx(side), suPx(8), suPx(side), suPx(20));
   row->setSpacing(0);
-  if (gap) row->addSpacing(suPx(3));
+  QSpacerItem* lead = nullptr;
+  if (gap) {
+    lead = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(lead);
+  }
   auto* text = new ThemedText(title, kSectionTitleColor, sp(32), QFont::DemiBold);
   text->setObjectName(QString::fromLatin1(kSectionHeaderTitleName));
   text->setAlignment(Qt::AlignLeft);
@@ -28,6 +32,15 @@ QWidget* buildHeader(const QString& title, QWidget* afterTitle, QWidget* atEnd, 
   if (afterTitle) row->addWidget(afterTitle, 0, Qt::AlignVCenter);
   row->addStretch(1);
   if (atEnd) row->addWidget(atEnd, 0, Qt::AlignVCenter);
+  // A header shown while the window's scale changes (maximised) keeps its size above the text.
+  auto applyScale = [row, lead, text, side] {
+    row->setContentsMargins(suPx(side), suPx(8), suPx(side), suPx(20));
+    if (lead) lead->changeSize(suPx(3), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    text->setPixelSize(sp(32));
+    row->invalidate();
+  };
+  applyScale();
+  Units::observe(header, applyScale);
   return header;
 }
 

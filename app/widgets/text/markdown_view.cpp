@@ -33,7 +33,10 @@ namespace {
 
 constexpr double kBlockGap = 6;         // screen units above and below every block
 constexpr double kParagraphSize = kChatTextUnits;
-constexpr int kHeadingSizes[] = {24, 20, 16, 12, 12, 12};  // logical pixels
+// Screen units, so that headings grow with the body text in a larger window.
+constexpr double kHeadingSizes[] = {48, 40, 36, 34, 34, 34};
+// The smallest heading against the body text: still plainly larger once rounded to pixels.
+constexpr double kHeadingOverBody = 1.15;
 constexpr double kListIndent = 50;      // screen units
 constexpr int kListItemGap = 4;
 constexpr int kQuoteStep = 9;           // the bar and its gap
@@ -199,7 +202,10 @@ struct MarkdownView::Impl {
 
   void setFonts() {
     paragraph = mdFont(chatTextFamilies(), int(std::lround(sp(kParagraphSize))));
-    for (int i = 0; i < 6; ++i) headings[i] = mdFont(chatTextFamilies(), kHeadingSizes[i], true);
+    // Every heading level stays above the body text, whatever the rounding at this scale.
+    const int least = int(std::ceil(paragraph.pixelSize() * kHeadingOverBody));
+    for (int i = 0; i < 6; ++i)
+      headings[i] = mdFont(chatTextFamilies(), std::max(int(std::lround(sp(kHeadingSizes[i]))), least), true);
     code = mdFont(chatCodeFamilies(), suRounded(kCodeSize));
     codeStep = int(std::ceil(QFontMetricsF(code).height() * kTextLineHeight));
     codeAdvance = QFontMetricsF(code).horizontalAdvance(QLatin1Char('x'));
