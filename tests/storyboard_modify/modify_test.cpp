@@ -32,6 +32,10 @@
 #include "app/widgets/forms/option_row.h"
 #include "tests/support/local_client.h"
 #include "tests/support/pump.h"
+#include "app/core/event_bus.h"
+#include "app/paint/colors.h"
+#include "app/state/events.h"
+#include "tests/support/contrast.h"
 
 using localbackend::Reply;
 using localbackend::Request;
@@ -595,6 +599,31 @@ TEST_F(ModifyTest, TheEditedBadgeStandsOverTheShotsPicture) {
     EXPECT_GT(order.indexOf(badge), order.indexOf(sibling)) << "the shot's picture paints over the badge";
   }
   EXPECT_GT(covered, 0) << "the badge lies over the picture's corner";
+}
+
+}  // namespace
+
+namespace {
+
+// The title field is styled once when the page is built: a switch with the page open must
+// give it the new theme's fill and text, as a page opened in that theme has.
+TEST_F(ModifyTest, TheTitleFieldFollowsAThemeSwitch) {
+  setDarkTheme(false);
+  AiVideoModifyPage* page = openPage();
+  ASSERT_TRUE(page);
+  QWidget* field = page->titleEdit()->parentWidget();
+  ASSERT_TRUE(field);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(themeModeName(dark).toStdString());
+    setDarkTheme(dark);
+    appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+    QCoreApplication::processEvents();
+    const QImage shot = field->grab().toImage();
+    const QColor fill = commonColour(shot, shot.rect());
+    EXPECT_EQ(fill.lightness() < 128, dark) << "fill " << fill.name().toStdString();
+    const QRect text(page->titleEdit()->geometry());
+    EXPECT_GE(strongestContrast(shot, text, fill), 4.5) << "the title on its field";
+  }
 }
 
 }  // namespace

@@ -16,9 +16,11 @@
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/registry.h"
+#include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/ai_video_detail_logic.h"
 #include "app/features/storyboard/ai_video_detail_page.h"
+#include "app/paint/colors.h"
 #include "app/state/events.h"
 #include "app/state/lipsync_records.h"
 #include "app/state/storyboard_records.h"
@@ -490,6 +492,37 @@ TEST_F(VideoDetailPageTest, TheViewerScalesInOverAClearBarrier) {
   EXPECT_TRUE(dialog->saveButton());
   advance(200, 10);
   EXPECT_EQ(dialog->width(), window->width());
+}
+
+}  // namespace
+
+namespace {
+
+// The input card is built once per answer: its texts must take the theme's colours on a
+// switch with the page open, not keep the ones of the theme it was built in.
+TEST_F(VideoDetailPageTest, TheInputCardsTextsFollowAThemeSwitch) {
+  setDarkTheme(false);
+  QJsonObject w = doneWork(QStringLiteral("v1"), "sora_daihuo");
+  AiVideoDetailPage* page =
+      push(w, infoReply(w, {{"params", QJsonObject{{"type", "sora_daihuo"}, {"prompt", "展示一杯咖啡的香气"}}}}));
+  ASSERT_TRUE(page);
+  auto labelOf = [&](const QString& text) -> QLabel* {
+    for (QLabel* l : page->findChildren<QLabel*>())
+      if (l->text() == text) return l;
+    return nullptr;
+  };
+  QLabel* title = labelOf(tr_("aivideo_detail_sora_title"));
+  QLabel* prompt = labelOf(QStringLiteral("展示一杯咖啡的香气"));
+  ASSERT_TRUE(title && prompt);
+  const QColor lightGrey = prompt->palette().color(QPalette::WindowText);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "to dark" : "to light");
+    setDarkTheme(dark);
+    appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+    settle();
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), pickThemeColor(colorBodyText));
+    EXPECT_EQ(prompt->palette().color(QPalette::WindowText) == lightGrey, !dark) << "the prompt's grey";
+  }
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ TEST_F(XingtuDetailTest, EndedTaskReleasesNothingButCreates) {
   EXPECT_GT(drawn, 10) << "no stamp drawn";
   const QPoint inRelease = page->releaseButton()->mapTo(page, QPoint(4, page->releaseButton()->height() / 2));
   EXPECT_NE(shot.pixel(inRelease) & 0xFFFFFF, kPrimaryColor.rgb() & 0xFFFFFF);
+  EXPECT_FALSE(page->releaseButton()->isEnabled()) << "a dimmed button reads as an inactive one";
   QTest::mouseClick(page->releaseButton(), Qt::LeftButton);
   settle(300);
   EXPECT_TRUE(launched.isEmpty());

@@ -76,11 +76,8 @@ QLabel* videoLabel(QWidget* parent, double units, QFont::Weight weight = QFont::
   return label;
 }
 
-void setVideoLabelColor(QLabel* label, const QColor& color) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
-}
+// The pair, not a colour picked now: the cards are built once and outlive a theme switch.
+void setVideoLabelColor(QLabel* label, const ColorPair& color) { followThemeColour(label, QPalette::WindowText, color); }
 
 template <class T>
 std::optional<T> videoArgOf(const RouteArgs& args, const char* key) {
@@ -202,12 +199,12 @@ QWidget* buildTextCard(const InputView& v, double width) {
   column->setSpacing(suRounded(16));
   QLabel* title = videoLabel(panel, 30, QFont::DemiBold, Qt::AlignLeft);
   title->setText(shownText(v.title));
-  setVideoLabelColor(title, pickThemeColor(colorBodyText));
+  setVideoLabelColor(title, colorBodyText);
   QLabel* text = videoLabel(panel, 26, QFont::Normal, Qt::AlignLeft);
   text->setText(v.text);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  setVideoLabelColor(text, pickThemeColor(kVideoGrey));
+  setVideoLabelColor(text, kVideoGrey);
   column->addWidget(title);
   column->addWidget(text);
   panel->setFixedWidth(int(width));
@@ -221,12 +218,12 @@ QWidget* buildInputCard(const InputView& v, double width, const std::function<vo
   column->setSpacing(suRounded(20));
   QLabel* title = videoLabel(panel, 30, QFont::DemiBold, Qt::AlignLeft);
   title->setText(tr_("aivideo_detail_sora_title"));
-  setVideoLabelColor(title, pickThemeColor(colorBodyText));
+  setVideoLabelColor(title, colorBodyText);
   column->addWidget(title);
   auto promptLabel = [&](const QString& prompt) {
     QLabel* label = videoLabel(panel, 26, QFont::Normal, Qt::AlignLeft | Qt::AlignTop);
     label->setText(shownText(prompt));
-    setVideoLabelColor(label, pickThemeColor(kVideoGrey));
+    setVideoLabelColor(label, kVideoGrey);
     return label;
   };
   auto* row = new QHBoxLayout();
@@ -460,8 +457,9 @@ void MediaArea::render(const QSizeF& size) {
   creating_->setVisible(unfinished);
   creating_->setGeometry(box);
   creating_->raise();
-  const QColor title = hasCover ? QColor(Qt::white) : pickThemeColor(colorBodyText);
-  const QColor grey = hasCover ? QColor(Qt::white) : pickThemeColor(kVideoGrey);
+  const ColorPair onCover{QColor(Qt::white), QColor(Qt::white)};
+  const ColorPair title = hasCover ? onCover : colorBodyText;
+  const ColorPair grey = hasCover ? onCover : kVideoGrey;
   setVideoLabelColor(leftTime_, title);
   setVideoLabelColor(leftDesc_, grey);
   leftTime_->setText(s.leftTime.get());
@@ -471,8 +469,8 @@ void MediaArea::render(const QSizeF& size) {
   failure_->raise();
   const int d = std::max(16, suRounded(120));
   failurePicture_->setPixmap(failureMark(d));
-  setVideoLabelColor(failureTitle_, pickThemeColor(colorBodyText));
-  setVideoLabelColor(failureText_, pickThemeColor(kVideoGrey));
+  setVideoLabelColor(failureTitle_, colorBodyText);
+  setVideoLabelColor(failureText_, kVideoGrey);
   failureText_->setText(shownText(w.status_desc.isEmpty() ? tr_("aivideo_create_fail_desc") : w.status_desc));
 }
 
@@ -591,7 +589,7 @@ void AiVideoDetailPage::render() {
 
   const QSizeF size = artSize();
   media_->render(size);
-  setVideoLabelColor(tip_, pickThemeColor(kVideoGrey));
+  setVideoLabelColor(tip_, kVideoGrey);
   renderXingtu();
   renderInput();
   layoutActionBar();

@@ -390,21 +390,25 @@ void AiVideoModifyPage::buildUi() {
   field->setObjectName(QStringLiteral("title_field"));
   field->setFixedHeight(suRounded(96));
   field->setAttribute(Qt::WA_StyledBackground);
-  field->setStyleSheet(QStringLiteral("#title_field { background: %1; border-radius: %2px; }")
-                           .arg(pickThemeColor(kAvmField).name())
-                           .arg(suRounded(16)));
+  // Sheets of picked colours, made again after a theme switch.
+  followThemeStyleSheet(field, [] {
+    return QStringLiteral("#title_field { background: %1; border-radius: %2px; }")
+        .arg(pickThemeColor(kAvmField).name())
+        .arg(suRounded(16));
+  });
   auto* fieldRow = new QHBoxLayout(field);
   fieldRow->setContentsMargins(suRounded(24), 0, suRounded(24), 0);
   titleEdit_ = new QLineEdit(field);
   titleEdit_->setObjectName(QStringLiteral("title_edit"));
   titleEdit_->setFrame(false);
   titleEdit_->setFont(avmFont(titleEdit_->font(), 28));
-  titleEdit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
-                                .arg(pickThemeColor(kAvmText).name()));
+  followThemeStyleSheet(titleEdit_, [] {
+    return QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(pickThemeColor(kAvmText).name());
+  });
   counter_ = new QLabel(field);
   counter_->setObjectName(QStringLiteral("title_counter"));
   counter_->setFont(avmFont(counter_->font(), 24));
-  counter_->setStyleSheet(QStringLiteral("color: %1;").arg(pickThemeColor(kAvmGrey).name()));
+  followThemeStyleSheet(counter_, [] { return QStringLiteral("color: %1;").arg(pickThemeColor(kAvmGrey).name()); });
   fieldRow->addWidget(titleEdit_, 1);
   fieldRow->addWidget(counter_);
   connect(titleEdit_, &QLineEdit::textEdited, this, [this](const QString& t) { onTitleEdited(t); });

@@ -101,8 +101,11 @@ class XdButton : public QAbstractButton {
     setText(text);
     setCursor(Qt::PointingHandCursor);
   }
+  // A dimmed button is inactive: disabled, so that it reads as one (its faded label need not
+  // stand out as an active one's must) and takes no press.
   void setDimmed(bool dimmed) {
     dimmed_ = dimmed;
+    setEnabled(!dimmed);
     setCursor(dimmed ? Qt::ArrowCursor : Qt::PointingHandCursor);
     update();
   }
