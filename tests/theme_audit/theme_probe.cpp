@@ -8,6 +8,8 @@
 #include <QtWidgets/QWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace theme_probe {
 
@@ -68,6 +70,62 @@ double inkContrast(const QImage& img, const QRect& area, QRgb* background, QRgb*
   *background = bg;
   *ink = inkColour;
   return best;
+}
+
+// ---- Marks that are no text
+
+bool surroundColour(const QImage& img, const QRect& area, QRgb* colour, int width) {
+  const QRect outer = area.adjusted(-width, -width, width, width);
+  QHash<QRgb, int> counts;
+  int total = 0;
+  for (int y = outer.top(); y <= outer.bottom(); ++y) {
+    if (y < 0 || y >= img.height()) continue;
+    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = outer.left(); x <= outer.right(); ++x) {
+      if (x < 0 || x >= img.width() || area.contains(x, y)) continue;
+      ++counts[line[x] | 0xFF000000u];
+      ++total;
+    }
+  }
+  int most = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > most) most = it.value(), *colour = it.key();
+  return total > 0 && most * 2 >= total;
+}
+
+MarkContrast markContrast(const QImage& img, const QRect& area, QRgb background, double share) {
+  const QRect r = area.intersected(img.rect());
+  std::vector<std::pair<double, QRgb>> marks;
+  const QRgb bg = background | 0xFF000000u;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (const QRgb c = line[x] | 0xFF000000u; c != bg) marks.emplace_back(contrast(c, bg), c);
+  }
+  MarkContrast m;
+  m.markPixels = int(marks.size());
+  if (marks.empty()) return m;
+  // The contrast the strongest `share` of the mark's pixels reach, at least four pixels: a
+  // stray pixel is not a mark.
+  const size_t k = std::max<size_t>(4, size_t(std::ceil(share * double(marks.size())))) - 1;
+  const size_t at = std::min(k, marks.size() - 1);
+  std::nth_element(marks.begin(), marks.begin() + long(at), marks.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  m.ratio = marks[at].first;
+  m.mark = marks[at].second;
+  return m;
+}
+
+MarkContrast iconContrast(const QImage& img, const QRect& area, QRgb background) {
+  const MarkContrast outer = markContrast(img, area, background);
+  double share = 0;
+  const QRgb fill = commonColour(img, area, &share) | 0xFF000000u;
+  if (share < 0.4 || fill == (background | 0xFF000000u)) return outer;
+  // A thin glyph on a large disc is a small share of the disc's pixels: measured on the disc.
+  MarkContrast inner = markContrast(img, area, fill);
+  const double disc = contrast(fill, background);
+  if (disc >= inner.ratio) inner.ratio = disc, inner.mark = fill;
+  return inner.ratio > outer.ratio ? inner : outer;
 }
 
 // ---- Painted texts

@@ -2,7 +2,8 @@
 // What the theme audit reads off a rendered window: the contrast of a text against what is
 // painted behind it, the texts a widget paints itself (taken from its paint commands, with
 // the colour each is drawn in), how light a scroll bar is drawn, and where two renders of one
-// screen differ (a theme switch that left colours of the other theme).
+// screen differ (a theme switch that left colours of the other theme), and how the marks a
+// widget draws that are no text (an icon, a track, a knob, an outline) stand out.
 
 #include <QtCore/QList>
 #include <QtCore/QRect>
@@ -26,6 +27,24 @@ QRgb commonColour(const QImage& img, const QRect& area, double* share);
 // The contrast of the ink in `area` against its most common colour; 0 when the area is not
 // one colour behind the text (a picture, a gradient): nothing to measure.
 double inkContrast(const QImage& img, const QRect& area, QRgb* background, QRgb* ink);
+
+// The colour of a ring `width` pixels wide just outside `area` (what lies behind a widget there),
+// when one colour holds at least half of the ring's pixels inside the image; false otherwise.
+bool surroundColour(const QImage& img, const QRect& area, QRgb* colour, int width = 2);
+
+// The marks drawn in `area` against `background`: the strongest contrast that at least `share`
+// (and four) of the pixels differing from the background reach (a mark's antialiased rim is fainter than
+// its core and does not count), and a colour reaching it. No mark pixels: ratio 0.
+struct MarkContrast {
+  double ratio = 0;
+  QRgb mark = 0;
+  int markPixels = 0;
+};
+MarkContrast markContrast(const QImage& img, const QRect& area, QRgb background, double share = 0.03);
+// An icon in `area` over `background`: on a disc or tile of its own (one colour over most of
+// the area), the better of the disc against the background and the marks against the disc,
+// since either makes it stand out; else markContrast against the background.
+MarkContrast iconContrast(const QImage& img, const QRect& area, QRgb background);
 
 // A text drawn by a widget's own paint event, in the widget's coordinates.
 struct PaintedText {

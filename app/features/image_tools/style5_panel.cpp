@@ -208,6 +208,7 @@ void Style5ModelButton::paintEvent(QPaintEvent*) {
 
 Style5MakeNowButton::Style5MakeNowButton(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
+  setObjectName(QStringLiteral("style5_make_now"));
   setAccessibleName(QStringLiteral("make now"));
   setFocusPolicy(Qt::NoFocus);
 }

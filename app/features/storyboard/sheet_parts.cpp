@@ -16,7 +16,8 @@ namespace {
 
 constexpr ColorPair kSheetSecondaryFill{argb(0xFFF0F1F5), argb(0xFF3A3A3C)};
 constexpr ColorPair kSheetSecondaryText{argb(0xFF222222), argb(0xFFEEEEEE)};
-constexpr QColor kDiscGrey = argb(0xFFB8BCC6);
+// The idle play disc: 3:1 against the sheet, with the white triangle 3:1 on it in the light theme.
+constexpr ColorPair kDiscGrey{argb(0xFF8A8F9A), argb(0xFFB8BCC6)};
 
 }  // namespace
 
@@ -130,12 +131,12 @@ void PlayDisc::paintEvent(QPaintEvent*) {
   if (look_ == Look::loading) {
     const double side = su(42);
     const QRectF arc((width() - side) / 2 + 1, (height() - side) / 2 + 1, side - 2, side - 2);
-    p.setPen(QPen(kDiscGrey, std::max(1.5, su(4)), Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(pickThemeColor(kDiscGrey), std::max(1.5, su(4)), Qt::SolidLine, Qt::RoundCap));
     p.drawArc(arc, 90 * 16, -270 * 16);
     return;
   }
   p.setPen(Qt::NoPen);
-  p.setBrush(look_ == Look::pause ? kPrimaryColor : kDiscGrey);
+  p.setBrush(look_ == Look::pause ? kPrimaryColor : pickThemeColor(kDiscGrey));
   p.drawEllipse(r);
   p.setBrush(Qt::white);
   const QPointF c = r.center();

@@ -12,7 +12,8 @@
 
 namespace {
 constexpr QColor kOnColor = argb(0xFF1973F9);
-constexpr ColorPair kOffColor{argb(0xFFDDDDDD), argb(0xFF555555)};
+// The off track stands out 3:1 against the page or card behind it, and the white knob on it.
+constexpr ColorPair kOffColor{argb(0xFF8E8E93), argb(0xFF808080)};
 constexpr int kPadding = 4;
 constexpr double kTravel = 16;
 }  // namespace

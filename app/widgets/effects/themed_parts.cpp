@@ -188,7 +188,9 @@ void FlatTextButton::paintEvent(QPaintEvent*) {
 
 namespace {
 constexpr ColorPair kCloseBackground{argb(0xFFDDDDDD), argb(0xFF555555)};
-constexpr ColorPair kCloseGlyph{argb(0xFFFFFFFF), argb(0xFF121212)};
+// The cross is what must stand out (3:1) against the disc and the sheet round it; the disc
+// alone is too pale for that on a white or a dark grey sheet.
+constexpr ColorPair kCloseGlyph{argb(0xFF666666), argb(0xFFEEEEEE)};
 }  // namespace
 
 RoundCloseButton::RoundCloseButton(QWidget* parent) : QAbstractButton(parent) {
