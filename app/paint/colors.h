@@ -47,6 +47,8 @@ inline constexpr ColorPair colorHintText{argb(0xFF999999), argb(0xFF777777)};
 inline constexpr ColorPair colorWhite{argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
 // The light grey fills of boxes on a page (text boxes, empty picture places).
 inline constexpr ColorPair subtleFillColor{argb(0xFFEEEEEE), argb(0xFF3D3D3D)};
+// The outline of an unselected chip: 3:1 against a white or dark page and sheet.
+inline constexpr ColorPair colorChipOutline{argb(0xFF8E8E8E), argb(0xFF808080)};
 // Cards and dialogs raised over the page.
 inline constexpr ColorPair colorCard{argb(0xFFFFFFFF), argb(0xFF2C2C2C)};
 // Scroll bars: a faint track and a handle, translucent so that they suit any panel behind.

@@ -5,6 +5,7 @@
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
@@ -254,6 +255,28 @@ TEST_F(MusicPagesTest, TheCreateBarTakesThePagesColour) {
     settle(50);
   }
   applyThemeMode(QStringLiteral("light"));
+}
+
+// An unchosen chip's outline stands out (3:1) from the page in both themes, after a switch too.
+TEST_F(MusicPagesTest, UnchosenChipsOutlinesStandOutFromThePage) {
+  for (const bool dark : {false, true, false}) {
+    applyThemeMode(themeModeName(dark));
+    QWidget page;
+    page.resize(300, 120);
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, pickThemeColor(kMusicPageColour));
+    page.setPalette(palette);
+    // Nameless, so that only the outline is drawn.
+    auto* choice = new MusicChoiceChip(QString(), MusicChoiceChip::Look{}, &page);
+    choice->setGeometry(10, 10, 120, 60);
+    auto* style = new MusicStyleChip(QString(), MusicStyleChip::Mark::none, &page);
+    style->setGeometry(150, 10, 120, 60);
+    const QImage img = page.grab().toImage();
+    for (QWidget* chip : {static_cast<QWidget*>(choice), static_cast<QWidget*>(style)})
+      EXPECT_GE(strongestContrast(img, chip->geometry(), pickThemeColor(kMusicPageColour)), 3.0)
+          << chip->metaObject()->className() << " in the " << themeModeName(dark).toStdString() << " theme";
+  }
 }
 
 // The "+ 自定义" chip (and a chosen one) shows its whole name at 1200 x 800 and 1920 x 1080,

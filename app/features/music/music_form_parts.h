@@ -27,7 +27,7 @@ inline constexpr ColorPair kMusicPageColour{argb(0xFFFFFFFF), argb(0xFF141414)};
 inline constexpr ColorPair kMusicGreyText{argb(0xFF999999), argb(0xFF888888)};
 inline constexpr ColorPair kMusicFieldFill{argb(0xFFF5F6F8), argb(0xFF222222)};
 inline constexpr ColorPair kMusicFieldBorder{argb(0xFFEEEEEE), argb(0xFF333333)};
-inline constexpr ColorPair kMusicChipBorder{argb(0xFFDDDDDD), argb(0xFF444444)};
+inline constexpr ColorPair kMusicChipBorder = colorChipOutline;
 inline constexpr ColorPair kMusicSelectedFill{argb(0xFFE8F1FE), argb(0xFF1F2A3D)};
 
 // Fills `w` with `colour` of the current theme.

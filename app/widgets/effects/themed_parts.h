@@ -12,9 +12,6 @@
 
 #include "app/paint/colors.h"
 
-// The outline of an unselected chip: 3:1 against a white or dark page and sheet.
-inline constexpr ColorPair colorChipOutline{argb(0xFF8E8E8E), argb(0xFF808080)};
-
 // A text block: wraps at its width, may stop after `maxLines` with an ellipsis, and lays
 // its lines out at `lineHeight` times the font size (0: the font's own line height). It
 // keeps at most kMaxShownChars of its text (shownText), as the text may come from the back end.

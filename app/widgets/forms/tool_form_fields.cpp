@@ -34,16 +34,22 @@ constexpr double kFormChipGap = 10;
 constexpr double kFormChipFont = 26;
 constexpr ColorPair kFormFieldFill{argb(0xFFF3F5F9), argb(0xFF1F1F1F)};
 constexpr ColorPair kFormMuted{argb(0xFFBBBBBB), argb(0xFF666666)};
-constexpr ColorPair kFormChipBorder{argb(0xFFDDDDDD), argb(0xFF444444)};
+constexpr ColorPair kFormSeparator{argb(0xFFDDDDDD), argb(0xFF444444)};
 
 class FormLabel : public QWidget {
  public:
   explicit FormLabel(QString text) : text_(std::move(text)) {
     setAccessibleName(text_);
-    setFixedHeight(suPx(kFormLabelFont * 1.8));
+    applyScale();
+    Units::observe(this, [this] { applyScale(); });
   }
 
  protected:
+  void applyScale() {
+    setFixedHeight(suPx(kFormLabelFont * 1.8));
+    update();
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const QFont f = pixelFont(sp(kFormLabelFont), QFont::Bold);
@@ -115,7 +121,7 @@ class FormSeparator : public QWidget {
   FormSeparator() { setFixedSize(suPx(2), suPx(kFormFieldFont)); }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), pickThemeColor(kFormChipBorder)); }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), pickThemeColor(kFormSeparator)); }
 };
 
 class FormChip : public QAbstractButton {
@@ -139,7 +145,7 @@ class FormChip : public QAbstractButton {
       p.fillPath(path, kPrimaryColor);
       p.setPen(Qt::white);
     } else {
-      p.setPen(QPen(pickThemeColor(kFormChipBorder), 1));
+      p.setPen(QPen(pickThemeColor(colorChipOutline), 1));
       p.drawPath(path);
       p.setPen(pickThemeColor(colorBodyText));
     }
@@ -167,8 +173,12 @@ class FormLineEdit : public QLineEdit {
 QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* trailing) {
   auto* box = new QWidget();
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, suRounded(20), 0, suRounded(10));
-  column->setSpacing(suRounded(14));
+  auto applyScale = [column] {
+    column->setContentsMargins(0, suRounded(20), 0, suRounded(10));
+    column->setSpacing(suRounded(14));
+  };
+  applyScale();
+  Units::observe(box, applyScale);
   if (trailing) {
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
