@@ -27,6 +27,7 @@
 #include "app/widgets/controls/detail_action_button.h"
 #include "app/widgets/media/net_image_view.h"
 #include "tests/backend/draw_studio.h"
+#include "tests/support/contrast.h"
 #include "tests/support/local_client.h"
 #include "tests/tool_works/tool_fixture.h"
 #include "tavrin/channels.h"
@@ -249,6 +250,51 @@ TEST_F(ToolDetailPageTest, ViewsFollowTheStatus) {
   EXPECT_EQ(dark.pixelColor(5, dark.height() / 2), pickThemeColor(colorPageBackground));
   EXPECT_EQ(page->media()->failureText()->palette().color(QPalette::WindowText), QColor(0x88, 0x88, 0x88));
   setDarkTheme(false);
+}
+
+// The countdown and its hint stand on the source picture while the work is made: rendered
+// over the brightest picture there is (white), they still read at 4.5:1; with nothing behind
+// them they keep the page's grey.
+TEST_F(ToolDetailPageTest, TheCountdownReadsOverAnyPicture) {
+  struct Row {
+    const char* name;
+    bool picture;
+  };
+  const Row rows[] = {{"over the source picture", true}, {"on the page", false}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QJsonObject w = toolWork(QStringLiteral("c%1").arg(++n), "1", "3725");
+    if (row.picture) {
+      w.insert("img_width", "1000");
+      w.insert("img_height", "800");
+      w.insert("params", QString::fromUtf8(QJsonDocument(QJsonObject{{"image_url", base() + "drawn/bright.png"}})
+                                               .toJson(QJsonDocument::Compact)));
+    }
+    backend.clearRequests();
+    AiToolDetailPage* page = push(w, infoReply(w));
+    ASSERT_TRUE(page);
+    tool_detail::MediaArea* media = page->media();
+    ASSERT_TRUE(media->creatingView()->isVisible());
+    ASSERT_EQ(media->sourceViews().isEmpty(), !row.picture);
+    QLabel* time = media->leftTimeLabel();
+    ASSERT_FALSE(time->text().isEmpty());
+    if (!row.picture) {
+      EXPECT_EQ(time->palette().color(QPalette::WindowText), QColor(0x99, 0x99, 0x99));
+      continue;
+    }
+    QWidget* creating = media->creatingView();
+    QImage img(creating->size() * creating->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(creating->devicePixelRatio());
+    img.fill(Qt::white);
+    creating->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    const qreal dpr = creating->devicePixelRatio();
+    for (QLabel* label : {time, media->leftDescLabel()}) {
+      const QRect at(label->mapTo(creating, QPoint()) * dpr, label->size() * dpr);
+      const QColor behind = commonColour(img, at);
+      EXPECT_GE(strongestContrast(img, at, behind), 4.5) << label->text().toStdString() << " on " << behind.name().toStdString();
+    }
+  }
 }
 
 TEST_F(ToolDetailPageTest, BottomBar) {

@@ -298,6 +298,10 @@ void MinePage::render() {
   fillWithThemeColour(this, colorPageBackground);
   renderCredits();
   renderAccountTitle();
+  // Their size hints are in screen units: a new scale gives new hints.
+  card_->updateGeometry();
+  pill_->updateGeometry();
+  settings_->updateGeometry();
   card_->update();
   settings_->update();
   tabBar_->update();

@@ -96,6 +96,31 @@ QLabel* centredLabel(QWidget* parent, double units, QFont::Weight weight = QFont
   return label;
 }
 
+// The band behind the countdown and its hint: a translucent dark scrim while they stand on a
+// picture (any picture, however bright, leaves white text over 4.5:1), nothing otherwise.
+class ToolWaitingBand : public QWidget {
+ public:
+  explicit ToolWaitingBand(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setScrim(bool on) {
+    if (scrim_ == on) return;
+    scrim_ = on;
+    update();
+  }
+  bool scrim() const { return scrim_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!scrim_) return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 160));
+  }
+
+ private:
+  bool scrim_ = false;
+};
+
 void setLabelColor(QLabel* label, const QColor& color) {
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, color);
@@ -172,11 +197,17 @@ void MediaArea::buildLayers() {
   column->addStretch(1);
   QWidget* mark = buildCreatingAnimation(su(122));
   column->addWidget(mark, 0, Qt::AlignHCenter);
-  leftTime_ = centredLabel(creating_, 28);
-  leftDesc_ = centredLabel(creating_, 24);
+  waitingBand_ = new ToolWaitingBand(creating_);
+  waitingBand_->setObjectName(QStringLiteral("tool_detail_waiting_band"));
+  auto* bandColumn = new QVBoxLayout(waitingBand_);
+  bandColumn->setContentsMargins(0, suRounded(12), 0, suRounded(12));
+  bandColumn->setSpacing(suRounded(8));
+  leftTime_ = centredLabel(waitingBand_, 28);
+  leftDesc_ = centredLabel(waitingBand_, 24);
   leftDesc_->setText(tr_("aivideo_create_left_desc"));
-  column->addWidget(leftTime_);
-  column->addWidget(leftDesc_);
+  bandColumn->addWidget(leftTime_);
+  bandColumn->addWidget(leftDesc_);
+  column->addWidget(waitingBand_);
   column->addStretch(1);
 
   failure_ = new QWidget(box_);
@@ -330,7 +361,11 @@ void MediaArea::render() {
 
   creating_->setVisible(unfinished);
   creating_->setGeometry(inner);
-  const QColor textColor = w.video_cover_url.isEmpty() ? pickThemeColor(kToolGrey) : QColor(Qt::white);
+  // Over a picture (a source, the result, the frosted or playing video) the texts take the scrim.
+  const bool onPicture = (showSources && !sources_.isEmpty()) || showResult || showFrost || showVideo ||
+                         !w.video_cover_url.isEmpty();
+  static_cast<ToolWaitingBand*>(waitingBand_)->setScrim(onPicture);
+  const QColor textColor = onPicture ? QColor(Qt::white) : pickThemeColor(kToolGrey);
   setLabelColor(leftTime_, textColor);
   setLabelColor(leftDesc_, textColor);
   leftTime_->setText(s.leftTime.get());

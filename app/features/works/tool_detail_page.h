@@ -51,6 +51,9 @@ class MediaArea : public QWidget {
   VideoPreview* videoView() const { return video_; }
   QWidget* creatingView() const { return creating_; }
   QLabel* leftTimeLabel() const { return leftTime_; }
+  QLabel* leftDescLabel() const { return leftDesc_; }
+  // Behind the countdown and its hint; dark while they stand on a picture.
+  QWidget* waitingBand() const { return waitingBand_; }
   QWidget* failureView() const { return failure_; }
   QLabel* failureText() const { return failureText_; }
   CompareButton* compareButton() const { return compare_; }
@@ -76,6 +79,7 @@ class MediaArea : public QWidget {
   VideoPreview* video_ = nullptr;
   QString videoUrl_;
   QWidget* creating_ = nullptr;
+  QWidget* waitingBand_ = nullptr;
   QLabel* leftTime_ = nullptr;
   QLabel* leftDesc_ = nullptr;
   QWidget* failure_ = nullptr;

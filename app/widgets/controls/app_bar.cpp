@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QLabel>
 #include <algorithm>
 #include <cmath>
 
@@ -118,6 +119,13 @@ AppBar::AppBar(AppBarOptions options, QWidget* parent) : QWidget(parent), option
   } else if (options.titleView) {
     title_ = options.titleView;
     title_->setParent(this);
+    if (auto* label = qobject_cast<QLabel*>(title_); label) {
+      const int px = label->font().pixelSize();
+      if (px > 0 && Units::scale() > 0) {
+        titleLabelUnits_ = px / Units::scale();
+        titleLabelPx_ = px;
+      }
+    }
   }
   for (QWidget* action : options.actions) {
     if (!action) continue;
@@ -140,6 +148,17 @@ int AppBar::leadingWidth() const {
 void AppBar::applyScale() {
   setFixedHeight(std::max(1, suRounded(kBarHeight)));
   if (titleText_) titleText_->setPixelSize(sp(kTitleSize));
+  if (auto* label = qobject_cast<QLabel*>(title_); label && titleLabelUnits_ > 0) {
+    QFont f = label->font();
+    if (f.pixelSize() != titleLabelPx_) {
+      titleLabelUnits_ = 0;  // the page sizes it itself
+    } else {
+      titleLabelPx_ = std::max(1, int(std::lround(sp(titleLabelUnits_))));
+      f.setPixelSize(titleLabelPx_);
+      label->setFont(f);
+      label->adjustSize();
+    }
+  }
   place();
   update();
 }

@@ -99,6 +99,10 @@ class AppBar : public QWidget {
   QWidget* leading_ = nullptr;
   QWidget* title_ = nullptr;
   ThemedText* titleText_ = nullptr;
+  // A plain label given as the title keeps its text size in screen units: the size it came
+  // with over the scale it came at, until the page sets a font of its own.
+  double titleLabelUnits_ = 0;
+  int titleLabelPx_ = 0;
   QList<QWidget*> actions_;
 };
 

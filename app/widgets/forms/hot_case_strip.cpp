@@ -8,6 +8,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/list_bound.h"
 #include "app/core/text_cut.h"
@@ -31,6 +32,10 @@ class HotCaseCard : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     cover_ = new NetImageView(item.image_url, {.fit = BoxFit::cover}, this);
     cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    applyScale();
+  }
+
+  void applyScale() {
     setFixedSize(suRounded(HotCaseStrip::kCardWidth * HotCaseStrip::kCardScale),
                  suRounded(HotCaseStrip::kCardHeight * HotCaseStrip::kCardScale));
   }
@@ -41,7 +46,10 @@ class HotCaseCard : public QAbstractButton {
   NetImageView* cover_ = nullptr;
 
  protected:
-  void resizeEvent(QResizeEvent*) override { cover_->setGeometry(rect()); }
+  // The cover and the overlay take the card's whole face, whatever size the scale gives it.
+  void resizeEvent(QResizeEvent*) override {
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setGeometry(rect());
+  }
   // The cover paints itself; the overlay draws the band and the title over it.
   void paintEvent(QPaintEvent*) override {}
 };
@@ -118,24 +126,31 @@ HotCaseStrip::HotCaseStrip(Source items, Header header, ColorPair pageColour,
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   desc_ = new QLabel(tr_("aivideo_image_ai_video_hot_desc"));
-  desc_->setFont(pixelFont(su(26)));
-  desc_->setContentsMargins(suRounded(15), 0, 0, 0);
   const QString title = tr_("aivideo_image_ai_video_hot");
   col->addWidget(header == Header::simple ? buildSectionHeaderSimple(title, desc_)
                                           : buildSectionHeader(title, desc_));
   auto* gap = new QWidget;
-  gap->setFixedHeight(suRounded(10));
   col->addWidget(gap);
   auto* content = new QWidget;
   row_ = new QHBoxLayout(content);
-  row_->setContentsMargins(suRounded(40), 0, 0, 0);
-  row_->setSpacing(suRounded(15));
   row_->addStretch(1);
-  QScrollArea* strip = buildSidewaysStrip(content, suRounded(kCardHeight * kCardScale), this);
+  QScrollArea* strip = buildSidewaysStrip(content, 0, this);
   col->addWidget(strip);
   auto* end = new QWidget;
-  end->setFixedHeight(suRounded(40));
   col->addWidget(end);
+  // A strip built at one window size keeps to the next one's units (a maximised window).
+  auto applyScale = [this, gap, strip, end] {
+    desc_->setFont(pixelFont(su(26)));
+    desc_->setContentsMargins(suRounded(15), 0, 0, 0);
+    gap->setFixedHeight(suRounded(10));
+    row_->setContentsMargins(suRounded(40), 0, 0, 0);
+    row_->setSpacing(suRounded(15));
+    strip->setFixedHeight(std::max(1, suRounded(kCardHeight * kCardScale)));
+    end->setFixedHeight(suRounded(40));
+    for (QAbstractButton* c : cards_) static_cast<HotCaseCard*>(c)->applyScale();
+  };
+  applyScale();
+  Units::observe(this, applyScale);
   render();
 }
 
