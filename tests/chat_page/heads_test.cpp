@@ -331,6 +331,38 @@ TEST_F(HeadsTest, TheScrollButtonSlidesIn200Ms) {
   EXPECT_DOUBLE_EQ(button.bottomGap(), hidden);
 }
 
+// Over the activity banner along the list's bottom: at rest the circle stands clear above it,
+// sliding it passes behind it; with the banner gone it rests at its own gap again.
+TEST_F(HeadsTest, TheScrollButtonRestsAboveTheBanner) {
+  struct Case {
+    const char* name;
+    bool bannerShown;
+  };
+  for (const Case& c : {Case{"banner shown", true}, Case{"banner hidden", false}}) {
+    auto chat = std::make_shared<ChatLogic>();
+    QWidget area;
+    area.resize(400, 600);
+    ScrollToEndButton button(chat, &area);
+    QWidget banner(&area);
+    banner.setGeometry(0, 560, 400, 40);
+    banner.setVisible(c.bannerShown);
+    button.restAbove(&banner);
+    chat->state.farFromEnd = true;
+    clock->advance(ScrollToEndButton::kSlideMs + Clock::kFrameMs);
+    const int circleBottom = button.geometry().bottom() + 1 - suPx(10);
+    const double gap = su(ScrollToEndButton::kShownGap);
+    EXPECT_NEAR(area.height() - circleBottom, c.bannerShown ? 40 + gap : gap, 1.0) << c.name;
+    if (c.bannerShown) {
+      EXPECT_LE(circleBottom, banner.y()) << c.name;
+      EXPECT_LT(area.children().indexOf(&button), area.children().indexOf(&banner)) << c.name << ": drawn over it";
+    }
+    // Shown or hidden later, the banner moves the button's rest with it.
+    banner.setVisible(!c.bannerShown);
+    EXPECT_NEAR(area.height() - (button.geometry().bottom() + 1 - suPx(10)), c.bannerShown ? gap : 40 + gap, 1.0)
+        << c.name << ", then toggled";
+  }
+}
+
 }  // namespace
 
 TEST_F(HeadsTest, TheQuestionLeavesTheInputAsItsBubbleAppears) {

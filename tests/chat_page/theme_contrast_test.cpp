@@ -16,6 +16,7 @@
 #include "app/shell/theme.h"
 #include "app/widgets/animation/sliding_panel.h"
 #include "tests/chat_page/chat_page_fixture.h"
+#include "tests/support/contrast.h"
 
 namespace {
 
@@ -117,6 +118,61 @@ TEST_F(ThemeContrastTest, InputIconsReadInBothThemes) {
       EXPECT_GE(m.ratio, 3.0) << c.name << ", " << what << ": " << describe(m).toStdString();
     }
     keepShot(QString::fromLatin1(c.name).replace(QLatin1String(", then switched to "), QLatin1String("_to_")));
+    dropPage(page);
+  }
+}
+
+// The small grey marks: a stored answer's actions (copy, share, read; save under a picture)
+// on the page and the example rows' arrows on their rows, 3:1 against what is behind them in
+// both themes, built in one and shown in the other too (the list builds its rows anew then).
+TEST_F(ThemeContrastTest, AnswerActionsAndRowArrowsStandOut) {
+  const auto stored = [](qint64 id, const QString& text, const QString& type) {
+    ChatMessage m;
+    m.id = id;
+    m.status = 0;
+    m.msg = text;
+    m.msg_type = type;
+    m.displayText->set(text);
+    m.model_info = chatctl::model(QStringLiteral("m%1").arg(id));
+    return m;
+  };
+  const auto sessionOf = [](qint64 id, const QString& type, QList<ChatMessage> messages) {
+    auto s = std::make_shared<ChatSession>();
+    s->id = id;
+    s->type = type;
+    s->msg_List = std::move(messages);
+    return s;
+  };
+  ExampleQuestion question;
+  question.show_question = QStringLiteral("写一首春天的诗");
+  for (const auto& [builtDark, shownDark] : {std::pair{false, false}, {true, true}, {false, true}, {true, false}}) {
+    const std::string name = "built " + themeModeName(builtDark).toStdString() + ", shown " +
+                             themeModeName(shownDark).toStdString();
+    switchTo(builtDark);
+    ChatPage* page = open(mainArgs(bot("1")));
+    ChatState& st = page->logic()->state;
+    st.exampleGroups = {{QStringLiteral("写作"), {question}}};
+    st.sessions = {sessionOf(1, QStringLiteral("user"), {ChatMessage{}}),
+                   sessionOf(2, QStringLiteral("bot"), {stored(7, QStringLiteral("存好的回答"), {}),
+                                                        stored(8, QStringLiteral("https://example.invalid/a.png"),
+                                                               QStringLiteral("image"))})};
+    page->logic()->update();
+    settle();
+    switchTo(shownDark);
+    chatpage::flushDeletes();  // the rows built before a switch
+    QList<QWidget*> marks = page->findChildren<QWidget*>(QStringLiteral("chat_question_arrow"));
+    ASSERT_FALSE(marks.isEmpty()) << name << ": no example row";
+    QStringList actions;
+    for (QWidget* bar : page->findChildren<QWidget*>(QStringLiteral("chat_actions")))
+      for (QWidget* b : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) marks << b, actions << b->objectName();
+    ASSERT_EQ(actions.join(QLatin1Char(' ')).toStdString(),
+              "chat_action_copy chat_action_share chat_action_read chat_action_save chat_action_share")
+        << name;
+    for (QWidget* mark : marks) {
+      ASSERT_TRUE(mark->isVisible()) << name << ", " << mark->objectName().toStdString();
+      const DrawnMark m = drawn(mark);
+      EXPECT_GE(m.ratio, 3.0) << name << ", " << mark->objectName().toStdString() << ": " << describe(m).toStdString();
+    }
     dropPage(page);
   }
 }

@@ -22,6 +22,7 @@
 #include "app/paint/colors.h"
 #include "app/shell/profile.h"
 #include "app/state/app_state.h"
+#include "app/widgets/controls/themed_picture_button.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/media/net_image_view.h"
 
@@ -57,11 +58,12 @@ class TapPanel : public RoundedPanel {
   std::function<void()> onTap_;
 };
 
-QLabel* arrowPicture(QWidget* parent) {
-  auto* arrow = new QLabel(parent);
-  const int side = suPx(kArrowSide);
-  arrow->setFixedSize(side, side);
-  arrow->setPixmap(builtinPicture(QStringLiteral("chat_arrow_right"), QSize(side, side)));
+// Tinted when it paints, so it follows a theme switch; a click on it is the row's.
+QWidget* arrowPicture(QWidget* parent) {
+  auto* arrow = new ThemedPictureButton(QStringLiteral("chat_arrow_right"), chatMarkGrey, parent);
+  arrow->setObjectName(QStringLiteral("chat_question_arrow"));
+  arrow->setFixedSize(suPx(kArrowSide), suPx(kArrowSide));
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
   return arrow;
 }
 
@@ -294,6 +296,7 @@ class BannerClose : public QWidget {
 ActivityBannerBar::ActivityBannerBar(AppState& app, QWidget* parent) : QWidget(parent), app_(app) {
   text_ = new BannerText([this] { openActivityBannerPage(); }, this);
   close_ = new BannerClose([this] { closeActivityBanner(); }, this);
+  close_->setObjectName(QStringLiteral("activity_banner_close"));
   app_.bannerVisible.observe(this, [this] { render(); });
   app_.activityBanner.observe(this, [this] { render(); });
   render();
@@ -363,7 +366,15 @@ ScrollToEndButton::ScrollToEndButton(std::shared_ptr<ChatLogic> logic, QWidget* 
 ScrollToEndButton::~ScrollToEndButton() = default;
 
 double ScrollToEndButton::bottomGap() const {
-  return su(kHiddenGap) + (su(kShownGap) - su(kHiddenGap)) * slide_->curvedValue();
+  const double strip = strip_ && !strip_->isHidden() ? strip_->height() : 0;
+  return su(kHiddenGap) + (strip + su(kShownGap) - su(kHiddenGap)) * slide_->curvedValue();
+}
+
+void ScrollToEndButton::restAbove(QWidget* strip) {
+  if (strip_) strip_->removeEventFilter(this);
+  strip_ = strip;
+  if (strip_) strip_->installEventFilter(this);
+  place();
 }
 
 void ScrollToEndButton::place() {
@@ -373,11 +384,14 @@ void ScrollToEndButton::place() {
   const int pad = suPx(10);
   const int bottom = int(std::lround(p->height() - bottomGap()));
   move((p->width() - width()) / 2, bottom - (height() - pad));
-  raise();
+  if (strip_ && strip_->parentWidget() == p) stackUnder(strip_);
+  else raise();
 }
 
 bool ScrollToEndButton::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+  const QEvent::Type t = event->type();
+  if (watched == strip_ && (t == QEvent::ShowToParent || t == QEvent::HideToParent || t == QEvent::Resize)) place();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -7,12 +7,18 @@
 // The examples show whenever the bot has some: the follow-up switch of the chat settings
 // (CHAT_SETTING_QA) is about suggested follow-up questions, not about the examples.
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
 
 #include "app/core/task.h"
+#include "app/paint/colors.h"
 #include "app/state/chat_records.h"
+
+// The grey of the chat's small marks (an answer's actions, a question row's arrow): the note
+// grey is too pale a mark on the light page; this one stands 3:1 on the chat's cards and rows.
+inline constexpr ColorPair chatMarkGrey{argb(0xFF888888), argb(0xFF999999)};
 
 class AnimationController;
 class ChatLogic;
@@ -95,6 +101,9 @@ class ScrollToEndButton : public QWidget {
   double bottomGap() const;
   // Places the button in its parent (the parent's resize calls it).
   void place();
+  // `strip`, a sibling along the list's bottom (the activity banner), takes that room while it
+  // shows: the button rests above it, slides out from behind it, and never lies over its text.
+  void restAbove(QWidget* strip);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -104,4 +113,5 @@ class ScrollToEndButton : public QWidget {
  private:
   std::shared_ptr<ChatLogic> logic_;
   std::unique_ptr<AnimationController> slide_;
+  QPointer<QWidget> strip_;
 };

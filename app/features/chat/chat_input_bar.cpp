@@ -26,10 +26,10 @@
 #include "app/core/units.h"
 #include "app/features/chat/chat_image_preview.h"
 #include "app/features/chat/chat_logic.h"
-#include "app/features/chat/chat_picture_button.h"
 #include "app/features/chat/sounds_button.h"
 #include "app/paint/builtin_pictures.h"
 #include "app/paint/colors.h"
+#include "app/widgets/controls/themed_picture_button.h"
 #include "app/widgets/text/markdown_view.h"
 #include "app/widgets/text/text_magnifier.h"
 
@@ -184,7 +184,8 @@ ChatInputBar::ChatInputBar(std::shared_ptr<ChatLogic> logic, QWidget* parent)
   s.inputFocus = handle;
 
   // Tinted when it paints: an icon made once keeps the theme it was made in.
-  auto* toggle = new ChatPictureButton(QString(), QSize(suPx(kToggleUnits), suPx(kToggleUnits)), colorBodyText);
+  auto* toggle = new ThemedPictureButton(QString(), colorBodyText);
+  toggle->setFixedSize(suPx(kToggleUnits), suPx(kToggleUnits));
   QObject::connect(toggle, &QAbstractButton::clicked, this, [this] { toggleVoiceMode(); });
   toggle_ = toggle;
 
@@ -370,7 +371,7 @@ bool ChatInputBar::eventFilter(QObject* watched, QEvent* event) {
 
 void ChatInputBar::render() {
   const ChatState& s = logic_->state;
-  static_cast<ChatPictureButton*>(toggle_)->setPurpose(
+  static_cast<ThemedPictureButton*>(toggle_)->setPurpose(
       QLatin1String(s.voiceInputMode ? "chat_keyboard_mode" : "chat_voice_mode"));
   toggle_->setVisible(s.inputText.get().isEmpty());
   // The text in the theme's colours over the pill (it shows through the field).

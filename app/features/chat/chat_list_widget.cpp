@@ -52,6 +52,8 @@ ChatListWidget::ChatListWidget(QWidget* parent)
   // the rows in view again, so what was shown before it is read in the new theme's colours.
   appEventBus().on<ThemeModeEvent>(this, [this](const ThemeModeEvent&) { rebuild(); });
   bar_->hide();
+  // Tells tools that look at widgets (the theme audit) that this bar moves what the list holds.
+  bar_->setProperty("scrollsParent", true);
   connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
     if (std::lround(offset_) != v) setOffset(v);
   });

@@ -29,7 +29,6 @@
 #include "app/features/chat/chat_input_bar.h"
 #include "app/features/chat/chat_list_widget.h"
 #include "app/features/chat/chat_logic.h"
-#include "app/features/chat/chat_picture_button.h"
 #include "app/features/chat/chat_setting.h"
 #include "app/features/chat/message_actions.h"
 #include "app/features/chat/message_parts.h"
@@ -40,6 +39,7 @@
 #include "app/shell/app_routes.h"
 #include "app/widgets/animation/sliding_panel.h"
 #include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/themed_picture_button.h"
 #include "app/widgets/effects/themed_parts.h"
 
 namespace {
@@ -277,8 +277,8 @@ class AnswerCardRow : public QWidget {
 // An icon of the action bar, tinted grey unless given a colour, with an optional label.
 QAbstractButton* answerActionButton(const QString& purpose, std::function<void()> action, QWidget* parent,
                               std::optional<QColor> colour = std::nullopt) {
-  auto* b = new ChatPictureButton(purpose, QSize(suPx(kActionIcon), suPx(kActionIcon)),
-                                 ColorPair{colour.value_or(kActionGrey), colour.value_or(kActionGrey)}, parent);
+  auto* b = new ThemedPictureButton(purpose, colour ? ColorPair{*colour, *colour} : chatMarkGrey, parent);
+  b->setFixedSize(suPx(kActionIcon), suPx(kActionIcon));
   b->setObjectName(purpose);
   QObject::connect(b, &QAbstractButton::clicked, b, [action = std::move(action)] { action(); });
   return b;
@@ -388,6 +388,7 @@ void ChatPage::buildUi() {
   scrollButton_ = new ScrollToEndButton(logic_, listArea_);
   AppLogic* app = AppLogic::ensureRegistered().get();
   banner_ = new ActivityBannerBar(app->state, listArea_);
+  scrollButton_->restAbove(banner_);
   listArea_->installEventFilter(this);
 
   inputArea_ = new QWidget(this);
@@ -401,7 +402,8 @@ void ChatPage::buildUi() {
   input_ = new ChatInputBar(logic_, box);
   input_->field()->installEventFilter(this);
   row->addWidget(input_, 1, Qt::AlignBottom);
-  auto* tile = new ChatPictureButton(QStringLiteral("chat_more"), QSize(suPx(kTileUnits), suPx(kTileUnits)), kMoreTileTint, box);
+  auto* tile = new ThemedPictureButton(QStringLiteral("chat_more"), kMoreTileTint, box);
+  tile->setFixedSize(suPx(kTileUnits), suPx(kTileUnits));
   tile->setObjectName(QStringLiteral("chat_tile"));
   connect(tile, &QAbstractButton::clicked, this, [this] { tapTile(); });
   tileButton_ = tile;
@@ -415,8 +417,8 @@ void ChatPage::buildUi() {
   auto* tileColumn = new QVBoxLayout(pictureTile);
   tileColumn->setContentsMargins(0, 0, 0, 0);
   tileColumn->setSpacing(suRounded(8));
-  auto* picture = new ChatPictureButton(QStringLiteral("chat_more_image"), QSize(suPx(96), suPx(96)), colorBodyText,
-                                        pictureTile);
+  auto* picture = new ThemedPictureButton(QStringLiteral("chat_more_image"), colorBodyText, pictureTile);
+  picture->setFixedSize(suPx(96), suPx(96));
   picture->setObjectName(QStringLiteral("chat_pick_picture"));
   connect(picture, &QAbstractButton::clicked, this, [this] { pickPicture(); });
   tileColumn->addWidget(picture, 0, Qt::AlignHCenter);
@@ -464,7 +466,8 @@ QWidget* ChatPage::buildTopBar() {
   name->setMaxLines(2);
   name->setObjectName(QStringLiteral("chat_title"));
   line->addWidget(name, 1, Qt::AlignVCenter);
-  auto* settings = new ChatPictureButton(QStringLiteral("chat_setting"), QSize(suPx(48), suPx(48)), colorBodyText);
+  auto* settings = new ThemedPictureButton(QStringLiteral("chat_setting"), colorBodyText);
+  settings->setFixedSize(suPx(48), suPx(48));
   settings->setObjectName(QStringLiteral("chat_settings"));
   connect(settings, &QAbstractButton::clicked, this, [this] { openSettings(); });
   // Clear of the window's right edge, as the home's settings button stands.
@@ -537,7 +540,7 @@ void ChatPage::render() {
   tile_ = tileFor(s.answering.get(), s.inputText.get(), s.imageStatus);
   // The double of a press on send is no press on stop, nor on "+" (the picture panel).
   if (tile_ != before) markPressesStale(tileButton_);
-  auto* tile = static_cast<ChatPictureButton*>(tileButton_);
+  auto* tile = static_cast<ThemedPictureButton*>(tileButton_);
   if (tile_ == Tile::more) tile->setPurpose(QStringLiteral("chat_more"), kMoreTileTint);
   else tile->setPurpose(tile_ == Tile::stop ? QStringLiteral("chat_stop") : QStringLiteral("chat_send"), ColorPair{});
 }
