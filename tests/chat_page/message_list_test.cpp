@@ -266,6 +266,30 @@ TEST_F(MessageListTest, TheScrollButtonShowsOnlyWhileTheListIsAwayFromItsEnd) {
   }
 }
 
+// A chat opening on its history glides to the last exchange: on the way the list is not away
+// from its end, so the scroll button stays out of sight instead of flashing in and out.
+TEST_F(MessageListTest, OpeningOnAHistoryShowsNoScrollButtonOnTheWayToTheEnd) {
+  ChatPage* page = open(mainArgs(bot("1")), QSize(1000, 1600));
+  settle();
+  ASSERT_FALSE(page->logic()->state.farFromEnd.get());
+  QList<ChatSession> newestFirst;
+  for (int i = 39; i >= 0; --i)
+    newestFirst << *session(100 + i, QStringLiteral("user"), {answer(200 + i, 1, QStringLiteral("第%1个回答").arg(i))});
+  bool away = false;
+  double highest = page->scrollButton()->bottomGap();
+  QObject watcher;
+  page->logic()->state.farFromEnd.observe(&watcher, [&] { away |= page->logic()->state.farFromEnd.get(); });
+  page->logic()->onHistoryLoaded(newestFirst);
+  // The glide and the button's slide both end within a second of fake time.
+  for (int frame = 0; frame < 60; ++frame) {
+    settle(1);
+    highest = std::max(highest, page->scrollButton()->bottomGap());
+  }
+  EXPECT_FALSE(away) << "the list was told away from its end on its way there";
+  EXPECT_LE(highest, su(ScrollToEndButton::kHiddenGap) + 0.5) << "the button came into sight";
+  EXPECT_NEAR(page->list()->offset(), page->list()->maxScrollExtent(), 1.0) << "at the end";
+}
+
 // A new question goes up towards the top of the list, however short its answer: the last item
 // is at least the list floor tall, so the question rises to the floor's height above the
 // list's bottom (the top itself when the floor is the list's height).

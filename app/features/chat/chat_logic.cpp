@@ -203,11 +203,16 @@ Task<> ChatLogic::scrollToLast(bool alignBottom) {
   log("开始滚动1 ", alignBottom);
   std::shared_ptr<ChatListView> list = state.listController;
   if (!list || !list->isAttached()) co_return;
+  // From now: the list laid out for what was just added is on its way to the end already.
+  ++scrollsToLast_;
   Completer<void> frame;
   afterNextFrame(lifetime(), [frame]() mutable { frame.complete(); });
   co_await frame.task();
-  if (isClosed() || !list->isAttached()) co_return;
-  co_await list->animateToIndex(int(state.sessions.size()), kScrollMs, alignBottom);
+  if (!isClosed() && list->isAttached())
+    co_await list->animateToIndex(int(state.sessions.size()), kScrollMs, alignBottom);
+  if (isClosed()) co_return;
+  --scrollsToLast_;
+  onListScroll();
 }
 
 void ChatLogic::clearDialogue() {
@@ -345,7 +350,8 @@ void ChatLogic::pickNewChatDivider() {
 
 void ChatLogic::onListScroll() {
   if (!state.listController) return;
-  state.farFromEnd = state.listController->maxScrollExtent() - state.listController->offset() > kFarFromEndPx;
+  state.farFromEnd = scrollsToLast_ == 0 &&
+                     state.listController->maxScrollExtent() - state.listController->offset() > kFarFromEndPx;
 }
 
 void ChatLogic::resetInput(const QString& text) {

@@ -137,6 +137,9 @@ class ChatLogic : public Logic {
   QString botId() const;
 
  private:
+  // While the list scrolls itself to the last exchange, it is not away from its end: the
+  // button for that would flash in and out as a chat opens.
+  int scrollsToLast_ = 0;
   struct Answer;
   void onAnswerText(const std::shared_ptr<Answer>& answer, const QString& piece);
   void onAnswerDone(const std::shared_ptr<Answer>& answer, const QJsonValue& data);
