@@ -205,3 +205,36 @@ TEST_F(ThemeContrastTest, UpgradeLabelReadsOnItsFill) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bot's badge: its letter on the bot's own fill reads whatever the theme (a light fill stays
+// light in the dark theme), and on no fill it takes the theme's text colour.
+TEST_F(ThemeContrastTest, ABotsBadgeReadsOnItsOwnFill) {
+  struct Case {
+    const char* name;
+    const char* fill;
+  };
+  const Case cases[] = {{"a light fill", "#FFE8D6"}, {"a dark fill", "#2A3550"}, {"no fill", ""}};
+  for (const Case& c : cases)
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? ", dark" : ", light"));
+      switchTo(dark);
+      ChatBot b = bot("7");
+      b.icon = QStringLiteral("W");
+      b.background_color = QString::fromLatin1(c.fill);
+      ChatPage* page = open(pushedArgs(b));
+      QWidget* badge = page->findChild<QWidget*>(QStringLiteral("chat_bot_badge"));
+      ASSERT_TRUE(badge);
+      settle();
+      // Inside the circle, clear of the page at its corners.
+      const int inset = badge->width() / 5;
+      const DrawnMark m = measureMark(window->grab().toImage(),
+                                      QRect(badge->mapTo(window.get(), QPoint(inset, inset)),
+                                            badge->size() - QSize(2 * inset, 2 * inset)));
+      EXPECT_GE(m.ratio, 4.5) << describe(m).toStdString();
+      dropPage(page);
+    }
+}
+
+}  // namespace

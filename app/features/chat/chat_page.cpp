@@ -123,7 +123,9 @@ class BotBadge : public QWidget {
     QFont f = font();
     f.setPixelSize(std::max(1, suRounded(30)));
     p.setFont(f);
-    p.setPen(pickThemeColor(colorBodyText));
+    // On the bot's own fill the ink follows the fill, not the theme: a light fill stays light
+    // in the dark theme.
+    p.setPen(fill_ ? (fill_->lightnessF() > 0.55 ? colorBodyText.light : colorBodyText.dark) : pickThemeColor(colorBodyText));
     p.drawText(rect(), Qt::AlignCenter, text_);
   }
 
@@ -460,7 +462,11 @@ QWidget* ChatPage::buildTopBar() {
   auto* line = new QHBoxLayout(title);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(suRounded(16));
-  if (s.bot && !s.bot->icon.isEmpty()) line->addWidget(new BotBadge(*s.bot, title), 0, Qt::AlignVCenter);
+  if (s.bot && !s.bot->icon.isEmpty()) {
+    auto* badge = new BotBadge(*s.bot, title);
+    badge->setObjectName(QStringLiteral("chat_bot_badge"));
+    line->addWidget(badge, 0, Qt::AlignVCenter);
+  }
   auto* name = new ThemedText(s.bot ? s.bot->title : QString(), colorBodyText, sp(32), QFont::DemiBold, title);
   name->setAlignment(Qt::AlignLeft);
   name->setMaxLines(2);
