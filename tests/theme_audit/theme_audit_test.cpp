@@ -17,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -27,19 +28,23 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QTextEdit>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 #include "app/core/clock.h"
@@ -59,11 +64,15 @@
 #include "app/shell/app_root.h"
 #include "app/shell/app_routes.h"
 #include "app/shell/dex_page.h"
+#include "app/shell/nav_page.h"
 #include "app/shell/startup_popups.h"
 #include "app/shell/theme.h"
 #include "app/state/tool_info.h"
 #include "app/state/works_records.h"
 #include "app/widgets/animation/looping_animations.h"
+#include "app/widgets/controls/app_checkbox.h"
+#include "app/widgets/controls/confirm_switch.h"
+#include "app/widgets/controls/toggle_switch.h"
 #include "app/widgets/effects/pulse_rings.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/lists/carousel.h"  // create_home_page.h holds a QPointer to one
@@ -71,7 +80,9 @@
 #include "app/widgets/media/image_chooser.h"
 #include "app/widgets/media/sparkle_compare_view.h"
 #include "app/widgets/media/video_frame_surface.h"
+#include "tests/support/contrast.h"
 #include "tests/support/studio_harness.h"
+#include "tests/theme_audit/audit_records.h"
 #include "tests/theme_audit/theme_probe.h"
 
 namespace {
@@ -84,27 +95,14 @@ using namespace theme_probe;
 const QSet<QString> kNotOpened = {"/splash", "/guide", "/nav", "/webview"};
 // Routes that show a record handed to them (a work, a task, a song, a writing tool, a chat's
 // bot): opened without one they go back or show an empty frame, which says nothing about
-// their colours.
+// their colours. The route walk opens them with the records of audit_records.h; the search
+// for unnamed sheets leaves them out.
 const QSet<QString> kNeedArguments = {"/aiVideoModify", "/aiMusicDetail", "/xingtuTaskDetail", "/aiVideoDetail",
                                       "/aiToolDetail",  "/paintDetail",   "/chat"};
 
 // The engine's view's own colour (engine/src/engine_view.cpp), what the studio's window shows
 // where nothing paints over it.
 constexpr QColor kEngineViewColour(0xF5, 0xF6, 0xF8);
-
-// The records the local back end serves that the routes showing one are opened with: a writing
-// tool (its form of text fields and chips) and a stored answer of its history (its form, the
-// answer and its actions).
-RouteArgs recordArgs(const QString& route) {
-  if (route == QLatin1String("/toolEntry")) {
-    ToolInfo tool;
-    tool.tool_id = QStringLiteral("101");
-    tool.title = QStringLiteral("AI写作文");
-    return {{QStringLiteral("tool_info"), QVariant::fromValue(tool)}};
-  }
-  if (route == QLatin1String("/toolGenerate")) return {{QStringLiteral("log_id"), QStringLiteral("8800")}};
-  return {};
-}
 
 // The module each creation route is opened with: the one of the create tab's card that opens it
 // (the page's first screen depends on it; opened without one a page goes back or stays empty).
@@ -246,6 +244,12 @@ const Allowed kAllowed[] = {
     {"/nav#2", "-", "not recoloured", "the feed is dealt afresh when the theme changes"},
     {"/aiVideoOralHistory", "-", "not recoloured",
      "the local back end fails the list's second page once: the first run shows a page less"},
+    {"*", "style5_make_now", "non-text contrast", "drawn pale until the form can be sent: a disabled look"},
+    {"*", "inspire_card_overlay", "non-text contrast", "the card's tags lie over its picture, drawn by the card itself"},
+    // The chat's activity banner, wherever a chat shows it: its text and its close mark take the
+    // text colour of the back end's profile.
+    {"*", "activity_banner_text", "painted contrast", "the banner's colours come from the back end's profile"},
+    {"*", "activity_banner_close", "non-text contrast", "the banner's close mark takes the profile's text colour"},
 };
 
 // Text colours the screens' own descriptions give for notes and accents, below 4.5:1 on white
@@ -392,10 +396,19 @@ bool drawsQtText(const QWidget* w) {
          (qobject_cast<const QAbstractButton*>(w) && !static_cast<const QAbstractButton*>(w)->text().isEmpty());
 }
 
+// The scroll bar of a list of its own (not a scroll area) that moves what the list holds: one
+// it marks "scrollsParent".
+const QScrollBar* ownScrollBar(const QWidget* list) {
+  for (const QObject* c : list->children())
+    if (auto* bar = qobject_cast<const QScrollBar*>(c); bar && bar->property("scrollsParent").toBool()) return bar;
+  return nullptr;
+}
+
 // Whether `w` is moved by a scroll area (its content, or inside it), or is a scroll area's part.
 bool scrolled(const QWidget* w) {
   for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-    if (qobject_cast<const QAbstractScrollArea*>(p) || dynamic_cast<const RefreshList*>(p)) return true;
+    if (qobject_cast<const QAbstractScrollArea*>(p) || dynamic_cast<const RefreshList*>(p) || ownScrollBar(p))
+      return true;
   }
   return false;
 }
@@ -425,6 +438,12 @@ bool scrollsClear(const QWidget* w, const QWidget* upTo, const QRect& covered, c
         up = offset, down = std::max(0, most - offset);
       else
         left = offset, right = std::max(0, most - offset);
+    } else if (const QScrollBar* bar = ownScrollBar(p)) {
+      const int before = bar->value() - bar->minimum(), after = bar->maximum() - bar->value();
+      if (bar->orientation() == Qt::Vertical)
+        up = before, down = after;
+      else
+        left = before, right = after;
     } else {
       continue;
     }
@@ -556,6 +575,13 @@ class ThemeAudit : public StudioHarness {
     return now;
   }
 
+  // A screen at rest after a change of size: its answers in, two renders alike.
+  void settle() {
+    waitForRoutesAtRest();
+    waitForBackendQuiet();
+    render(QString());
+  }
+
   // What the user sees on top: the open dialogs' content, else the top route's page or sheet;
   // what lies under a dialog's mask is not read.
   QList<QWidget*> shownLayers() const {
@@ -619,6 +645,7 @@ class ThemeAudit : public StudioHarness {
       checkCovered(w, layers, where, theme, size, top, !t.text.isEmpty() || tappable);
       // The create tab's module cards take their colours from the back end's configuration.
       if (dynamic_cast<const DisplayCard*>(w)) continue;
+      if (seen.boundingRect() == w->rect() && t.excused.isEmpty()) checkMarks(w, img, where, theme, size, top);
       if (!drawsQtText(w) && w->isEnabled() && !faded(w)) checkPaintedTexts(w, img, where, theme, size, top, seen);
       if (t.text.isEmpty() || !t.excused.isEmpty()) continue;
       // Measured only when wholly in view: a text scrolled half out may show no ink at all.
@@ -640,12 +667,101 @@ class ThemeAudit : public StudioHarness {
     compareWithStarted(where, theme, size, Thumb{thumbnail(img, kThumbCell), ignore});
   }
 
+  // The marks that are no text, 3:1 against what lies round them: an icon-only button or an
+  // icon-size picture label, a slider's track and handle, a check box's box, a switch, a chip's
+  // outline. A picture behind the mark is content, not a colour of the theme: not measured.
+  void checkMarks(QWidget* w, const QImage& img, const QString& where, const QString& theme, const QString& size,
+                  QWidget* top) {
+    // A disabled control is exempt: its pale look says that it takes no tap.
+    if (isMoving(w) || dynamic_cast<const PictureView*>(w) || !w->isEnabled()) return;
+    const QPoint at = w->mapTo(top, QPoint());
+    if (std::any_of(pictures_.cbegin(), pictures_.cend(), [&](const QRect& r) { return r.intersects(QRect(at, w->size())); }))
+      return;
+    auto report = [&](double ratio, const QString& what) {
+      if (ratio > 0 && ratio + 0.05 < 3.0)
+        add(where, theme, size, widgetPath(w, top), "non-text contrast",
+            QStringLiteral("%1:1 %2 at %3,%4 %5x%6")
+                .arg(ratio, 0, 'f', 2).arg(what).arg(at.x()).arg(at.y()).arg(w->width()).arg(w->height()));
+    };
+    auto measure = [&](const QRect& area, const QString& what, bool icon = false) {
+      QRgb behind = 0;
+      const QRect inTop = area.translated(at);
+      if (!surroundColour(img, inTop, &behind)) return;  // over a picture or a gradient
+      const MarkContrast m = icon ? iconContrast(img, inTop, behind) : markContrast(img, inTop, behind);
+      report(m.ratio, QStringLiteral("(%1 on %2) %3").arg(QColor(m.mark).name(), QColor(behind).name(), what));
+    };
+    if (auto* slider = qobject_cast<QSlider*>(w)) {
+      if (slider->orientation() != Qt::Horizontal) return;
+      const SliderContrast c = measureSlider(top, slider);
+      report(std::min({c.filled, c.rest, c.handle}), QStringLiteral("slider: track before the handle %1, beyond it %2, handle %3")
+                                                        .arg(c.filled, 0, 'f', 2).arg(c.rest, 0, 'f', 2).arg(c.handle, 0, 'f', 2));
+      return;
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+      QStyleOptionButton opt;
+      opt.initFrom(w);
+      const bool radio = qobject_cast<QRadioButton*>(w);
+      measure(w->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, w),
+              radio ? QStringLiteral("radio button") : QStringLiteral("check box"));
+      return;
+    }
+    if (dynamic_cast<const ToggleSwitch*>(w) || dynamic_cast<const SegmentedSwitch*>(w) ||
+        dynamic_cast<const ConfirmSwitch*>(w) || dynamic_cast<const AppCheckbox*>(w)) {
+      measure(w->rect(), QStringLiteral("switch"));
+      return;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    const bool chip = QString::fromLatin1(typeid(*w).name()).contains(QLatin1String("Chip")) ||
+                      w->objectName().contains(QLatin1String("chip"), Qt::CaseInsensitive);
+    if (chip && w->width() > 8 && w->height() > 8) {
+      // The outline: the edge bands, against what lies round the chip, where they differ from
+      // the chip's own fill (a flat chip without one is told by its text).
+      double inside = 0;
+      const QRgb fill = commonColour(img, QRect(at, w->size()).adjusted(4, 4, -4, -4), &inside);
+      QRgb behind = 0;
+      if (!surroundColour(img, QRect(at, w->size()), &behind)) return;
+      MarkContrast best;
+      const int b = 3;
+      for (const QRect& band : {QRect(0, 0, w->width(), b), QRect(0, w->height() - b, w->width(), b),
+                                QRect(0, 0, b, w->height()), QRect(w->width() - b, 0, b, w->height())})
+        if (const MarkContrast m = markContrast(img, band.translated(at), behind); m.ratio > best.ratio) best = m;
+      if (best.markPixels == 0 || (inside > 0.4 && contrast(best.mark, fill) < 1.2)) return;
+      report(best.ratio, QStringLiteral("(%1 on %2) chip outline").arg(QColor(best.mark).name(), QColor(behind).name()));
+      return;
+    }
+    if (w->width() > 72 || w->height() > 72) return;
+    auto* label = qobject_cast<QLabel*>(w);
+    const bool tappable = w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+    const bool hasShownChild = std::any_of(w->children().cbegin(), w->children().cend(), [&](QObject* c) {
+      auto* cw = qobject_cast<QWidget*>(c);
+      return cw && cw->isVisibleTo(top);
+    });
+    if ((button && button->text().isEmpty() && !hasShownChild) || (label && !label->pixmap().isNull()) ||
+        (tappable && !button && !label && !hasShownChild && shownText(w).text.isEmpty() && paintedTexts(w).isEmpty()))
+      measure(w->rect(), QStringLiteral("icon"), true);
+  }
+
   // The texts a widget paints itself: the pen's colour against the colour most of the text's
   // box shows (what the widget and those under it painted there).
   void checkPaintedTexts(QWidget* w, const QImage& img, const QString& where, const QString& theme,
                          const QString& size, QWidget* top, const QRegion& seen) {
+    // A text of emoji only is a colour picture, drawn in the font's own colours, not the pen's:
+    // a pictograph of the supplementary planes, or a sign asked for as emoji (U+FE0F after it).
+    const auto onlyEmoji = [](const QString& text) {
+      const QList<uint> points = text.toUcs4();
+      bool any = false;
+      for (qsizetype i = 0; i < points.size(); ++i) {
+        const uint c = points[i];
+        const bool joiner = c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
+        const bool emoji = (c >= 0x1F000 && c <= 0x1FAFF) || (i + 1 < points.size() && points[i + 1] == 0xFE0F);
+        if (!emoji && !joiner && !QChar::isSpace(c)) return false;
+        any = any || emoji;
+      }
+      return any;
+    };
     for (const PaintedText& t : paintedTexts(w)) {
       if (t.overPicture) continue;  // the picture is its background, not a colour of the theme
+      if (onlyEmoji(t.text)) continue;
       const QRect box = t.rect.toAlignedRect();
       if (!seen.boundingRect().contains(box)) continue;  // partly scrolled away or cut off
       const QRect inTop = box.translated(w->mapTo(top, QPoint()));
@@ -883,33 +999,46 @@ class ThemeAudit : public StudioHarness {
       walkOpeners(QStringLiteral("/nav"), startDark, size, first, second);
     int routeIndex = 0;
     for (const QString& name : appRouteNames()) {
-      if (kNotOpened.contains(name) || kNeedArguments.contains(name)) continue;
-      if (!inPart(++routeIndex) || (!only_.isEmpty() && !only_.contains(name))) continue;
-      // A record's route takes no module: the answer's page would offer a video for an empty one.
-      RouteArgs args = recordArgs(name);
-      if (args.isEmpty()) args.insert(QStringLiteral("module_info"), QVariant::fromValue(modules_.value(name)));
-      router()->toNamed(name, args);
-      if (!waitUntil([&] { return router()->currentRouteName() == name; }, kSettleLimitMs)) {
-        add(name, first, size, QStringLiteral("-"), "not opened", QStringLiteral("top is %1").arg(router()->currentRouteName()));
+      if (kNotOpened.contains(name)) continue;
+      QList<AuditRecord> records = auditRecords(name, backend);
+      if (records.isEmpty() && kNeedArguments.contains(name)) {
+        if (inPart(++routeIndex) && (only_.isEmpty() || only_.contains(name)))
+          add(name, first, size, QStringLiteral("-"), "not opened", QStringLiteral("the back end serves no record for it"));
         continue;
       }
-      // A first visit's own sheets and dialogs (daily examples, guides) are closed as the user
-      // would, once the page's answers are in; the table opens what the audit measures.
-      waitForRoutesAtRest();
-      waitForBackendQuiet();
-      closeLayers(name);
-      const QString shotBase = QStringLiteral("audit_%1%2").arg(name.mid(1), size == QLatin1String("1200x800") ? "" : "_wide");
-      audit(name, first, shotBase + QLatin1Char('_') + first);
-      switchTheme(!startDark);
-      audit(name, second, shotBase + (startDark ? QStringLiteral("_to_light") : QStringLiteral("_to_dark")));
-      switchTheme(startDark);
-      if (router()->currentRouteName() != name || router()->top().name != name) {
-        add(name, first, size, QStringLiteral("-"), "left",
-            QStringLiteral("the page went on its own to %1; what was measured is not it").arg(router()->currentRouteName()));
-      } else {
-        walkOpeners(name, startDark, size, first, second);
+      // A record's route takes no module: the answer's page would offer a video for an empty one.
+      if (records.isEmpty()) records.push_back({QString(), {{QStringLiteral("module_info"), QVariant::fromValue(modules_.value(name))}}, {}});
+      for (const AuditRecord& record : records) {
+        if (!inPart(++routeIndex) || (!only_.isEmpty() && !only_.contains(name))) continue;
+        const QString shown = auditRecordName(name, record);
+        if (record.prepare && !record.prepare()) {
+          add(shown, first, size, QStringLiteral("-"), "not opened", QStringLiteral("its record could not be stored"));
+          continue;
+        }
+        router()->toNamed(name, record.args);
+        if (!waitUntil([&] { return router()->currentRouteName() == name; }, kSettleLimitMs)) {
+          add(shown, first, size, QStringLiteral("-"), "not opened", QStringLiteral("top is %1").arg(router()->currentRouteName()));
+          continue;
+        }
+        // A first visit's own sheets and dialogs (daily examples, guides) are closed as the user
+        // would, once the page's answers are in; the table opens what the audit measures.
+        waitForRoutesAtRest();
+        waitForBackendQuiet();
+        closeLayers(name);
+        const QString shotBase = QStringLiteral("audit_%1%2").arg(shown.mid(1).replace(QLatin1Char(' '), QLatin1Char('_')),
+                                                                 size == QLatin1String("1200x800") ? "" : "_wide");
+        audit(shown, first, shotBase + QLatin1Char('_') + first);
+        switchTheme(!startDark);
+        audit(shown, second, shotBase + (startDark ? QStringLiteral("_to_light") : QStringLiteral("_to_dark")));
+        switchTheme(startDark);
+        if (router()->currentRouteName() != name || router()->top().name != name) {
+          add(shown, first, size, QStringLiteral("-"), "left",
+              QStringLiteral("the page went on its own to %1; what was measured is not it").arg(router()->currentRouteName()));
+        } else {
+          walkOpeners(name, startDark, size, first, second);
+        }
+        backToFrame();
       }
-      backToFrame();
     }
   }
 
@@ -964,6 +1093,127 @@ TEST_F(ThemeAudit, EveryRouteAndItsSheetsReadableAndWholeInBothThemesAndSizes) {
       learnModules();
       walkRoutes(dark, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     }
+  }
+  EXPECT_EQ(report(), 0);
+}
+
+// Where the cards, chips and texts (headings among them) of `page` lie in it, each under its
+// name or its text and its turn among those of that key; what moves by itself is left out.
+struct PlacedWidget {
+  QRect rect;
+  QString path;
+};
+std::map<QString, PlacedWidget> placedWidgets(QWidget* page, QWidget* top) {
+  std::map<QString, PlacedWidget> placed;
+  QHash<QString, int> turns;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(top)) continue;
+    bool moving = false;
+    for (const QWidget* p = w; p && p != page && !moving; p = p->parentWidget()) moving = isMoving(p);
+    if (moving) continue;
+    const QString type = QString::fromLatin1(typeid(*w).name());
+    QString key;
+    if (type.contains(QLatin1String("Card")) || type.contains(QLatin1String("Chip")) ||
+        w->objectName().contains(QLatin1String("card"), Qt::CaseInsensitive) ||
+        w->objectName().contains(QLatin1String("chip"), Qt::CaseInsensitive))
+      key = widgetName(w);
+    else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().trimmed().isEmpty())
+      key = QLatin1Char('"') + label->text().trimmed().left(24) + QLatin1Char('"');
+    else
+      continue;
+    key += QLatin1Char('#') + QString::number(turns[key]++);
+    placed[key] = {QRect(w->mapTo(page, QPoint()), w->size()), widgetPath(w, top)};
+  }
+  return placed;
+}
+
+// A page shown while the window is resized is laid out as one opened at the new size: each
+// route opened at 1200 x 800, the window made 1920 x 1080 with it open, then 1200 x 800 again;
+// against the page opened at 1920 x 1080 (after a restart) and at 1200 x 800. The pages whose
+// wide layout differs: the chat tab, the create tab, the works grid, a creation form and a
+// writer's answer.
+TEST_F(ThemeAudit, APageShownAcrossAResizeIsLaidOutForTheNewSize) {
+  const QSize small(1200, 800), wide(1920, 1080);
+  const QString pages[] = {"/nav#0", "/nav#1", "/nav#4", "/paintCreate", "/toolGenerate"};
+  saveThemeSetting(QStringLiteral("light"));
+  startStudio();
+  ASSERT_FALSE(isDarkTheme());
+  hostAsTheStudio();
+  resizeTo(small);
+  learnModules();
+  // Opens `where` (a frame tab "/nav#k" or a route) and returns its page once it is at rest.
+  auto openPage = [&](const QString& where) -> QWidget* {
+    backToFrame();
+    QWidget* page = nullptr;
+    if (where.startsWith(QLatin1String("/nav#"))) {
+      const int tab = where.mid(5).toInt();
+      click(root->frame()->sideItem(tab));
+      waitUntil([&] { return (page = nav()->tabBody(tab)) != nullptr && page->isVisible(); }, kSettleLimitMs);
+    } else {
+      const AuditRecord record = auditRecords(where, backend).value(0);
+      if (record.prepare) record.prepare();
+      RouteArgs args = record.args;
+      if (args.isEmpty()) args.insert(QStringLiteral("module_info"), QVariant::fromValue(modules_.value(where)));
+      router()->toNamed(where, args);
+      if (waitUntil([&] { return router()->currentRouteName() == where; }, kSettleLimitMs)) {
+        waitForRoutesAtRest();
+        waitForBackendQuiet();
+        closeLayers(where);
+        page = router()->top().widget;
+      }
+    }
+    if (!page) {
+      add(where, QStringLiteral("light"), QStringLiteral("-"), QStringLiteral("-"), "not opened", QStringLiteral("no page came"));
+      return nullptr;
+    }
+    settle();
+    return page;
+  };
+  // The widgets of `now` placed otherwise than in `fresh` (a few named, then how many in all).
+  auto compare = [&](const QString& where, const QString& size, const QString& how,
+                     const std::map<QString, PlacedWidget>& now, const std::map<QString, PlacedWidget>& fresh) {
+    int differing = 0;
+    for (const auto& [key, placed] : now) {
+      auto it = fresh.find(key);
+      if (it == fresh.end()) continue;
+      const QRect a = placed.rect, b = it->second.rect;
+      if (std::abs(a.x() - b.x()) <= 2 && std::abs(a.y() - b.y()) <= 2 && std::abs(a.width() - b.width()) <= 2 &&
+          std::abs(a.height() - b.height()) <= 2)
+        continue;
+      if (++differing <= 5)
+        add(where, QStringLiteral("light"), size, placed.path, "not relaid out",
+            QStringLiteral("%1: %2,%3 %4x%5; opened at this size: %6,%7 %8x%9")
+                .arg(how).arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())
+                .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height()));
+    }
+    if (differing > 5)
+      add(where, QStringLiteral("light"), size, QStringLiteral("-"), "not relaid out",
+          QStringLiteral("%1: %2 widgets placed otherwise in all").arg(how).arg(differing));
+  };
+  std::map<QString, std::map<QString, PlacedWidget>> resized;
+  for (const QString& where : pages) {
+    QWidget* page = openPage(where);
+    if (!page) continue;
+    QPointer<QWidget> alive(page);
+    const auto opened = placedWidgets(page, window.get());
+    resizeTo(wide);
+    settle();
+    if (!alive) continue;
+    resized[where] = placedWidgets(page, window.get());
+    resizeTo(small);
+    settle();
+    if (!alive) continue;
+    compare(where, QStringLiteral("1200x800"), QStringLiteral("after 1920x1080 and back"), placedWidgets(page, window.get()),
+            opened);
+  }
+  restartStudio();
+  hostAsTheStudio();
+  resizeTo(wide);
+  for (const QString& where : pages) {
+    if (!resized.count(where)) continue;
+    if (QWidget* page = openPage(where))
+      compare(where, QStringLiteral("1920x1080"), QStringLiteral("resized from 1200x800"), resized[where],
+              placedWidgets(page, window.get()));
   }
   EXPECT_EQ(report(), 0);
 }
