@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -147,6 +148,12 @@ TEST(MasonryVisibleItemsTest, OnlyItemsNearTheViewAreBuiltAndWidgetsAreReused) {
         EXPECT_TRUE(built.contains(i)) << where << ": item " << i << " in view is missing";
       }
     }
+    // Recycled widgets stand among the grid's children (the order a screen reader walks and
+    // finders see) in the item order, as freshly built ones do.
+    std::vector<int> order;
+    for (const QWidget* w : grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisibleTo(grid)) order.push_back(w->property("item").toInt());
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << where << ": children out of the item order";
     return built.size();
   };
   const auto atTop = check("top");

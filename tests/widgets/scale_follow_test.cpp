@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollArea>
 #include <functional>
 
 #include "app/core/units.h"
+#include "app/paint/pixel_font.h"
 #include "app/widgets/controls/app_bar.h"
 #include "app/widgets/forms/hot_case_strip.h"
 #include "app/widgets/forms/tool_form_fields.h"
+#include "app/widgets/lists/masonry_grid.h"
+#include "app/widgets/lists/sideways_strip.h"
 
 namespace {
 
@@ -64,6 +68,39 @@ TEST(ScaleFollow, APieceBuiltAtOneScaleMeasuresAsOneBuiltAtTheNext) {
        [](QWidget* w) {
          QList<int> m{w->sizeHint().height()};
          for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) m += c->height();
+         return m;
+       }},
+      {"text chip",
+       [] {
+         auto* host = new QWidget;
+         buildTextChip(QStringLiteral("a ready prompt"), 56, host);
+         return host;
+       },
+       [](QWidget* w) {
+         const QWidget* chip = w->findChild<QAbstractButton*>();
+         return QList<int>{chip->width(), chip->height()};
+       }},
+      // At the same width: item heights and the cards' contents are in screen units too.
+      {"masonry grid",
+       [] {
+         auto* grid = new MasonryGrid;
+         grid->setColumns(2);
+         grid->setItemHeight([](int i, double width) { return width / (1 + i % 2) + su(80); });
+         grid->setItemBuilder([](int, QWidget* reused) {
+           auto* card = reused ? static_cast<QLabel*>(reused) : new QLabel(QStringLiteral("card"));
+           card->setFont(pixelFont(sp(24)));
+           return card;
+         });
+         grid->setItemCount(4);
+         return grid;
+       },
+       [](QWidget* w) {
+         auto* grid = static_cast<MasonryGrid*>(w);
+         QList<int> m{grid->sizeHint().height()};
+         for (int i = 0; i < grid->itemCount(); ++i) {
+           m += grid->itemRect(i).toRect().height();
+           if (QWidget* card = grid->itemWidget(i)) m += {card->height(), card->font().pixelSize()};
+         }
          return m;
        }},
   };

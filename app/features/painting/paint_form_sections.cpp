@@ -33,8 +33,12 @@ namespace {
 
 constexpr ColorPair kNeutralFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
 constexpr ColorPair kNeutralBorder{argb(0xFFEEEEEE), argb(0xFF333333)};
-constexpr ColorPair kSelectedFill{argb(0xFFE8F1FE), argb(0xFF1973F9)};
+// A deep blue in dark (as the pale one in light) so that the texts on it read at 4.5:1.
+constexpr ColorPair kSelectedFill{argb(0xFFE8F1FE), argb(0xFF173A6B)};
 constexpr ColorPair kSelectedInk{argb(0xFF1973F9), argb(0xFFFFFFFF)};
+// A selected model's name and description on kSelectedFill.
+constexpr ColorPair kSelectedName{argb(0xFF1565D8), argb(0xFFFFFFFF)};
+constexpr ColorPair kSelectedDesc{argb(0xFF666666), argb(0xFFA8C1E6)};
 
 
 QColor titleColour() { return pickThemeColor(colorBodyText); }
@@ -72,7 +76,9 @@ class ChoiceTile : public QAbstractButton {
 class SizeTile : public ChoiceTile {
  public:
   SizeTile(PaintSize size, QWidget* parent) : ChoiceTile(parent), size_(std::move(size)) {
-    setFixedSize(suRounded(118), suRounded(118));
+    auto applyScale = [this] { setFixedSize(suRounded(118), suRounded(118)); };
+    applyScale();
+    Units::observe(this, applyScale);
   }
   const PaintSize& paintSize() const { return size_; }
 
@@ -104,7 +110,9 @@ class ModelTile : public ChoiceTile {
  public:
   ModelTile(PaintModel model, QWidget* parent) : ChoiceTile(parent), model_(std::move(model)) {
     shown_ = {shownText(model_.name), shownText(model_.desc)};
-    setFixedHeight(suRounded(100));
+    auto applyScale = [this] { setFixedHeight(suRounded(100)); };
+    applyScale();
+    Units::observe(this, applyScale);
   }
   const PaintModel& model() const { return model_; }
 
@@ -115,10 +123,10 @@ class ModelTile : public ChoiceTile {
     const bool on = isChecked();
     const QRectF text = box.adjusted(su(30), 0, -su(30), 0);
     p.setFont(pixelFont(su(28), QFont::Medium));
-    p.setPen(on && !isDarkTheme() ? kPrimaryColor : titleColour());
+    p.setPen(on ? pickThemeColor(kSelectedName) : titleColour());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown_.name);
     p.setFont(pixelFont(su(28)));
-    p.setPen(pickThemeColor(kPaintGreyText));
+    p.setPen(pickThemeColor(on ? kSelectedDesc : kPaintGreyText));
     p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, shown_.desc);
   }
 
@@ -197,7 +205,9 @@ void fillPaintPageColour(QWidget* w) {
 
 QWidget* paintSpacer(double units, QWidget* parent) {
   auto* w = new QWidget(parent);
-  w->setFixedHeight(suRounded(units));
+  auto applyScale = [w, units] { w->setFixedHeight(suRounded(units)); };
+  applyScale();
+  Units::observe(w, applyScale);
   return w;
 }
 
@@ -260,20 +270,16 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   QVBoxLayout* col = body();
 
   auto* frameRow = new QHBoxLayout;
-  frameRow->setContentsMargins(suRounded(30), 0, suRounded(30), 0);
   auto* frame = new QWidget;
   frame->setObjectName(QStringLiteral("paint_prompt_frame"));
   frame->setAttribute(Qt::WA_StyledBackground);
   frame_ = frame;
   auto* inner = new QVBoxLayout(frame);
-  inner->setContentsMargins(suRounded(32), suRounded(30), suRounded(32), 0);
   inner->setSpacing(0);
   box_ = new QPlainTextEdit;
   box_->setFrameShape(QFrame::NoFrame);
   box_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  box_->setFont(pixelFont(sp(28)));
-  box_->setCursorWidth(std::max(1, suRounded(2)));
   box_->setTabChangesFocus(true);
   box_->setPlaceholderText(state_.placeholder);
   box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -282,7 +288,6 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   auto* bottom = new QHBoxLayout;
   bottom->setContentsMargins(0, 0, 0, 0);
   counter_ = new QLabel;
-  counter_->setFont(pixelFont(su(26)));
   bottom->addWidget(counter_, 0, Qt::AlignLeft | Qt::AlignVCenter);
   bottom->addStretch(1);
   auto* clear = new ClearButton(frame);
@@ -290,24 +295,37 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
   bottom->addWidget(clear_, 0, Qt::AlignRight | Qt::AlignVCenter);
   auto* bottomHost = new QWidget;
   bottomHost->setLayout(bottom);
-  bottomHost->setFixedHeight(suRounded(62));
-  bottom->setContentsMargins(0, 0, -suRounded(32), 0);
   inner->addWidget(bottomHost);
   frameRow->addWidget(frame);
   col->addLayout(frameRow);
 
   chipStrip_ = new QWidget(this);
   auto* chipCol = new QVBoxLayout(chipStrip_);
-  chipCol->setContentsMargins(0, suRounded(20), 0, 0);
   auto* chipContent = new QWidget;
   chipRow_ = new QHBoxLayout(chipContent);
-  chipRow_->setContentsMargins(suRounded(30), 0, 0, 0);
-  chipRow_->setSpacing(suRounded(10));
   chipRow_->addStretch(1);
   QScrollArea* strip = buildSidewaysStrip(chipContent, 0, chipStrip_);
-  strip->setFixedHeight(suRounded(56));
   chipCol->addWidget(strip);
   col->addWidget(chipStrip_);
+  // Shown while the window's scale changes (maximised), the section is sized again for it.
+  auto applyScale = [this, frameRow, inner, bottom, bottomHost, chipCol, strip] {
+    frameRow->setContentsMargins(suRounded(30), 0, suRounded(30), 0);
+    inner->setContentsMargins(suRounded(32), suRounded(30), suRounded(32), 0);
+    box_->setFont(pixelFont(sp(28)));
+    box_->setCursorWidth(std::max(1, suRounded(2)));
+    counter_->setFont(pixelFont(su(26)));
+    bottomHost->setFixedHeight(suRounded(62));
+    bottom->setContentsMargins(0, 0, -suRounded(32), 0);
+    chipCol->setContentsMargins(0, suRounded(20), 0, 0);
+    chipRow_->setContentsMargins(suRounded(30), 0, 0, 0);
+    chipRow_->setSpacing(suRounded(10));
+    strip->setFixedHeight(suRounded(56));
+    clear_->updateGeometry();
+    fitBoxHeight();
+    updateGeometry();
+  };
+  applyScale();
+  Units::observe(this, applyScale);
 
   QObject::connect(box_, &QPlainTextEdit::textChanged, this, [this] { onTextEdited(); });
   QObject::connect(clear_, &QAbstractButton::clicked, this, [this] { logic_.setPromptText(QString()); });
@@ -430,12 +448,16 @@ PaintSizePicker::PaintSizePicker(PaintFormLogic& logic, PaintFormState& state,
     : PaintChoicePicker(logic, state, headers, tr_("paint_title_size"), std::move(unfocus), parent) {
   auto* content = new QWidget;
   row_ = new QHBoxLayout(content);
-  row_->setContentsMargins(suRounded(30), 0, 0, 0);
-  row_->setSpacing(suRounded(20));
   row_->addStretch(1);
   strip_ = buildSidewaysStrip(content, 0, this);
-  strip_->setFixedHeight(suRounded(118));
   body()->addWidget(strip_);
+  auto applyScale = [this] {
+    row_->setContentsMargins(suRounded(30), 0, 0, 0);
+    row_->setSpacing(suRounded(20));
+    strip_->setFixedHeight(suRounded(118));
+  };
+  applyScale();
+  Units::observe(this, applyScale);
   state_.selectedSize.observe(this, [this] { render(); });
   render();
 }
@@ -464,9 +486,13 @@ PaintModelPicker::PaintModelPicker(PaintFormLogic& logic, PaintFormState& state,
                                    QWidget* parent)
     : PaintChoicePicker(logic, state, headers, tr_("paint_title_module"), std::move(unfocus), parent) {
   column_ = new QVBoxLayout;
-  column_->setContentsMargins(suRounded(30), 0, suRounded(30), 0);
-  column_->setSpacing(suRounded(20));
   body()->addLayout(column_);
+  auto applyScale = [this] {
+    column_->setContentsMargins(suRounded(30), 0, suRounded(30), 0);
+    column_->setSpacing(suRounded(20));
+  };
+  applyScale();
+  Units::observe(this, applyScale);
   state_.selectedModel.observe(this, [this] { render(); });
   render();
 }

@@ -200,6 +200,10 @@ AiPaintImage2ImagePage::AiPaintImage2ImagePage(ModuleInfo module, std::optional<
     keyboardHeight_ = std::max(0.0, c.height);
     bottomSpace()->setFixedHeight(int(std::lround(su(260) + keyboardHeight_)));
   });
+  // Told after the end space's own scale follow (added earlier), so the keyboard's share stays.
+  Units::observe(this, [this] {
+    if (keyboardHeight_ > 0) bottomSpace()->setFixedHeight(int(std::lround(su(260) + keyboardHeight_)));
+  });
   QPointer<AiPaintImage2ImagePage> page(this);
   Task<> load = logic_->loadPageData();
   load.then([page] {

@@ -8,6 +8,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -154,28 +155,24 @@ ToolsGeneratePage::ToolsGeneratePage(const RouteArgs& args, QWidget* parent) : P
   // rather than the host view's own.
   fillWithThemeColour(body, colorPageBackground);
   auto* lines = new QVBoxLayout(body);
-  const int side = suRounded(kGenerateSideInset);
-  lines->setContentsMargins(side, side / 2, side, 0);
-  lines->setSpacing(suRounded(24));
-  form_ = new RoundedPanel(kGenerateFormFill, su(16));
+  auto* formPanel = new RoundedPanel(kGenerateFormFill, su(16));
+  form_ = formPanel;
   form_->setObjectName(QStringLiteral("writer_generate_form"));
   formLines_ = new QVBoxLayout(form_);
-  formLines_->setContentsMargins(side / 2, side / 2, side / 2, side / 2);
   lines->addWidget(form_);
   answer_ = new WriterAnswerView(s.writer);
   lines->addWidget(answer_);
   tip_ = new ThemedText(tr_("tool_generate_tips_ai"), kGenerateMuted, sp(kGenerateTipFont), QFont::Normal);
   tip_->setObjectName(QStringLiteral("writer_generate_tip"));
   lines->addWidget(tip_);
-  lines->addSpacing(suRounded(kGenerateTailSpace));
+  auto* tail = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  lines->addSpacerItem(tail);
   lines->addStretch(1);
   scroll_->setWidget(body);
   column->addWidget(scroll_, 1);
 
   bottom_ = new QWidget();
-  bottom_->setFixedHeight(suRounded(kGenerateBottomBar));
   auto* row = new QHBoxLayout(bottom_);
-  row->setSpacing(suRounded(30));
   row->addStretch(1);
   again_ = new GeneratePillButton(tr_("tool_generate_btn_rerew"), false);
   again_->setObjectName(QStringLiteral("tool_generate_btn_rerew"));
@@ -185,6 +182,25 @@ ToolsGeneratePage::ToolsGeneratePage(const RouteArgs& args, QWidget* parent) : P
   row->addWidget(copy_);
   row->addStretch(1);
   column->addWidget(bottom_);
+  // Shown while the window's scale changes (maximised), the page is sized again for it.
+  auto applyScale = [this, lines, tail, row, formPanel] {
+    const int side = suRounded(kGenerateSideInset);
+    lines->setContentsMargins(side, side / 2, side, 0);
+    lines->setSpacing(suRounded(24));
+    tail->changeSize(0, suRounded(kGenerateTailSpace), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    formPanel->setRadius(su(16));
+    formLines_->setContentsMargins(side / 2, side / 2, side / 2, side / 2);
+    for (int i = 0; i < formLines_->count(); ++i)
+      if (QWidget* line = formLines_->itemAt(i)->widget()) line->setFont(pixelFont(sp(kGenerateFormFont)));
+    tip_->setPixelSize(sp(kGenerateTipFont));
+    bottom_->setFixedHeight(suRounded(kGenerateBottomBar));
+    row->setSpacing(suRounded(30));
+    again_->updateGeometry();
+    copy_->updateGeometry();
+    lines->invalidate();
+  };
+  applyScale();
+  Units::observe(this, applyScale);
 
   stop_ = new GeneratePillButton(tr_("chat_stop_stream"), true);
   stop_->setObjectName(QStringLiteral("writer_stop_button"));

@@ -32,8 +32,12 @@ void WorksGridPage::buildGrid(const std::function<void(RefreshList*)>& bind,
   list_ = new RefreshList(this);
   bind(list_);
   grid_ = new MasonryGrid();
-  grid_->setSpacing(su(22), su(24));
-  grid_->setPadding(QMarginsF(su(30), su(24), su(30), su(bottomUnits)));
+  auto applyScale = [this, bottomUnits] {
+    grid_->setSpacing(su(22), su(24));
+    grid_->setPadding(QMarginsF(su(30), su(24), su(30), su(bottomUnits)));
+  };
+  applyScale();
+  Units::observe(grid_, applyScale);
   grid_->setItemHeight(std::move(itemHeight));
   grid_->setItemBuilder(buildInRouteOf(this, std::move(buildItem)));
   list_->setContent(grid_);

@@ -27,6 +27,11 @@ QList<TipPiece> tipPieces(const ListTips& tips) {
 TipLine::TipLine(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("works_tip_line"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Its hint is in screen units: the layout asks again at a new scale.
+  Units::observe(this, [this] {
+    updateGeometry();
+    update();
+  });
 }
 
 QFont TipLine::textFont() const {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/units.h"
+
 namespace {
 
 // Puts one item at the foot of the shortest column (the first of equal ones).
@@ -30,7 +32,16 @@ std::vector<MasonryGrid::Placement> MasonryGrid::place(const std::vector<double>
   return out;
 }
 
-MasonryGrid::MasonryGrid(QWidget* parent) : QWidget(parent) { watchParent(); }
+MasonryGrid::MasonryGrid(QWidget* parent) : QWidget(parent) {
+  watchParent();
+  // Item heights and the built cards' contents are in screen units: at a new scale (the
+  // window maximised and back) they are placed and filled again, even at the same width.
+  Units::observe(this, [this] {
+    filledColumnWidth_ = -1;
+    anchor_.width = -1;
+    relayout();
+  });
+}
 
 MasonryGrid::~MasonryGrid() {
   if (watchedParent_) watchedParent_->removeEventFilter(this);
@@ -263,6 +274,7 @@ void MasonryGrid::updateVisibleItems() {
     w->show();
   }
   filledColumnWidth_ = l.columnWidth;
+  if (!wanted.empty()) keepItemOrder(wanted);
 
   // A new width, column count or item heights moved the items: the one the user looked at
   // stays where it was in the view.
@@ -287,6 +299,24 @@ void MasonryGrid::updateVisibleItems() {
   updating_ = false;
   // Told last: the view scrolling along moves the grid, which places its items again.
   if (std::abs(follow) > 0.5 && shifted_) shifted_(follow);
+}
+
+void MasonryGrid::keepItemOrder(const std::vector<int>& wanted) {
+  // Recycling hands widgets out in any order; the built ones are kept in the item order (as
+  // children and in stacking), as a grid that built them afresh has them.
+  const QObjectList& kids = children();
+  qsizetype last = -1;
+  size_t from = 0;
+  for (; from < wanted.size(); ++from) {
+    const QWidget* w = built_.value(wanted[from]);
+    if (!w) continue;
+    const qsizetype at = kids.indexOf(w, last + 1);
+    if (at < 0) break;
+    last = at;
+  }
+  // Those from the first out of turn on go to the end, in turn.
+  for (; from < wanted.size(); ++from)
+    if (QWidget* w = built_.value(wanted[from])) w->raise();
 }
 
 void MasonryGrid::placeBuilt(const Layout& l, int index, bool refill) {

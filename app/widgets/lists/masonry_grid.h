@@ -117,6 +117,7 @@ class MasonryGrid : public QWidget {
   void watchParent();
   QRectF visiblePart() const;
   void restoreUpdates();
+  void keepItemOrder(const std::vector<int>& wanted);
   // Puts a built item's widget in place, filled again first when `refill`.
   void placeBuilt(const Layout& l, int index, bool refill);
 

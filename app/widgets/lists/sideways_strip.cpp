@@ -18,8 +18,13 @@ class TextChipButton : public QAbstractButton {
   TextChipButton(const QString& text, double heightUnits, QWidget* parent) : QAbstractButton(parent) {
     setText(shownText(text));
     setCursor(Qt::PointingHandCursor);
-    const QFontMetrics fm(pixelFont(su(24)));
-    setFixedSize(fm.horizontalAdvance(this->text()) + suRounded(40), suRounded(heightUnits));
+    // A chip shown while the window's scale changes (maximised) is sized again for it.
+    auto applyScale = [this, heightUnits] {
+      const QFontMetrics fm(pixelFont(su(24)));
+      setFixedSize(fm.horizontalAdvance(this->text()) + suRounded(40), suRounded(heightUnits));
+    };
+    applyScale();
+    Units::observe(this, applyScale);
   }
 
  protected:
