@@ -100,7 +100,7 @@ xdotool type --delay 40 "second line"
 # The chips' left borders (the selected voice is blue): the custom-style button, then the
 # first style of the list.
 edge_x=$(( $(px 126) + $(px 40) ))
-runs="$(probe music-lyrics-light edges $((edge_x - 2)) $((edge_x + 2)) dddddd $(px 30) $((lyrics_y + 100)) 800)"
+runs="$(probe music-lyrics-light edges $((edge_x - 2)) $((edge_x + 2)) 8e8e8e $(px 30) $((lyrics_y + 100)) 800)"
 custom_y="${runs%% *}"
 style_y="${runs##* }"
 chip_x=$(( $(px 126) + $(px 40) + 14 ))

@@ -808,12 +808,8 @@ TEST_F(OralCreateTest, VoicePagesAndHistoryHandTheirAudioToTheTab) {
 
 // "历史配音 >" while the chosen voice plays: the player pauses before the history opens.
 TEST_F(OralCreateTest, TheHistoryLinkPausesThePlayingVoice) {
-  RouteArgs args;
-  args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
-  DigitalHumanPage* page = openEntry(args);
-  ASSERT_TRUE(page);
-  auto* tab = dynamic_cast<OralCreateImagePage*>(page->tab(1));
-  ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() > 0; }));
+  OralCreateImagePage* tab = openImageTab();
+  ASSERT_TRUE(tab);
   tab->logic()->selectAudio(oralAudio("a1", "https://x.test/a.wav"));
   step(50);
   ASSERT_TRUE(tab->audioTile()->isVisible());
@@ -906,12 +902,8 @@ TEST_F(OralCreateTest, ARecentPictureTappedDuringAnUploadToasts) {
 // Scrolled to its end, the tab shows its last voice cards clear of the floating create bar, in
 // the start window and maximised.
 TEST_F(OralCreateTest, TheLastVoiceCardsScrollClearOfTheCreateBar) {
-  RouteArgs args;
-  args.insert("module_info", QVariant::fromValue(oralModule("lips_image")));
-  DigitalHumanPage* page = openEntry(args);
-  ASSERT_TRUE(page);
-  auto* tab = dynamic_cast<OralCreateImagePage*>(page->tab(1));
-  ASSERT_TRUE(until([&] { return tab->logic()->reloadsEnded() > 0; }));
+  OralCreateImagePage* tab = openImageTab();
+  ASSERT_TRUE(tab);
   auto* scroll = tab->findChild<QScrollArea*>();
   ASSERT_TRUE(scroll);
   for (const QSize size : {QSize(1200, 800), QSize(1920, 1080), QSize(1200, 600)}) {

@@ -235,12 +235,9 @@ const Allowed kAllowed[] = {
     // Submit buttons drawn pale until the form is complete: a disabled look on an enabled button.
     {"*", "oral_submit", "contrast", "a disabled look"},
     {"*", "tool_detail_clear_btn", "contrast", "the clear action is drawn muted while there is nothing to clear"},
-    {"/nav#0", "activity_banner_text", "painted contrast", "the banner's colours come from the back end's profile"},
     {"*", "inspire_card_overlay", "painted contrast", "a card's title band takes its picture's average colour"},
     {"*", "works_tip_line", "painted contrast", "the tip's number takes the back end's colour"},
     {"*", "*", "painted contrast", "the product's wordmark on a card still generating: a logo", "\"Tavrin\""},
-    {"/aiToolHiresFix", "create_button_tips", "contrast",
-     "the credits line lies over the sample picture, which runs under the create bar"},
     {"/nav#2", "-", "not recoloured", "the feed is dealt afresh when the theme changes"},
     {"/aiVideoOralHistory", "-", "not recoloured",
      "the local back end fails the list's second page once: the first run shows a page less"},
@@ -250,6 +247,8 @@ const Allowed kAllowed[] = {
     // text colour of the back end's profile.
     {"*", "activity_banner_text", "painted contrast", "the banner's colours come from the back end's profile"},
     {"*", "activity_banner_close", "non-text contrast", "the banner's close mark takes the profile's text colour"},
+    // A tool work's result: the compare button stands on the picture's corner by design.
+    {"*", "*", "covered", "the compare button is held over the result picture", "tool_detail_compare"},
 };
 
 // Text colours the screens' own descriptions give for notes and accents, below 4.5:1 on white

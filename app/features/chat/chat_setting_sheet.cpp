@@ -19,6 +19,7 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
+#include "app/features/chat/chat_heads.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/chat_page.h"
 #include "app/features/chat/chat_setting.h"
@@ -446,7 +447,8 @@ void ChatSettingSheet::buildModels(QBoxLayout* column) {
     if (several) {
       auto* remove = new SettingButton([](QPainter& p, const QRect& r) {
         p.setPen(Qt::NoPen);
-        p.setBrush(pickThemeColor(kSettingGreyColor));
+        // The chat's grey for marks: the disc stands 3:1 on the sheet, the cross on the disc.
+        p.setBrush(pickThemeColor(chatMarkGrey));
         p.drawEllipse(QRectF(r));
         QPen pen(Qt::white, su(3));
         pen.setCapStyle(Qt::RoundCap);

@@ -225,6 +225,7 @@ void MediaArea::buildLayers() {
   fail->addStretch(1);
 
   compare_ = new CompareButton(box_);
+  compare_->setObjectName(QStringLiteral("tool_detail_compare"));
   QObject::connect(compare_, &QAbstractButton::pressed, this, [this] {
     haptic();
     logic_->state.compare.set(tool_compare::kHeld);
