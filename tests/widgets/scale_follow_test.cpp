@@ -13,6 +13,7 @@
 #include "app/core/units.h"
 #include "app/paint/pixel_font.h"
 #include "app/widgets/controls/app_bar.h"
+#include "app/widgets/controls/toggle_switch.h"
 #include "app/widgets/forms/hot_case_strip.h"
 #include "app/widgets/forms/tool_form_fields.h"
 #include "app/widgets/lists/masonry_grid.h"
@@ -79,6 +80,13 @@ TEST(ScaleFollow, APieceBuiltAtOneScaleMeasuresAsOneBuiltAtTheNext) {
        [](QWidget* w) {
          const QWidget* chip = w->findChild<QAbstractButton*>();
          return QList<int>{chip->width(), chip->height()};
+       }},
+      {"toggle switch",
+       [] { return new ToggleSwitch(1, {}, {{0, QStringLiteral("灵感模式")}, {1, QStringLiteral("自定义歌词")}}); },
+       [](QWidget* w) {
+         auto* s = static_cast<ToggleSwitch*>(w);
+         const QRectF knob = s->knobRect();
+         return QList<int>{s->width(), s->height(), int(std::lround(knob.width())), int(std::lround(knob.height()))};
        }},
       // At the same width: item heights and the cards' contents are in screen units too.
       {"masonry grid",

@@ -273,6 +273,11 @@ MusicRandomButton::MusicRandomButton(QWidget* parent) : QAbstractButton(parent) 
   setText(tr_("aimusic_create_random"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
+  // Its size follows the scale, as the style chips' does.
+  Units::observe(this, [this] {
+    updateGeometry();
+    update();
+  });
 }
 
 QSize MusicRandomButton::sizeHint() const {

@@ -47,19 +47,34 @@ ToggleSwitch::ToggleSwitch(int initialIndex, OnChange onChange, QList<SwitchOpti
       index_(initialIndex),
       onChange_(std::move(onChange)),
       options_(std::move(options)),
-      itemWidth_(itemWidth.value_or(su(160))),
-      height_(height.value_or(su(78))),
-      knobHeight_(height_ - 4),
-      outerRadius_(radius.value_or(height_)),
-      knobRadius_(std::max(0.0, outerRadius_ - 2)),
+      itemUnits_(itemWidth ? *itemWidth / su(1) : 160),
+      heightUnits_(height ? *height / su(1) : 78),
+      radiusUnits_(radius ? *radius / su(1) : heightUnits_),
       knob_(std::make_unique<AnimationController>(kSlideMs)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
-  setFixedSize(int(std::lround((itemWidth_ + 2) * 2)), int(std::lround(height_)));
-  knob_->setBounds(0, std::max(1.0, itemWidth_ * std::max<qsizetype>(1, options_.size())));
+  applyScale();
   knob_->onValue(this, [this] { update(); });
   // The first build slides the knob in from the left.
   slideTo(index_);
+  // A switch laid out before the window grew would cut its labels.
+  Units::observe(this, [this] {
+    applyScale();
+    knob_->stop();
+    knob_->setValue(index_ * itemWidth_);
+    updateGeometry();
+    update();
+  });
+}
+
+void ToggleSwitch::applyScale() {
+  itemWidth_ = su(itemUnits_);
+  height_ = su(heightUnits_);
+  knobHeight_ = height_ - 4;
+  outerRadius_ = su(radiusUnits_);
+  knobRadius_ = std::max(0.0, outerRadius_ - 2);
+  setFixedSize(int(std::lround((itemWidth_ + 2) * 2)), int(std::lround(height_)));
+  knob_->setBounds(0, std::max(1.0, itemWidth_ * std::max<qsizetype>(1, options_.size())));
 }
 
 ToggleSwitch::~ToggleSwitch() = default;
@@ -119,13 +134,25 @@ SegmentedSwitch::SegmentedSwitch(int initialIndex, OnChange onChange, QList<Swit
       index_(initialIndex),
       onChange_(std::move(onChange)),
       options_(std::move(options)),
-      itemWidth_(itemWidth),
+      itemUnits_(itemWidth / su(1)),
       slide_(std::make_unique<AnimationController>(kSlideMs)) {
   setAttribute(Qt::WA_TranslucentBackground);
-  setFixedSize(int(std::lround((itemWidth_ + su(4)) * 2)), int(std::lround(su(78))));
-  slide_->setBounds(0, std::max(1.0, itemWidth_ * std::max<qsizetype>(1, options_.size())));
+  applyScale();
   slide_->onValue(this, [this] { update(); });
   slide_->animateTo(index_ * itemWidth_, kSlideMs, Curve::linear());
+  Units::observe(this, [this] {
+    applyScale();
+    slide_->stop();
+    slide_->setValue(index_ * itemWidth_);
+    updateGeometry();
+    update();
+  });
+}
+
+void SegmentedSwitch::applyScale() {
+  itemWidth_ = su(itemUnits_);
+  setFixedSize(int(std::lround((itemWidth_ + su(4)) * 2)), int(std::lround(su(78))));
+  slide_->setBounds(0, std::max(1.0, itemWidth_ * std::max<qsizetype>(1, options_.size())));
 }
 
 SegmentedSwitch::~SegmentedSwitch() = default;

@@ -46,15 +46,21 @@ class ToggleSwitch : public QWidget {
 
  private:
   void slideTo(int index);
+  // Sizes from the design units, again after every change of scale.
+  void applyScale();
 
   int index_;
   OnChange onChange_;
   QList<SwitchOption> options_;
-  double itemWidth_;
-  double height_;
-  double knobHeight_;
-  double outerRadius_;
-  double knobRadius_;
+  // The sizes asked for, in design units (the scale they were given at taken out).
+  double itemUnits_;
+  double heightUnits_;
+  double radiusUnits_;
+  double itemWidth_ = 0;
+  double height_ = 0;
+  double knobHeight_ = 0;
+  double outerRadius_ = 0;
+  double knobRadius_ = 0;
   std::unique_ptr<AnimationController> knob_;
 };
 
@@ -84,10 +90,13 @@ class SegmentedSwitch : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void applyScale();
+
   int index_;
   OnChange onChange_;
   QList<SwitchOption> options_;
-  double itemWidth_;
+  double itemUnits_;
+  double itemWidth_ = 0;
   std::unique_ptr<AnimationController> slide_;
 };
 
