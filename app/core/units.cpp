@@ -60,3 +60,8 @@ void Units::setScale(double scale) {
 void Units::observe(Context owner, std::function<void()> fn) {
   scaleValue().observe(owner, std::move(fn));
 }
+
+void Units::follow(Context owner, std::function<void()> fn) {
+  fn();
+  observe(owner, std::move(fn));
+}

@@ -25,6 +25,9 @@ class Units {
   static void setScale(double scale);
   // Told after every change of the scale, for as long as `owner` lives.
   static void observe(Context owner, std::function<void()> fn);
+  // Runs `fn` now and after every change of the scale: sizes set in design units that follow a
+  // window maximised and back.
+  static void follow(Context owner, std::function<void()> fn);
 };
 
 // A length in design units, in logical pixels.

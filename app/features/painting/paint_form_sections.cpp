@@ -77,8 +77,7 @@ class SizeTile : public ChoiceTile {
  public:
   SizeTile(PaintSize size, QWidget* parent) : ChoiceTile(parent), size_(std::move(size)) {
     auto applyScale = [this] { setFixedSize(suRounded(118), suRounded(118)); };
-    applyScale();
-    Units::observe(this, applyScale);
+    Units::follow(this, applyScale);
   }
   const PaintSize& paintSize() const { return size_; }
 
@@ -111,8 +110,7 @@ class ModelTile : public ChoiceTile {
   ModelTile(PaintModel model, QWidget* parent) : ChoiceTile(parent), model_(std::move(model)) {
     shown_ = {shownText(model_.name), shownText(model_.desc)};
     auto applyScale = [this] { setFixedHeight(suRounded(100)); };
-    applyScale();
-    Units::observe(this, applyScale);
+    Units::follow(this, applyScale);
   }
   const PaintModel& model() const { return model_; }
 
@@ -206,8 +204,7 @@ void fillPaintPageColour(QWidget* w) {
 QWidget* paintSpacer(double units, QWidget* parent) {
   auto* w = new QWidget(parent);
   auto applyScale = [w, units] { w->setFixedHeight(suRounded(units)); };
-  applyScale();
-  Units::observe(w, applyScale);
+  Units::follow(w, applyScale);
   return w;
 }
 
@@ -324,8 +321,7 @@ PaintPromptSection::PaintPromptSection(PaintFormLogic& logic, PaintFormState& st
     fitBoxHeight();
     updateGeometry();
   };
-  applyScale();
-  Units::observe(this, applyScale);
+  Units::follow(this, applyScale);
 
   QObject::connect(box_, &QPlainTextEdit::textChanged, this, [this] { onTextEdited(); });
   QObject::connect(clear_, &QAbstractButton::clicked, this, [this] { logic_.setPromptText(QString()); });
@@ -456,8 +452,7 @@ PaintSizePicker::PaintSizePicker(PaintFormLogic& logic, PaintFormState& state,
     row_->setSpacing(suRounded(20));
     strip_->setFixedHeight(suRounded(118));
   };
-  applyScale();
-  Units::observe(this, applyScale);
+  Units::follow(this, applyScale);
   state_.selectedSize.observe(this, [this] { render(); });
   render();
 }
@@ -491,8 +486,7 @@ PaintModelPicker::PaintModelPicker(PaintFormLogic& logic, PaintFormState& state,
     column_->setContentsMargins(suRounded(30), 0, suRounded(30), 0);
     column_->setSpacing(suRounded(20));
   };
-  applyScale();
-  Units::observe(this, applyScale);
+  Units::follow(this, applyScale);
   state_.selectedModel.observe(this, [this] { render(); });
   render();
 }

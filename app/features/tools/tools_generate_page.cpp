@@ -199,8 +199,7 @@ ToolsGeneratePage::ToolsGeneratePage(const RouteArgs& args, QWidget* parent) : P
     copy_->updateGeometry();
     lines->invalidate();
   };
-  applyScale();
-  Units::observe(this, applyScale);
+  Units::follow(this, applyScale);
 
   stop_ = new GeneratePillButton(tr_("chat_stop_stream"), true);
   stop_->setObjectName(QStringLiteral("writer_stop_button"));

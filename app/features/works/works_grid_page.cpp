@@ -36,8 +36,7 @@ void WorksGridPage::buildGrid(const std::function<void(RefreshList*)>& bind,
     grid_->setSpacing(su(22), su(24));
     grid_->setPadding(QMarginsF(su(30), su(24), su(30), su(bottomUnits)));
   };
-  applyScale();
-  Units::observe(grid_, applyScale);
+  Units::follow(grid_, applyScale);
   grid_->setItemHeight(std::move(itemHeight));
   grid_->setItemBuilder(buildInRouteOf(this, std::move(buildItem)));
   list_->setContent(grid_);

@@ -65,10 +65,9 @@ CreateButton::CreateButton(QWidget* parent, QString title, std::function<void()>
     : QWidget(parent), title_(std::move(title)), onCreate_(std::move(onCreate)),
       options_(std::move(options)) {
   column_ = new QVBoxLayout(this);
-  auto* column = column_;
-  column->setSpacing(0);
+  column_->setSpacing(0);
   // Under a bar wider than the button (a wide form) the button stands in the middle.
-  column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  column_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   if (options_.width) setFixedWidth(*options_.width);
   else if (parent && parent->window()) setFixedWidth(parent->window()->width());
 
@@ -104,12 +103,12 @@ CreateButton::CreateButton(QWidget* parent, QString title, std::function<void()>
   costLabel_->setStyleSheet(textStyle);
   titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   costLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  column->addWidget(button_);
+  column_->addWidget(button_);
 
   tipsLabel_ = new QLabel(this);
   tipsLabel_->setObjectName(QStringLiteral("create_button_tips"));
   tipsLabel_->setTextFormat(Qt::RichText);
-  column->addWidget(tipsLabel_);
+  column_->addWidget(tipsLabel_);
   applyScale();
   // A block built at one window size keeps to the next one's units (a maximised window).
   Units::observe(this, [this] {

@@ -149,8 +149,7 @@ HotCaseStrip::HotCaseStrip(Source items, Header header, ColorPair pageColour,
     end->setFixedHeight(suRounded(40));
     for (QAbstractButton* c : cards_) static_cast<HotCaseCard*>(c)->applyScale();
   };
-  applyScale();
-  Units::observe(this, applyScale);
+  Units::follow(this, applyScale);
   render();
 }
 

@@ -39,8 +39,7 @@ QWidget* buildHeader(const QString& title, QWidget* afterTitle, QWidget* atEnd, 
     text->setPixelSize(sp(32));
     row->invalidate();
   };
-  applyScale();
-  Units::observe(header, applyScale);
+  Units::follow(header, applyScale);
   return header;
 }
 

@@ -177,8 +177,7 @@ QWidget* buildLabelledField(const QString& label, QWidget* field, QWidget* trail
     column->setContentsMargins(0, suRounded(20), 0, suRounded(10));
     column->setSpacing(suRounded(14));
   };
-  applyScale();
-  Units::observe(box, applyScale);
+  Units::follow(box, applyScale);
   if (trailing) {
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);

@@ -23,8 +23,7 @@ class TextChipButton : public QAbstractButton {
       const QFontMetrics fm(pixelFont(su(24)));
       setFixedSize(fm.horizontalAdvance(this->text()) + suRounded(40), suRounded(heightUnits));
     };
-    applyScale();
-    Units::observe(this, applyScale);
+    Units::follow(this, applyScale);
   }
 
  protected:
