@@ -772,11 +772,14 @@ int main(int argc, char** argv) {
       {"StreamTable3_5MB", 16e6, "ParseToHtml", 40000, double(kPieces)},
       // The end of a long paragraph costs what it costs once the paragraph fills the screen,
       // whatever the script (1.5). Against its first 1,000 characters, which paint a third of
-      // a screen, the frames' painting alone makes 2-3x: reported, asserted only at 4.
+      // a screen and stay in the cache, the frames' painting makes 2-3x on an idle machine and
+      // up to 5x when other processes share the memory bus (a 200,000-character text is copied
+      // with each character): reported, asserted only at 8. A cost that grew with the length
+      // would make some 100x here, and 10x against the 20,000 above.
       {"TypeParagraphLast1000", 40e6, "TypeParagraphAt20000", 1.5, 1000},
       {"TypeCjkParagraphLast1000", 40e6, "TypeCjkParagraphAt20000", 1.5, 1000},
-      {"TypeParagraphLast1000", 40e6, "TypeParagraphFirst1000", 4, 1000},
-      {"TypeCjkParagraphLast1000", 40e6, "TypeCjkParagraphFirst1000", 4, 1000},
+      {"TypeParagraphLast1000", 40e6, "TypeParagraphFirst1000", 8, 1000},
+      {"TypeCjkParagraphLast1000", 40e6, "TypeCjkParagraphFirst1000", 8, 1000},
       {"SelectAllCopyCode7_5MB", 2e9, "ParseToHtml", kHugeRatio},
   };
   for (const HugeBlock& b : kHugeBlocks) {
