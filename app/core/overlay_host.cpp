@@ -476,6 +476,17 @@ void OverlayHost::closeOnOutsideTap(QObject* watched, QEvent* event) {
   }
 }
 
+bool OverlayHost::wantsEscapeItself(QWidget* receiver, const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  // The toolkit's own question before a key press: a widget that accepts the override uses
+  // the key (an editor closing its completion, say), so Esc is its own and no back request.
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  QKeyEvent ask(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->text());
+  ask.ignore();
+  static_cast<QObject*>(receiver)->event(&ask);
+  return ask.isAccepted();
+}
+
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Resize:
@@ -502,6 +513,10 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
       if (!w || !window_ || w->window() != window_->window()) break;
       if (isBackRequest(watched, event)) {
         if (backSeen_.isClimb(watched, event)) break;
+        if (wantsEscapeItself(w, event)) {
+          backSeen_.mark(watched, event);
+          break;
+        }
         if (handleBackRequest()) {
           event->accept();
           backSeen_ = {};

@@ -119,8 +119,9 @@ class OverlayHost final : public QObject {
   // A back request: the top overlay that takes it (Close or Ignore) gets it, else the
   // fallback. True when someone took it.
   bool handleBackRequest();
-  // Asked when no overlay takes a back request (the router's unnamed routes).
+  // Asked when no overlay takes a back request (the router: its sheets, then its top page).
   void setBackFallback(std::function<bool()> fallback) { backFallback_ = std::move(fallback); }
+  bool hasBackFallback() const { return bool(backFallback_); }
 
   // Closes the overlay whose content holds `widget` (a dialog's own buttons). False when
   // `widget` is in no open overlay.
@@ -141,6 +142,7 @@ class OverlayHost final : public QObject {
   void restack();
   bool isOurs(const QObject* object) const;
   bool isBackRequest(QObject* watched, QEvent* event) const;
+  static bool wantsEscapeItself(QWidget* receiver, const QEvent* event);
   void closeOnOutsideTap(QObject* watched, QEvent* event);
   QList<std::shared_ptr<OverlayEntry>> sorted() const;
 

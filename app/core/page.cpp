@@ -2,6 +2,7 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QMetaObject>
+#include <QtWidgets/QAbstractButton>
 
 Page::Page(const RouteArgs& args, QWidget* parent)
     : QWidget(parent),
@@ -25,6 +26,27 @@ void Page::dispose() {
   for (auto it = removals.rbegin(); it != removals.rend(); ++it) (*it)();
   onDispose();
   lifetimeOf(this).release();
+}
+
+namespace {
+bool usableBackControl(const QAbstractButton* control, const QWidget* page) {
+  return control && control->isEnabled() && control->isVisibleTo(page);
+}
+}  // namespace
+
+// The app bar's back button is named "app_bar_back" (app/widgets/controls/app_bar.cpp); core
+// does not see its class.
+QAbstractButton* Page::backControl() const {
+  for (QAbstractButton* b : findChildren<QAbstractButton*>(QStringLiteral("app_bar_back")))
+    if (usableBackControl(b, this)) return b;
+  return nullptr;
+}
+
+bool Page::answerBackRequest() {
+  QAbstractButton* control = backControl();
+  if (!control) return false;
+  control->click();
+  return true;
 }
 
 bool Page::event(QEvent* e) {

@@ -20,6 +20,8 @@
 #include "app/core/registry.h"
 #include "app/core/route_args.h"
 
+class QAbstractButton;
+
 class Page : public QWidget {
   Q_OBJECT
 
@@ -39,6 +41,14 @@ class Page : public QWidget {
   }
   // The route this page was built for (0 outside any route).
   RouteId routeId() const { return routeId_; }
+
+  // The platform's back request (Esc, the mouse back button) while this page is the top
+  // route. By default a click on the page's back control, so its confirm dialogs and own
+  // back steps run as on a click; false when it has none (the router then closes it). A page
+  // that refuses the system back overrides it to take the request and do nothing.
+  virtual bool answerBackRequest();
+  // The shown, enabled back button of the page's app bar, if any.
+  QAbstractButton* backControl() const;
 
   Lifetime& lifecycleObservers() { return lifecycle_; }
   Lifetime& timers() { return timers_; }

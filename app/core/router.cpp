@@ -10,6 +10,7 @@
 
 #include "app/core/log.h"
 #include "app/core/modal_tracker.h"
+#include "app/core/overlay_host.h"
 #include "app/core/page.h"
 #include "app/core/press_settle.h"
 #include "app/core/registry.h"
@@ -40,6 +41,8 @@ class ModalMask final : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     e->accept();
+    // The mouse's back button is a back request on its release; its press closes nothing.
+    if (e->button() != Qt::LeftButton) return;
     if (content && content->geometry().contains(e->position().toPoint())) return;
     if (onOutsideClick_) onOutsideClick_();
   }
@@ -447,7 +450,18 @@ void Router::closeAll(const std::function<bool(const RouteInfo&)>& keep) {
 
 bool Router::handleBackRequest() {
   Route* top = topActive();
-  if (!top || !top->modal || !top->options.dismissible || activeCount() <= 1) return false;
+  if (!top || activeCount() <= 1) return false;
+  if (top->modal) {
+    if (!top->options.dismissible) return false;
+    leave(top, QVariant(), true);
+    flushResults();
+    return true;
+  }
+  // A page still sliding in or out: its back control is not for this request, and a second
+  // press must not take the page below along.
+  if (isTransitioning()) return true;
+  auto* page = qobject_cast<Page*>(top->content.data());
+  if (page && page->answerBackRequest()) return true;
   leave(top, QVariant(), true);
   flushResults();
   return true;
@@ -692,10 +706,12 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       if (watched == host_) applyFrames();
       break;
     case QEvent::KeyPress:
+      if (routedByOverlays()) break;
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && handleBackRequest())
         return true;
       break;
     case QEvent::MouseButtonRelease:
+      if (routedByOverlays()) break;
       if (static_cast<QMouseEvent*>(event)->button() == Qt::BackButton && handleBackRequest())
         return true;
       break;
@@ -703,6 +719,14 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return QObject::eventFilter(watched, event);
+}
+
+// The overlay layer sees every back request first and hands those it does not take to its
+// fallback (this router, in the shell); listening here as well would answer one press twice.
+bool Router::routedByOverlays() const {
+  const OverlayHost* overlays = overlayHost();
+  return overlays && overlays->hasBackFallback() && host_ && overlays->window() &&
+         host_->window() == overlays->window()->window();
 }
 
 Router* installedRouter() { return g_router; }

@@ -161,8 +161,10 @@ class Router : public QObject {
   // Pops from the top until `keep` accepts a named route; unnamed routes go whatever `keep`
   // says (it is still asked, so callers may log each route looked at). Never the bottom route.
   void closeAll(const std::function<bool(const RouteInfo&)>& keep);
-  // The platform's back request (Esc, mouse back button): closes the top route when it is a
-  // dismissible unnamed one. Named pages leave through their own back buttons.
+  // The platform's back request (Esc, mouse back button): a dismissible unnamed top route
+  // closes; a named page above the bottom one is asked (Page::answerBackRequest: what its
+  // back control does) and closes when it has no answer. The bottom route and a route not
+  // dismissible hear nothing (false); a page mid-transition swallows it.
   bool handleBackRequest();
 
   // The top named route that is not leaving.
@@ -210,6 +212,7 @@ class Router : public QObject {
   void updateVisibility();
   void layoutModal(Route* r, double value);
   void tellTransition(Route* r, bool started, bool ended);
+  bool routedByOverlays() const;
 
   QPointer<QWidget> host_;
   RouteTable routes_;

@@ -171,6 +171,11 @@ AppRoot::AppRoot(QWidget* window, QWidget* parent) : QWidget(parent) {
   logic_->state.isWideLayout = true;
   router_ = std::make_unique<Router>(frame_->pageArea(), appRoutes());
   setRouter(router_.get());
+  // Esc and the mouse back button: the top overlay takes them first, else the top route.
+  if (OverlayHost* overlays = window ? OverlayHost::install(window) : nullptr)
+    overlays->setBackFallback([router = QPointer<Router>(router_.get())] {
+      return router && router->handleBackRequest();
+    });
   watchFirstFrame();
   watchFirstNavFrame();
   router_->toNamed(QStringLiteral("/splash"));

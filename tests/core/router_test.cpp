@@ -251,13 +251,15 @@ TEST(RouterTest, CloseAllPopsSheetsAndPagesDownToTheKeptRoute) {
   }
 }
 
-TEST(RouterTest, EscClosesOnlyADismissibleSheet) {
+TEST(RouterTest, EscClosesADismissibleSheetButNeverAFixedOne) {
   Studio s;
   s.router->toNamed("/home");
   s.router->toNamed("/detail");
   s.settle();
-  QTest::keyClick(&s.host, Qt::Key_Escape);  // named pages leave by their own back buttons
-  EXPECT_EQ(s.router->stackNames(), (QStringList{"/home", "/detail"}));
+  QTest::keyClick(&s.host, Qt::Key_Escape);  // a page without a back control leaves
+  EXPECT_EQ(s.router->stackNames(), QStringList{"/home"});
+  s.router->toNamed("/detail");
+  s.settle();
 
   ModalOptions fixed;
   fixed.dismissible = false;

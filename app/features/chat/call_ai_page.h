@@ -34,6 +34,8 @@ class CallAIPage : public Page {
 
   // Hides the keyboard and closes the page.
   void hangUp();
+  // The call ends only through the hang-up button: Esc and the mouse back button do nothing.
+  bool answerBackRequest() override { return true; }
 
  protected:
   void onDispose() override;
