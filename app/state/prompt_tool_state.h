@@ -33,6 +33,10 @@ struct AiVideoTextPromptState {
   Obs<bool> streaming{true};
   std::optional<CancelToken> cancelToken;
   int formVersion = 0;  // counts the form answers taken, so the page knows when to rebuild
+  bool formLoading = false;
+  // Why the last form request gave no form (the service's message, else a generic one); empty
+  // while the form is in or on its way. The tab then offers to ask again.
+  QString formFailure;
 };
 
 struct AVPSwitchState {

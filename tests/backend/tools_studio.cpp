@@ -20,6 +20,9 @@ constexpr const char* kStopPath = "/toolCollection/stop";
 constexpr const char* kHistoryInfoPath = "/toolCollection/historyInfo";
 constexpr const char* kHistoryPath = "/toolCollection/history";
 constexpr const char* kDelHistoryPath = "/toolCollection/delHistory";
+// What the service answers for an id it does not hold (a tool, a record). Not 10004: that is
+// the expired-token code, which sends the client off to refresh its token and ask again.
+constexpr int kCodeNotFound = 12002;
 
 struct ToolCategory {
   const char* id;
@@ -121,7 +124,7 @@ QString toolTitle(const QString& id) {
 Reply toolForm(const Request& r) {
   const QString id = r.bodyObject().value(QStringLiteral("tool_id")).toString();
   const QString title = toolTitle(id);
-  if (title.isEmpty()) return Reply::failure(10004, "工具不存在");
+  if (title.isEmpty()) return Reply::failure(kCodeNotFound, "工具不存在");
   QJsonArray list{
       QJsonObject{{"item_id", "topic"}, {"type", "input"}, {"name", "主题"}, {"placeholder", "输入主题，20字以内"},
                   {"default_value", "春天的校园"}, {"options", QJsonArray{}}, {"max_length", "20"}},
@@ -202,7 +205,7 @@ Reply promptToolForm(const QString& id) {
   } else if (id == QLatin1String("1202")) {
     list = QJsonArray{};
   } else if (id == QLatin1String("1203")) {
-    return Reply::failure(10004, "工具不存在");
+    return Reply::failure(kCodeNotFound, "工具不存在");
   } else if (id == QLatin1String("1204")) {
     return Reply::ok(QJsonObject{{"tool", QJsonObject{{"title", "无表单"}}}});
   } else if (id == QLatin1String("1205")) {
@@ -270,7 +273,7 @@ Reply historyPage(const Request& r) {
 Reply historyInfo(const Request& r) {
   const QString id = r.bodyObject().value(QStringLiteral("log_id")).toString();
   const int n = id.toInt() - 8800;
-  if (n < 0 || n >= 2 * ToolsStudio::kPageSize) return Reply::failure(10004, "记录不存在");
+  if (n < 0 || n >= 2 * ToolsStudio::kPageSize) return Reply::failure(kCodeNotFound, "记录不存在");
   QJsonObject data{{"info", historyRecord(n)}};
   if (historyRecord(n).value("tool_id").toString() == QLatin1String("104"))
     data.insert("tweet_module", QJsonObject{{"type", "ai_video_text"}, {"title", "文字成片"}, {"tool_id", "104"}});

@@ -235,6 +235,29 @@ TEST_F(RefreshListTest, LoadMoreRunsAtTheEndUntilNoMore) {
   EXPECT_EQ(loads, 3);
 }
 
+// Content that shrinks under a deep place leaves the list at its new end: a wheel turned
+// down there moves nothing but still loads the next page; turned up, it loads nothing.
+TEST_F(RefreshListTest, AWheelTurnedDownAtTheEndLoadsMore) {
+  auto wheel = [this](int notches) {
+    QWheelEvent e(QPointF(200, 300), list->mapToGlobal(QPointF(200, 300)), QPoint(), QPoint(0, notches * 120),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &e);
+  };
+  list->jumpTo(list->maxScrollOffset());
+  ASSERT_EQ(loads, 1);
+  list->finishLoad();
+  content->setBlockHeight(1000);  // the list shrank under its place
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(list->scrollOffset(), list->maxScrollOffset());
+  ASSERT_EQ(list->footerState(), LoadFooterState::idle);
+  const int before = loads;
+  wheel(-1);
+  EXPECT_EQ(loads, before + 1) << "a turn down at the end asks for the next page";
+  list->finishLoad();
+  wheel(1);
+  EXPECT_EQ(loads, before + 1) << "a turn up loads nothing";
+}
+
 TEST_F(RefreshListTest, TheEndReachedWhileTheScreenReloadsLoadsNothing) {
   // A reload without the header (a tab event) runs from page 1: the next page is not yet known.
   list->controller()->resetNoMore();

@@ -102,18 +102,24 @@ Task<bool> BotsLogic::fetchTabsData() {
 
 Task<QList<ChatBot>> BotsLogic::fetchListData(QString categoryId) {
   auto self = guard();
+  std::optional<QList<ChatBot>> bots = co_await fetchListRead(categoryId);
+  co_return bots.value_or(QList<ChatBot>());
+}
+
+Task<std::optional<QList<ChatBot>>> BotsLogic::fetchListRead(QString categoryId) {
+  auto self = guard();
   const QJsonObject body{{QStringLiteral("category_id"), categoryId}};
   const ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/chat/list"), body);
   QList<ChatBot> bots;
   if (!r.success) {
     hooks::showToast(r.message);
-    co_return bots;
+    co_return std::nullopt;
   }
   const QJsonValue list = r.data.toObject().value(QStringLiteral("list"));
   if (list.isUndefined() || list.isNull()) co_return bots;
   if (!list.isArray()) {
     log("BotsLogic _fetchListData error list is no list");
-    co_return bots;
+    co_return std::nullopt;
   }
   for (const QJsonValue& v : list.toArray()) {
     // One bot that cannot be read is left out; the others still show.
@@ -140,15 +146,15 @@ Task<> BotsLogic::refreshChatBotCategory(std::optional<QString> pulled) {
   // The list that was pulled, not the tab that shows when its header starts the reload: else
   // another category would load and the pulled header would never end.
   const QString categoryId = pulled.value_or(selectedCategoryId());
-  QList<ChatBot> bots = co_await fetchListData(categoryId);
+  std::optional<QList<ChatBot>> bots = co_await fetchListRead(categoryId);
   if (isClosed()) co_return;
-  onRefreshed(categoryId, std::move(bots));
+  onRefreshed(categoryId, bots.value_or(QList<ChatBot>()), bots.has_value());
 }
 
-void BotsLogic::onRefreshed(const QString& categoryId, QList<ChatBot> bots) {
+void BotsLogic::onRefreshed(const QString& categoryId, QList<ChatBot> bots, bool received) {
   if (state.tabs.hasListState(categoryId)) state.tabs.setItems(categoryId, std::move(bots));
   update();
-  if (std::shared_ptr<RefreshController> refresher = state.refreshers.value(categoryId)) refresher->finishRefresh();
+  if (std::shared_ptr<RefreshController> refresher = state.refreshers.value(categoryId)) refresher->finishRefresh(received);
 }
 
 void BotsLogic::onPagerScroll(const PagerScroll& s) {

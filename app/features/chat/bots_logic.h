@@ -41,10 +41,13 @@ class BotsLogic : public Logic {
   // The bots of `categoryId`: a refusal is toasted, an answer that cannot be read is logged;
   // both give none.
   Task<QList<ChatBot>> fetchListData(QString categoryId);
+  // The same, but none when the answer was refused or could not be read.
+  Task<std::optional<QList<ChatBot>>> fetchListRead(QString categoryId);
   // The pull-down of a category's list (the selected one when none is named): its bots
   // replaced by the answer, then its header ended, even when another tab shows by then.
   Task<> refreshChatBotCategory(std::optional<QString> categoryId = std::nullopt);
-  void onRefreshed(const QString& categoryId, QList<ChatBot> bots);
+  // `received` false: the answer failed, and the pulled header says so.
+  void onRefreshed(const QString& categoryId, QList<ChatBot> bots, bool received = true);
 
   void onPagerScroll(const PagerScroll& scroll);
   // A tap on a category pill; an id not among the tabs goes to the first.

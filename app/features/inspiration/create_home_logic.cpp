@@ -39,16 +39,17 @@ void CreateHomeLogic::onInit() {
   Logic::onInit();
 }
 
-Task<> CreateHomeLogic::fetchHome() {
+Task<bool> CreateHomeLogic::fetchHome() {
   auto self = guard();
-  Task<> fixed = fetchFixed();
-  Task<> displayed = fetchDisplayed();
-  co_await fixed;
-  co_await displayed;
+  Task<bool> fixed = fetchFixed();
+  Task<bool> displayed = fetchDisplayed();
+  const bool fixedRead = co_await fixed;
+  const bool displayedRead = co_await displayed;
   update();
+  co_return fixedRead && displayedRead;
 }
 
-Task<> CreateHomeLogic::fetchFixed() {
+Task<bool> CreateHomeLogic::fetchFixed() {
   auto self = guard();
   try {
     ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweet/fixed"));
@@ -57,25 +58,27 @@ Task<> CreateHomeLogic::fetchFixed() {
       QList<BannerItem> banners;
       for (const QJsonValue& v : list.toArray()) banners.append(BannerItem::fromJson(v.toObject()));
       state.banners = banners;
+      co_return true;
     }
   } catch (const std::exception& e) {
     log("发现 _fetchData error ", e.what());
   }
+  co_return false;
 }
 
-Task<> CreateHomeLogic::fetchDisplayed() {
+Task<bool> CreateHomeLogic::fetchDisplayed() {
   auto self = guard();
   ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/tweet/displayed"));
-  applyDisplayed(r);
+  co_return applyDisplayed(r);
 }
 
-void CreateHomeLogic::applyDisplayed(const ApiResult& result) {
+bool CreateHomeLogic::applyDisplayed(const ApiResult& result) {
   log("首页 _fetchListData onready");
-  if (!result.success) return;
+  if (!result.success) return false;
   state.displayEntries.clear();
   try {
     const QJsonValue display = result.data.toObject().value(QStringLiteral("display"));
-    if (!display.isArray()) return;
+    if (!display.isArray()) return false;
     const QList<ModuleKind> supported = allModuleKinds();
     for (const QJsonValue& g : display.toArray()) {
       const DisplayGroup group = DisplayGroup::fromJson(g.toObject());
@@ -109,10 +112,11 @@ void CreateHomeLogic::applyDisplayed(const ApiResult& result) {
     // What was appended before the error stays.
     log("首页 _fetchListData error ", e.what());
   }
+  return true;
 }
 
 Task<> CreateHomeLogic::onRefresh() {
   auto self = guard();
-  co_await fetchHome();
-  state.refresher->finishRefresh();
+  const bool read = co_await fetchHome();
+  state.refresher->finishRefresh(read);
 }

@@ -19,12 +19,15 @@ class CreateHomeLogic : public Logic {
   CreateHomeLogic();
   void onInit() override;
 
-  Task<> fetchHome();
-  Task<> fetchFixed();
-  Task<> fetchDisplayed();
-  // Reads a "/tweet/displayed" answer into displayEntries.
-  void applyDisplayed(const ApiResult& result);
-  // The pull-to-refresh handler: reloads, then ends the header's refreshing state.
+  // Each true when its answer was read (a refused one keeps what showed).
+  Task<bool> fetchHome();
+  Task<bool> fetchFixed();
+  Task<bool> fetchDisplayed();
+  // Reads a "/tweet/displayed" answer into displayEntries; false when it was refused or held
+  // no `display` list.
+  bool applyDisplayed(const ApiResult& result);
+  // The pull-to-refresh handler: reloads, then ends the header's refreshing state (failed
+  // when an answer was refused).
   Task<> onRefresh();
 };
 

@@ -10,6 +10,7 @@
 #include "app/core/clock.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/shell/app_logic.h"
 #include "app/widgets/forms/create_button.h"
@@ -56,13 +57,28 @@ Task<> AiVideoTextPromptLogic::fetchToolInfo() {
   auto self = guard();
   const QString path = QStringLiteral("/toolCollection/info");
   const QJsonObject body{{QStringLiteral("tool_id"), state.tool.tool_id}};
+  state.formLoading = true;
+  state.formFailure.clear();
+  update();
   const ApiResult r = co_await DioApi::instance()->request(path, body);
   if (isClosed()) co_return;
+  state.formLoading = false;
   applyForm(r);
+}
+
+void AiVideoTextPromptLogic::retryForm() {
+  if (state.formLoading || state.tool.tool_id.isEmpty()) return;
+  log("AiVideoTextPrompt logic fetchData again");
+  fetchToolInfo();
 }
 
 void AiVideoTextPromptLogic::applyForm(const ApiResult& r) {
   state.fields.clear();
+  state.formFailure.clear();
+  // A refused answer has no form (its success flag is not read otherwise); the message the
+  // service sent says why.
+  const QString refused = r.success ? QString() : r.message.trimmed();
+  bool read = false;
   try {
     const QJsonObject data = r.data.toObject();
     if (data.contains(QStringLiteral("list"))) {
@@ -80,11 +96,16 @@ void AiVideoTextPromptLogic::applyForm(const ApiResult& r) {
         }
       }
       state.form = items;
+      read = true;
     } else {
       log("AiVideoTextPrompt logic fetchData error no list: ", r.message);
     }
   } catch (const std::exception& e) {
     log("AiVideoTextPrompt logic fetchData error ", e.what());
+  }
+  if (!read) {
+    state.form.clear();
+    state.formFailure = refused.isEmpty() ? tr_("global_server_error") : refused;
   }
   ++state.formVersion;
   ensureFields();

@@ -47,7 +47,12 @@ class AiVideoTextPromptLogic : public Logic {
   void startPage();
   Task<> fetchToolInfo();
   // Takes a form answer: the readable items of `list`, each unreadable one logged and left out.
+  // A refused answer, or one without a readable `list`, leaves the form empty and names the
+  // failure (the service's message when it sent one).
   void applyForm(const ApiResult& reply);
+  // Asks for the form again after a failure; nothing while a request is on its way.
+  void retryForm();
+  bool formFailed() const { return !state.formFailure.isEmpty(); }
   // The value of every shown field, made on first use ("radio" and "select" start at their
   // default value).
   void ensureFields();

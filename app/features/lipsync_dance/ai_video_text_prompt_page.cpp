@@ -43,6 +43,8 @@ constexpr double kPromptBarHeight = 130;
 constexpr double kPromptAnswerMinHeight = 200;
 constexpr double kPromptTailSpace = 180;
 constexpr double kPromptTipFont = 24;
+constexpr double kPromptFailureTop = 120;
+constexpr double kPromptFailureFont = 28;
 constexpr double kPromptDisabledOpacity = 0.6;
 constexpr double kPromptKeyboardBar = 56;  // logical pixels above the safe area
 constexpr ColorPair kPromptMuted{argb(0xFF999999), argb(0xFF8A8A8A)};
@@ -154,6 +156,15 @@ AiVideoTextPromptPage::AiVideoTextPromptPage(const ModuleInfo& tool, QWidget* pa
   formLines_->setContentsMargins(0, 0, 0, 0);
   formLines_->setSpacing(0);
   lines_->addWidget(form_);
+  // A form that did not load says why instead of leaving the sheet blank.
+  failureBox_ = new QWidget();
+  failureBox_->setObjectName(QStringLiteral("prompt_tool_failure"));
+  auto* failureLines = new QVBoxLayout(failureBox_);
+  failureLines->setContentsMargins(0, suRounded(kPromptFailureTop), 0, 0);
+  failure_ = new ThemedText(QString(), colorBodyText, sp(kPromptFailureFont), QFont::Normal);
+  failure_->setAlignment(Qt::AlignHCenter);
+  failureLines->addWidget(failure_);
+  lines_->addWidget(failureBox_);
   answer_ = new WriterAnswerView(logic_->state.writer);
   answer_->setObjectName(QStringLiteral("prompt_tool_answer"));
   answer_->setMinimumHeight(suRounded(kPromptAnswerMinHeight));
@@ -185,7 +196,9 @@ AiVideoTextPromptPage::AiVideoTextPromptPage(const ModuleInfo& tool, QWidget* pa
   use_->setObjectName(QStringLiteral("tool_generate_btn_use"));
   submit_ = new PromptBarButton(tr_("tool_detail_submit_btn"), true);
   submit_->setObjectName(QStringLiteral("tool_detail_submit_btn"));
-  for (QAbstractButton* b : {stop_, regenerate_, use_, submit_}) row->addWidget(b, 1);
+  retry_ = new PromptBarButton(tr_("global_toast_btn_retry"), true);
+  retry_->setObjectName(QStringLiteral("prompt_tool_retry"));
+  for (QAbstractButton* b : {stop_, regenerate_, use_, submit_, retry_}) row->addWidget(b, 1);
   column->addWidget(bar);
 
   connect(stop_, &QAbstractButton::clicked, this, [this] {
@@ -201,6 +214,7 @@ AiVideoTextPromptPage::AiVideoTextPromptPage(const ModuleInfo& tool, QWidget* pa
     logic_->resetResult();
   });
   connect(use_, &QAbstractButton::clicked, this, [this] { logic_->useAnswer(); });
+  connect(retry_, &QAbstractButton::clicked, this, [this] { logic_->retryForm(); });
 
   AiVideoTextPromptState& s = logic_->state;
   logic_->onUpdate(this, [this] { render(); });
@@ -229,6 +243,8 @@ AiVideoTextPromptPage::~AiVideoTextPromptPage() { dispose(); }
 
 int AiVideoTextPromptPage::formBlockCount() const { return formLines_->count(); }
 
+QString AiVideoTextPromptPage::failureText() const { return failureBox_->isVisible() ? failure_->text() : QString(); }
+
 void AiVideoTextPromptPage::closeSheetWith(const QVariant& result) {
   if (MiSheet::close(this, result)) return;
   // Not in the sheet yet (the page is being built): closes once it is shown.
@@ -247,6 +263,8 @@ void AiVideoTextPromptPage::render() {
   const AiVideoTextPromptState& s = logic_->state;
   if (builtVersion_ != s.formVersion) buildForm();
   form_->setVisible(!s.resultShown.get());
+  failure_->setText(s.formFailure);
+  failureBox_->setVisible(!s.resultShown.get() && !s.formFailure.isEmpty());
   answer_->setVisible(s.resultShown.get());
   tip_->setVisible(!s.generating.get() && !s.answer.msg.isEmpty());
   renderBar();
@@ -259,7 +277,9 @@ void AiVideoTextPromptPage::renderBar() {
   stop_->setVisible(generating && s.streaming.get());
   regenerate_->setVisible(answered);
   use_->setVisible(answered);
-  submit_->setVisible(!generating && !answered);
+  const bool failed = !generating && !answered && !s.formFailure.isEmpty();
+  submit_->setVisible(!generating && !answered && !failed);
+  retry_->setVisible(failed);
   promptSetEnabledLook(submit_, s.submitEnabled.get());
   promptSetEnabledLook(regenerate_, s.submitEnabled.get());
 }

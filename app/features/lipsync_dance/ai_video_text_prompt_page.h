@@ -1,7 +1,8 @@
 #pragma once
 // One writing tool's tab in the AI-writing sheet: the tool's form, then, once sent, the
 // streamed answer with the stop button, the tip, regenerate and use. Tapping outside a field
-// takes the focus away. Use closes the sheet with {ai_prompt: the answer}.
+// takes the focus away. Use closes the sheet with {ai_prompt: the answer}. A form that did not
+// load says why, with a retry button in place of submit.
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -16,6 +17,7 @@ class KeyboardHook;
 class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
+class ThemedText;
 class ToolChoiceChips;
 class ToolSelectField;
 class ToolTextField;
@@ -40,6 +42,10 @@ class AiVideoTextPromptPage : public Page {
   QAbstractButton* stopButton() const { return stop_; }
   QAbstractButton* regenerateButton() const { return regenerate_; }
   QAbstractButton* useButton() const { return use_; }
+  // While the form could not be loaded: why, and the button that asks for it again.
+  QWidget* failureView() const { return failureBox_; }
+  QString failureText() const;
+  QAbstractButton* retryButton() const { return retry_; }
   const QList<ToolTextField*>& textFields() const { return textFields_; }
   const QList<ToolChoiceChips*>& chipFields() const { return chipFields_; }
   const QList<ToolSelectField*>& selectFields() const { return selectFields_; }
@@ -72,6 +78,9 @@ class AiVideoTextPromptPage : public Page {
   QAbstractButton* stop_ = nullptr;
   QAbstractButton* regenerate_ = nullptr;
   QAbstractButton* use_ = nullptr;
+  QWidget* failureBox_ = nullptr;
+  ThemedText* failure_ = nullptr;
+  QAbstractButton* retry_ = nullptr;
   QList<ToolTextField*> textFields_;
   QList<ToolChoiceChips*> chipFields_;
   QList<ToolSelectField*> selectFields_;

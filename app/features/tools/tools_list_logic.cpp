@@ -96,13 +96,19 @@ Task<bool> ToolsListLogic::fetchTabs() {
 
 Task<QList<ToolInfo>> ToolsListLogic::fetchList(QString categoryId) {
   auto self = guard();
+  std::optional<QList<ToolInfo>> tools = co_await fetchListRead(categoryId);
+  co_return tools.value_or(QList<ToolInfo>());
+}
+
+Task<std::optional<QList<ToolInfo>>> ToolsListLogic::fetchListRead(QString categoryId) {
+  auto self = guard();
   const QJsonObject body{{QStringLiteral("category_id"), categoryId}};
   ApiResult r = co_await DioApi::instance()->request(QStringLiteral("/toolCollection/list"), body);
   QList<ToolInfo> tools;
   const QJsonValue list = r.data.toObject().value(QStringLiteral("list"));
   if (!r.success || !list.isArray()) {
     log(kToolsLog, " fetchList error ", r.success ? QStringLiteral("list is not a list") : r.message);
-    co_return tools;
+    co_return std::nullopt;
   }
   for (const QJsonValue& v : list.toArray()) {
     // One record that cannot be read is left out; the others still show.
@@ -120,11 +126,12 @@ Task<> ToolsListLogic::onRefresh() { return refreshCategory(selectedCategoryId()
 
 Task<> ToolsListLogic::refreshCategory(QString c) {
   auto self = guard();
-  QList<ToolInfo> tools = co_await fetchList(c);
+  std::optional<QList<ToolInfo>> tools = co_await fetchListRead(c);
   if (isClosed()) co_return;
-  if (state.tabs.hasListState(c)) state.tabs.setItems(c, tools);
+  if (state.tabs.hasListState(c)) state.tabs.setItems(c, tools.value_or(QList<ToolInfo>()));
   update();
-  if (std::shared_ptr<RefreshController> refresher = state.refreshers.value(c)) refresher->finishRefresh();
+  // A refused answer ends the pull-down as failed, not as done.
+  if (std::shared_ptr<RefreshController> refresher = state.refreshers.value(c)) refresher->finishRefresh(tools.has_value());
 }
 
 void ToolsListLogic::onTabChange(const TabChangeEvent& event) {

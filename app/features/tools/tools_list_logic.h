@@ -8,6 +8,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <optional>
 
 #include "app/core/logic.h"
 #include "app/core/task.h"
@@ -26,6 +27,8 @@ class ToolsListLogic : public Logic {
   // The tools of `categoryId`; never fails (an answer that cannot be read gives none, a
   // record that cannot be read is left out).
   Task<QList<ToolInfo>> fetchList(QString categoryId);
+  // The same, but none when the answer was refused or could not be read.
+  Task<std::optional<QList<ToolInfo>>> fetchListRead(QString categoryId);
   // Pull-down of the selected category.
   Task<> onRefresh();
   void onTabChange(const TabChangeEvent& event);

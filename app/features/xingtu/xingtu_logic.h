@@ -2,8 +2,8 @@
 // Controllers of "/xingtuTask": the pager of its two lists, the open tasks with their filters
 // ("/tweetXiaoShuo/filter", "/tweetXiaoShuo/task") and the user's own ("/tweetXiaoShuo/myTask").
 // A task that cannot be read is left out (and logged), not the whole page; a failed page keeps
-// the page number, so the next pull-up asks for it again, and only an empty page ends the
-// paging. One load-more at a time; a page that a refresh overtook is dropped and keeps the page
+// the page number, so the next pull-up, or a tap on the list's failure footer, asks for it
+// again, and only an empty page ends the paging. One load-more at a time; a page that a refresh overtook is dropped and keeps the page
 // number where the refresh put it.
 
 #include <QtCore/QJsonArray>

@@ -93,14 +93,15 @@ RefreshTexts RefreshTexts::chinese() {
   return RefreshTexts{
       QStringLiteral("下拉刷新"),   QStringLiteral("松开刷新"),     QStringLiteral("正在刷新…"),
       QStringLiteral("刷新完成"),   QStringLiteral("刷新失败"),     QStringLiteral("上拉加载更多"),
-      QStringLiteral("正在加载…"), QStringLiteral("没有更多了")};
+      QStringLiteral("正在加载…"), QStringLiteral("没有更多了"),   QStringLiteral("加载失败，点击重试")};
 }
 
 RefreshTexts RefreshTexts::english() {
   return RefreshTexts{QStringLiteral("Pull to refresh"), QStringLiteral("Release to refresh"),
                       QStringLiteral("Refreshing..."),   QStringLiteral("Refresh completed"),
                       QStringLiteral("Refresh failed"),  QStringLiteral("Pull to load more"),
-                      QStringLiteral("Loading..."),      QStringLiteral("No more data")};
+                      QStringLiteral("Loading..."),      QStringLiteral("No more data"),
+                      QStringLiteral("Load failed, tap to retry")};
 }
 
 namespace {
@@ -137,11 +138,15 @@ void RefreshController::finishRefresh(bool success) {
 
 void RefreshController::finishLoad(bool noMore) {
   failed_ = false;
-  setFooter(noMore ? LoadFooterState::noMore : LoadFooterState::idle);
+  const LoadFooterState next = noMore ? LoadFooterState::noMore : LoadFooterState::idle;
+  // Told only the failure is over (the footer's state stays): the footer still changes.
+  if (std::exchange(failureShown_, false) && footer_ == next) changed_.notify();
+  setFooter(next);
 }
 
 void RefreshController::failLoad() {
   failed_ = true;
+  if (!std::exchange(failureShown_, true) && footer_ == LoadFooterState::idle) changed_.notify();
   setFooter(LoadFooterState::idle);
 }
 
@@ -165,6 +170,8 @@ void endFirstLoad(RefreshController& controller, bool received) {
 void RefreshController::resetNoMore() {
   reloading_ = true;
   failed_ = false;
+  // The list starts over from page 1: the page that failed is no longer the next one.
+  if (std::exchange(failureShown_, false) && footer_ == LoadFooterState::idle) changed_.notify();
   if (footer_ == LoadFooterState::noMore) setFooter(LoadFooterState::idle);
 }
 
@@ -176,6 +183,8 @@ void RefreshController::setHeader(RefreshHeaderState s) {
 
 void RefreshController::setFooter(LoadFooterState s) {
   if (footer_ == s) return;
+  // A load on its way, or the end: the failure is no longer what the footer says.
+  if (s != LoadFooterState::idle) failureShown_ = false;
   footer_ = s;
   changed_.notify();
 }
@@ -250,25 +259,53 @@ class RefreshList::Header final : public IndicatorStrip {
 class RefreshList::Footer final : public IndicatorStrip {
  public:
   explicit Footer(RefreshList* list) : IndicatorStrip(list), list_(list) {}
-  void stateChanged() { spin(list_->footerState() == LoadFooterState::loading); }
+  void stateChanged() {
+    // Only the failed page's footer takes taps; otherwise presses go to the list below.
+    const bool tappable = list_->controller()->showsLoadFailure();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !tappable);
+    if (tappable)
+      setCursor(Qt::PointingHandCursor);
+    else
+      unsetCursor();
+    spin(list_->footerState() == LoadFooterState::loading);
+  }
+  QString shownText() const {
+    const RefreshTexts& t = list_->texts_;
+    switch (list_->footerState()) {
+      case LoadFooterState::idle:
+        return list_->controller()->showsLoadFailure() ? t.loadFailed : t.pullToLoad;
+      case LoadFooterState::loading:
+        return t.loading;
+      case LoadFooterState::noMore:
+        return t.noMore;
+    }
+    return QString();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const RefreshTexts& t = list_->texts_;
     const QColor c = pickThemeColor(kIndicatorText);
+    const QString text = shownText();
     switch (list_->footerState()) {
       case LoadFooterState::idle:
-        paintIndicator(p, rect(), t.pullToLoad, [&](QRectF b) { paintArrow(p, b, c, true); });
+        if (list_->controller()->showsLoadFailure())
+          paintIndicator(p, rect(), text, [&](QRectF b) { paintCheck(p, b, c, false); });
+        else
+          paintIndicator(p, rect(), text, [&](QRectF b) { paintArrow(p, b, c, true); });
         break;
       case LoadFooterState::loading:
-        paintIndicator(p, rect(), t.loading, [&](QRectF b) { paintSpinner(p, b, c); });
+        paintIndicator(p, rect(), text, [&](QRectF b) { paintSpinner(p, b, c); });
         break;
       case LoadFooterState::noMore:
-        paintIndicator(p, rect(), t.noMore, nullptr);
+        paintIndicator(p, rect(), text, nullptr);
         break;
     }
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->setAccepted(e->button() == Qt::LeftButton); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) list_->retryLoad();
   }
 
  private:
@@ -458,7 +495,10 @@ void RefreshList::controllerChanged() {
   }
   if (h == RefreshHeaderState::idle && headerExtent_ > 0) hideHeader();
   // A refresh starts the list over: a page that failed before may be asked for again.
-  if (h == RefreshHeaderState::refreshing) controller_->failed_ = false;
+  if (h == RefreshHeaderState::refreshing) {
+    controller_->failed_ = false;
+    controller_->failureShown_ = false;
+  }
   header_->stateChanged();
   footer_->stateChanged();
   layoutChildren();
@@ -485,7 +525,39 @@ int RefreshList::footerExtent() const {
 }
 
 bool RefreshList::isFooterShown() const {
-  return loadMoreEnabled_ && content_ && contentHeight_ > 0 && contentHeight_ >= viewExtent();
+  // A failed page shows below short content too, or nothing would tell of it.
+  return loadMoreEnabled_ && content_ && contentHeight_ > 0 &&
+         (contentHeight_ >= viewExtent() || controller_->showsLoadFailure());
+}
+
+QWidget* RefreshList::footerWidget() const { return footer_; }
+
+QString RefreshList::headerText() const {
+  switch (headerState()) {
+    case RefreshHeaderState::idle:
+      return texts_.pullToRefresh;
+    case RefreshHeaderState::canRefresh:
+      return texts_.releaseToRefresh;
+    case RefreshHeaderState::refreshing:
+      return texts_.refreshing;
+    case RefreshHeaderState::completed:
+      return texts_.refreshed;
+    case RefreshHeaderState::failed:
+      return texts_.refreshFailed;
+  }
+  return QString();
+}
+
+QString RefreshList::footerText() const { return footer_->shownText(); }
+
+bool RefreshList::retryLoad() {
+  if (!onLoadMore_ || !controller_->showsLoadFailure() || controller_->isRefreshing() || controller_->isReloading())
+    return false;
+  log("RefreshList asks for the failed page again");
+  controller_->failed_ = false;
+  controller_->setFooter(LoadFooterState::loading);
+  runLoadMore();
+  return true;
 }
 
 double RefreshList::maxScrollOffset() const {
@@ -696,6 +768,8 @@ void RefreshList::maybeLoadMore() {
   if (controller_->footerState() != LoadFooterState::idle || controller_->isRefreshing() ||
       controller_->isReloading())
     return;
+  // Short content has its failed page's footer in view from the top: only a tap on it asks again.
+  if (controller_->showsLoadFailure() && contentHeight_ < viewExtent()) return;
   if (maxScrollOffset() - pixels_ > kLoadTriggerPx) return;
   controller_->setFooter(LoadFooterState::loading);
   runLoadMore();
@@ -817,4 +891,7 @@ void RefreshList::wheelEvent(QWheelEvent* e) {
   }
   stopMotion();
   setPixels(std::clamp(pixels_ - dy, 0.0, maxScrollOffset()), true);
+  // Already at the end (content that shrank under a deep place), the turn moves nothing, but
+  // it still asks for what lies below.
+  if (dy < 0) maybeLoadMore();
 }

@@ -56,11 +56,14 @@ class RefreshController final : public RefreshTarget {
   void finishRefresh(bool success = true);
   // The load-more handler's work is done: the footer goes back to idle, or to "no more".
   void finishLoad(bool noMore = false);
-  // The load-more handler's page failed (it keeps its number): the footer goes back to idle.
+  // The load-more handler's page failed (it keeps its number): the footer goes back to idle
+  // and says so, with a tap to try again, also under content too short to fill the view.
   // A list too short to scroll asks for it by itself again only once its content or view
   // changed, or after a refresh, never in a loop.
   void failLoad();
   bool lastLoadFailed() const { return failed_; }
+  // The footer shows the failed page (from failLoad() until a load or a refresh starts).
+  bool showsLoadFailure() const { return footer_ == LoadFooterState::idle && failureShown_; }
   // A load the list did not start (a screen's first page) runs: the footer is loading, and
   // the list starts none of its own, until finishLoad().
   void beginLoad();
@@ -84,6 +87,7 @@ class RefreshController final : public RefreshTarget {
   RefreshHeaderState header_ = RefreshHeaderState::idle;
   LoadFooterState footer_ = LoadFooterState::idle;
   bool failed_ = false;
+  bool failureShown_ = false;
   bool reloading_ = false;
   QPointer<RefreshList> view_;
   std::vector<Completer<bool>> waiting_;  // refresh requests, told when the refresh ends
@@ -104,6 +108,7 @@ struct RefreshTexts {
   QString pullToLoad;
   QString loading;
   QString noMore;
+  QString loadFailed;  // the footer after a failed page; a tap on it tries again
   static RefreshTexts chinese();
   static RefreshTexts english();
   // The texts of the app's locale, which new lists take (Chinese until the root sets them).
@@ -153,6 +158,13 @@ class RefreshList : public QWidget, public RefreshTarget {
   void finishRefresh(bool success = true) { controller_->finishRefresh(success); }
   void finishLoad(bool noMore = false) { controller_->finishLoad(noMore); }
   void resetNoMore() { controller_->resetNoMore(); }
+  // The tap on a footer that shows a failed page: asks for that page again. False (and
+  // nothing) when the footer shows no failure or the list has no load-more handler.
+  bool retryLoad();
+  // The footer strip (probes and tests: a tap on it) and what the header and footer say now.
+  QWidget* footerWidget() const;
+  QString headerText() const;
+  QString footerText() const;
   RefreshHeaderState headerState() const { return controller_->headerState(); }
   LoadFooterState footerState() const { return controller_->footerState(); }
 

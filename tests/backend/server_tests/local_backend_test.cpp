@@ -362,6 +362,33 @@ TEST_F(LocalBackendTest, CannedPathsAnswerAndUnknownPathsAre404) {
   EXPECT_EQ(doubled->status, 404) << "a path is matched as sent";
 }
 
+// An id the server does not hold is "not found", never the expired-token code: that one would
+// send the studio off to refresh a token that is fine and ask again.
+TEST_F(LocalBackendTest, ToolsAndRecordsItLacksAreNotFoundWithAFreshToken) {
+  const std::string token = login();
+  struct Case {
+    const char* path;
+    QJsonObject body;
+    int code;
+    const char* msg;
+  } cases[] = {
+      {"/toolCollection/info", {{"tool_id", "11"}}, 12002, "工具不存在"},  // the generators' writing tool
+      {"/toolCollection/info", {{"tool_id", "99999"}}, 12002, "工具不存在"},
+      {"/toolCollection/info", {{"tool_id", ""}}, 12002, "工具不存在"},
+      {"/toolCollection/info", {{"tool_id", "1203"}}, 12002, "工具不存在"},
+      {"/toolCollection/historyInfo", {{"log_id", "1"}}, 12002, "记录不存在"},
+      {"/toolCollection/info", {{"tool_id", "12"}}, 10000, "操作成功"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.body.begin().value().toString().toStdString());
+    auto res = post(c.path, c.body, token);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(parse(res->body).value("code").toInt(), c.code) << res->body;
+    EXPECT_EQ(parse(res->body).value("msg").toString(), QString::fromUtf8(c.msg));
+  }
+  EXPECT_EQ(backend.requestCount("/client/refreshToken"), 0u);
+}
+
 TEST(CannedDataTest, TemplatesExpandAtStart) {
   QTemporaryDir dir;
   ASSERT_TRUE(QDir(dir.path()).mkpath("demo"));
