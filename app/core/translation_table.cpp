@@ -521,6 +521,8 @@ constexpr TranslationEntry kEntries[] = {
     {"global_share_empty", "请先选择要分享的内容"},
     {"global_share_error", "分享失败"},
     {"global_share_title", "扫码下载，一起玩转AI创作"},
+    {"global_text_limit_cut", "最多 #MAX# 个字，超出的部分已截去"},
+    {"global_text_limit_over", "内容超过 #MAX# 个字，请删减后再试"},
     {"global_toast_btn_cancel", "取消"},
     {"global_toast_btn_confirm", "确定"},
     {"global_toast_btn_retry", "重试"},
@@ -645,6 +647,7 @@ constexpr TranslationEntry kEntries[] = {
     {"tool_generate_btn_rerew", "重新生成"},
     {"tool_generate_btn_use", "使用"},
     {"tool_generate_tips_ai", "内容由AI生成，仅供参考"},
+    {"tool_generate_toast_left", "已离开创作页面，本次生成已停止"},
     {"tool_history_appbar_title", "创作记录"},
 
     {"tools_appbar_action", "历史记录"},

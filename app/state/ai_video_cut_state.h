@@ -28,4 +28,7 @@ struct AiVideoCutState {
   SegmentEditorPtr titleEditor;
   TextConfig titleConfig{7, {}, 0, 0};
   CutSegment titleSegment{{}, 0, 7};
+  // The creation page's text limit (route argument "textModel"): the segments together may
+  // not pass it. None when the opener gives none.
+  std::optional<TextConfig> textConfig;
 };

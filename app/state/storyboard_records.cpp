@@ -78,6 +78,30 @@ QString BgmOption::toText() const {
   return w.toText();
 }
 
+namespace caption_place {
+
+bool inFrame(double fraction) { return std::isfinite(fraction) && fraction >= 0 && fraction <= 1; }
+
+QPointF keptInFrame(QPointF place) {
+  auto kept = [](double v, double highest) {
+    if (inFrame(v)) return v;
+    if (!std::isfinite(v)) return 0.5;
+    return v < 0 ? 0.0 : highest;
+  };
+  return {kept(place.x(), 1.0), kept(place.y(), kLowestTop)};
+}
+
+QPointF offsetIn(QPointF place, QSizeF frame) {
+  return {(place.x() - 0.5) * frame.width(), (place.y() - 0.5) * frame.height()};
+}
+
+QPointF placeOf(QPointF offset, QSizeF frame) {
+  auto part = [](double d, double side) { return side > 0 ? d / side + 0.5 : 0.5; };
+  return {part(offset.x(), frame.width()), part(offset.y(), frame.height())};
+}
+
+}  // namespace caption_place
+
 CaptionStyle CaptionStyle::fromJson(const QJsonObject& o) {
   CaptionStyle r;
   r.font_id = json::text(o, QStringLiteral("font_id"));
@@ -87,8 +111,11 @@ CaptionStyle CaptionStyle::fromJson(const QJsonObject& o) {
   r.color = json::text(o, QStringLiteral("color"));
   r.stcolor = json::text(o, QStringLiteral("stcolor"));
   r.shcolor = json::text(o, QStringLiteral("shcolor"));
-  r.x = json::number(o, QStringLiteral("x"));
-  r.y = json::number(o, QStringLiteral("y"));
+  // A place stored off the frame would be rendered off screen with no box left to drag back.
+  const QPointF place = caption_place::keptInFrame(
+      {json::number(o, QStringLiteral("x")), json::number(o, QStringLiteral("y"))});
+  r.x = place.x();
+  r.y = place.y();
   return r;
 }
 QJsonObject CaptionStyle::toJson() const {

@@ -9,6 +9,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QMetaType>
+#include <QtCore/QPointF>
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <memory>
 
@@ -82,7 +84,23 @@ struct XingtuGuide {
   TAVRIN_SB_TEXT_RECORD_DECL(XingtuGuide)
 };
 
+// Where a caption sits, in fractions of the frame: x of its middle, y of its top edge. Every
+// preview, whatever its size, places the caption from these; only a drag writes them.
+namespace caption_place {
+// The lowest top edge a caption read back off the frame returns to: its line still shows.
+inline constexpr double kLowestTop = 0.9;
+// A number within [0, 1].
+bool inFrame(double fraction);
+// A place read back: a part inside the frame stays exactly as it is, one outside (or no
+// number) comes back inside.
+QPointF keptInFrame(QPointF place);
+// The caption's offset from the centre of a frame of `frame`, and the place of such an offset.
+QPointF offsetIn(QPointF place, QSizeF frame);
+QPointF placeOf(QPointF offset, QSizeF frame);
+}  // namespace caption_place
+
 // Both caption styles; its text is title_params / subtitle_params and the per-size store's.
+// Reading brings a place off the frame back inside it (caption_place::keptInFrame).
 struct CaptionStyle {
   QString font_id, font_name;
   double font_size = 0;

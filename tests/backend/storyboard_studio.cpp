@@ -78,7 +78,8 @@ Reply textCut(const Request& r) {
     for (const QJsonValue& p : sent->value("text").toArray()) text += p.toObject().value("text").toString();
   }
   if (text.contains(QStringLiteral("[refuse]"))) return Reply::failure(10010, "文案含有不支持的内容");
-  if (text.size() > kSbTextMax) return Reply::failure(10003, "文案不能超过2000个字");
+  // Characters: an emoji is one.
+  if (text.toUcs4().size() > kSbTextMax) return Reply::failure(10003, "文案不能超过2000个字");
   if (title.size() > kSbTitleMax) return Reply::failure(10003, "标题不能超过12个字");
   QJsonArray words;
   for (const QString& w : kSbFlaggedWords)

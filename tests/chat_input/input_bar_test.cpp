@@ -136,7 +136,7 @@ TEST_F(InputBar, EnterSendsAndAnEmptyFieldOnlyWithAnUploadedPicture) {
   QTest::keyClick(bar->field(), Qt::Key_Enter);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1], QStringLiteral("hello"));
-  EXPECT_FALSE(bar->field()->hasFocus());
+  EXPECT_TRUE(bar->field()->hasFocus()) << "the next question is typed at once";
 }
 
 TEST_F(InputBar, PastedCarriageReturnsBecomeLineFeeds) {

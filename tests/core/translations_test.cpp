@@ -31,7 +31,10 @@ const QStringList kExtraKeys = {
     QStringLiteral("dialog_xingtu_create_text2video_desc"),
     QStringLiteral("dialog_xingtu_create_videomix"),
     QStringLiteral("dialog_xingtu_create_videomix_desc"),
+    QStringLiteral("global_text_limit_cut"),
+    QStringLiteral("global_text_limit_over"),
     QStringLiteral("image_cropper_fail"),
+    QStringLiteral("tool_generate_toast_left"),
 };
 
 TEST(TranslationsTest, FixtureListsEveryLookedUpKeyOnce) {

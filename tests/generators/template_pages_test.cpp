@@ -290,6 +290,47 @@ TEST_F(TemplatePageTest, TheArgumentPanelLeavesAGapOnlyOnceShown) {
   EXPECT_LE(fresh->argsPanel()->sizeHint().height(), 0);
 }
 
+// The prompt box grows with the laid-out lines of a text put in, each line break starting
+// one; the text keeps its paragraphs while the user types and a typed break is filtered out;
+// past six lines it scrolls with its bar shown.
+TEST_F(TemplatePageTest, PromptBoxGrowsWithTheParagraphsOfAText) {
+  auto* page = openPage<AiVideoImageAiDaihuoPage>("sora_daihuo");
+  ASSERT_TRUE(loaded(page));
+  SoraPromptSection* prompt = page->prompt();
+  QPlainTextEdit* box = prompt->box();
+  auto paragraphs = [](int n) {
+    QStringList parts;
+    for (int i = 1; i <= n; ++i) parts << QStringLiteral("第%1段").arg(i);
+    return parts.join(QLatin1Char('\n'));
+  };
+  auto heightOf = [&](int n) {
+    page->formLogic()->setPrompt(paragraphs(n));
+    prompt->syncText();
+    QCoreApplication::processEvents();
+    return box->height();
+  };
+  const int one = heightOf(1);
+  const int line = heightOf(2) - one;
+  ASSERT_GT(line, 0) << "a second paragraph takes a line of its own";
+  struct Row {
+    int paragraphs, lines;
+    bool scrolls;
+  };
+  for (const Row& r : {Row{5, 5, false}, Row{9, 6, true}}) {
+    SCOPED_TRACE(r.paragraphs);
+    EXPECT_NEAR(heightOf(r.paragraphs), one + (r.lines - 1) * line, 2);
+    EXPECT_EQ(box->toPlainText(), paragraphs(r.paragraphs)) << "shown with its breaks";
+    EXPECT_EQ(box->verticalScrollBar()->isVisible(), r.scrolls);
+    EXPECT_EQ(box->verticalScrollBar()->maximum() > 0, r.scrolls);
+  }
+  heightOf(5);
+  box->moveCursor(QTextCursor::End);
+  box->insertPlainText(QStringLiteral("完"));
+  box->insertPlainText(QStringLiteral("\n"));
+  EXPECT_EQ(box->toPlainText(), paragraphs(5) + QStringLiteral("完"));
+  EXPECT_EQ(page->formLogic()->form().postData->prompt, box->toPlainText());
+}
+
 TEST_F(TemplatePageTest, PromptBox) {
   auto* page = openPage<AiVideoImageAiDaihuoPage>("sora_daihuo");
   ASSERT_TRUE(loaded(page));

@@ -1,7 +1,8 @@
-// The pager: closing, prefetching, asking the opener for more, and turning by wheel, trackpad
-// and keys.
+// The pager: closing, prefetching, asking the opener for more, turning by wheel, trackpad and
+// keys, and the keys still closing it after its description sheet.
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include "app/features/inspiration/inspire_detail_logic.h"
 #include "app/features/inspiration/inspire_pager_item.h"
@@ -169,6 +170,43 @@ TEST_F(InspirePager, EscapeAndArrowLeftCloseOnlyWithNothingAbove) {
   key(pager, Qt::Key_Left);
   settle(32);
   EXPECT_FALSE(pagerOpen());
+}
+
+// A tap in the description sheet leaves the keyboard with no one; when the sheet closes the
+// pager has it again, so the keys that close it work without a click on the page first.
+TEST_F(InspirePager, TheKeysCloseThePagerAgainAfterItsDescriptionSheet) {
+  window_->activateWindow();
+  QApplication::setActiveWindow(window_.get());
+  // Where a key goes: the widget with the keyboard, else the window itself.
+  const auto pressKey = [&](int k) {
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : window_.get(), Qt::Key(k));
+  };
+  for (int k : {int(Qt::Key_Left), int(Qt::Key_Escape)}) {
+    SCOPED_TRACE(k == Qt::Key_Left ? "Left" : "Escape");
+    InspirePagerPage* pager = openPager(makeItems(2));
+    ASSERT_NE(pager, nullptr);
+    ASSERT_TRUE(pager->hasFocus());
+    InspirePagerItem* item = pager->pageAt(0);
+    ASSERT_NE(item, nullptr);
+    item->openDescriptionSheet();
+    settle(32);
+    ASSERT_EQ(router_->depth(), 3) << "the sheet is open";
+    QWidget* sheet = router_->top().widget;
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, sheet->height() - 2));
+    EXPECT_FALSE(pager->hasFocus());
+    router_->back();  // the sheet's own close
+    settle(32);
+    ASSERT_EQ(router_->depth(), 2);
+    EXPECT_TRUE(pager->hasFocus());
+    pressKey(k);
+    settle(32);
+    EXPECT_FALSE(pagerOpen());
+    EXPECT_EQ(pager->closeRequests(), 1);
+    if (pagerOpen()) pager->close();
+    settle(32);
+  }
 }
 
 TEST_F(InspirePager, TwoPagersKeepSeparateControllers) {

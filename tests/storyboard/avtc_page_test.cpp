@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -21,6 +23,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include "app/core/clock.h"
+#include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
 #include "app/core/prefs.h"
@@ -29,10 +32,12 @@
 #include "app/core/units.h"
 #include "app/features/storyboard/avtc_logic.h"
 #include "app/features/storyboard/avtc_page.h"
+#include "app/features/storyboard/sheet_ss.h"
 #include "app/shell/app_logic.h"
 #include "app/shell/app_routes.h"
 #include "app/widgets/forms/create_button.h"
 #include "app/widgets/forms/option_row.h"
+#include "app/widgets/layout/drag_move_box.h"
 #include "app/widgets/layout/visibility_detector.h"
 #include "app/widgets/sheets/bottom_sheet.h"
 #include "app/widgets/sheets/prompt_sheet.h"
@@ -474,7 +479,7 @@ TEST_F(AvtcPageTest, CreateChecksInOrderCutsOnceAndOpensTheEditorWithThePagesRec
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0].route, "/aiVideoCut");
   const RouteArgs& a = opened[0].args;
-  EXPECT_EQ(a.keys(), (QStringList{"local_artInfo", "module_info", "postData", "segments", "titleModel"}));
+  EXPECT_EQ(a.keys(), (QStringList{"local_artInfo", "module_info", "postData", "segments", "textModel", "titleModel"}));
   EXPECT_EQ(a.value("postData").value<AVTCPostDataPtr>(), l.state.postData) << "the page's own record";
   EXPECT_EQ(a.value("local_artInfo").value<std::shared_ptr<VideoWorksInfo>>(), l.state.localWork);
   EXPECT_EQ(a.value("module_info").value<ModuleInfo>().type, "text2video");
@@ -692,4 +697,179 @@ TEST_F(AvtcPageTest, ExampleReturnsFillTheFormScrollOrOnlyLog) {
   ASSERT_TRUE(pumpUntil([&] { return opened.size() == 2; }));
   EXPECT_EQ(opened[1].route, "/xingtuTask");
   EXPECT_EQ(opened[1].args.value("guid").value<XingtuGuide>().type, "web");
+}
+
+namespace {
+
+// Lets the open and close animations of sheets and windows run to their ends.
+void runAnimations(FakeClock& clock) {
+  for (int step = 0; step < 40; ++step) {
+    clock.advance(25);
+    QCoreApplication::processEvents();
+  }
+}
+
+QJsonObject captionMapOf(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+// The caption boxes a preview shows (the box class has no meta-object of its own).
+QList<DragMoveBox*> captionBoxesIn(QWidget* preview) {
+  QList<DragMoveBox*> boxes;
+  for (QWidget* w : preview->findChildren<QWidget*>())
+    if (auto* b = dynamic_cast<DragMoveBox*>(w); b && !b->isHidden()) boxes << b;
+  return boxes;
+}
+
+// The caption sheet shown over `window`, once both its caption boxes have placed themselves.
+SheetSS* placedCaptionSheet(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (auto* sheet = dynamic_cast<SheetSS*>(w); sheet && sheet->isVisible()) {
+      DragMoveBox* title = sheet->captionBox(SheetSS::kTitleTab);
+      DragMoveBox* subtitle = sheet->captionBox(SheetSS::kSubtitleTab);
+      if (title && subtitle && title->isPlaced() && subtitle->isPlaced()) return sheet;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+// Opening and closing the full-size caption preview keeps both places: confirm stores them
+// under the size, and the submission sends them as they were set.
+TEST_F(AvtcPageTest, TheCaptionPreviewKeepsThePlacesInTheStoreAndTheSubmission) {
+  AVTCPage* page = openPage();
+  ASSERT_NE(page, nullptr);
+  AVTCLogic& l = *page->logic();
+  ASSERT_TRUE(l.state.showFont);
+  ASSERT_EQ(l.state.titleStyle.get().y, 0.1);
+  ASSERT_EQ(l.state.subtitleStyle.get().y, 0.85);
+  Task<> styles = page->openStyleSheet();
+  SheetSS* sheet = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(16);
+    return (sheet = placedCaptionSheet(window.get())) != nullptr;
+  }));
+  runAnimations(*clock);
+  Task<> preview = sheet->openPreview();
+  runAnimations(*clock);
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(32);
+    QWidget* view = window->findChild<QWidget*>(QStringLiteral("font_style_view"));
+    QWidget* big = view ? view->findChild<QWidget*>(QStringLiteral("ss_preview")) : nullptr;
+    if (!big) return false;
+    const QList<DragMoveBox*> boxes = captionBoxesIn(big);
+    return boxes.size() == 2 && std::all_of(boxes.begin(), boxes.end(), [](DragMoveBox* b) { return b->isPlaced(); });
+  }));
+  router->back();
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(32);
+    return preview.isDone();
+  }));
+  EXPECT_EQ(sheet->positionOf(SheetSS::kTitleTab).y(), 0.1);
+  EXPECT_EQ(sheet->positionOf(SheetSS::kSubtitleTab).y(), 0.85);
+  sheet->confirm();
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(32);
+    return styles.isDone();
+  }));
+
+  const QString size = l.state.postData->size_id;
+  const QJsonObject store = captionMapOf(prefs().getText("AI_VIDEO_STYLE_DATA"));
+  ASSERT_TRUE(store.contains("title_" + size)) << prefs().getText("AI_VIDEO_STYLE_DATA").toStdString();
+  const QJsonObject storedTitle = captionMapOf(store.value("title_" + size).toString());
+  const QJsonObject storedSubtitle = captionMapOf(store.value("subtitles_" + size).toString());
+  EXPECT_EQ(storedTitle.value("y").toDouble(), 0.1);
+  EXPECT_EQ(storedTitle.value("x").toDouble(), 0.5);
+  EXPECT_EQ(storedSubtitle.value("y").toDouble(), 0.85);
+  EXPECT_EQ(captionMapOf(l.state.postData->title_params).value("y").toDouble(), 0.1);
+
+  fill(page, QStringLiteral("一段文案。"));
+  waitFor(page->create());
+  ASSERT_TRUE(pumpUntil([&] { return !opened.isEmpty(); }));
+  const AVTCPostDataPtr sent = opened.front().args.value("postData").value<AVTCPostDataPtr>();
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(sent->title_params.contains(QStringLiteral("\"y\":0.1"))) << sent->title_params.toStdString();
+  EXPECT_TRUE(sent->subtitle_params.contains(QStringLiteral("\"y\":0.85"))) << sent->subtitle_params.toStdString();
+}
+
+// Places an earlier version stored off the frame come back inside it when the page reads
+// them; a place inside stays as it was.
+TEST_F(AvtcPageTest, StoredCaptionPlacesOffTheFrameComeBackInside) {
+  CaptionStyle title, subtitle;
+  title.font_id = subtitle.font_id = "1";
+  title.font_style_id = subtitle.font_style_id = "fs1";
+  title.font_size = 40;
+  subtitle.font_size = 24;
+  title.x = 0.37;
+  title.y = -0.6985;
+  subtitle.x = 0.5;
+  subtitle.y = 1.5487;
+  prefs().setText("AI_VIDEO_STYLE_DATA",
+                  json::OrderedMap().text("title_s1", title.toText()).text("subtitles_s1", subtitle.toText()).toText());
+  AVTCPage* page = openPage();
+  ASSERT_NE(page, nullptr);
+  AVTCLogic& l = *page->logic();
+  ASSERT_EQ(l.state.postData->size_id, "s1");
+  EXPECT_EQ(l.state.titleStyle.get().x, 0.37) << "a place inside the frame is kept";
+  EXPECT_EQ(l.state.titleStyle.get().y, 0.0);
+  EXPECT_EQ(l.state.subtitleStyle.get().y, caption_place::kLowestTop);
+  EXPECT_FALSE(l.state.postData->title_params.contains(QStringLiteral("-0.6985")));
+  Task<> styles = page->openStyleSheet();
+  SheetSS* sheet = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(16);
+    return (sheet = placedCaptionSheet(window.get())) != nullptr;
+  }));
+  for (const QString& key : {SheetSS::kTitleTab, SheetSS::kSubtitleTab}) {
+    DragMoveBox* box = sheet->captionBox(key);
+    EXPECT_TRUE(box->geometry().intersects(sheet->preview()->rect())) << key.toStdString() << " shows in the frame";
+  }
+  router->back();
+  pumpUntil([&] {
+    clock->advance(32);
+    return styles.isDone();
+  });
+}
+
+// The text field grows with its laid-out lines, every line break starting one; a text put in
+// keeps its paragraphs while the user types; past six lines it scrolls with its bar shown
+// and the cursor in view.
+TEST_F(AvtcPageTest, TheTextFieldGrowsWithItsParagraphs) {
+  QJsonObject config = served("text2video");
+  config["text_config"] = QJsonObject{{"max_length", 5000}, {"placeholder", "写点什么"}};
+  serveConfig(config);
+  AVTCPage* page = openPage();
+  ASSERT_NE(page, nullptr);
+  QPlainTextEdit* field = page->textField();
+  auto heightOf = [&](int paragraphs) {
+    QStringList parts;
+    for (int i = 1; i <= paragraphs; ++i) parts << QStringLiteral("第%1段。").arg(i);
+    setText(page, parts.join(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    return page->textBox()->height();
+  };
+  const int one = heightOf(1);
+  const int line = heightOf(2) - one;
+  ASSERT_GT(line, 0) << "a second paragraph takes a line of its own";
+  struct Row {
+    int paragraphs, lines;
+    bool scrolls;
+  };
+  for (const Row& r : {Row{5, 5, false}, Row{6, 6, false}, Row{9, 6, true}}) {
+    SCOPED_TRACE(r.paragraphs);
+    const int h = heightOf(r.paragraphs);
+    EXPECT_EQ(page->textFieldLines(), r.lines);
+    EXPECT_NEAR(h, one + (r.lines - 1) * line, 2);
+    EXPECT_EQ(field->toPlainText().count(QLatin1Char('\n')), r.paragraphs - 1) << "shown with its breaks";
+    EXPECT_EQ(field->verticalScrollBar()->isVisible(), r.scrolls);
+    EXPECT_EQ(field->verticalScrollBar()->maximum() > 0, r.scrolls);
+    EXPECT_TRUE(field->viewport()->rect().contains(field->cursorRect())) << "the cursor in view";
+  }
+
+  // An answer put in keeps its paragraphs while the user types; a typed break is filtered out.
+  heightOf(5);
+  field->moveCursor(QTextCursor::End);
+  field->insertPlainText(QStringLiteral("完"));
+  field->insertPlainText(QStringLiteral("\n"));
+  EXPECT_EQ(field->toPlainText(), QStringLiteral("第1段。\n第2段。\n第3段。\n第4段。\n第5段。完"));
+  EXPECT_EQ(page->logic()->state.postData->text, field->toPlainText());
+  EXPECT_EQ(page->textFieldLines(), 5);
 }

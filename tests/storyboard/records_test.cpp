@@ -37,6 +37,42 @@ TEST(StoryboardRecords, CaptionStyleTextIsByteExact) {
   EXPECT_EQ(CaptionStyle::fromJson(mapOf(s.toText().toUtf8())), s) << "the text reads back the same";
 }
 
+// A place stored off the frame (as an earlier preview could save it) comes back inside when
+// read; a place inside, edges included, is kept to the last digit, and so is its text.
+TEST(StoryboardRecords, CaptionPlacesOffTheFrameComeBackInside) {
+  struct Case {
+    const char* stored;
+    double x, y;
+  };
+  const Case cases[] = {
+      {R"({"x":0.5,"y":-0.6985})", 0.5, 0.0},
+      {R"({"x":0.5,"y":1.5487})", 0.5, caption_place::kLowestTop},
+      {R"({"x":-0.2,"y":0.1})", 0.0, 0.1},
+      {R"({"x":3,"y":0.85})", 1.0, 0.85},
+      {R"({"x":0.123456789,"y":0.987654321})", 0.123456789, 0.987654321},
+      {R"({"x":0,"y":1})", 0.0, 1.0},
+      {R"({"x":1,"y":0})", 1.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    const CaptionStyle s = CaptionStyle::fromJson(mapOf(c.stored));
+    EXPECT_EQ(s.x, c.x) << c.stored;
+    EXPECT_EQ(s.y, c.y) << c.stored;
+    EXPECT_TRUE(caption_place::inFrame(s.x) && caption_place::inFrame(s.y)) << c.stored;
+  }
+  CaptionStyle kept;
+  kept.x = 0.37;
+  kept.y = 0.85;
+  EXPECT_EQ(CaptionStyle::fromJson(mapOf(kept.toText().toUtf8())).toText(), kept.toText());
+  // A preview of any size turns a place into its offset and back without a change.
+  for (const QSizeF frame : {QSizeF(354, 630), QSizeF(450, 800), QSizeF(1000, 563)}) {
+    const QPointF place(0.3, 0.1);
+    const QPointF back = caption_place::placeOf(caption_place::offsetIn(place, frame), frame);
+    EXPECT_NEAR(back.x(), place.x(), 1e-12);
+    EXPECT_NEAR(back.y(), place.y(), 1e-12);
+  }
+  EXPECT_EQ(caption_place::placeOf({10, 10}, QSizeF(0, 0)), QPointF(0.5, 0.5)) << "no frame, no division";
+}
+
 TEST(StoryboardRecords, PostDataTextHoldsItsFifteenKeysInOrder) {
   AVTCPostData p;
   p.title = QStringLiteral("标题\"引号\"");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -291,6 +294,100 @@ TEST_F(StyleSheetsTest, ThePreviewWindowGrowsOpen) {
     clock->advance(32);
     return open.isDone();
   }));
+  setRouter(nullptr);
+}
+
+// Both previews place the captions from the same fractions of the frame, each against its
+// own size: opening and closing the full-size one changes no place, and a drag there moves
+// the caption by the window's own share of the frame.
+TEST_F(StyleSheetsTest, TheFullSizePreviewShowsThePlacesAndOnlyADragMovesThem) {
+  QWidget window;
+  window.resize(1000, 800);
+  RouteTable table;
+  table.add("/home", [](const RouteArgs& a) { return new Page(a); }, Transition::none);
+  Router router(&window, std::move(table));
+  setRouter(&router);
+  router.toNamed(QStringLiteral("/home"));
+  window.show();
+  QCoreApplication::sendPostedEvents();
+  SheetSSInputs in = captionInputs();
+  in.titleStyle.y = 0.1;
+  in.subtitleStyle.y = 0.85;
+  std::optional<std::pair<CaptionStyle, CaptionStyle>> confirmed;
+  in.onConfirm = [&](const CaptionStyle& t, const CaptionStyle& s) { confirmed = {t, s}; };
+  auto* sheet = new SheetSS(in, &window);
+  sheet->resize(800, 700);
+  sheet->show();
+  // The box class has no meta-object of its own: findChildren<DragMoveBox*> cannot tell it.
+  auto boxesIn = [](QWidget* preview) {
+    QList<DragMoveBox*> boxes;
+    for (QWidget* w : preview->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<DragMoveBox*>(w); b && !b->isHidden()) boxes << b;
+    return boxes;
+  };
+  auto placed = [&](QWidget* preview) {
+    const QList<DragMoveBox*> boxes = boxesIn(preview);
+    return boxes.size() == 2 && std::all_of(boxes.begin(), boxes.end(), [](DragMoveBox* b) { return b->isPlaced(); });
+  };
+  ASSERT_TRUE(pumpUntil([&] {
+    clock->advance(16);
+    return placed(sheet->preview());
+  }));
+  const QPointF title = sheet->positionOf(SheetSS::kTitleTab), subtitle = sheet->positionOf(SheetSS::kSubtitleTab);
+  EXPECT_EQ(title, QPointF(0.3, 0.1));
+  EXPECT_EQ(subtitle, QPointF(0.5, 0.85));
+
+  struct Visit {
+    const char* name;
+    QPointF drag;  // applied to the window's title box before closing
+  };
+  for (const Visit& v : {Visit{"opened and closed", {0, 0}}, Visit{"title dragged down", {0, 40}}}) {
+    SCOPED_TRACE(v.name);
+    const QPointF before = sheet->positionOf(SheetSS::kTitleTab);
+    Task<> open = sheet->openPreview();
+    QWidget* shown = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+      clock->advance(32);
+      shown = window.findChild<QWidget*>(QStringLiteral("font_style_view"));
+      return shown && shown->findChild<QWidget*>(QStringLiteral("ss_preview")) &&
+             placed(shown->findChild<QWidget*>(QStringLiteral("ss_preview")));
+    }));
+    QWidget* big = shown->findChild<QWidget*>(QStringLiteral("ss_preview"));
+    ASSERT_GT(big->height(), sheet->preview()->height()) << "the window's preview is the larger";
+    EXPECT_EQ(sheet->positionOf(SheetSS::kTitleTab), before) << "showing the window moves nothing";
+    EXPECT_EQ(sheet->positionOf(SheetSS::kSubtitleTab), subtitle);
+    DragMoveBox* bigTitle = nullptr;
+    for (DragMoveBox* b : boxesIn(big))
+      if (b->y() < big->height() / 2) bigTitle = b;
+    ASSERT_TRUE(bigTitle);
+    const QPoint shownAt = bigTitle->pos();
+    EXPECT_NEAR(shownAt.y(), before.y() * big->height(), 1) << "placed by the fractions on the window's own size";
+    if (v.drag != QPointF()) bigTitle->panUpdate(v.drag);
+    router.back();
+    ASSERT_TRUE(pumpUntil([&] {
+      clock->advance(32);
+      return open.isDone();
+    }));
+    const QPointF expected = before + QPointF(v.drag.x() / big->width(), v.drag.y() / big->height());
+    EXPECT_NEAR(sheet->positionOf(SheetSS::kTitleTab).x(), expected.x(), 1e-9);
+    EXPECT_NEAR(sheet->positionOf(SheetSS::kTitleTab).y(), expected.y(), 1e-9);
+    if (v.drag == QPointF()) EXPECT_EQ(sheet->positionOf(SheetSS::kTitleTab), before) << "to the last digit";
+    EXPECT_EQ(sheet->positionOf(SheetSS::kSubtitleTab), subtitle);
+    // The inline preview shows the caption at the place, inside its frame.
+    ASSERT_TRUE(pumpUntil([&] {
+      clock->advance(16);
+      return placed(sheet->preview());
+    }));
+    DragMoveBox* small = sheet->captionBox(SheetSS::kTitleTab);
+    EXPECT_NEAR(small->y(), sheet->positionOf(SheetSS::kTitleTab).y() * sheet->preview()->height(), 1);
+    EXPECT_TRUE(sheet->preview()->rect().contains(small->geometry()));
+    EXPECT_TRUE(sheet->preview()->rect().contains(sheet->captionBox(SheetSS::kSubtitleTab)->geometry()));
+  }
+  const QPointF dragged = sheet->positionOf(SheetSS::kTitleTab);
+  sheet->confirm();
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(QPointF(confirmed->first.x, confirmed->first.y), dragged);
+  EXPECT_EQ(QPointF(confirmed->second.x, confirmed->second.y), QPointF(0.5, 0.85));
   setRouter(nullptr);
 }
 

@@ -227,5 +227,86 @@ TEST_F(TextToVideoE2e, WriteChooseVoiceAndMusicCreateAndReachTheEditor) {
   EXPECT_GT(inked(editor, inWindow(piece)), 50) << "the stand-in shows the cut";
 }
 
+// An AI writing answer of five paragraphs shows them all in the grown text field; the
+// caption sheet's full-size preview, opened and closed, leaves both captions where they were.
+TEST_F(TextToVideoE2e, AParagraphedAnswerAndTheCaptionPreviewKeepWhatWasSet) {
+  prefs().setBool(kAiPrivacyAgreedKey, true);
+  prefs().setText("AI_VIDEO_TEMPLATE", QStringLiteral("{\"text2video\":\"%1\"}").arg(QDate::currentDate().toString("yyyy-MM-dd")));
+  const QString answer = QStringLiteral(
+      "第一段：春天来了，河边的柳树发了芽。\n第二段：花开满城，街上飘着香气。\n第三段：风吹过河面，船慢慢地走。\n"
+      "第四段：孩子们在草地上放风筝。\n第五段：傍晚的灯一盏一盏亮了。");
+  setPromptSwitchPageFactory([answer](const QList<ModuleInfo>&) -> QWidget* {
+    auto* take = new QPushButton(QStringLiteral("用这段文案"));
+    take->setObjectName(QStringLiteral("take_prompt"));
+    take->setMinimumHeight(120);
+    QObject::connect(take, &QPushButton::clicked, take, [take, answer] {
+      MiSheet::close(take, QVariantMap{{QStringLiteral("ai_prompt"), answer}});
+    });
+    return take;
+  });
+  startStudio();
+  AVTCPage* page = openFromCreateHome();
+  ASSERT_TRUE(page);
+  click(page->findChild<QWidget*>("avtc_ai_writing"));
+  QWidget* prompt = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : window->findChildren<QWidget*>("prompt_sheet"))
+      if (w->isVisible()) prompt = w;
+    return prompt != nullptr;
+  }));
+  waitForRoutesAtRest();
+  click(buttonNamed(prompt, QStringLiteral("take_prompt")));
+  ASSERT_TRUE(waitUntil([&] { return page->textField()->toPlainText() == answer; }));
+  waitForRoutesAtRest();
+  bringIntoView(page->textBox());
+  EXPECT_EQ(page->textFieldLines(), 5);
+  EXPECT_EQ(page->textField()->verticalScrollBar()->maximum(), 0) << "every paragraph in view";
+  const QImage text = screenshot(QStringLiteral("t2v_10_paragraphs"), [&](const QImage& s) {
+    return inked(s, inWindow(page->textField())) > 300;
+  });
+  EXPECT_GT(inked(text, inWindow(page->textField())), 300);
+
+  bringIntoView(page->captionRow());
+  click(page->captionRow());
+  SheetSS* ss = nullptr;
+  auto placed = [&] {
+    return ss && ss->captionBox(SheetSS::kTitleTab) && ss->captionBox(SheetSS::kTitleTab)->isPlaced() &&
+           ss->captionBox(SheetSS::kSubtitleTab)->isPlaced();
+  };
+  ASSERT_TRUE(waitUntil([&] { return (ss = findWidget<SheetSS>(window.get())) && ss->isVisible() && placed(); }));
+  waitForRoutesAtRest();
+  const QPointF title = ss->positionOf(SheetSS::kTitleTab), subtitle = ss->positionOf(SheetSS::kSubtitleTab);
+  const QImage before = screenshot(QStringLiteral("t2v_11_captions_before"), [&](const QImage& s) {
+    return inked(s, inWindow(ss->captionBox(SheetSS::kSubtitleTab))) > 30;
+  });
+  EXPECT_GT(inked(before, inWindow(ss->captionBox(SheetSS::kSubtitleTab))), 30) << "the subtitle is drawn";
+  click(buttonNamed(ss, QStringLiteral("ss_preview_button")));
+  QWidget* view = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (view = window->findChild<QWidget*>(QStringLiteral("font_style_view"))) && view->isVisible(); }));
+  waitForRoutesAtRest();
+  QWidget* big = view->findChild<QWidget*>(QStringLiteral("ss_preview"));
+  ASSERT_TRUE(big);
+  const QImage full = screenshot(QStringLiteral("t2v_12_caption_preview"), [&](const QImage& s) {
+    return colourCount(s, inWindow(big)) > 20;
+  });
+  EXPECT_GT(colourCount(full, inWindow(big)), 20);
+  router()->back();
+  waitForRoutesAtRest();
+  ASSERT_TRUE(waitUntil(placed));
+  EXPECT_EQ(ss->positionOf(SheetSS::kTitleTab), title);
+  EXPECT_EQ(ss->positionOf(SheetSS::kSubtitleTab), subtitle);
+  for (const QString& key : {SheetSS::kTitleTab, SheetSS::kSubtitleTab})
+    EXPECT_TRUE(ss->preview()->rect().contains(ss->captionBox(key)->geometry())) << key.toStdString() << " inside the frame";
+  const QImage after = screenshot(QStringLiteral("t2v_13_captions_after"), [&](const QImage& s) {
+    return inked(s, inWindow(ss->captionBox(SheetSS::kSubtitleTab))) > 30;
+  });
+  EXPECT_GT(inked(after, inWindow(ss->captionBox(SheetSS::kSubtitleTab))), 30) << "the subtitle is still drawn";
+  EXPECT_GT(inked(after, inWindow(ss->captionBox(SheetSS::kTitleTab))), 30) << "and the title";
+  click(buttonNamed(ss, QStringLiteral("sheet_confirm")));
+  waitForRoutesAtRest();
+  EXPECT_TRUE(page->logic()->state.postData->title_params.contains(QStringLiteral("\"y\":%1").arg(title.y())))
+      << page->logic()->state.postData->title_params.toStdString();
+}
+
 }  // namespace
 }  // namespace storyboard_e2e

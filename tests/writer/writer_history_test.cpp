@@ -2,11 +2,12 @@
 // again from page 1, a failed page asked again, one load-more at a time and one a refresh
 // overtook, an empty first answer, the drag that reveals a
 // row's delete (removed only when the back end agrees), and a stored answer reopened without a
-// stream, after which the list reloads.
+// stream, after which the list reloads the pages it showed and keeps its place.
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <atomic>
@@ -231,6 +232,87 @@ TEST_F(WriterHistoryTest, AReopenedAnswerShowsWithoutAStreamAndBackReloads) {
   EXPECT_EQ(pagesAsked(), (QStringList{"1", "1"}));
   EXPECT_EQ(top<ToolsHistoryPage>(), page);
   EXPECT_EQ(page->rows().size(), 8);
+}
+
+// Back from a reopened record, the list asks its pages again from page 1, as many as were
+// shown, and keeps its rows and its scroll place; the wheel at the end then pages on. A reload
+// that fails keeps what was shown.
+TEST_F(WriterHistoryTest, BackFromARecordKeepsThePagesAndThePlace) {
+  struct Case {
+    const char* name;
+    int pagesShown;       // pages loaded before a record is opened
+    bool reloadFails;     // the second page fails while the list reloads
+    QStringList askedBack;  // the pages asked on coming back
+    int rowsBack;
+    bool wheelLoadsMore;  // the wheel at the end asks the next page afterwards
+  };
+  const std::vector<Case> cases = {
+      {"two pages", 2, false, {"1", "2"}, 16, true},
+      {"to the end", 4, false, {"1", "2", "3", "4"}, 24, false},
+      {"the reload fails", 2, true, {"1", "2"}, 16, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Three pages of eight, then nothing; while `failing`, page 2 is refused.
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    backend.on("/toolCollection/history", [failing](const Request& r) {
+      const int asked = localbackend::HeldPages::pageOf(r);
+      if (asked == 2 && failing->load()) return Reply::failure(10001, "服务繁忙");
+      return pageOf((asked - 1) * 8, asked <= 3 ? 8 : 0);
+    });
+    backend.clearRequests();
+    ToolsHistoryPage* page = openHistory();
+    ASSERT_TRUE(page);
+    RefreshList* list = page->list();
+    // Notches down until the end, and one at least: a list already at its end gets one there.
+    const auto wheelToEnd = [&] {
+      int turn = 0;
+      do {
+        QWheelEvent e(QPointF(50, 50), list->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list, &e);
+      } while (++turn < 400 && list->scrollOffset() < list->maxScrollOffset());
+      settle();
+    };
+    for (int shown = 1; shown < c.pagesShown; ++shown) {
+      wheelToEnd();
+      ASSERT_TRUE(answered(size_t(shown) + 1));
+    }
+    const int rowsBefore = int(page->rows().size());
+    const size_t askedBefore = requests("/toolCollection/history").size();
+    list->jumpTo(list->maxScrollOffset() / 2);
+    settle();
+    const double place = list->scrollOffset();
+    ASSERT_GT(place, 0);
+
+    failing->store(c.reloadFails);
+    SwipeDeleteRow* row = page->rows().at(rowsBefore / 2);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    ToolsGeneratePage* answer = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (answer = top<ToolsGeneratePage>()) != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return !answer->logic()->state.loading.get(); }));
+    router->back();
+    ASSERT_TRUE(answered(askedBefore + size_t(c.askedBack.size())));
+    ASSERT_TRUE(settleUntil([&] { return top<ToolsHistoryPage>() == page && !list->controller()->isReloading(); }));
+    settle();
+    EXPECT_EQ(pagesAsked().mid(int(askedBefore)), c.askedBack);
+    EXPECT_EQ(int(page->rows().size()), c.rowsBack);
+    EXPECT_DOUBLE_EQ(list->scrollOffset(), place) << "the place in the list is kept";
+
+    failing->store(false);
+    const size_t askedAfterBack = requests("/toolCollection/history").size();
+    wheelToEnd();
+    if (c.wheelLoadsMore) {
+      ASSERT_TRUE(answered(askedAfterBack + 1));
+      EXPECT_EQ(pagesAsked().last(), QString::number(c.pagesShown + 1));
+      EXPECT_EQ(int(page->rows().size()), c.rowsBack + 8);
+    } else {
+      // A load the wheel started would show in the footer at once.
+      EXPECT_EQ(list->footerState(), LoadFooterState::noMore) << "the paging had ended";
+      EXPECT_EQ(requests("/toolCollection/history").size(), askedAfterBack);
+    }
+    home();
+  }
 }
 
 }  // namespace

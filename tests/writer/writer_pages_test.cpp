@@ -1,8 +1,8 @@
 // The tool form and the generation page through their widgets: field limits, the chosen chip's
 // value, the watermark and consent on submit; the page's loading and generating flags for a
 // new, stored and stopped answer, an empty answer and one cut at the stream's size cap
-// returning to the form, the stored answer's actions, back mid-stream; wrongly typed route
-// arguments.
+// returning to the form, the stored answer's actions, back mid-stream and leaving by the side
+// bar; wrongly typed route arguments.
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
@@ -13,6 +13,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "app/core/translations.h"
 #include "app/features/tools/ai_writer_entry_logic.h"
 #include "app/features/tools/tools_generate_logic.h"
+#include "app/shell/dex_logic.h"
 #include "app/state/paint_detail_state.h"
 #include "app/widgets/controls/app_bar.h"
 #include "app/widgets/effects/themed_parts.h"
@@ -389,6 +391,73 @@ TEST_F(WriterPagesTest, BackMidStreamReportsTheStop) {
   EXPECT_EQ(stop.value("request_id").toString(), stream->requestId);
   gate->open();
   settle(300);  // the rest of the stream finds no page
+}
+
+// The texts of the toasts on screen.
+QStringList toastsShown() {
+  QStringList out;
+  OverlayHost* host = overlayHost();
+  if (!host) return out;
+  for (const Overlay& o : host->openOverlays()) {
+    if (o.group() != QLatin1String("toast") || !o.content()) continue;
+    if (auto* label = qobject_cast<QLabel*>(o.content())) out << label->text();
+    for (QLabel* label : o.content()->findChildren<QLabel*>()) out << label->text();
+  }
+  return out;
+}
+
+// Leaving mid-stream stops the answer whichever way the page goes; the user is told when the
+// page went by the side bar rather than by its own back button, and never once it has ended.
+TEST_F(WriterPagesTest, LeavingByTheSideBarMidStreamSaysTheAnswerStopped) {
+  struct Case {
+    const char* name;
+    bool sideBar;  // else the page's back button
+    bool ended;    // the answer had finished before leaving
+    bool told;
+    size_t stops;  // stop reports sent
+  };
+  const std::vector<Case> cases = {
+      {"side bar mid-stream", true, false, true, 1},
+      {"back button mid-stream", false, false, false, 1},
+      {"side bar after the end", true, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.clearRequests();
+    auto gate = std::make_shared<localbackend::Gate>();
+    gatedSend(gate);
+    ToolsGeneratePage* page = openGenerate(newAnswerArgs("101"));
+    ASSERT_TRUE(page);
+    const std::shared_ptr<ToolsGenerateLogic> logic = page->logic();
+    const std::shared_ptr<WriterStream> stream = logic->state.writer;
+    ASSERT_TRUE(settleUntil([&] { return stream->answer.get() == QStringLiteral("第一段"); }));
+    if (c.ended) {
+      gate->open();
+      ASSERT_TRUE(settleUntil([&] { return !logic->state.loading.get(); }));
+    }
+    // The toast of a case before has gone.
+    ASSERT_TRUE(settleUntil([&] { return !toastsShown().contains(tr_("tool_generate_toast_left")); }));
+    if (c.sideBar) {
+      // The tools tab's item of the side bar, from another tab.
+      DexLogic frame;
+      frame.state.currentIndex.set(0);
+      const NavItem tools = frame.state.navItems.at(3);
+      frame.changePage(tools);
+    } else {
+      auto* back = page->findChild<AppBarBackButton*>();
+      ASSERT_TRUE(back);
+      back->click();
+    }
+    ASSERT_TRUE(settleUntil([&] { return router->currentRouteName() == QLatin1String("/home"); }));
+    EXPECT_EQ(toastsShown().contains(tr_("tool_generate_toast_left")), c.told);
+    if (c.stops > 0) {
+      ASSERT_TRUE(testsupport::waitAnswered(backend, "/toolCollection/stop", c.stops));
+    }
+    EXPECT_EQ(requests("/toolCollection/stop").size(), c.stops);
+    EXPECT_FALSE(logic->state.generating.get());
+    gate->open();
+    home();
+  }
 }
 
 TEST_F(WriterPagesTest, WronglyTypedRouteArgumentsAreLoggedAndThePageGoesOn) {

@@ -2,7 +2,8 @@
 # The writer under Xvfb with openbox, against the standalone local back end: from the tools
 # tab's search a tool's form opens; its submit streams an answer on the generation page (shot
 # mid-stream with the stop button, and at the end without it); the tools history then lists
-# answers, and one reopened shows without a stream.
+# answers, and one reopened shows without a stream; back from a record opened after the second
+# page came in, the history keeps both pages and its place, and the wheel still pages on.
 # Usage: writer_xvfb.sh <dist folder> <bin folder> <source folder> <shots folder>
 # WRITER_DARK=true starts the studio in the dark theme; WRITER_STOP_AT_FORM=1 ends at the form.
 set -u  # no pipefail: "| grep -q" may end its writer early
@@ -80,6 +81,40 @@ shot reopened
 if [ "$(grep -c 'POST /toolCollection/send' "$work/backend.log")" = 1 ]; then pass "the stored answer came without a stream"; else fail "reopening streamed again"; fi
 if python3 "$here/writer_probe.py" "$work/reopened.ppm" "$x" "$y" nostop; then pass "no stop button on a stored answer"; else fail "a stop button on a stored answer"; fi
 if python3 "$here/writer_probe.py" "$work/reopened.ppm" "$x" "$y" text; then pass "the stored answer is shown"; else fail "no stored answer shown"; fi
+
+# Back in the history, the wheel brings in its second page; a record opened from the middle
+# and closed again leaves both pages and the place in the list as they were, and the wheel at
+# the end still asks for the next page.
+click_window 90 54
+wait_for 20 served 'POST /toolCollection/history ' 2 || fail "back from a record asked nothing"
+# wheel_until <history pages asked>: notches down over the list until that many were asked
+# ("history " with its space: not the record's "historyInfo").
+wheel_until() {
+  local i
+  xdotool mousemove $((x + 660)) $((y + 420))
+  for i in $(seq 80); do
+    served 'POST /toolCollection/history ' "$1" && break
+    xdotool click 5
+    sleep 0.05
+  done
+  xdotool mousemove 5 5
+  served 'POST /toolCollection/history ' "$1"
+}
+if wheel_until 3; then pass "the wheel at the end asks for page 2"; else fail "the wheel asked for no second page"; fi
+# A little into the second page, short of its end.
+wait_for 20 settled || true
+xdotool mousemove $((x + 660)) $((y + 420)) click --repeat 5 --delay 80 5 mousemove 5 5
+shot history_scrolled
+click_window 400 400
+wait_for 20 served 'POST /toolCollection/historyInfo' 2 || fail "the second record asked for no record"
+shot reopened_again
+click_window 90 54
+if wait_for 20 served 'POST /toolCollection/history ' 5; then pass "back, both pages were asked again"; else fail "back, the history did not ask its two pages again"; fi
+shot history_back
+changed="$(compare -metric AE -fuzz 3% "$shots/history_scrolled.png" "$shots/history_back.png" null: 2>&1 || true)"
+echo "pixels changed between the history before and after the record: $changed"
+if [ "${changed%%.*}" -lt 2000 ] 2>/dev/null; then pass "the history stands where it stood"; else fail "the history moved ($changed pixels changed)"; fi
+if wheel_until 6; then pass "the wheel at the end still asks for the next page"; else fail "the wheel at the end asked for nothing more"; fi
 
 echo "screenshots in $shots"
 if [ "$failures" != 0 ]; then

@@ -22,6 +22,7 @@
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/log.h"
+#include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/chat/chat_image_preview.h"
@@ -32,6 +33,7 @@
 #include "app/widgets/controls/themed_picture_button.h"
 #include "app/widgets/text/markdown_view.h"
 #include "app/widgets/text/text_magnifier.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -73,8 +75,9 @@ class InputFieldHandle : public ChatTextField, public ChatFocusNode {
   }
   QFont font() const override { return field_ ? field_->font() : QFont(); }
   bool hasFocus() const override { return field_ && field_->hasFocus(); }
+  // A field out of sight (voice mode, another tab) takes none from what the user looks at.
   void requestFocus() override {
-    if (field_) field_->setFocus();
+    if (field_ && field_->isVisible()) field_->setFocus();
   }
   void unfocus() override {
     if (field_) field_->clearFocus();
@@ -257,7 +260,8 @@ void ChatInputBar::onTextChanged() {
   log("change ", text, encodedForLog(text), " end");
   if (text.size() > maxLength()) {
     const int caret = std::min(field_->textCursor().position(), maxLength());
-    text.truncate(maxLength());
+    text.truncate(text.at(maxLength() - 1).isHighSurrogate() ? maxLength() - 1 : maxLength());
+    showToast(cutToLimitText(maxLength()));
     setFieldText(text, caret);
   }
   if (encodedForLog(text).contains(QLatin1String("%0D"))) text = insertAtCursor(QString());
@@ -273,7 +277,10 @@ QString ChatInputBar::insertAtCursor(const QString& text) {
   log("etext ", after);
   QString inserted = withLineFeeds(text);
   const int room = std::max(0, maxLength() - int(before.size() + after.size()));
-  if (inserted.size() > room) inserted.truncate(room);
+  if (inserted.size() > room) {
+    inserted.truncate(room > 0 && inserted[room - 1].isHighSurrogate() ? room - 1 : room);
+    showToast(cutToLimitText(maxLength()));
+  }
   const QString next = before + inserted + after;
   if (raw.contains(QLatin1Char('\r'))) {
     setFieldText(next, int(before.size() + inserted.size()));
@@ -338,7 +345,6 @@ void ChatInputBar::sendInput() {
   log("submit ", text);
   if (text.isEmpty() && logic_->state.pickedImage.get().image.isEmpty()) return;
   if (send_) send_(text);
-  field_->clearFocus();
 }
 
 void ChatInputBar::toggleVoiceMode() {

@@ -410,6 +410,10 @@ void ChatLogic::stopOnLeave() {
   if (state.inputFocus) state.inputFocus->unfocus();
 }
 
+void ChatLogic::focusInput() {
+  if (!state.voiceInputMode && state.inputFocus) state.inputFocus->requestFocus();
+}
+
 // ---- Events
 
 void ChatLogic::onConnectivityChanged(const QVariant& kinds) {
@@ -493,6 +497,7 @@ Task<> ChatLogic::submit(QString text) {
   if (!imageUrl.isEmpty() && question.isEmpty()) question = tr_("chat_image_default_prompt");
   if (question.isEmpty()) {
     hooks::showToast(tr_("chat_toast_empty"));
+    focusInput();
     co_return;
   }
   state.generating = true;
@@ -501,6 +506,7 @@ Task<> ChatLogic::submit(QString text) {
   // The question leaves the input as its bubble appears, not after the scroll.
   resetInput(QString());
   state.inputLines = 1;
+  focusInput();
   update();
   co_await scrollToLast();
 
@@ -535,6 +541,7 @@ Task<> ChatLogic::submit(QString text) {
     } else {
       state.sessions.removeIf([&](const std::shared_ptr<ChatSession>& s) { return s == user || s == bot; });
       resetInput(state.voiceInputMode ? QString() : text);
+      focusInput();
     }
   }
   state.generating = false;

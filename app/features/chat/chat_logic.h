@@ -99,6 +99,8 @@ class ChatLogic : public Logic {
   void setVoiceMode(bool on);
   void closeExtraPanel();
   void stopOnLeave();
+  // The field takes the keyboard again, so the next typing is not lost (not in voice mode).
+  void focusInput();
 
   void pickNewChatDivider();
   void onListScroll();

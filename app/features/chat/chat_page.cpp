@@ -575,12 +575,10 @@ void ChatPage::tapTile() {
       unfocus();
       logic_->stopAnswers();
       break;
-    case Tile::send: {
-      unfocus();
+    case Tile::send:
+      // The field keeps the keyboard: the next question is typed at once.
       logic_->submit(s.inputText.get());
-      unfocus();
       break;
-    }
     case Tile::more:
       unfocus();
       if (!s.panelOpen) {

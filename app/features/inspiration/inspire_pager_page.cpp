@@ -49,7 +49,14 @@ InspirePagerPage::InspirePagerPage(const RouteArgs& args, QWidget* parent) : Pag
   back_ = new AppBarBackButton(AppBarIcon::back, 40, [this] { close(); }, this);
   back_->setIconColor(Qt::white);
   markCurrentHero();
-  if (Router* router = installedRouter()) HeroFlightLayer::ensureFor(*router);
+  if (Router* router = installedRouter()) {
+    HeroFlightLayer::ensureFor(*router);
+    // A sheet over the pager (the description) may leave the keyboard with no one when it
+    // closes: the pager takes it back, so Escape and Arrow Left close it again.
+    router->observer().onDidPop(subscriptions(), [this](const RouteInfo&, const RouteInfo& below) {
+      if (routeId() != 0 && below.id == routeId()) setFocus(Qt::OtherFocusReason);
+    });
+  }
   render();
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/core/obs.h"
+#include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/paint/builtin_pictures.h"
@@ -21,6 +22,7 @@
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/lists/sideways_strip.h"
 #include "app/widgets/text/text_magnifier.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -34,8 +36,10 @@ QString withoutBreaks(QString text) {
   return text;
 }
 
-void greyLabel(QLabel* label) {
-  const QString style = QStringLiteral("color:%1;background:transparent;").arg(pickThemeColor(kMusicGreyText).name());
+// A counter in grey, in the over-limit red past its max (a renewed or random text is put in whole).
+void musicCounterInk(QLabel* label, const LengthCount& count) {
+  const QString style =
+      QStringLiteral("color:%1;background:transparent;").arg(lengthInk(count, pickThemeColor(kMusicGreyText)).name());
   if (label->styleSheet() != style) label->setStyleSheet(style);
 }
 
@@ -74,6 +78,7 @@ class MusicClearButton : public QAbstractButton {
 QString musicFieldInput(const QString& before, const QString& typed, int maxLength, bool dropBreaks) {
   QString text = dropBreaks ? withoutBreaks(typed) : typed;
   if (maxLength > 0 && text.size() > maxLength) {
+    showToast(cutToLimitText(maxLength));
     if (before.size() == maxLength) return before;
     text.truncate(maxLength);
   }
@@ -157,8 +162,9 @@ void MusicTitleField::render() {
   const QString editStyle = QStringLiteral("QLineEdit{background:transparent;border:none;color:%1;}")
                                 .arg(pickThemeColor(colorBodyText).name());
   if (edit_->styleSheet() != editStyle) edit_->setStyleSheet(editStyle);
-  counter_->setText(QStringLiteral("%1/%2").arg(count_.get()).arg(maxLength_));
-  greyLabel(counter_);
+  const LengthCount count{count_.get(), maxLength_};
+  counter_->setText(count.text());
+  musicCounterInk(counter_, count);
 }
 
 // ---- multi-line field
@@ -251,7 +257,9 @@ void MusicTextArea::putText(const QString& text) {
 }
 
 void MusicTextArea::renderCounter() {
-  counter_->setText(QStringLiteral("%1/%2").arg(count_.get()).arg(options_.maxLength));
+  const LengthCount count{count_.get(), options_.maxLength};
+  counter_->setText(count.text());
+  musicCounterInk(counter_, count);
   auto* clear = static_cast<MusicClearButton*>(clear_);
   clear->active = count_.get() > 0;
   clear->update();
@@ -263,7 +271,6 @@ void MusicTextArea::render() {
   const QString editStyle = QStringLiteral("QPlainTextEdit{background:transparent;border:none;color:%1;}")
                                 .arg(pickThemeColor(colorBodyText).name());
   if (edit_->styleSheet() != editStyle) edit_->setStyleSheet(editStyle);
-  greyLabel(counter_);
   renderCounter();
 }
 

@@ -20,7 +20,7 @@ class QPlainTextEdit;
 // The typing rules of a music field, for text typed or pasted over `before`: line breaks
 // removed when `dropBreaks`, then at most `maxLength` UTF-16 units. A text already at the
 // limit refuses more (gives `before`); a longer text that arrived whole is cut at the next
-// edit.
+// edit. Input that is refused or cut says so in a toast.
 QString musicFieldInput(const QString& before, const QString& typed, int maxLength, bool dropBreaks);
 
 inline constexpr ColorPair kMusicPageColour{argb(0xFFFFFFFF), argb(0xFF141414)};

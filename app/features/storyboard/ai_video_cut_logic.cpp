@@ -1,6 +1,7 @@
 #include "app/features/storyboard/ai_video_cut_logic.h"
 
 #include <QtCore/QJsonValue>
+#include <limits>
 
 #include "app/backend/api_result.h"
 #include "app/backend/dio_api.h"
@@ -11,6 +12,7 @@
 #include "app/core/value_kind.h"
 #include "app/features/storyboard/storyboard_submission.h"
 #include "app/widgets/dialogs/replace_check_dialog.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ int cutOccurrences(const QString& text, const QString& src) {
   int n = 0;
   for (qsizetype at = text.indexOf(src); at >= 0; at = text.indexOf(src, at + src.size())) ++n;
   return n;
+}
+
+// The segments' characters together, against the creation page's text limit.
+LengthCount cutTextCount(const AiVideoCutState& s) {
+  int n = 0;
+  for (const CutSegment& seg : s.segments->text) n += codePointCount(seg.text);
+  return {n, s.textConfig ? int(s.textConfig->max_length) : std::numeric_limits<int>::max()};
 }
 
 QStringList cutNonEmptyWords(const QStringList& words) {
@@ -105,6 +114,8 @@ int AiVideoCutLogic::replaceText(const QString& src, const QString& dst) {
   state.segments->text = changed;
   syncEditors();
   update();
+  // Said now rather than when 下一步 is refused.
+  refuseOverLimit(cutTextCount(state));
   return count;
 }
 
@@ -118,6 +129,7 @@ Task<> AiVideoCutLogic::checkData() {
   auto self = guard();
   ActionGuard::Hold hold = busy_.tryStart();
   if (!hold) co_return;
+  if (refuseOverLimit(cutTextCount(state))) co_return;
   // The re-cut needs the module's type; the creation page always gives the module.
   if (!state.moduleInfo) {
     log("AiVideoCutLogic _checkData without module_info");
@@ -227,6 +239,7 @@ void AiVideoCutLogic::onInit() {
     state.titleConfig = *title;
     state.titleSegment.max_length = title->max_length;
   }
+  state.textConfig = routeArg<TextConfig>(QStringLiteral("textModel"));
   if (const auto work = routeArg<std::shared_ptr<VideoWorksInfo>>(QStringLiteral("local_artInfo")); work && *work)
     state.localWork = *work;
   state.moduleInfo = routeArg<ModuleInfo>(QStringLiteral("module_info"));

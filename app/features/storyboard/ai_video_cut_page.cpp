@@ -76,10 +76,12 @@ QWidget* cutBarButton(const QString& text, ColorPair background, ColorPair color
   return panel;
 }
 
-// A line break typed or pasted into a text goes; the rest is cut to the limit.
+// A line break typed or pasted into a text goes; the rest is cut to the limit, and a cut says so.
 QString cutCleanTyped(QString text, qint64 max) {
   text.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QChar::LineSeparator).remove(QChar::ParagraphSeparator);
-  return leftWhole(text, max);
+  const QString kept = leftWhole(text, max);
+  if (kept.size() < text.size()) showToast(cutToLimitText(int(max)));
+  return kept;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "app/core/translations.h"
 #include "app/features/storyboard/storyboard_config_read.h"
 #include "app/features/works/credits_check.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ void AVTCLogic::setVideoTitle(const QString& text) {
 void AVTCLogic::descChange(const QString& text) {
   log("AVTC logic descChange ", text);
   state.postData->text = text;
-  state.textLength.set(static_cast<int>(text.size()));
+  state.textLength.set(codePointCount(text));
 }
 
 void AVTCLogic::setDesc(const QString& text) {
@@ -645,7 +646,8 @@ bool AVTCLogic::checkForm() {
                         : p.bgm_id.isEmpty()         ? "aivideo_create_empty_bgm"
                                                      : nullptr;
   if (missing) showToast(tr_(missing));
-  return !missing;
+  // A pasted or written text may pass the max; the cut would be refused by the server.
+  return !missing && !refuseOverLimit({codePointCount(p.text), int(state.textConfig.max_length)});
 }
 
 namespace {
@@ -689,6 +691,7 @@ Task<> AVTCLogic::submitData() {
     auto cut = std::make_shared<CutSegments>(CutSegments::fromJson(segments.toObject()));
     RouteArgs args;
     args.insert(QStringLiteral("titleModel"), QVariant::fromValue(state.titleConfig));
+    args.insert(QStringLiteral("textModel"), QVariant::fromValue(state.textConfig));
     args.insert(QStringLiteral("postData"), QVariant::fromValue(state.postData));
     args.insert(QStringLiteral("segments"), QVariant::fromValue(cut));
     args.insert(QStringLiteral("module_info"), QVariant::fromValue(state.moduleInfo.value_or(ModuleInfo())));

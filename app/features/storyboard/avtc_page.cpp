@@ -7,8 +7,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextLayout>
-#include <QtGui/QTextOption>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -27,6 +25,7 @@
 #include "app/core/log.h"
 #include "app/core/registry.h"
 #include "app/core/router.h"
+#include "app/core/text_lines.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/storyboard/avtc_logic.h"
@@ -61,7 +60,6 @@ constexpr ColorPair kAvtcFieldText{argb(0xFF222222), argb(0xFFEEEEEE)};
 constexpr ColorPair kAvtcGreyText{argb(0xFF999999), argb(0xFF8E8E93)};
 constexpr ColorPair kAvtcTileFill{argb(0xFFF5F6FA), argb(0xFF242426)};
 constexpr ColorPair kAvtcDivider{argb(0xFFD8D8D8), argb(0xFF48484A)};
-constexpr QColor kAvtcRed = argb(0xFFF5222D);
 constexpr QColor kAvtcLinkFrom = argb(0xFF1973F9);
 constexpr QColor kAvtcLinkTo = argb(0xFF5EB1FF);
 constexpr double kAvtcSide = 40;
@@ -691,42 +689,31 @@ void AVTCPage::syncInputs() {
 
 void AVTCPage::fitTextField() {
   if (!textField_ || !textBox_) return;
-  // The field grows with its text (the hint while empty) up to six lines, then scrolls.
+  // The field grows with its text's laid-out lines (the hint while empty), each line break
+  // starting one, up to six lines; past them it scrolls.
   const QString plain = textField_->toPlainText();
   const QString text = plain.isEmpty() ? textField_->placeholderText() : plain;
   QFont font = textField_->font();
   font.setPixelSize(textPx(28));
-  const QFontMetrics fm(font);
   const int margin = int(std::ceil(textField_->document()->documentMargin()));
   const int width = std::max(1, textField_->width() - 2 * suRounded(kAvtcTextPadUnits) - 2 * margin);
-  int lines = 0;
-  qreal linesHeight = 0;
-  QTextLayout layout(text, font);
-  QTextOption wrap;
-  wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(wrap);
-  layout.beginLayout();
-  // Counting stops past the most the field shows.
-  for (QTextLine line = layout.createLine(); line.isValid() && lines <= kAvtcTextMaxLines; line = layout.createLine()) {
-    line.setLineWidth(width);
-    ++lines;
-    // A line of Chinese is set in a fallback font taller than the field's own.
-    if (lines <= kAvtcTextMaxLines) linesHeight += std::max<qreal>(line.height(), fm.lineSpacing());
-  }
-  layout.endLayout();
-  textLines_ = std::clamp(lines, 1, kAvtcTextMaxLines);
-  if (lines == 0) linesHeight = fm.lineSpacing();
-  // Only a text past six lines scrolls.
-  textField_->setVerticalScrollBarPolicy(lines > kAvtcTextMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  const int h = int(std::ceil(linesHeight)) + 2 * margin + suRounded(kAvtcTextPadUnits) +
+  const TextLinesFit fit = fitTextLines(text, font, width, kAvtcTextMaxLines);
+  textLines_ = std::clamp(fit.lines, 1, kAvtcTextMaxLines);
+  const bool scrolls = fit.lines > kAvtcTextMaxLines;
+  textField_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  // The field counts a line as shown only with a pixel to spare below its margins.
+  const int h = int(std::ceil(fit.height)) + 2 * margin + 1 + suRounded(kAvtcTextPadUnits) +
                 suRounded(kAvtcTextPadUnits + kAvtcTextToolsUnits);
   if (textBox_->height() != h || textBox_->minimumHeight() != h) textBox_->setFixedHeight(h);
+  // A new height or scroll bar moves the lines: the cursor stays in view.
+  textField_->ensureCursorVisible();
 }
 
 void AVTCPage::onTitleEdited() {
   if (syncing_) return;
   const QString raw = titleField_->text();
   const TypedLimit kept = limitTyped(prevTitle_, withoutBreaks(raw), logic_->state.titleConfig.max_length);
+  tellWhenCut(kept, logic_->state.titleConfig.max_length);
   if (kept.text != raw) {
     syncing_ = true;
     titleField_->setText(kept.text);
@@ -740,7 +727,11 @@ void AVTCPage::onTitleEdited() {
 void AVTCPage::onTextEdited() {
   if (syncing_) return;
   const QString raw = textField_->toPlainText();
-  const TypedLimit kept = limitTyped(prevText_, withoutBreaks(raw), logic_->state.textConfig.max_length);
+  // Only the breaks the user enters are filtered out: a text put in keeps its paragraphs.
+  // Characters, as the counter shows them: an emoji is one.
+  const TypedLimit kept =
+      limitTypedCodePoints(prevText_, withoutEnteredBreaks(prevText_, raw), logic_->state.textConfig.max_length);
+  tellWhenCut(kept, logic_->state.textConfig.max_length);
   if (kept.text != raw) {
     syncing_ = true;
     textField_->setPlainText(kept.text);
@@ -768,10 +759,10 @@ void AVTCPage::renderCounters() {
   ++counterRenders_;
   const AVTCState& s = logic_->state;
   titleCounter_->setText(QStringLiteral("%1/%2").arg(s.titleLength.get()).arg(s.titleConfig.max_length));
-  const bool over = s.textLength.get() > s.textConfig.max_length;
-  textCounter_->setText(QStringLiteral("%1/%2").arg(s.textLength.get()).arg(s.textConfig.max_length));
+  const LengthCount text{s.textLength.get(), int(s.textConfig.max_length)};
+  textCounter_->setText(text.text());
   textCounter_->setStyleSheet(QStringLiteral("color: %1; %2")
-                                  .arg(over ? kAvtcRed.name() : pickThemeColor(kAvtcGreyText).name(), pxFont(24)));
+                                  .arg(lengthInk(text, pickThemeColor(kAvtcGreyText)).name(), pxFont(24)));
   clearButton_->setStyleSheet(QStringLiteral("color: %1; %2")
                                   .arg(s.textLength.get() > 0 ? kPrimaryColor.name() : pickThemeColor(kAvtcGreyText).name(),
                                        pxFont(24)));

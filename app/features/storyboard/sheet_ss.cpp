@@ -11,6 +11,7 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "app/core/animation.h"
 #include "app/core/hex_color.h"
@@ -239,12 +240,23 @@ class SheetSS::Preview : public QWidget {
     look.size = sheet_->fontSizeOf(key);
     look.scale = s;
     auto* view = new CaptionView(look, sheet_->currentTab() == key);
-    const QPointF pos = sheet_->positions_.value(key);
-    const QPointF start((pos.x() - 0.5) * width(), (pos.y() - 0.5) * height());
-    auto* box = new DragMoveBox(key == kTitleTab ? QStringLiteral("drag_move_box_title") : QStringLiteral("drag_move_box_subtitles"),
-                                view, key == kTitleTab ? LockType::unknown : LockType::lockX, start,
-                                [this, key] { sheet_->selectTab(key); },
-                                [this, key](QPointF offset) { sheet_->moveCaption(key, offset); }, this);
+    // Each preview places the caption from the shared fractions against its own size.
+    const QPointF start = caption_place::offsetIn(sheet_->positions_.value(key), size());
+    auto placed = std::make_shared<QPointer<DragMoveBox>>();
+    auto dragged = std::make_shared<bool>(false);
+    auto* box = new DragMoveBox(
+        key == kTitleTab ? QStringLiteral("drag_move_box_title") : QStringLiteral("drag_move_box_subtitles"), view,
+        key == kTitleTab ? LockType::unknown : LockType::lockX, start, [this, key] { sheet_->selectTab(key); },
+        [this, key, start, placed, dragged](QPointF offset) {
+          // A box also reports where it placed itself after each layout: that only shows the
+          // stored place. The place changes from the first drag on.
+          const DragMoveBox* b = placed->data();
+          if (!*dragged && b && b->boxSize() && b->offset() == start + QPointF(0, b->boxSize()->height() / 2)) return;
+          *dragged = true;
+          sheet_->moveCaption(key, caption_place::placeOf(offset, size()));
+        },
+        this);
+    *placed = box;
     // Offsets count from the frame's centre to the middle of the box.
     box->setOrigin(QPointF((width() - view->width()) / 2.0, (height() - view->height()) / 2.0));
     box->show();
@@ -479,11 +491,9 @@ void SheetSS::onFontSizeChanged(double value) {
   render();
 }
 
-void SheetSS::moveCaption(const QString& key, QPointF offset) {
-  const QSizeF size = preview_->size();
-  QPointF& pos = positions_[key];
-  pos = {offset.x() / size.width() + 0.5, offset.y() / size.height() + 0.5};
-  log(key == kTitleTab ? "SheetSS title: " : "SheetSS subtitle: ", pos.y());
+void SheetSS::moveCaption(const QString& key, QPointF place) {
+  positions_[key] = place;
+  log(key == kTitleTab ? "SheetSS title: " : "SheetSS subtitle: ", place.y());
 }
 
 CaptionStyle SheetSS::styleOf(const QString& key) const {

@@ -58,7 +58,8 @@ class SheetSS : public QWidget {
   void selectFont(const QString& fontId);
   void selectStyle(const QString& styleId);
   void onFontSizeChanged(double value);
-  void moveCaption(const QString& key, QPointF offsetFromCentre);
+  // A caption dragged to `place`, in fractions of the frame (caption_place).
+  void moveCaption(const QString& key, QPointF place);
   Task<> openPreview();
   void confirm();
 

@@ -223,9 +223,11 @@ void OralScriptSection::renderCounter() {
   auto l = logic_.lock();
   if (!l) return;
   const OralScriptState& s = l->script();
-  counter_->setText(QStringLiteral("%1/%2").arg(s.textLength.get()).arg(s.textLimit.max));
+  const LengthCount count{s.textLength.get(), s.textLimit.max};
+  counter_->setText(count.text());
   // Style sheets cost a restyle: set only when they change, not on every keystroke.
-  const QString counterStyle = QStringLiteral("color: %1; %2").arg(pickThemeColor(kOralGreyText).name(), oralFont(24));
+  const QString counterStyle =
+      QStringLiteral("color: %1; %2").arg(lengthInk(count, pickThemeColor(kOralGreyText)).name(), oralFont(24));
   if (counter_->styleSheet() != counterStyle) counter_->setStyleSheet(counterStyle);
   const QString clearStyle =
       QStringLiteral("color: %1; %2")
@@ -275,6 +277,7 @@ void OralScriptSection::onEdited() {
   if (!l) return;
   const QString raw = field_->toPlainText();
   const TypedLimit kept = limitTyped(prev_, withoutLineBreaks(raw), l->script().textLimit.max);
+  tellWhenCut(kept, l->script().textLimit.max);
   if (kept.text != raw) {
     syncing_ = true;
     field_->setPlainText(kept.text);

@@ -32,9 +32,13 @@ ToolsGenerateLogic::ToolsGenerateLogic() {
 void ToolsGenerateLogic::onReady() { generate(); }
 
 void ToolsGenerateLogic::onClose() {
+  // The back button and generate-again stop the answer themselves; a page closed from
+  // elsewhere (the side bar) tells the user why the answer is not there to come back to.
+  const bool streaming = state.cancelToken && !state.cancelToken->isCancelled() && state.loading.get();
   // The stop report still goes out; nothing else of the answer runs once the page is gone.
   state.writer->detach();
   stopGeneration();
+  if (streaming) showToast(tr_("tool_generate_toast_left"));
 }
 
 void ToolsGenerateLogic::generate() {

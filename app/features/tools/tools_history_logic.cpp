@@ -2,6 +2,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <algorithm>
 #include <exception>
 
 #include "app/backend/dio_api.h"
@@ -119,5 +120,45 @@ Task<> ToolsHistoryLogic::openItem(ToolHistoryItem item) {
   const QString route = QStringLiteral("/toolGenerate");
   const RouteArgs args{{QStringLiteral("log_id"), item.log_id}};
   co_await router().toNamed(route, args);
-  co_await onRefresh();
+  co_await reloadShownPages();
+}
+
+Task<> ToolsHistoryLogic::reloadShownPages() {
+  auto self = guard();
+  RefreshController& refresher = *state.refresher;
+  const int nextPage = state.page;
+  const bool ended = refresher.footerState() == LoadFooterState::noMore;
+  // The next page to ask is one past those shown (an empty one that ended the paging included).
+  const int shownPages = std::max(1, nextPage - 1);
+  ++generation_;
+  const quint64 generation = generation_;
+  // The list pages on by itself only once this is over.
+  refresher.resetNoMore();
+  state.page = 1;
+  QList<ToolHistoryItem> records;
+  bool failed = false;
+  bool reachedEnd = false;
+  for (int n = 0; n < shownPages; ++n) {
+    const ToolsHistoryPageResult r = co_await fetchPage();
+    if (generation != generation_) co_return;  // a pull-down took over
+    if (!r.ok) {
+      failed = true;
+      break;
+    }
+    if (r.records.isEmpty()) {
+      reachedEnd = true;
+      break;
+    }
+    records.append(r.records);
+  }
+  if (failed) {
+    state.page = nextPage;
+    refresher.finishRefresh(false);
+    if (ended) refresher.finishLoad(true);
+    co_return;
+  }
+  state.records = records;
+  update();
+  refresher.finishRefresh(true);
+  if (reachedEnd) refresher.finishLoad(true);
 }

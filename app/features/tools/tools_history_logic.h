@@ -2,8 +2,9 @@
 // Controller of "/toolHistory": the user's tool answers ("/toolCollection/history"), page by
 // page, and deleting one ("/toolCollection/delHistory"). A record that cannot be read is left
 // out (and logged), not the whole page. A failed page keeps the page number, so it is asked
-// again; only an empty page ends the paging. One load-more at a time; a page that a refresh
-// overtook is dropped and keeps the page number where the refresh put it.
+// again; only an empty page ends the paging. Back from a reopened record the pages shown are
+// read again from page 1, keeping the user's place. One load-more at a time; a page that a
+// refresh overtook is dropped and keeps the page number where the refresh put it.
 
 #include <QtCore/QList>
 
@@ -29,8 +30,11 @@ class ToolsHistoryLogic : public Logic {
   Task<> onLoadMore();
   // One deletion at a time: the double of a press on a row's delete posts nothing more.
   Task<> deleteItem(ToolHistoryItem item);
-  // Opens the record on the generation page; reloads from page 1 when it closes.
+  // Opens the record on the generation page; when it closes, the pages shown are asked again.
   Task<> openItem(ToolHistoryItem item);
+  // Asks again, from page 1, as many pages as are shown and then shows them all at once, so
+  // the rows and the place in the list stay. A page that fails keeps what was shown.
+  Task<> reloadShownPages();
 
  private:
   ActionGuard deleting_;

@@ -14,6 +14,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
 
+#include "app/core/overlay_host.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/paint/builtin_pictures.h"
@@ -21,6 +22,7 @@
 #include "app/paint/pixel_font.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/layout/flow_layout.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -225,6 +227,7 @@ ToolTextField::ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldO
       const QString pasted = clipboard ? clipboard->text() : QString();
       if (!pasted.isEmpty()) {
         const QString text = pasted.left(options_.maxLength);
+        if (text.size() < pasted.size()) showToast(cutToLimitText(options_.maxLength));
         setShown(text);
         value_->set(text);
       }
@@ -236,6 +239,8 @@ ToolTextField::ToolTextField(std::shared_ptr<Obs<QString>> value, ToolTextFieldO
     line_->setFrame(false);
     line_->setFont(font);
     line_->setMaxLength(options_.maxLength);
+    // The line cuts typing and pasting at its max itself: say so.
+    connect(line_, &QLineEdit::inputRejected, this, [this] { showToast(cutToLimitText(options_.maxLength)); });
     line_->setPlaceholderText(options_.placeholder);
     line_->setFixedHeight(suPx(kFormLineHeight) - suPx(20));
     auto* row = new QHBoxLayout();
@@ -298,8 +303,9 @@ void ToolTextField::setShown(const QString& text) {
 
 void ToolTextField::edited(QString text) {
   if (text.size() > options_.maxLength) {
-    // The six-line box has no limit of its own: cut what was pasted or typed past it.
+    // The six-line box has no limit of its own: cut what was pasted or typed past it, and say so.
     text.truncate(options_.maxLength);
+    showToast(cutToLimitText(options_.maxLength));
     const QSignalBlocker quiet(box_);
     box_->setPlainText(text);
     box_->moveCursor(QTextCursor::End);

@@ -1,8 +1,14 @@
 #include "app/widgets/text/typed_limit.h"
 
+#include <QtCore/QEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QTextEdit>
+#include <QtWidgets/QWidget>
 #include <algorithm>
+
+#include "app/core/overlay_host.h"
+#include "app/core/translations.h"
 
 TypedLimit limitTyped(const QString& before, const QString& after, qsizetype maxLength) {
   const qsizetype common = std::min(before.size(), after.size());
@@ -16,14 +22,16 @@ TypedLimit limitTyped(const QString& before, const QString& after, qsizetype max
   const qsizetype removed = before.size() - prefix - suffix;
   QString inserted = after.mid(prefix, after.size() - prefix - suffix);
   const qsizetype room = std::max<qsizetype>(0, maxLength - (before.size() - removed));
+  bool cut = false;
   if (inserted.size() > room) {
     qsizetype keep = room;
     if (keep > 0 && inserted[keep - 1].isHighSurrogate()) --keep;
     inserted.truncate(keep);
+    cut = true;
   } else if (after.size() <= maxLength) {
     return {after, prefix + inserted.size()};
   }
-  return {after.left(prefix) + inserted + after.right(suffix), prefix + inserted.size()};
+  return {after.left(prefix) + inserted + after.right(suffix), prefix + inserted.size(), cut};
 }
 
 QString withoutLineBreaks(QString text) {
@@ -68,8 +76,9 @@ TypedLimit limitTypedCodePoints(const QString& before, const QString& after, qsi
   if (suffix > 0 && after[after.size() - suffix].isLowSurrogate()) --suffix;
   const QString kept = after.left(prefix) + after.right(suffix);
   const qsizetype room = std::max<qsizetype>(0, maxCodePoints - codePointCount(kept));
-  const QString inserted = codePointPrefix(after.mid(prefix, after.size() - prefix - suffix), room);
-  return {after.left(prefix) + inserted + after.right(suffix), prefix + inserted.size()};
+  const QString offered = after.mid(prefix, after.size() - prefix - suffix);
+  const QString inserted = codePointPrefix(offered, room);
+  return {after.left(prefix) + inserted + after.right(suffix), prefix + inserted.size(), inserted.size() < offered.size()};
 }
 
 void setTextEditText(QTextEdit* edit, const QString& text) {
@@ -89,4 +98,53 @@ QString keepTypedCodePoints(QTextEdit* edit, const QString& before, qsizetype ma
     edit->setTextCursor(c);
   }
   return kept.text;
+}
+
+QString LengthCount::text() const { return QStringLiteral("%1/%2").arg(count).arg(max); }
+
+QColor lengthInk(const LengthCount& count, const QColor& normal) {
+  return count.over() ? pickThemeColor(kOverLimitInk) : normal;
+}
+
+QString overLimitText(int max) { return tr_("global_text_limit_over").replace(QStringLiteral("#MAX#"), QString::number(max)); }
+
+bool refuseOverLimit(const LengthCount& count) {
+  if (!count.over()) return false;
+  showToast(overLimitText(count.max));
+  return true;
+}
+
+QString cutToLimitText(int max) { return tr_("global_text_limit_cut").replace(QStringLiteral("#MAX#"), QString::number(max)); }
+
+bool tellWhenCut(const TypedLimit& kept, int max) {
+  if (kept.cut) showToast(cutToLimitText(max));
+  return kept.cut;
+}
+
+namespace {
+
+// Sees the release of a tap on a disabled control, which the control itself ignores.
+class DisabledTapFilter : public QObject {
+ public:
+  DisabledTapFilter(QWidget* control, std::function<QString()> reason)
+      : QObject(control), control_(control), reason_(std::move(reason)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == control_ && event->type() == QEvent::MouseButtonRelease && !control_->isEnabled() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        control_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+      showToast(reason_());
+    return false;
+  }
+
+ private:
+  QWidget* control_;
+  std::function<QString()> reason_;
+};
+
+}  // namespace
+
+void explainDisabledTaps(QWidget* control, std::function<QString()> reason) {
+  if (!control || !reason) return;
+  control->installEventFilter(new DisabledTapFilter(control, std::move(reason)));
 }

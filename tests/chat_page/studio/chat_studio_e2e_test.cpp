@@ -153,6 +153,7 @@ TEST_F(ChatStudioE2e, MainChatStreamStopCopyBotsAndABotsChat) {
   EXPECT_TRUE(chat->logic()->state.answering.get());
   EXPECT_EQ(chat->shownTile(), ChatPage::Tile::stop);
   EXPECT_TRUE(field->toPlainText().isEmpty());
+  EXPECT_TRUE(field->hasFocus()) << "the next question is typed without a click";
   const int answer = int(sessions.size()) - 1;
   QWidget* answerRow = nullptr;
   QList<QWidget*> cards;

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -31,6 +32,7 @@
 #include "app/widgets/forms/hot_case_strip.h"
 #include "app/widgets/layout/form_list.h"
 #include "app/widgets/sheets/hot_case_sheet.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -149,6 +151,12 @@ void SoraFormPage::buildForm(std::shared_ptr<SoraGeneratorLogic> logic, const Ge
     unfocusPrompt();
     form_->submit();
   }, createOptions);
+  // Off past the prompt's max (in UTF-16 units, as the check counts): a tap says why.
+  explainDisabledTaps(create_->findChild<QPushButton*>(), [this] {
+    const SoraGeneratorState& st = form_->form();
+    const LengthCount count{int(st.postData->prompt.size()), st.promptLimit.max};
+    return count.over() ? overLimitText(count.max) : QString();
+  });
   soraFillPage(create_);
   form_->onUpdate(this, [this] { render(); });
   Units::observe(this, [this] { layoutPage(); });

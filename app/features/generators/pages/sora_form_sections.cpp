@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -20,6 +21,7 @@
 #include "app/core/list_bound.h"
 #include "app/core/log.h"
 #include "app/core/text_cut.h"
+#include "app/core/text_lines.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/generators/controllers/sora_generator_logic.h"
@@ -35,13 +37,13 @@
 #include "app/widgets/sheets/model_option_sheets.h"
 #include "app/widgets/sheets/prompt_sheet.h"
 #include "app/widgets/text/text_magnifier.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
 constexpr ColorPair kSoraFill{argb(0xFFF5F6F8), argb(0xFF2A2A2A)};
 constexpr ColorPair kSoraSelectedFill{argb(0xFFE8F1FE), argb(0xFF16315A)};
 constexpr ColorPair kSoraGrey{argb(0xFF999999), argb(0xFF888888)};
-const QColor kSoraWarning(0xFF, 0x4D, 0x2E);
 // Deep enough for its white tag text to read at that small size.
 const QColor kSoraTagOrange(0xC2, 0x41, 0x0C);
 
@@ -496,6 +498,8 @@ SoraPromptSection::SoraPromptSection(SoraGeneratorLogic& logic, QString titleKey
   box_->setTabChangesFocus(true);
   box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   box_->installEventFilter(this);
+  // The lines a text takes follow the width it is laid out at.
+  box_->viewport()->installEventFilter(this);
   installTextMagnifier(box_);
   inner->addWidget(box_);
   auto* bottom = new QHBoxLayout;
@@ -552,6 +556,9 @@ SoraPromptSection::SoraPromptSection(SoraGeneratorLogic& logic, QString titleKey
 }
 
 bool SoraPromptSection::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == box_->viewport() && event->type() == QEvent::Resize &&
+      static_cast<QResizeEvent*>(event)->oldSize().width() != box_->viewport()->width())
+    fitBoxHeight();
   if (watched == box_) {
     if (event->type() == QEvent::FocusIn) state_.promptController.focused = true;
     if (event->type() == QEvent::FocusOut) state_.promptController.focused = false;
@@ -576,11 +583,8 @@ void SoraPromptSection::unfocus() {
 void SoraPromptSection::onTextEdited() {
   if (applying_) return;
   const QString typed = box_->toPlainText();
-  // No line break enters the text, typed or pasted.
-  QString text = typed;
-  text.remove(QLatin1Char('\n'));
-  text.remove(QChar(QChar::ParagraphSeparator));
-  text.remove(QChar(QChar::LineSeparator));
+  // No line break enters the text, typed or pasted; a text put in keeps its own.
+  const QString text = withoutEnteredBreaks(state_.promptController.text, typed);
   if (text != typed) putText(text);
   fitBoxHeight();
   logic_.onPromptChanged(text);
@@ -604,26 +608,26 @@ void SoraPromptSection::syncText() {
 }
 
 void SoraPromptSection::fitBoxHeight() {
-  // It grows with its text up to six lines, then scrolls.
+  // It grows with its text's laid-out lines (a text put in keeps its line breaks) up to six
+  // lines, then scrolls.
+  constexpr int kMostLines = 6;
   const QFontMetrics fm(box_->font());
-  const int line = fm.lineSpacing();
-  int lines = 1;
-  const int usable = std::max(1, box_->viewport()->width() - 8);
-  if (box_->width() > 0)
-    lines = std::max(1, int(std::ceil(double(fm.horizontalAdvance(box_->toPlainText())) / usable)));
+  const int margin = int(std::ceil(box_->document()->documentMargin()));
+  const int usable = std::max(1, box_->viewport()->width() - 2 * margin);
+  const TextLinesFit fit = fitTextLines(box_->toPlainText(), box_->font(), usable, kMostLines);
   // Room for the lines and the document's own margins; a scroll bar only past six lines.
-  const int margins = int(std::ceil(box_->document()->documentMargin() * 2)) + box_->frameWidth() * 2 + 2;
-  const int h = std::min(lines, 6) * line + margins;
-  box_->setVerticalScrollBarPolicy(lines > 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  const int margins = 2 * margin + box_->frameWidth() * 2 + 2;
+  const int h = std::max<int>(fm.lineSpacing(), int(std::ceil(fit.height))) + margins;
+  box_->setVerticalScrollBarPolicy(fit.lines > kMostLines ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   if (box_->height() != h) box_->setFixedHeight(h);
+  box_->ensureCursorVisible();
 }
 
 void SoraPromptSection::renderCounter() {
-  const int length = state_.promptLength.get();
-  const int max = state_.promptLimit.max;
-  counter_->setText(QStringLiteral("%1/%2").arg(length).arg(max));
-  soraSetStyle(counter_, QStringLiteral("color:%1;")
-                             .arg((length > max ? kSoraWarning : pickThemeColor(kSoraGrey)).name()));
+  const LengthCount count{state_.promptLength.get(), state_.promptLimit.max};
+  const int length = count.count;
+  counter_->setText(count.text());
+  soraSetStyle(counter_, QStringLiteral("color:%1;").arg(lengthInk(count, pickThemeColor(kSoraGrey)).name()));
   auto* clear = static_cast<SoraTextButton*>(clear_);
   clear->ink = length > 0 ? kPrimaryColor : pickThemeColor(kSoraGrey);
   clear->update();
