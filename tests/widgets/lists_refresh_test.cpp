@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 #include <memory>
@@ -48,6 +49,10 @@ class RefreshListTest : public ::testing::Test {
     const double step = px < 0 ? -10 : 10;
     for (double left = px; std::abs(left) > 1e-9; left -= step)
       list->dragBy(std::abs(left) < 10 ? left : step);
+  }
+  void tapFooter() {
+    QTest::mouseClick(list->footerWidget(), Qt::LeftButton);
+    lists::posted();
   }
   void frames(int n) { lists::frames(clock, n); }
   void advance(int ms) { lists::advance(clock, ms); }
@@ -591,6 +596,76 @@ TEST(SpringSimulationTest, FollowsTheEquationOfMotion) {
   const SpringSimulation bounce(RefreshList::kBounceSpring, -120, 0, 0);
   EXPECT_FALSE(bounce.isDone(0.1));
   EXPECT_TRUE(bounce.isDone(0.8)) << "a pull springs back well within a second";
+}
+
+// A failed page: the footer names the failure below content of any length, and a tap on it
+// (only then) asks for the page again; a refresh starts over without it.
+TEST_F(RefreshListTest, AFailedPageIsShownBelowAnyContentAndATapAsksAgain) {
+  struct Case {
+    const char* name;
+    int contentHeight;
+  };
+  for (const Case c : {Case{"short content", 250}, Case{"a full view", 2000}}) {
+    SCOPED_TRACE(c.name);
+    loads = 0;
+    build(c.contentHeight);
+    if (c.contentHeight > 600) {
+      list->jumpTo(list->maxScrollOffset());  // the end: the list asks for the next page
+      lists::posted();
+    }
+    ASSERT_EQ(loads, 1);
+    ASSERT_EQ(list->footerState(), LoadFooterState::loading);
+    // Nothing to tap while a page is on its way.
+    EXPECT_FALSE(list->retryLoad());
+
+    list->controller()->failLoad();
+    lists::posted();
+    lists::frames(clock, 20);
+    EXPECT_EQ(loads, 1) << "not asked for again by itself";
+    EXPECT_EQ(list->footerState(), LoadFooterState::idle);
+    EXPECT_TRUE(list->controller()->showsLoadFailure());
+    EXPECT_TRUE(list->isFooterShown());
+    ASSERT_TRUE(list->footerWidget()->isVisible());
+    EXPECT_EQ(list->footerText(), "加载失败，点击重试");
+    EXPECT_GE(list->footerWidget()->geometry().top(), content->geometry().bottom()) << "under the content";
+
+    tapFooter();
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(list->footerState(), LoadFooterState::loading);
+    EXPECT_EQ(list->footerText(), "正在加载…");
+    tapFooter();
+    EXPECT_EQ(loads, 2) << "a tap on the busy footer asks nothing";
+
+    list->finishLoad();
+    lists::posted();
+    EXPECT_FALSE(list->controller()->showsLoadFailure());
+    EXPECT_NE(list->footerText(), "加载失败，点击重试");
+  }
+}
+
+TEST_F(RefreshListTest, ARefreshLeavesTheFailureBehindAndItsOwnFailureIsNamed) {
+  build(250);
+  ASSERT_EQ(loads, 1);
+  list->controller()->failLoad();
+  lists::posted();
+  ASSERT_TRUE(list->controller()->showsLoadFailure());
+
+  // A pull-down at the top of short content asks for no page; the refresh starts over.
+  for (int i = 0; i < 30; ++i) list->dragBy(10);
+  EXPECT_EQ(loads, 1);
+  list->releaseDrag();
+  ASSERT_EQ(list->headerState(), RefreshHeaderState::refreshing);
+  EXPECT_EQ(list->headerText(), "正在刷新…");
+  EXPECT_FALSE(list->controller()->showsLoadFailure());
+  EXPECT_FALSE(list->retryLoad());
+  list->finishRefresh(false);
+  EXPECT_EQ(list->headerText(), "刷新失败");
+
+  // The English texts.
+  list->setTexts(RefreshTexts::english());
+  EXPECT_EQ(list->headerText(), "Refresh failed");
+  list->controller()->failLoad();
+  EXPECT_EQ(list->footerText(), "Load failed, tap to retry");
 }
 
 }  // namespace
