@@ -231,23 +231,23 @@ class RefreshList::Header final : public IndicatorStrip {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const RefreshTexts& t = list_->texts_;
     const QColor c = pickThemeColor(kIndicatorText);
+    const QString text = list_->headerText();
     switch (list_->headerState()) {
       case RefreshHeaderState::idle:
-        paintIndicator(p, rect(), t.pullToRefresh, [&](QRectF b) { paintArrow(p, b, c, false); });
+        paintIndicator(p, rect(), text, [&](QRectF b) { paintArrow(p, b, c, false); });
         break;
       case RefreshHeaderState::canRefresh:
-        paintIndicator(p, rect(), t.releaseToRefresh, [&](QRectF b) { paintArrow(p, b, c, true); });
+        paintIndicator(p, rect(), text, [&](QRectF b) { paintArrow(p, b, c, true); });
         break;
       case RefreshHeaderState::refreshing:
-        paintIndicator(p, rect(), t.refreshing, [&](QRectF b) { paintSpinner(p, b, c); });
+        paintIndicator(p, rect(), text, [&](QRectF b) { paintSpinner(p, b, c); });
         break;
       case RefreshHeaderState::completed:
-        paintIndicator(p, rect(), t.refreshed, [&](QRectF b) { paintCheck(p, b, c, true); });
+        paintIndicator(p, rect(), text, [&](QRectF b) { paintCheck(p, b, c, true); });
         break;
       case RefreshHeaderState::failed:
-        paintIndicator(p, rect(), t.refreshFailed, [&](QRectF b) { paintCheck(p, b, c, false); });
+        paintIndicator(p, rect(), text, [&](QRectF b) { paintCheck(p, b, c, false); });
         break;
     }
   }
