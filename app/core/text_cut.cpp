@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+qsizetype wholeCharacterEnd(const QString& text, qsizetype length) {
+  const qsizetype end = std::clamp<qsizetype>(length, 0, text.size());
+  return end > 0 && end < text.size() && text.at(end - 1).isHighSurrogate() ? end - 1 : end;
+}
+
 QString cutText(QString text, qsizetype limit, QStringView mark) {
   if (text.size() <= limit) return text;
-  qsizetype end = std::max<qsizetype>(0, limit);
-  if (end > 0 && text.at(end - 1).isHighSurrogate()) --end;
-  text.truncate(end);
+  text.truncate(wholeCharacterEnd(text, limit));
   text += mark;
   return text;
 }

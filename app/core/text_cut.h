@@ -12,6 +12,10 @@
 // laid out in a moment.
 inline constexpr qsizetype kMaxShownChars = 500;
 
+// Where a cut of `text` after `length` UTF-16 units (clamped to the text) ends on a whole
+// character: one unit fewer rather than half a surrogate pair.
+qsizetype wholeCharacterEnd(const QString& text, qsizetype length);
+
 // `text` when it has at most `limit` characters; else its first `limit` (one fewer rather than
 // half a surrogate pair) followed by `mark`.
 QString cutText(QString text, qsizetype limit, QStringView mark);

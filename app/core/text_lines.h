@@ -23,6 +23,25 @@ inline bool isTextBreak(QChar c) {
          c == QChar::LineSeparator;
 }
 
+// What an edit from `before` to `after` left alone: the common start and the common end, on
+// whole characters (a surrogate pair shared in part counts as changed). What lies between them
+// in `after` is what the edit put in.
+struct EditSpan {
+  qsizetype prefix = 0;
+  qsizetype suffix = 0;
+};
+inline EditSpan editSpan(const QString& before, const QString& after) {
+  EditSpan span;
+  const qsizetype common = std::min(before.size(), after.size());
+  while (span.prefix < common && before.at(span.prefix) == after.at(span.prefix)) ++span.prefix;
+  while (span.suffix < common - span.prefix &&
+         before.at(before.size() - 1 - span.suffix) == after.at(after.size() - 1 - span.suffix))
+    ++span.suffix;
+  if (span.prefix > 0 && after.at(span.prefix - 1).isHighSurrogate()) --span.prefix;
+  if (span.suffix > 0 && after.at(after.size() - span.suffix).isLowSurrogate()) --span.suffix;
+  return span;
+}
+
 // Counting stops one line past `maxLines`, so its cost is bounded by what a field shows, not
 // by the text's length beyond it.
 inline TextLinesFit fitTextLines(const QString& text, const QFont& font, qreal width, int maxLines) {
@@ -62,12 +81,8 @@ inline TextLinesFit fitTextLines(const QString& text, const QFont& font, qreal w
 // (what lies between the common start and the common end) loses its breaks, the rest keeps
 // them.
 inline QString withoutEnteredBreaks(const QString& before, const QString& after) {
-  qsizetype head = 0;
-  const qsizetype most = std::min(before.size(), after.size());
-  while (head < most && before.at(head) == after.at(head)) ++head;
-  qsizetype tail = 0;
-  while (tail < most - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail)) ++tail;
-  QString entered = after.mid(head, after.size() - head - tail);
+  const EditSpan span = editSpan(before, after);
+  QString entered = after.mid(span.prefix, after.size() - span.prefix - span.suffix);
   entered.removeIf(isTextBreak);
-  return after.left(head) + entered + after.right(tail);
+  return after.left(span.prefix) + entered + after.right(span.suffix);
 }

@@ -23,6 +23,7 @@
 #include "app/backend/backend_hooks.h"
 #include "app/core/log.h"
 #include "app/core/overlay_host.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/chat/chat_image_preview.h"
@@ -260,7 +261,7 @@ void ChatInputBar::onTextChanged() {
   log("change ", text, encodedForLog(text), " end");
   if (text.size() > maxLength()) {
     const int caret = std::min(field_->textCursor().position(), maxLength());
-    text.truncate(text.at(maxLength() - 1).isHighSurrogate() ? maxLength() - 1 : maxLength());
+    text.truncate(wholeCharacterEnd(text, maxLength()));
     showToast(cutToLimitText(maxLength()));
     setFieldText(text, caret);
   }
@@ -278,7 +279,7 @@ QString ChatInputBar::insertAtCursor(const QString& text) {
   QString inserted = withLineFeeds(text);
   const int room = std::max(0, maxLength() - int(before.size() + after.size()));
   if (inserted.size() > room) {
-    inserted.truncate(room > 0 && inserted[room - 1].isHighSurrogate() ? room - 1 : room);
+    inserted.truncate(wholeCharacterEnd(inserted, room));
     showToast(cutToLimitText(maxLength()));
   }
   const QString next = before + inserted + after;

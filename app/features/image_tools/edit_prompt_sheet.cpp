@@ -140,7 +140,7 @@ EditPromptSheet::~EditPromptSheet() = default;
 
 QString EditPromptSheet::text() const { return field_->toPlainText(); }
 
-QString EditPromptSheet::counterText() const { return QStringLiteral("%1/%2").arg(count_).arg(max_); }
+QString EditPromptSheet::counterText() const { return LengthCount{count_, max_}.text(); }
 
 void EditPromptSheet::insertPasted(const QString& pasted) {
   QTextCursor c = field_->textCursor();

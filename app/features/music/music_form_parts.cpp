@@ -28,14 +28,6 @@ namespace {
 
 constexpr double kFieldSide = 40;  // the fields stand 40 units in from both sides
 
-QString withoutBreaks(QString text) {
-  text.remove(QLatin1Char('\n'));
-  text.remove(QLatin1Char('\r'));
-  text.remove(QChar(QChar::ParagraphSeparator));
-  text.remove(QChar(QChar::LineSeparator));
-  return text;
-}
-
 // A counter in grey, in the over-limit red past its max (a renewed or random text is put in whole).
 void musicCounterInk(QLabel* label, const LengthCount& count) {
   const QString style =
@@ -76,7 +68,7 @@ class MusicClearButton : public QAbstractButton {
 }  // namespace
 
 QString musicFieldInput(const QString& before, const QString& typed, int maxLength, bool dropBreaks) {
-  QString text = dropBreaks ? withoutBreaks(typed) : typed;
+  QString text = dropBreaks ? withoutLineBreaks(typed) : typed;
   if (maxLength > 0 && text.size() > maxLength) {
     showToast(cutToLimitText(maxLength));
     if (before.size() == maxLength) return before;

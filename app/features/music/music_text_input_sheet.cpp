@@ -18,6 +18,7 @@
 #include "app/widgets/forms/create_button.h"
 #include "app/widgets/sheets/bottom_sheet.h"
 #include "app/widgets/text/text_magnifier.h"
+#include "app/widgets/text/typed_limit.h"
 
 MusicTextInputSheet::MusicTextInputSheet(int maxLength, QString buttonTitle, Confirm confirm, QWidget* parent)
     : QWidget(parent), maxLength_(maxLength), confirm_(std::move(confirm)) {
@@ -105,6 +106,6 @@ void MusicTextInputSheet::render() {
   const QString editStyle = QStringLiteral("QLineEdit{background:transparent;border:none;color:%1;}")
                                 .arg(pickThemeColor(colorBodyText).name());
   if (edit_->styleSheet() != editStyle) edit_->setStyleSheet(editStyle);
-  counter_->setText(QStringLiteral("%1/%2").arg(text_.get().size()).arg(maxLength_));
+  counter_->setText(LengthCount{int(text_.get().size()), maxLength_}.text());
   counter_->setStyleSheet(QStringLiteral("color:%1;").arg(pickThemeColor(kMusicGreyText).name()));
 }

@@ -28,6 +28,7 @@
 #include "app/widgets/forms/section_header.h"
 #include "app/widgets/lists/sideways_strip.h"
 #include "app/widgets/media/net_image_view.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ void PaintPromptSection::renderText() {
 }
 
 void PaintPromptSection::renderCounter() {
-  counter_->setText(QStringLiteral("%1/%2").arg(state_.promptLength.get()).arg(state_.promptMaxLength));
+  counter_->setText(LengthCount{state_.promptLength.get(), int(state_.promptMaxLength)}.text());
   auto* clear = static_cast<ClearButton*>(clear_);
   clear->active = state_.promptLength.get() > 0;
   clear->update();

@@ -29,6 +29,7 @@
 #include "app/widgets/controls/app_bar.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/forms/section_header.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ QWidget* cutBarButton(const QString& text, ColorPair background, ColorPair color
 
 // A line break typed or pasted into a text goes; the rest is cut to the limit, and a cut says so.
 QString cutCleanTyped(QString text, qint64 max) {
-  text.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QChar::LineSeparator).remove(QChar::ParagraphSeparator);
+  text = withoutLineBreaks(std::move(text));
   const QString kept = leftWhole(text, max);
   if (kept.size() < text.size()) showToast(cutToLimitText(int(max)));
   return kept;
@@ -377,7 +378,7 @@ void AiVideoCutPage::buildUi() {
   Units::observe(this, [this] { placeBar(); });
 }
 
-QString AiVideoCutPage::counterText(int length, qint64 max) const { return QStringLiteral("%1/%2").arg(length).arg(max); }
+QString AiVideoCutPage::counterText(int length, qint64 max) const { return LengthCount{length, int(max)}.text(); }
 
 void AiVideoCutPage::placeBar() {
   if (!appBar_ || !body_ || !bar_) return;

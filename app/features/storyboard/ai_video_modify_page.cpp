@@ -29,6 +29,7 @@
 #include "app/widgets/forms/section_header.h"
 #include "app/widgets/media/net_image_view.h"
 #include "app/widgets/sheets/bottom_sheet.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -533,7 +534,7 @@ void AiVideoModifyPage::render() {
 
 void AiVideoModifyPage::renderRows() {
   const AiVideoModifyState& s = logic_->state;
-  counter_->setText(QStringLiteral("%1/%2").arg(s.titleLength.get()).arg(s.titleConfig.max_length));
+  counter_->setText(LengthCount{s.titleLength.get(), int(s.titleConfig.max_length)}.text());
   bgmRow_->setValue(s.bgm.get() ? s.bgm.get()->bgm_name : QString());
   const bool titleOff = s.titleStyle.get().color.isEmpty();
   const bool subOff = s.subtitleStyle.get().color.isEmpty();

@@ -368,14 +368,6 @@ QString fieldStyle(const char* type, const QString& more) {
       .arg(pxFont(28), more);
 }
 
-QString withoutBreaks(QString text) {
-  text.remove(QLatin1Char('\n'));
-  text.remove(QLatin1Char('\r'));
-  text.remove(QChar::ParagraphSeparator);
-  text.remove(QChar::LineSeparator);
-  return text;
-}
-
 // The page's own widget classes carry no meta-object, so findChildren<T> cannot tell them.
 template <class T>
 QList<T*> childrenOf(const QWidget* w, const QString& name = QString()) {
@@ -712,7 +704,7 @@ void AVTCPage::fitTextField() {
 void AVTCPage::onTitleEdited() {
   if (syncing_) return;
   const QString raw = titleField_->text();
-  const TypedLimit kept = limitTyped(prevTitle_, withoutBreaks(raw), logic_->state.titleConfig.max_length);
+  const TypedLimit kept = limitTyped(prevTitle_, withoutLineBreaks(raw), logic_->state.titleConfig.max_length);
   tellWhenCut(kept, logic_->state.titleConfig.max_length);
   if (kept.text != raw) {
     syncing_ = true;
@@ -758,7 +750,7 @@ void AVTCPage::recolour() {
 void AVTCPage::renderCounters() {
   ++counterRenders_;
   const AVTCState& s = logic_->state;
-  titleCounter_->setText(QStringLiteral("%1/%2").arg(s.titleLength.get()).arg(s.titleConfig.max_length));
+  titleCounter_->setText(LengthCount{s.titleLength.get(), int(s.titleConfig.max_length)}.text());
   const LengthCount text{s.textLength.get(), int(s.textConfig.max_length)};
   textCounter_->setText(text.text());
   textCounter_->setStyleSheet(QStringLiteral("color: %1; %2")

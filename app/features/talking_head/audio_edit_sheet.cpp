@@ -10,6 +10,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/log.h"
+#include "app/core/text_cut.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
 #include "app/features/talking_head/sheet_parts.h"
@@ -22,6 +23,7 @@
 #include "app/widgets/media/audio_progress_bar.h"
 #include "app/widgets/media/net_image_view.h"
 #include "app/widgets/sheets/bottom_sheet.h"
+#include "app/widgets/text/typed_limit.h"
 
 namespace {
 
@@ -31,15 +33,8 @@ constexpr ColorPair kFieldFill{argb(0xFFF5F6F8), argb(0xFF333333)};
 
 // The name as the field keeps it: one line of at most 20 UTF-16 units, never half a pair.
 QString editedName(QString text) {
-  text.remove(QLatin1Char('\r'));
-  text.remove(QLatin1Char('\n'));
-  text.remove(QChar::LineSeparator);
-  text.remove(QChar::ParagraphSeparator);
-  if (text.size() > AudioEditSheet::kMaxNameLength) {
-    qsizetype n = AudioEditSheet::kMaxNameLength;
-    if (text.at(n - 1).isHighSurrogate()) --n;
-    text.truncate(n);
-  }
+  text = withoutLineBreaks(std::move(text));
+  text.truncate(wholeCharacterEnd(text, AudioEditSheet::kMaxNameLength));
   return text;
 }
 
@@ -211,7 +206,7 @@ AudioEditSheet::AudioEditSheet(std::shared_ptr<DubbingAudio> audio, AudioEditTex
     column->addWidget(field);
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) { onNameChanged(t); });
     connect(name_, &QLineEdit::returnPressed, this, [this] { onNameChanged(name_->text()); });
-    counter_->setText(QStringLiteral("%1/%2").arg(name_->text().size()).arg(kMaxNameLength));
+    counter_->setText(LengthCount{int(name_->text().size()), kMaxNameLength}.text());
   }
 
   auto* buttons = new QHBoxLayout;
@@ -313,7 +308,7 @@ void AudioEditSheet::onNameChanged(const QString& text) {
     return;
   }
   audio_->audio_name = name;
-  counter_->setText(QStringLiteral("%1/%2").arg(name.size()).arg(kMaxNameLength));
+  counter_->setText(LengthCount{int(name.size()), kMaxNameLength}.text());
 }
 
 void AudioEditSheet::render() { cover_->refresh(); }

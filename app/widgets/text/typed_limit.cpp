@@ -8,25 +8,18 @@
 #include <algorithm>
 
 #include "app/core/overlay_host.h"
+#include "app/core/text_cut.h"
+#include "app/core/text_lines.h"
 #include "app/core/translations.h"
 
 TypedLimit limitTyped(const QString& before, const QString& after, qsizetype maxLength) {
-  const qsizetype common = std::min(before.size(), after.size());
-  qsizetype prefix = 0;
-  while (prefix < common && before[prefix] == after[prefix]) ++prefix;
-  qsizetype suffix = 0;
-  while (suffix < common - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
-  // The edit's ends on whole characters: a pair shared in part counts as changed.
-  if (prefix > 0 && after[prefix - 1].isHighSurrogate()) --prefix;
-  if (suffix > 0 && after[after.size() - suffix].isLowSurrogate()) --suffix;
+  const auto [prefix, suffix] = editSpan(before, after);
   const qsizetype removed = before.size() - prefix - suffix;
   QString inserted = after.mid(prefix, after.size() - prefix - suffix);
   const qsizetype room = std::max<qsizetype>(0, maxLength - (before.size() - removed));
   bool cut = false;
   if (inserted.size() > room) {
-    qsizetype keep = room;
-    if (keep > 0 && inserted[keep - 1].isHighSurrogate()) --keep;
-    inserted.truncate(keep);
+    inserted.truncate(wholeCharacterEnd(inserted, room));
     cut = true;
   } else if (after.size() <= maxLength) {
     return {after, prefix + inserted.size()};
@@ -35,10 +28,7 @@ TypedLimit limitTyped(const QString& before, const QString& after, qsizetype max
 }
 
 QString withoutLineBreaks(QString text) {
-  text.remove(QLatin1Char('\n'));
-  text.remove(QLatin1Char('\r'));
-  text.remove(QChar::ParagraphSeparator);
-  text.remove(QChar::LineSeparator);
+  text.removeIf(isTextBreak);
   return text;
 }
 
@@ -67,13 +57,7 @@ TypedLimit limitTypedCodePoints(const QString& before, const QString& after, qsi
     const TypedLimit whole = limitTyped(before, after, after.size());
     return {after, whole.cursor};
   }
-  const qsizetype common = std::min(before.size(), after.size());
-  qsizetype prefix = 0;
-  while (prefix < common && before[prefix] == after[prefix]) ++prefix;
-  qsizetype suffix = 0;
-  while (suffix < common - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
-  if (prefix > 0 && after[prefix - 1].isHighSurrogate()) --prefix;
-  if (suffix > 0 && after[after.size() - suffix].isLowSurrogate()) --suffix;
+  const auto [prefix, suffix] = editSpan(before, after);
   const QString kept = after.left(prefix) + after.right(suffix);
   const qsizetype room = std::max<qsizetype>(0, maxCodePoints - codePointCount(kept));
   const QString offered = after.mid(prefix, after.size() - prefix - suffix);
