@@ -27,6 +27,7 @@
 #include "app/shell/theme.h"
 #include "app/widgets/lists/refresh_list.h"
 #include "app/widgets/sheets/bottom_sheet.h"
+#include "app/widgets/text/paste_guard.h"
 #include "tavrin/process_clock.h"
 
 namespace {
@@ -147,6 +148,7 @@ AppRoot::AppRoot(QWidget* window, QWidget* parent) : QWidget(parent) {
   backendHooks().restartApp = [] { restartApp(); };
   if (window) {
     OverlayHost::install(window);
+    installEmptyPasteGuard();
     setLoadingMaskColor(QColor(0, 0, 0, 153));  // black at 0.6
     AppLifecycle::instance().watch(window);
     Units::track(window);
