@@ -237,16 +237,11 @@ for line in open(sys.argv[1], encoding="utf-8"):
     print(listed, json.loads(data)["works_id"])
 EOF
 
-  # The mine tab: its sub-tabs (videos, paintings, music, tools) each shown once; their cards poll.
+  # The mine tab: it opens on its videos; their cards poll.
   click "$side_x" "$mine_y"
   poll 100 served '/tweet/works' 1 || fail "the mine tab listed no videos"
   shot every_page-mine
-  # The sub-tab titles (视频, 绘画, 音乐, AI工具) in a row under the account card, as a 1200 x 800
-  # window lays them out.
-  for sub_x in 139 191 250 88; do
-    click "$sub_x" 172
-    sleep 1
-  done
+  # unfinished: the submitted works not yet done.
   unfinished() {
     : >"$work/lists.txt"
     for list in /draw/works /tweet/works /music/history /play/history; do
@@ -266,6 +261,37 @@ for l in left:
 sys.exit(1 if left else 0)
 EOF
   }
+  # starts <list>: the starts its kind of unfinished card has logged (a painting logs its
+  # visibility, by id, instead). built <list> <starts before>: the cards of the list's new works
+  # are built. A list builds its cards once its page is in while it shows; one left sooner polls
+  # only when shown again.
+  starts() {
+    case "$1" in
+      /music/history) count 'MusicCardLogic init' ;;
+      /play/history) count '工具列表 init' ;;
+      *) echo 0 ;;
+    esac
+  }
+  built() {
+    local id n
+    if [ "$1" = /draw/works ]; then
+      for id in $(awk -v l="$1" '$1 == l {print $2}' "$work/ids.txt"); do
+        logged "AI绘画列表: $id, " || return 1
+      done
+      return 0
+    fi
+    n=$(awk -v l="$1" '$1 == l' "$work/ids.txt" | wc -l)
+    [ "$(starts "$1")" -ge $(($2 + n)) ]
+  }
+  # The sub-tab titles (绘画, 音乐, AI工具, then 视频 again) in a row under the account card, as
+  # a 1200 x 800 window lays them out; each stays until its cards poll.
+  for tab in "139 /draw/works" "191 /music/history" "250 /play/history"; do
+    read -r sub_x list <<<"$tab"
+    before=$(starts "$list")
+    click "$sub_x" 172
+    wait_for 60 built "$list" "$before" || fail "$list: its sub-tab built no cards for its new works"
+  done
+  click 88 172
   if wait_for 150 unfinished >/dev/null; then
     pass "the mine tab polled all $made works to done"
   else
