@@ -213,42 +213,54 @@ flow4() {
   sleep 1
   for _ in $(seq 1 12); do xdotool mousemove $((x + 700)) $((y + 500)) click 5; sleep 0.1; done
   sleep 1
-  shot walk-videos
-  if at="$(probe walk-videos box d81b8c 64 200 1200 800 20)"; then
+  # A running work above that finishes between the shot and the click grows its card and moves
+  # the ones below, so the tap is tried again on a new shot (after the back arrow, when it
+  # opened another work).
+  local tries=0 found=false opened=false at vx vy
+  while [ "$tries" -lt 3 ]; do
+    tries=$((tries + 1))
+    shot walk-videos
+    at="$(probe walk-videos box d81b8c 64 200 1200 800 20)" || break
+    found=true
     read -r vx vy <<<"$at"
     mark
     click "$vx" "$vy"
     if poll 100 logged_since 'AiVideoDetail page artInfo: v220'; then
-      sleep 1
-      shot walk-v220
-      # Made again: the green button left of the blue one at the bottom.
-      if at="$(probe walk-v220 box 28c76f 64 700 640 800 30)"; then
-        read -r rx ry <<<"$at"
-        mark
-        click "$rx" "$ry"
-        if poll 100 logged_since '自定义口型 init [^ ]*"title":"对口型"[^ ]*"type":"lips_sync"'; then
-          pass "made again, the custom lip-sync page has its module's title and kind"
-        else
-          fail "the custom lip-sync page lost its module"
-        fi
-        if poll 100 grep -q 'POST /credits/check 200 code 10000 form .*"type":"lips_sync"' "$work/backend.log"; then
-          pass "its cost was asked for its own kind"
-        else
-          fail "the cost check did not name the lip-sync kind"
-        fi
-        sleep 0.5
-        shot walk-v220-again
-        mark
-        click "$back_x" "$back_y"
-        poll 50 logged_since 'AiVideoDetail page renew back' && pass "its back arrow led to the work's detail" ||
-          fail "the remade page's back arrow went nowhere"
-        click "$back_x" "$back_y"
-      else
-        fail "no make-again button on the work's detail"
-      fi
-    else
-      fail "the magenta card opened no v220 detail"
+      opened=true
+      break
     fi
+    logged_since 'AiVideoDetail page artInfo' && { click "$back_x" "$back_y"; sleep 1; }
+  done
+  if $opened; then
+    sleep 1
+    shot walk-v220
+    # Made again: the green button left of the blue one at the bottom.
+    if at="$(probe walk-v220 box 28c76f 64 700 640 800 30)"; then
+      read -r rx ry <<<"$at"
+      mark
+      click "$rx" "$ry"
+      if poll 100 logged_since '自定义口型 init [^ ]*"title":"对口型"[^ ]*"type":"lips_sync"'; then
+        pass "made again, the custom lip-sync page has its module's title and kind"
+      else
+        fail "the custom lip-sync page lost its module"
+      fi
+      if poll 100 grep -q 'POST /credits/check 200 code 10000 form .*"type":"lips_sync"' "$work/backend.log"; then
+        pass "its cost was asked for its own kind"
+      else
+        fail "the cost check did not name the lip-sync kind"
+      fi
+      sleep 0.5
+      shot walk-v220-again
+      mark
+      click "$back_x" "$back_y"
+      poll 50 logged_since 'AiVideoDetail page renew back' && pass "its back arrow led to the work's detail" ||
+        fail "the remade page's back arrow went nowhere"
+      click "$back_x" "$back_y"
+    else
+      fail "no make-again button on the work's detail"
+    fi
+  elif $found; then
+    fail "the magenta card opened no v220 detail ($tries taps)"
   else
     fail "no v220 card at the end of the video works"
   fi
