@@ -171,9 +171,11 @@ if tops="$(probe music-mine edges "$page_x" $((page_x + $(px 200))) $plain $(px 
   sw=$(( $(probe music-mine rowend "$sx" $((sy + $(px 40))) $plain) - sx + 1 ))
   card_crop() { convert "$work/$1.ppm" -crop "${sw}x${sw}+$((x + sx))+$((y + sy))" +repage -strip "$work/$1-card.ppm"; }
   card_crop music-mine
-  # Still generating (the plain face) with another remaining time on it than first seen.
+  # Still generating (the plain face) with another remaining time on it than first seen. The
+  # page is at rest since that shot; a capture that waited for rest would wait past the end of
+  # the count, which changes the card every second.
   counted_down() {
-    shot music-mine-counting
+    quick_shot music-mine-counting
     card_crop music-mine-counting
     [ "$(probe music-mine-counting at $((sx + sw / 2)) $((sy + sw - 3)))" = "$plain" ] &&
       ! cmp -s "$work/music-mine-card.ppm" "$work/music-mine-counting-card.ppm"
