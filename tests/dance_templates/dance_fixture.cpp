@@ -2,6 +2,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -142,28 +143,61 @@ void DanceFixture::TearDown() {
 
 namespace {
 
-// The requests and downloads whose time-outs run on the fake clock: while one is under way
-// the clock holds, so a loaded machine's slow loopback is never taken for a dead server.
+// The requests and downloads whose time-outs run on the fake clock.
+constexpr const char* kDancePaths[] = {"/credits/check", "/tweetVideoDance/config", "/tweetVideoDance/template",
+                                       "/tweetVideoDance/submitVideoDance", "/tweetVideoDance/submitVideoDancePro",
+                                       "/upload/preSign", "/upload/checkImageSafety"};
+
 bool danceRequestsUnderWay() {
   const FileCacheManager& cache = FileCacheManager::instance();
   if (cache.runningDownloads() + cache.waitingDownloads() > 0) return true;
-  for (const char* path : {"/credits/check", "/tweetVideoDance/config", "/tweetVideoDance/template",
-                           "/tweetVideoDance/submitVideoDance", "/tweetVideoDance/submitVideoDancePro",
-                           "/upload/preSign", "/upload/checkImageSafety"})
+  for (const char* path : kDancePaths)
     if (DioApi::requestsUnderWay(QString::fromLatin1(path)) > 0) return true;
   return false;
+}
+
+// What held the clock, for a settle that ran out.
+std::string underWayText() {
+  const FileCacheManager& cache = FileCacheManager::instance();
+  std::string text = "downloads running " + std::to_string(cache.runningDownloads()) + ", waiting " +
+                     std::to_string(cache.waitingDownloads());
+  for (const char* path : kDancePaths)
+    if (const int n = DioApi::requestsUnderWay(QString::fromLatin1(path)); n > 0)
+      text += std::string(", ") + path + " " + std::to_string(n);
+  return text;
 }
 
 }  // namespace
 
 bool DanceFixture::settleUntil(const std::function<bool()>& done, int limitMs) {
-  return pumpUntil(
+  // While one of them is under way, fake time runs no faster than real time: a loaded
+  // machine's slow loopback is not taken for a dead server, and a transfer that never ends
+  // still meets its time-out instead of holding the clock for every test after it.
+  QElapsedTimer real;
+  real.start();
+  qint64 heldSince = -1;
+  qint64 steppedSince = 0;
+  const bool settled = pumpUntil(
       [&] {
-        if (clock && !danceRequestsUnderWay()) clock->advance(Clock::kFrameMs);
+        if (clock && !danceRequestsUnderWay()) {
+          heldSince = -1;
+          clock->advance(Clock::kFrameMs);
+        } else if (clock) {
+          if (heldSince < 0) {
+            heldSince = real.elapsed();
+            steppedSince = 0;
+          }
+          if (steppedSince + Clock::kFrameMs <= real.elapsed() - heldSince) {
+            clock->advance(Clock::kFrameMs);
+            steppedSince += Clock::kFrameMs;
+          }
+        }
         flushDanceDeletes();
         return done();
       },
       limitMs);
+  if (!settled) ADD_FAILURE() << "not settled; under way: " << underWayText();
+  return settled;
 }
 
 void DanceFixture::advance(int ms) {

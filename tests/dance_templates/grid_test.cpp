@@ -1,9 +1,11 @@
 // The template tab: first fetch, card sizes, pages, columns, scrolling to a card, opening the
-// pager, one page load at a time, one a refresh overtook, and unreadable configuration.
+// pager, one page load at a time, one a refresh overtook, a download that never answers, and
+// unreadable configuration.
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QThread>
+#include <QtNetwork/QTcpServer>
 #include <atomic>
 #include <chrono>
 
@@ -17,11 +19,13 @@
 #include "app/features/lipsync_dance/dance_template_tab.h"
 #include "app/features/lipsync_dance/template_grid.h"
 #include "app/features/works/credits_check.h"
+#include "app/media/file_cache_manager.h"
 #include "app/shell/app_logic.h"
 #include "app/widgets/lists/refresh_list.h"
 #include "tests/backend/dance_studio.h"
 #include "tests/backend/held_pages.h"
 #include "tests/dance_templates/dance_fixture.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -289,6 +293,20 @@ TEST_F(DanceGridTest, ALoadCallbackWhoseControllerHasGoneDoesNothing) {
   advance(200);
   EXPECT_EQ(sent("/tweetVideoDance/template"), before);
   EXPECT_FALSE(called);
+}
+
+// A download left hanging by a server that took the connection and never answers (one test's
+// back end stopped under a loaded machine once did) must not stop the tab's own fetch.
+TEST_F(DanceGridTest, ADownloadThatNeverAnswersLeavesTheTabLoading) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  FileCacheManager& cache = FileCacheManager::instance();
+  cache.getFile(QStringLiteral("http://127.0.0.1:%1/never.png").arg(silent.serverPort()));  // not waited for
+  ASSERT_TRUE(pumpUntil([&] { return cache.runningDownloads() > 0; }));
+  DanceTemplateTab* tab = openTab();
+  ASSERT_NE(tab, nullptr);
+  EXPECT_FALSE(tab->logic()->state.templates->isEmpty());
+  EXPECT_GT(cache.runningDownloads(), 0) << "the silent download is still under way";
 }
 
 TEST_F(DanceGridTest, ConfigurationAndCostAnswersOfTheWrongKind) {
