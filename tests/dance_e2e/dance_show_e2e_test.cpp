@@ -49,6 +49,8 @@ using namespace studio_e2e;
 
 constexpr int kMineTab = 4;
 constexpr int kVideoWorksSubTab = 0;
+// Steps that wait on ffmpeg, an upload or a download: a loaded machine takes many times as long.
+constexpr int kSlowStepMs = 45000;
 const QRgb kDanceBlue = qRgb(0x19, 0x73, 0xF9);
 
 class DanceShowE2e : public StudioHarness {
@@ -127,7 +129,7 @@ TEST_F(DanceShowE2e, FromTheCreateTabThroughBothTabsToTheWorks) {
   click(first);
   DanceTemplatePagerPage* pager = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (pager = topPage<DanceTemplatePagerPage>()) != nullptr; }));
-  ASSERT_TRUE(waitUntil([&] { return pager->exampleThumb(1) != nullptr; }, 15000));
+  ASSERT_TRUE(waitUntil([&] { return pager->exampleThumb(1) != nullptr; }, kSlowStepMs));
   waitForRoutesAtRest();
   click(pager->exampleThumb(1));
   ASSERT_TRUE(waitUntil([&] { return pager->logic()->state.submitData.image_url.contains("dance-example-1"); }));
@@ -135,7 +137,7 @@ TEST_F(DanceShowE2e, FromTheCreateTabThroughBothTabsToTheWorks) {
     return colourCount(s, inWindow(pager->card(0))) > 20;
   });
   click(pager->createButton());
-  ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == QLatin1String("/aiVideoDetail"); }, 15000))
+  ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == QLatin1String("/aiVideoDetail"); }, kSlowStepMs))
       << "top route " << router()->currentRouteName().toStdString();
   EXPECT_EQ(router()->stackNames(), (QStringList{"/nav", "/aiVideoDetail"})) << "the dance pages are closed";
   const VideoWorksInfo templateWork = router()->currentArgs().value("artinfo").value<VideoWorksInfo>();
@@ -174,7 +176,7 @@ TEST_F(DanceShowE2e, FromTheCreateTabThroughBothTabsToTheWorks) {
   ASSERT_TRUE(waitUntil([&] {
     trim = findWidget<VideoTrimSheet>(window.get());
     return trim && trim->isVisible() && trim->isReady() && trim->end() > trim->start();
-  }, 15000)) << "the trim sheet with the clip loaded";
+  }, kSlowStepMs)) << "the trim sheet with the clip loaded";
   waitForRoutesAtRest();
   click(trim->confirmButton());
   ASSERT_TRUE(waitUntil([&] { return !s.videoUploading.get() && !s.video.get().path.isEmpty(); }, 60000))
@@ -208,7 +210,7 @@ TEST_F(DanceShowE2e, FromTheCreateTabThroughBothTabsToTheWorks) {
   ASSERT_TRUE(tab->createButton()->isTapEnabled());
 
   click(tab->createButton()->findChild<QPushButton*>());
-  ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == QLatin1String("/aiVideoDetail"); }, 15000))
+  ASSERT_TRUE(waitUntil([&] { return router()->currentRouteName() == QLatin1String("/aiVideoDetail"); }, kSlowStepMs))
       << "top route " << router()->currentRouteName().toStdString();
   const auto submit = backend.lastRequest("/tweetVideoDance/submitVideoDancePro");
   ASSERT_TRUE(submit.has_value());

@@ -38,6 +38,8 @@
 
 namespace video_double_press {
 namespace {
+// Steps that wait on ffmpeg, an upload or a download: a loaded machine takes many times as long.
+constexpr int kSlowStepMs = 45000;
 
 using namespace studio_e2e;
 
@@ -177,7 +179,7 @@ TEST_F(VideoDoublePress, LipSyncDanceCreate) {
          waitForRoutesAtRest();
          page->logic()->chooseExampleVideo(0);
          page->logic()->chooseExampleImage(0);
-         if (!waitUntil([&] { return page->logic()->state.canSubmit.get(); }, 15000)) return {};
+         if (!waitUntil([&] { return page->logic()->state.canSubmit.get(); }, kSlowStepMs)) return {};
          waitForRoutesAtRest();
          QWidget* button = pushButtonOf(page->createButton());
          bringIntoView(button);
@@ -200,7 +202,7 @@ TEST_F(VideoDoublePress, LipSyncDanceCreate) {
          waitForRoutesAtRest();
          logic.chooseExampleVideo(0);
          logic.chooseExampleImage(0);
-         if (!waitUntil([&] { return logic.state.submitActive.get() && !logic.state.videoUploading.get(); }, 15000))
+         if (!waitUntil([&] { return logic.state.submitActive.get() && !logic.state.videoUploading.get(); }, kSlowStepMs))
            return {};
          waitForRoutesAtRest();
          QWidget* button = pushButtonOf(tab->createButton());
@@ -224,7 +226,7 @@ TEST_F(VideoDoublePress, LipSyncDanceCreate) {
                pager = topPage<DanceTemplatePagerPage>();
                return pager && pager->exampleThumb(0) && !pager->logic()->state.submitData.image_url.isEmpty() &&
                       pager->logic()->state.credits.credits > 0;
-             }, 15000))
+             }, kSlowStepMs))
            return {};
          waitForRoutesAtRest();
          return {pushButtonOf(pager->createButton()), pager->logic()->state.credits.credits};
