@@ -9,6 +9,7 @@
 #include "app/features/chat/bots_page.h"
 #include "app/widgets/lists/refresh_list.h"
 #include "tests/chat_home/chat_home_fixture.h"
+#include "tests/support/local_client.h"
 
 using namespace chathome;
 using localbackend::Reply;
@@ -45,15 +46,9 @@ TEST_F(BotsRefreshFailureTest, AFailedPullDownSaysItFailed) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     backend_.on(kList, [answer = s.answer](const Request&) { return answer(); });
-    list->jumpTo(0);
-    for (int i = 0; i < 40; ++i) list->dragBy(10);
-    list->releaseDrag();
-    ASSERT_EQ(list->headerState(), RefreshHeaderState::refreshing);
-    ASSERT_TRUE(pumpUntil([&] {
-      settle(16);
-      return list->headerState() != RefreshHeaderState::refreshing;
-    }, 5000));
-    EXPECT_EQ(list->headerText(), QString::fromUtf8(s.said));
+    QString said;
+    ASSERT_NO_FATAL_FAILURE(testsupport::pullToRefresh(*list, clock_, &said));
+    EXPECT_EQ(said, QString::fromUtf8(s.said));
     EXPECT_EQ(botsLogic()->botsOf("1").size(), s.bots);
     settle(RefreshList::kCompletedShowMs + 100);
   }

@@ -9,6 +9,7 @@
 #include "app/features/inspiration/create_home_page.h"
 #include "app/widgets/lists/refresh_list.h"
 #include "tests/create_home/create_home_fixture.h"
+#include "tests/support/local_client.h"
 
 namespace {
 
@@ -49,15 +50,9 @@ TEST_F(CreateHomeRefreshFailureTest, AFailedPullDownSaysItFailed) {
     backend_.off("/tweet/fixed");
     backend_.off("/tweet/displayed");
     if (s.refused) backend_.on(s.refused, [](const Request&) { return Reply::failure(10500, "服务繁忙，请稍后再试"); });
-    list->jumpTo(0);
-    for (int i = 0; i < 40; ++i) list->dragBy(10);
-    list->releaseDrag();
-    ASSERT_EQ(list->headerState(), RefreshHeaderState::refreshing);
-    ASSERT_TRUE(pumpUntil([&] {
-      settle(16);
-      return list->headerState() != RefreshHeaderState::refreshing;
-    }));
-    EXPECT_EQ(list->headerText(), QString::fromUtf8(s.said));
+    QString said;
+    ASSERT_NO_FATAL_FAILURE(testsupport::pullToRefresh(*list, clock_, &said, 10000));
+    EXPECT_EQ(said, QString::fromUtf8(s.said));
     EXPECT_EQ(page_->cards().size(), cards) << "what showed stays";
     settle(RefreshList::kCompletedShowMs + 100);
   }

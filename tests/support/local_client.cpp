@@ -12,6 +12,7 @@
 #include "app/core/prefs.h"
 #include "app/core/registry.h"
 #include "app/paint/colors.h"
+#include "app/widgets/lists/refresh_list.h"
 #include "tavrin/channels.h"
 #include "tests/support/pump.h"
 
@@ -109,6 +110,20 @@ bool settleInRealTime(FakeClock& clock, const std::function<bool()>& done, int l
         return done();
       },
       limitMs);
+}
+
+void pullToRefresh(RefreshList& list, FakeClock& clock, QString* said, int limitMs,
+                   const std::function<void()>& meanwhile) {
+  list.jumpTo(0);
+  for (int i = 0; i < 40; ++i) list.dragBy(10);
+  list.releaseDrag();
+  ASSERT_EQ(list.headerState(), RefreshHeaderState::refreshing);
+  if (meanwhile) meanwhile();
+  ASSERT_TRUE(pumpUntil([&] {
+    stepFrames(clock, 16);
+    return list.headerState() != RefreshHeaderState::refreshing;
+  }, limitMs));
+  *said = list.headerText();
 }
 
 void stepFrames(FakeClock& clock, int ms) {

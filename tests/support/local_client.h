@@ -11,6 +11,7 @@
 #include "tests/backend/local_backend.h"
 
 class FakeClock;
+class RefreshList;
 
 namespace testsupport {
 
@@ -50,5 +51,11 @@ void stepFrames(FakeClock& clock, int ms);
 // each look at `done`.
 bool settleInRealTime(FakeClock& clock, const std::function<bool()>& done, int limitMs = 10000,
                       const std::function<void()>& eachTurn = {});
+
+// A hand's pull past the list's header, let go, then frames stepped until the refresh it began
+// has ended; `said` is the header's text then, before it hides. `meanwhile` runs once the pull
+// is let go. Fails (fatally, for ASSERT_NO_FATAL_FAILURE) when no refresh began or it never ended.
+void pullToRefresh(RefreshList& list, FakeClock& clock, QString* said, int limitMs = 5000,
+                   const std::function<void()>& meanwhile = {});
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 
 #include "app/widgets/lists/refresh_list.h"
 #include "tests/tools_tab/tools_fixture.h"
+#include "tests/support/local_client.h"
 
 namespace {
 
@@ -13,18 +14,11 @@ using localbackend::Request;
 
 class ToolsRefreshFailureTest : public ToolsFixture {
  protected:
-  // A hand's pull past the header, let go; then the header's result, before it hides.
+  // The header's result once the list's answers are in.
   QString pullDown(RefreshList* list, size_t answers) {
-    list->jumpTo(0);
-    for (int i = 0; i < 40; ++i) list->dragBy(10);
-    list->releaseDrag();
-    EXPECT_EQ(list->headerState(), RefreshHeaderState::refreshing);
-    answered(kList, answers);
-    EXPECT_TRUE(pumpUntil([&] {
-      settle(16);
-      return list->headerState() != RefreshHeaderState::refreshing;
-    }, 5000));
-    return list->headerText();
+    QString said;
+    EXPECT_NO_FATAL_FAILURE(testsupport::pullToRefresh(*list, clock_, &said, 5000, [&] { answered(kList, answers); }));
+    return said;
   }
 };
 
