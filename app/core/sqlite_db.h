@@ -1,6 +1,6 @@
 #pragma once
 // A small RAII wrapper of the SQLite C interface, resolved from a library the caller has
-// loaded (the program ships its own; see app/shell/sqlite_library.h). Outside values reach
+// loaded (the program ships its own; see app/core/sqlite_library.h). Outside values reach
 // a statement only through bound parameters: the statement texts are the caller's constants.
 //
 //   SqliteDb db(lib);

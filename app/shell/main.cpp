@@ -14,11 +14,11 @@
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/core/router.h"
+#include "app/core/sqlite_library.h"
 #include "app/paint/interface_font.h"
 #include "app/shell/app_root.h"
 #include "app/shell/entry_point.h"
 #include "app/shell/restart_scope.h"
-#include "app/shell/sqlite_library.h"
 #include "tavrin/engine.h"
 
 #if defined(_WIN32)

@@ -22,6 +22,7 @@
 // address no preview gave is refused (10003), and a preview whose title held "[busy]" has its
 // first continuation refused (10010); the next one goes on to the works.
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonValue>
 #include <functional>
 #include <map>

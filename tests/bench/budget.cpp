@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -82,4 +84,13 @@ int runWithSpeedGoals(int argc, char** argv, std::vector<SpeedGoal> goals) {
   const size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return reporter.verdict() && ran > 0 ? 0 : 1;
+}
+
+bool checksOnlyRun() {
+  const char* value = std::getenv("TAVRIN_BENCH_CI");
+  return value && std::strcmp(value, "1") == 0;
+}
+
+void onceWhenChecksOnly(benchmark::internal::Benchmark* b) {
+  if (checksOnlyRun()) b->Repetitions(1);
 }

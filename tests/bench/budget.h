@@ -41,3 +41,12 @@ class SpeedGoalReporter : public benchmark::ConsoleReporter {
 
 // Runs the benchmarks the command line selects with the goals' reporter; the process exit code.
 int runWithSpeedGoals(int argc, char** argv, std::vector<SpeedGoal> goals);
+
+// A run for the regression checks alone, at CI's cost: TAVRIN_BENCH_CI=1, which CTest sets
+// unless the tree is configured with TAVRIN_BENCH_FULL (scripts/bench-release's is). A
+// benchmark may then measure less where its ratio keeps a wide margin; the figures to hold
+// against the goals come from a full run.
+bool checksOnlyRun();
+// For ->Apply(): one repetition in a checks-only run, for a benchmark whose single run stays far
+// inside its limit.
+void onceWhenChecksOnly(benchmark::internal::Benchmark* b);

@@ -3,6 +3,8 @@
 // controller's fixture (local back end, FakeClock, history database in a temporary folder).
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 #include <memory>
@@ -101,6 +103,18 @@ class PageFixture : public chatctl::ChatFixture {
   std::unique_ptr<QWidget> window;
   std::unique_ptr<Router> router;
   std::vector<std::unique_ptr<ChatPage>> pages;
+};
+
+// While it lives, the history database lies in memory where the machine has it: storing hundreds
+// of exchanges then waits on no disk that other tests keep busy, and the page reads them as the
+// studio does, from memory. After the fixture's SetUp, which names its own folder.
+class HistoryInMemory {
+ public:
+  HistoryInMemory() { ChatDb::instance().setLocation(chat_test::systemSqlite(), dir_.path()); }
+
+ private:
+  QTemporaryDir dir_{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/chat_history-XXXXXX")
+                                                               : QDir::tempPath() + QStringLiteral("/chat_history-XXXXXX")};
 };
 
 // The sessions `count` exchanges make: a question, then an answer of each model, stored.

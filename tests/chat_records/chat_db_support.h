@@ -13,7 +13,7 @@
 
 #include "app/core/prefs.h"
 #include "app/core/sqlite_db.h"
-#include "app/features/chat/chat_db.h"
+#include "app/state/chat_db.h"
 #include "tests/support/pump.h"
 #include "tests/support/system_sqlite.h"
 

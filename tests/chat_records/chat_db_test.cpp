@@ -18,7 +18,7 @@
 #include "app/core/prefs.h"
 #include "app/core/sqlite_db.h"
 #include "app/core/translations.h"
-#include "app/features/chat/chat_db.h"
+#include "app/state/chat_db.h"
 #include "app/state/chat_records.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/chat_records/chat_db_support.h"

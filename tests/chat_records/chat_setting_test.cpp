@@ -12,9 +12,9 @@
 
 #include "app/backend/token_store.h"
 #include "app/core/prefs.h"
-#include "app/features/chat/chat_db.h"
 #include "app/features/chat/chat_setting.h"
 #include "app/shell/app_logic.h"
+#include "app/state/chat_db.h"
 #include "tests/backend/local_backend.h"
 #include "tests/backend_client/test_support.h"
 #include "tests/support/local_client.h"

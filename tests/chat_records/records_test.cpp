@@ -15,8 +15,8 @@
 #include "app/core/log.h"
 #include "app/core/prefs.h"
 #include "app/features/chat/chat_config.h"
-#include "app/features/chat/chat_db.h"
 #include "app/state/chat_bot.h"
+#include "app/state/chat_db.h"
 #include "app/state/chat_records.h"
 
 namespace {

@@ -188,6 +188,8 @@ TEST_F(DanceGridTest, ScrollToTemplateCentresALaidOutCardAndIgnoresOthers) {
 TEST_F(DanceGridTest, ACardOpensThePagerWithTheEightArgumentsAndTheTabsOwnList) {
   DanceTemplateTab* tab = openTab();
   ASSERT_NE(tab, nullptr);
+  // The grid builds its cards when its layout runs, which may come after the list arrived.
+  ASSERT_TRUE(settleUntil([&] { return tab->grid()->itemWidget(2) != nullptr; })) << "card 2 laid out";
   auto* card = dynamic_cast<TemplateCard*>(tab->grid()->itemWidget(2));
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->data().heroTag, "show-template-d02");

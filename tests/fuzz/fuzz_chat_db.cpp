@@ -14,7 +14,7 @@
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/sqlite_db.h"
-#include "app/features/chat/chat_db.h"
+#include "app/state/chat_db.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/system_sqlite.h"
 

@@ -147,7 +147,9 @@ TEST_F(EffectsTest, StripColumnsByCount) {
     const QList<QList<int>> cols = effectStripColumns(r.count);
     EXPECT_EQ(cols.size(), r.columns);
     EXPECT_EQ(cols.last(), r.last);
-    if (r.count >= 8) EXPECT_EQ(cols.first(), (QList<int>{0, 1})) << "top first";
+    if (r.count >= 8) {
+      EXPECT_EQ(cols.first(), (QList<int>{0, 1})) << "top first";
+    }
   }
 }
 
@@ -556,19 +558,28 @@ TEST_F(EffectsTest, AThemeChangeRepaintsThePage) {
   page->resize(1200, 800);
   page->show();
   ASSERT_TRUE(settleUntil([&] { return page->effectCards().size() == 20; }));
+  // The strip's cards make the list taller than its view only once its layout has run.
+  QWidget* content = page->list()->widget();
+  ASSERT_TRUE(settleUntil([&] { return content->height() >= content->minimumSizeHint().height(); }))
+      << "the list laid out";
   settle();
   const auto lightness = [&](QPoint at) { return page->grab().toImage().pixelColor(at).lightness(); };
-  const QPoint body(page->width() - 4, page->height() / 2);
+  // Left of the list's scroll bar: the application's style themes that bar, not the page.
+  const QPoint body(4, page->height() / 2);
   const QPoint bar(page->width() / 2, page->height() - 2);
   EXPECT_GT(lightness(body), 200);
   EXPECT_GT(lightness(bar), 200);
   setDarkTheme(true);
   appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+  // The clock stands still: only the repaint the event itself asked for may come in the wait.
+  pumpUntil([&] { return lightness(body) < 100 && lightness(bar) < 100; });
   EXPECT_LT(lightness(body), 100) << "the body in the dark page colour";
   EXPECT_LT(lightness(bar), 100) << "the create bar too";
   setDarkTheme(false);
   appEventBus().fire(ThemeModeEvent{QStringLiteral("changeModel")});
+  pumpUntil([&] { return lightness(body) > 200 && lightness(bar) > 200; });
   EXPECT_GT(lightness(body), 200);
+  EXPECT_GT(lightness(bar), 200);
   page.reset();
 }
 

@@ -16,7 +16,7 @@
 #include "app/core/registry.h"
 #include "app/core/units.h"
 #include "app/features/account/login_sheet.h"
-#include "app/features/chat/chat_db.h"
+#include "app/state/chat_db.h"
 #include "app/features/setting/account_manage_page.h"
 #include "app/features/setting/dark_mode_page.h"
 #include "app/features/setting/setting_page.h"

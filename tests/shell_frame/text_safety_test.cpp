@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
-#include <QtCore/QThread>
 
 #include "app/backend/backend_hooks.h"
 #include "app/core/clock.h"
@@ -18,22 +15,11 @@
 #include "app/state/presign_params.h"
 #include "tests/backend/local_backend.h"
 #include "tests/support/local_client.h"
+#include "tests/support/pump.h"
 
 namespace {
 
 using localbackend::Reply;
-
-template <typename T>
-T waitFor(Task<T> task, int limitMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!task.isDone() && timer.elapsed() < limitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
-  EXPECT_TRUE(task.isDone()) << "the check did not finish in time";
-  return task.isDone() ? task.result() : T();
-}
 
 class TextSafetyTest : public ::testing::Test {
  protected:

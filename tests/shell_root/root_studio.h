@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QStringList>
-#include <QtCore/QThread>
 #include <QtCore/QVariantMap>
 #include <functional>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "app/core/overlay_host.h"
 #include "app/core/task.h"
 #include "tavrin/channels.h"
+#include "tests/support/pump.h"
 
 // Readable failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -30,20 +29,8 @@ inline void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent:
 
 // Pumps the event loop (real time) until `done` holds or `limitMs` passed.
 inline bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < limitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(200);
-  }
+  pumpUntil(done, limitMs);
   return done();
-}
-
-template <typename T>
-T waitFor(Task<T> task, int limitMs = 10000) {
-  waitUntil([&] { return task.isDone(); }, limitMs);
-  EXPECT_TRUE(task.isDone()) << "the task did not finish in time";
-  return task.isDone() ? task.result() : T();
 }
 
 // Connectivity: `check` answers `kinds`; `change()` sends a change to the listeners.

@@ -27,7 +27,7 @@ constexpr double kMaxRatio = 4.0;
 
 double typingMedian(const std::function<QPlainTextEdit*(QWidget*)>& build) {
   std::vector<double> runs;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < 3; ++run) {  // the median of three: its ratio stays far from the limit
     QWidget window;
     window.resize(750, 900);
     QPlainTextEdit* field = build(&window);

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/features/chat/chat_db.h"
-#include "app/shell/sqlite_library.h"
+#include "app/core/sqlite_library.h"
 #include "app/state/chat_bot.h"
+#include "app/state/chat_db.h"
 #include "app/state/chat_records.h"
 #include "app/state/tool_info.h"
 #include "app/state/works_records.h"

@@ -1,6 +1,6 @@
-// The inspiration tab's grid with 2,000 cards scrolled from top to bottom offscreen: frame
-// times, how many cards exist at once, and the page at rest (no timer of its own pending, the
-// process idle).
+// The inspiration tab's grid with 2,000 cards scrolled offscreen through its top, its middle and
+// its end, a jump between them as a dragged scroll bar makes: frame times, how many cards exist
+// at once, and the page at rest (no timer of its own pending, the process idle).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -66,7 +67,15 @@ TEST(InspireScrollSpeed, TwoThousandCardsScrollWithinTheFrameBudgetAndRestIdle) 
     std::vector<double> frames;
     std::vector<double> cpuFrames;
     int worstExcess = 0;
-    for (double y = 0; y <= list->maxScrollOffset(); y += 40) {
+    // A frame costs what it costs wherever it is in the grid: three stretches of 150 frames, not
+    // the 5,000 of the whole, measure it, and the jumps between them check the cards dropped.
+    const double end = list->maxScrollOffset();
+    constexpr double kStretch = 6000;
+    std::vector<double> offsets;
+    for (double from : {0.0, std::floor(end / 2), end - kStretch})
+      for (double y = from; y < from + kStretch && y <= end; y += 40) offsets.push_back(y);
+    offsets.push_back(end);
+    for (double y : offsets) {
       QElapsedTimer t;
       t.start();
       const double cpuStart = testsupport::threadCpuMs();

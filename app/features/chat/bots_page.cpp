@@ -1,5 +1,6 @@
 #include "app/features/chat/bots_page.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>

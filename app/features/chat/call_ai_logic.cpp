@@ -22,11 +22,11 @@
 #include "app/core/registry.h"
 #include "app/core/translations.h"
 #include "app/features/chat/azure_speech_channel.h"
-#include "app/features/chat/chat_db.h"
 #include "app/features/chat/chat_logic.h"
 #include "app/features/chat/chat_setting.h"
 #include "app/media/audio_player_client.h"
 #include "app/shell/app_logic.h"
+#include "app/state/chat_db.h"
 #include "app/state/events.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/core/json.h"
 #include "app/core/log.h"
 #include "app/core/prefs.h"
-#include "app/features/chat/chat_db.h"
+#include "app/state/chat_db.h"
 
 QList<ChatModel> applyChatConfigReply(const ApiResult& reply) {
   try {

@@ -3,6 +3,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollBar>
 #include <algorithm>
 #include <cmath>

@@ -15,8 +15,8 @@
 #include "app/core/prefs.h"
 #include "app/core/translations.h"
 #include "app/features/chat/chat_config.h"
-#include "app/features/chat/chat_db.h"
 #include "app/shell/app_logic.h"
+#include "app/state/chat_db.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "app/core/router.h"
 #include "app/core/translations.h"
 #include "app/core/units.h"
-#include "app/features/chat/chat_db.h"
 #include "app/paint/colors.h"
 #include "app/shell/app_logic.h"
+#include "app/state/chat_db.h"
 #include "app/widgets/effects/themed_parts.h"
 #include "app/widgets/media/net_image_view.h"
 

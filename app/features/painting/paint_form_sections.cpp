@@ -11,7 +11,9 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/core/clock.h"
 #include "app/core/list_bound.h"
@@ -401,7 +403,9 @@ void PaintPromptSection::renderText() {
 }
 
 void PaintPromptSection::renderCounter() {
-  counter_->setText(LengthCount{state_.promptLength.get(), int(state_.promptMaxLength)}.text());
+  // A length past int's range is over any limit: clamped, it still counts as over.
+  const auto counted = [](qint64 n) { return int(std::clamp<qint64>(n, 0, std::numeric_limits<int>::max())); };
+  counter_->setText(LengthCount{counted(state_.promptLength.get()), counted(state_.promptMaxLength)}.text());
   auto* clear = static_cast<ClearButton*>(clear_);
   clear->active = state_.promptLength.get() > 0;
   clear->update();

@@ -9,8 +9,8 @@
 #include "app/core/prefs.h"
 #include "app/core/translations.h"
 #include "app/features/account/login_sheet.h"
-#include "app/features/chat/chat_db.h"
 #include "app/shell/splash_logic.h"
+#include "app/state/chat_db.h"
 #include "app/state/events.h"
 #include "app/widgets/dialogs/confirm_dialog.h"
 

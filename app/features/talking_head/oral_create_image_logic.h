@@ -16,17 +16,18 @@
 
 #include "app/core/task.h"
 #include "app/features/talking_head/oral_create_tab_logic.h"
+#include "app/features/talking_head/oral_state_holder.h"
 #include "app/media/permissions.h"
 #include "app/state/oral_create_state.h"
 
 struct ApiResult;
 
-class OralCreateImageLogic : public OralCreateTabLogic {
+class OralCreateImageLogic : private OralStateHolder<OralCreateImageState>, public OralCreateTabLogic {
  public:
   OralCreateImageLogic();
   ~OralCreateImageLogic() override;
 
-  OralCreateImageState state;
+  using OralStateHolder<OralCreateImageState>::state;
   // The pick sheet; empty: OralImagePickSheet in a sheet.
   std::function<Task<std::optional<ImageSource>>()> chooseSource;
 

@@ -18,6 +18,7 @@
 
 #include "app/core/task.h"
 #include "app/features/talking_head/oral_create_tab_logic.h"
+#include "app/features/talking_head/oral_state_holder.h"
 #include "app/media/local_file.h"
 #include "app/media/own_video.h"
 #include "app/media/permissions.h"
@@ -25,12 +26,12 @@
 
 struct ApiResult;
 
-class OralCreateVideoLogic : public OralCreateTabLogic {
+class OralCreateVideoLogic : private OralStateHolder<OralCreateVideoState>, public OralCreateTabLogic {
  public:
   OralCreateVideoLogic();
   ~OralCreateVideoLogic() override;
 
-  OralCreateVideoState state;
+  using OralStateHolder<OralCreateVideoState>::state;
   // The pick sheet; empty: OralVideoPickSheet in a sheet.
   std::function<Task<std::optional<ImageSource>>()> chooseSource;
   // The trim sheet; empty: showVideoTrimSheet.

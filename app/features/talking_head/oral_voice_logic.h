@@ -18,6 +18,7 @@
 
 #include "app/core/logic.h"
 #include "app/core/task.h"
+#include "app/features/talking_head/oral_state_holder.h"
 #include "app/features/talking_head/text_to_audio_job.h"
 #include "app/state/oral_voice_state.h"
 
@@ -62,10 +63,10 @@ class OralScriptLogic : public Logic {
   int loadsFinished_ = 0;
 };
 
-class OralRecordLogic : public OralScriptLogic {
+class OralRecordLogic : private OralStateHolder<OralRecordState>, public OralScriptLogic {
  public:
   OralRecordLogic();
-  OralRecordState state;
+  using OralStateHolder<OralRecordState>::state;
 
   // Always passes: the recording sheet's recorder check is the gate.
   bool checkScript() const { return true; }
@@ -105,22 +106,22 @@ class OralVoiceLogic : public OralScriptLogic {
   std::unique_ptr<TextToAudioJob> job_;
 };
 
-class OralSystemLogic : public OralVoiceLogic {
+class OralSystemLogic : private OralStateHolder<OralSystemState>, public OralVoiceLogic {
  public:
   OralSystemLogic();
-  OralSystemState state;
+  using OralStateHolder<OralSystemState>::state;
 
   // Takes the voice and its own speed; a speed that is no number leaves the speed as it was.
   void speakerSelect(const VoiceInfo& voice) override;
 };
 
-class OralRemakeLogic : public OralVoiceLogic {
+class OralRemakeLogic : private OralStateHolder<OralRemakeState>, public OralVoiceLogic {
  public:
   static constexpr int kSampleMinSeconds = 10;
   static constexpr int kSampleMaxSeconds = 30;
 
   OralRemakeLogic();
-  OralRemakeState state;
+  using OralStateHolder<OralRemakeState>::state;
   // The sample texts' order: a shuffle drawing from this (0 <= n < bound).
   std::function<quint32(quint32 bound)> random;
 

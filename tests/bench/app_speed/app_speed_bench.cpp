@@ -44,11 +44,13 @@ class ChatBench : public chatpage::PageFixture {
   static constexpr int kShortExchanges = 10;
   ChatBench() {
     SetUp();
+    memory.emplace();
     chatpage::storeExchanges(QStringLiteral("long"), kExchanges, 1);
     chatpage::storeExchanges(QStringLiteral("short"), kShortExchanges, 1);
   }
   ~ChatBench() override { TearDown(); }
   void TestBody() override {}
+  std::optional<chatpage::HistoryInMemory> memory;
 
   // Builds the page of `botId` and waits until item `index` is in view; false past 10 s.
   bool showItem(const QString& botId, int index) {
@@ -93,12 +95,20 @@ void chatPageShows(benchmark::State& state, const QString& botId, int index) {
 void ChatPageNewestOf500(benchmark::State& state) {
   chatPageShows(state, QStringLiteral("long"), 2 * ChatBench::kExchanges - 1);
 }
-BENCHMARK(ChatPageNewestOf500)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->MinWarmUpTime(0.3);
+// A checks-only run (budget.h) times a shorter stretch: a ratio of 1.2-1.5 against a limit of 5.
+void chatPageTiming(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+  if (checksOnlyRun())
+    b->MinTime(0.3)->MinWarmUpTime(0.1);
+  else
+    b->MinTime(1.0)->MinWarmUpTime(0.3);
+}
+BENCHMARK(ChatPageNewestOf500)->Apply(chatPageTiming);
 
 void ChatPageNewestOf10(benchmark::State& state) {
   chatPageShows(state, QStringLiteral("short"), 2 * ChatBench::kShortExchanges - 1);
 }
-BENCHMARK(ChatPageNewestOf10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->MinWarmUpTime(0.3);
+BENCHMARK(ChatPageNewestOf10)->Apply(chatPageTiming);
 
 // A 12 s 720p clip with stereo sound, made once, and the local back end the upload goes to.
 struct VideoBench {
@@ -140,7 +150,9 @@ void OwnVideoTenSecondsOf720p(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(OwnVideoTenSecondsOf720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Each a re-encoding of seconds: a checks-only run makes one of each, their ratio (1-2.3 seen)
+// far enough inside the limit without a median.
+BENCHMARK(OwnVideoTenSecondsOf720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Apply(onceWhenChecksOnly);
 
 // The same 10 s re-encoded by ffmpeg alone: H.264 at the tab's longest side, mono AAC.
 void BareTranscodeTenSecondsOf720p(benchmark::State& state) {
@@ -160,7 +172,7 @@ void BareTranscodeTenSecondsOf720p(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BareTranscodeTenSecondsOf720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BareTranscodeTenSecondsOf720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Apply(onceWhenChecksOnly);
 
 constexpr int kTypedCharacters = 500;
 

@@ -18,7 +18,8 @@
 // - a corpus of every construct and the inputs parsers choke on, at one and four times their
 //   size: four times the size costs about four times the time (goal: within a second).
 // The large ones stop an iteration after 60 s on the wall clock and fail it, so a slow view
-// fails its figures instead of stalling the run.
+// fails its figures instead of stalling the run. A checks-only run (CI's, budget.h) measures once
+// what stays far inside its limit in a single run, and warms the typed stretches up shorter.
 
 #include <benchmark/benchmark.h>
 
@@ -293,7 +294,7 @@ void streamInPieces(benchmark::State& state, const QString& text) {
   state.counters["slowest_frame_ms"] = slowest;
 }
 void StreamInPieces(benchmark::State& state) { streamInPieces(state, longAnswer()); }
-BENCHMARK(StreamInPieces)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
+BENCHMARK(StreamInPieces)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05)->Apply(onceWhenChecksOnly);
 
 // 1,000 characters typed one at a time after `before` characters of the long answer.
 void typeAfter(benchmark::State& state, qsizetype before) {
@@ -371,6 +372,22 @@ const QString& cjkParagraph() {
   return text;
 }
 
+// The first `before` characters of `text` shown in `s`, laid out, the end in view.
+void showUpTo(Shown& s, const QString& text, qsizetype before) {
+  s.view->setMarkdown(text.left(before));
+  s.view->finishLayout();
+  frame(s);
+  s.area->verticalScrollBar()->setValue(s.area->verticalScrollBar()->maximum());
+}
+
+// One more character: the text so far, its new height, the end followed, a frame.
+void typeOne(Shown& s, const QString& typed) {
+  s.view->setMarkdown(typed);
+  QCoreApplication::sendPostedEvents();  // the new height, so that the end can be followed
+  s.area->verticalScrollBar()->setValue(s.area->verticalScrollBar()->maximum());
+  frame(s);
+}
+
 // 1,000 characters typed after the first `before`, as the chat's typed reply grows: the whole
 // text so far each time, then a frame with its end in view.
 void typeParagraph(benchmark::State& state, const std::string& name, const QString& text, qsizetype before) {
@@ -379,11 +396,7 @@ void typeParagraph(benchmark::State& state, const std::string& name, const QStri
     Limit limit(state, name);
     if (limit.over()) break;
     Shown s = newShown();
-    QScrollBar* bar = s.area->verticalScrollBar();
-    s.view->setMarkdown(text.left(before));
-    s.view->finishLayout();
-    frame(s);
-    bar->setValue(bar->maximum());
+    showUpTo(s, text, before);
     if (limit.over("was not laid out")) break;
     limit.restart();
     state.ResumeTiming();
@@ -393,10 +406,7 @@ void typeParagraph(benchmark::State& state, const std::string& name, const QStri
       state.PauseTiming();
       const QString typed = text.left(n);
       state.ResumeTiming();
-      s.view->setMarkdown(typed);
-      QCoreApplication::sendPostedEvents();  // the new height, so that the end can be followed
-      bar->setValue(bar->maximum());
-      frame(s);
+      typeOne(s, typed);
       late = limit.over("did not take 1,000 characters", [&] { return std::to_string(n - before) + " taken"; });
     }
     if (late) break;
@@ -406,32 +416,56 @@ void typeParagraph(benchmark::State& state, const std::string& name, const QStri
     state.ResumeTiming();
   }
 }
+// A later stretch's warm-up in a checks-only run, before its first repetition: 100 characters
+// typed in a view of their own, not a whole stretch, pay what a first repetition pays alone
+// (some 10% more without: the heap grown for the long text's copies, the code's first run).
+void warmUpStretch(const std::string& name, const QString& text, qsizetype before) {
+  static std::set<std::string> warmed;
+  if (!checksOnlyRun() || !warmed.insert(name).second) return;
+  Shown s = newShown();
+  showUpTo(s, text, before);
+  for (qsizetype n = before + 1; n <= before + 100; ++n) typeOne(s, text.left(n));
+  s.area.reset();
+  settle();
+}
+
 void TypeParagraphFirst1000(benchmark::State& state) {
   typeParagraph(state, "TypeParagraphFirst1000", latinParagraph(), 0);
 }
 void TypeParagraphLast1000(benchmark::State& state) {
+  warmUpStretch("TypeParagraphLast1000", latinParagraph(), kParagraph - 1000);
   typeParagraph(state, "TypeParagraphLast1000", latinParagraph(), kParagraph - 1000);
 }
 void TypeCjkParagraphFirst1000(benchmark::State& state) {
   typeParagraph(state, "TypeCjkParagraphFirst1000", cjkParagraph(), 0);
 }
 void TypeCjkParagraphLast1000(benchmark::State& state) {
+  warmUpStretch("TypeCjkParagraphLast1000", cjkParagraph(), kParagraph - 1000);
   typeParagraph(state, "TypeCjkParagraphLast1000", cjkParagraph(), kParagraph - 1000);
 }
 // 1,000 characters once the paragraph fills the screen: from here on the frame paints as much
 // text whatever the length, so the end must cost what this costs.
 void TypeParagraphAt20000(benchmark::State& state) {
+  warmUpStretch("TypeParagraphAt20000", latinParagraph(), 20000);
   typeParagraph(state, "TypeParagraphAt20000", latinParagraph(), 20000);
 }
 void TypeCjkParagraphAt20000(benchmark::State& state) {
+  warmUpStretch("TypeCjkParagraphAt20000", cjkParagraph(), 20000);
   typeParagraph(state, "TypeCjkParagraphAt20000", cjkParagraph(), 20000);
 }
-BENCHMARK(TypeParagraphFirst1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
-BENCHMARK(TypeParagraphAt20000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
-BENCHMARK(TypeCjkParagraphAt20000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
-BENCHMARK(TypeParagraphLast1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
-BENCHMARK(TypeCjkParagraphFirst1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
-BENCHMARK(TypeCjkParagraphLast1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
+// The first 1,000 are only the reference of a limit (8) well above the ratios seen (1.5-5), and
+// a load that slows them lowers the ratio: once in a checks-only run. A later stretch keeps its
+// 1,000 characters, the span of a laid-out piece, whose fill sets a keystroke's cost, and its
+// three repetitions; a checks-only run warms it up with a short stretch (warmUpStretch).
+void laterStretch(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->MinWarmUpTime(checksOnlyRun() ? 0 : 0.05);
+}
+BENCHMARK(TypeParagraphFirst1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05)->Apply(onceWhenChecksOnly);
+BENCHMARK(TypeParagraphAt20000)->Apply(laterStretch);
+BENCHMARK(TypeCjkParagraphAt20000)->Apply(laterStretch);
+BENCHMARK(TypeParagraphLast1000)->Apply(laterStretch);
+BENCHMARK(TypeCjkParagraphFirst1000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05)->Apply(onceWhenChecksOnly);
+BENCHMARK(TypeCjkParagraphLast1000)->Apply(laterStretch);
 
 // A table text: its first frame, then every turn of the event loop until it is all parsed
 // and laid out (the slowest is how long a click can wait), and the memory at the end.
@@ -463,11 +497,11 @@ void showTable(benchmark::State& state, qsizetype bytes) {
 void Table200KB(benchmark::State& state) { showTable(state, 200 * 1024); }
 void Table3_5MB(benchmark::State& state) { showTable(state, 3584 * 1024); }
 BENCHMARK(Table200KB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.05);
-BENCHMARK(Table3_5MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Table3_5MB)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply(onceWhenChecksOnly);
 
 // The 3.5 MB table streamed in 500 pieces: each frame.
 void StreamTable3_5MB(benchmark::State& state) { streamInPieces(state, tableOf(3584 * 1024)); }
-BENCHMARK(StreamTable3_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(StreamTable3_5MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(onceWhenChecksOnly);
 
 // Huge single blocks, each shown whole: the CPU of all of it (goal 2 s) and the longest turn
 // of the event loop or frame, how long a click waits (goal 100 ms).
@@ -785,10 +819,10 @@ int main(int argc, char** argv) {
   for (const HugeBlock& b : kHugeBlocks) {
     const std::string shown = std::string("Huge") + b.name, streamed = std::string("StreamHuge") + b.name;
     benchmark::RegisterBenchmark(shown.c_str(), [&b, shown](benchmark::State& s) { runHuge(s, shown, b, false); })
-        ->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(onceWhenChecksOnly);
     benchmark::RegisterBenchmark(streamed.c_str(),
                                  [&b, streamed](benchmark::State& s) { runHuge(s, streamed, b, true); })
-        ->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(onceWhenChecksOnly);
     goals.push_back({shown, 2e9, "ParseToHtml", kHugeRatio});
     // 200 renders of a growing text: room for the new piece's block to be parsed again each time.
     goals.push_back({streamed, 2e9, "ParseToHtml", 2 * kHugeRatio});
@@ -802,9 +836,9 @@ int main(int argc, char** argv) {
     // Linear: four times the size in about four times the time (a square would be 16).
     goals.push_back({four, 1e9, one, 8});
   }
-  // Last: its one call that selects everything is the likeliest to outlast the watchdog, which
-  // ends the run there.
+  // Last (unless the run interleaves): its one call that selects everything is the likeliest to
+  // outlast the watchdog, which ends the run there.
   benchmark::RegisterBenchmark("SelectAllCopyCode7_5MB", SelectAllCopyCode7_5MB)
-      ->Unit(benchmark::kMillisecond)->Iterations(1);
+      ->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(onceWhenChecksOnly);
   return runWithSpeedGoals(argc, argv, goals);
 }

@@ -5,12 +5,20 @@
 
 #include <QtCore/QElapsedTimer>
 #include <cstdio>
+#include <optional>
 
 #include "tests/chat_page/chat_page_fixture.h"
 
 namespace {
 
-class LongHistorySpeed : public chatpage::PageFixture {};
+class LongHistorySpeed : public chatpage::PageFixture {
+ protected:
+  void SetUp() override {
+    chatpage::PageFixture::SetUp();
+    memory.emplace();
+  }
+  std::optional<chatpage::HistoryInMemory> memory;  // after TearDown, which closes the database
+};
 
 TEST_F(LongHistorySpeed, NewestEntryShowsAndOnlyItemsInViewAreBuilt) {
   constexpr int kExchanges = 500;

@@ -3,9 +3,9 @@
 // folder, and the AI privacy consent answered yes.
 
 #include "app/core/task.h"
-#include "app/features/chat/chat_db.h"
 #include "app/features/chat/chat_home_page.h"
 #include "app/features/chat/chat_page.h"
+#include "app/state/chat_db.h"
 #include "app/widgets/forms/create_button.h"
 #include "tests/chat_records/chat_db_support.h"
 #include "tests/support/studio_harness.h"

@@ -11,7 +11,7 @@
 
 #include "app/core/prefs.h"
 #include "app/core/sqlite_db.h"
-#include "app/features/chat/chat_db.h"
+#include "app/state/chat_db.h"
 #include "app/state/chat_records.h"
 #include "tests/bench/budget.h"
 

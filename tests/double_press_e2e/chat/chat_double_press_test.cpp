@@ -12,7 +12,7 @@
 
 #include "app/core/router.h"
 #include "app/features/chat/bots_page.h"
-#include "app/features/chat/chat_db.h"
+#include "app/state/chat_db.h"
 #include "app/features/chat/chat_home_page.h"
 #include "app/features/chat/chat_input_bar.h"
 #include "app/features/chat/chat_logic.h"

@@ -18,6 +18,7 @@
 #include "app/paint/interface_font.h"
 #include "app/state/storyboard_records.h"
 #include "tests/bench/budget.h"
+#include "tests/support/cpu_budget.h"
 
 namespace {
 
@@ -116,8 +117,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   useInterfaceFont();
   Units::setScale(0.5);
-  // Limits: over ten times the ratios seen (0.04, and 1.5 to 15 as the fonts' caches go).
+  // Limits: over ten times the ratios seen (0.04, and 1.5 to 15 as the fonts' caches go). The
+  // split's pieces are allocations, which AddressSanitizer makes about ten times dearer, while
+  // the reference runs in Qt's uninstrumented indexOf: about four times the 0.54 to 0.65 seen
+  // there.
+  const double splitLimit = testsupport::kAddressSanitized ? 2.5 : 0.5;
   return runWithSpeedGoals(argc, argv,
-                           {{"SplitLongText", 2e6, "FindWordsWithIndexOf", 0.5},
+                           {{"SplitLongText", 2e6, "FindWordsWithIndexOf", splitLimit},
                             {"EditorFirstFrame", 300e6, "LayOutTexts", 150}});
 }

@@ -50,7 +50,10 @@ void FixtureLasso(benchmark::State& state) {
     if (!points) state.SkipWithError("the lasso gave no points");
   }
 }
-BENCHMARK(FixtureLasso)->Unit(benchmark::kMillisecond);
+// The lasso runs on the session's threads while this one waits: timed on the wall clock, which
+// also bounds the run (the waiting thread's CPU took a second of lassos, the runtime's threads
+// spinning on every core).
+BENCHMARK(FixtureLasso)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Unpack64MB(benchmark::State& state) {
   SegmentationSandbox box;

@@ -1,4 +1,4 @@
-#include "app/shell/sqlite_library.h"
+#include "app/core/sqlite_library.h"
 
 #include <QtCore/QLibrary>
 #include <QtCore/QVariantMap>

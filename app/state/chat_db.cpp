@@ -1,4 +1,4 @@
-#include "app/features/chat/chat_db.h"
+#include "app/state/chat_db.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -19,8 +19,8 @@
 #include "app/core/safe_file.h"
 #include "app/core/prefs.h"
 #include "app/core/sqlite_db.h"
+#include "app/core/sqlite_library.h"
 #include "app/core/translations.h"
-#include "app/shell/sqlite_library.h"
 
 const QString ChatDb::kFileName = QStringLiteral("db_gchat_v1.db");
 const QString ChatDb::kSessionTable = QStringLiteral("chat_message");
