@@ -51,12 +51,19 @@ class DanceGridTest : public DanceFixture {};
 TEST_F(DanceGridTest, FirstFetchWaitsThenAsksConfigThenCostAndPageOneSideBySide) {
   DanceGate gate;
   backend.on("/tweetVideoDance/template", gate.handler(backend.baseUrl()));
+  // The configuration is held too: what goes out while it is unanswered is what goes out
+  // before it, however soon its answer would come.
+  DanceGate config;
+  backend.on("/tweetVideoDance/config", config.handler(backend.baseUrl()));
   DanceTemplateTab* tab = openTab(false);
   ASSERT_NE(tab, nullptr);
   advance(180);
   EXPECT_EQ(backend.requestCount(), 0u) << "nothing before 200 ms";
-  ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/tweetVideoDance/config") == 1; }));
+  ASSERT_TRUE(settleUntil([&] { return config.waiting > 0; }));
+  advance(100);
   EXPECT_EQ(sent("/credits/check") + sent("/tweetVideoDance/template"), 0) << "the cost and page 1 follow the configuration";
+  config.open = true;
+  ASSERT_TRUE(settleUntil([&] { return backend.requestCount("/tweetVideoDance/config") == 1; }));
   // Page 1 is held: the cost check goes out and is answered without waiting for it.
   ASSERT_TRUE(settleUntil([&] { return gate.waiting > 0 && backend.requestCount("/credits/check") == 1 &&
                                        DioApi::requestsUnderWay(QStringLiteral("/credits/check")) == 0; }));

@@ -2,38 +2,17 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTimer>
+#include <QtCore/QThread>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
-
-namespace {
-
-// A wait that sleeps between its looks: the loop handles what is pending, then sleeps until
-// the next event or the tick, whichever comes first. A wait that spins instead takes a core
-// from the studio, its back end and ffmpeg, which on a small machine makes every wait longer.
-class PumpTick {
- public:
-  PumpTick() {
-    tick_.setTimerType(Qt::PreciseTimer);
-    tick_.start(kTickMs);
-  }
-  void turn() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
-
- private:
-  // How often a condition that no event announces (another thread's flag) is looked at.
-  static constexpr int kTickMs = 1;
-  QTimer tick_;
-};
-
-}  // namespace
 
 bool pumpUntil(const std::function<bool()>& done, int limitMs) {
   QElapsedTimer timer;
   timer.start();
-  PumpTick tick;
   while (!done()) {
     if (timer.elapsed() > limitMs) return false;
-    tick.turn();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(200);
   }
   return true;
 }
@@ -41,8 +20,10 @@ bool pumpUntil(const std::function<bool()>& done, int limitMs) {
 void pumpFor(int ms) {
   QElapsedTimer timer;
   timer.start();
-  PumpTick tick;
-  while (timer.elapsed() < ms) tick.turn();
+  while (timer.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(200);
+  }
 }
 
 std::optional<qint64> msToAnswerAClick(QAbstractButton* button, int limitMs) {
