@@ -1,5 +1,7 @@
 #include "app/media/image_provider.h"
 
+#include <QtCore/QCache>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -104,7 +106,7 @@ Task<std::optional<QString>> ImageProvider::fetchFile() const {
 Task<std::optional<QImage>> ImageProvider::load() const {
   const std::optional<QString> file = co_await fetchFile();
   if (!file) co_return std::nullopt;
-  std::optional<QImage> image = co_await decodePictureFile(*file);
+  std::optional<QImage> image = co_await decodeSourcePicture(*this, *file);
   co_return image;
 }
 
@@ -269,4 +271,63 @@ Task<std::optional<QString>> fetchCachedPicture(QString url) {
     log("NetImageView download error ", key);
   for (auto& c : keys.finish(key)) c.complete(fetch.file);
   co_return fetch.file;
+}
+
+namespace {
+
+class DecodedPictures {
+ public:
+  DecodedPictures() : kept_(int(kDecodedPictureBytes / 1024)) {}
+  std::optional<QImage> find(const QString& key, const QFileInfo& file) {
+    const Entry* entry = kept_.object(key);
+    if (!entry) return std::nullopt;
+    if (entry->size != file.size() || entry->modified != file.lastModified()) {
+      kept_.remove(key);
+      return std::nullopt;
+    }
+    return entry->image;
+  }
+  void keep(const QString& key, const QFileInfo& file, const QImage& image) {
+    const qint64 kib = std::max<qint64>(1, image.sizeInBytes() / 1024);
+    // One picture never pushes out a screen of others.
+    if (kib > kept_.maxCost() / 4) return;
+    kept_.insert(key, new Entry{file.size(), file.lastModified(), image}, kib);
+  }
+  void clear() { kept_.clear(); }
+
+ private:
+  struct Entry {
+    qint64 size;
+    QDateTime modified;
+    QImage image;
+  };
+  QCache<QString, Entry> kept_;  // costs in KiB
+};
+
+DecodedPictures& decodedPictures() {
+  static DecodedPictures pictures;
+  return pictures;
+}
+
+}  // namespace
+
+void forgetDecodedPictures() { decodedPictures().clear(); }
+
+Task<std::optional<QImage>> decodeSourcePicture(const ImageProvider& source, QString file, QSize maxSize,
+                                                CancelToken cancel) {
+  const bool keep = source.kind() == ImageSourceKind::network || source.kind() == ImageSourceKind::asset;
+  if (!keep) {
+    std::optional<QImage> image = co_await decodePictureFile(std::move(file), maxSize, std::move(cancel));
+    co_return image;
+  }
+  const QString key = file + QLatin1Char('\n') + QString::number(maxSize.width()) + QLatin1Char('x') +
+                      QString::number(maxSize.height());
+  const QFileInfo before(file);
+  if (std::optional<QImage> kept = decodedPictures().find(key, before)) co_return kept;
+  std::optional<QImage> image = co_await decodePictureFile(file, maxSize, std::move(cancel));
+  // Kept only when the file is still the one decoded.
+  const QFileInfo after(file);
+  if (image && after.size() == before.size() && after.lastModified() == before.lastModified())
+    decodedPictures().keep(key, after, *image);
+  co_return image;
 }

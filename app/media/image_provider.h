@@ -80,6 +80,17 @@ QSize boundedDecodeSize(QSize size, QSize maxSize);
 // asking; cancelling `cancel` while one waits drops it (it completes with nothing at once).
 Task<std::optional<QImage>> decodePictureFile(QString path, QSize maxSize = {}, CancelToken cancel = {});
 
+// decodePictureFile for the file `source` fetched (fetchFile). A network or an asset picture,
+// whose file stays what it was under its name, is kept decoded: the most recently shown, up to
+// kDecodedPictureBytes, so a list shown again (a page opened again, a theme switch that rebuilds
+// it) decodes none of its files again; an entry whose file changed size or time is decoded
+// afresh. A local file, which the user may change at any moment, is always decoded afresh.
+Task<std::optional<QImage>> decodeSourcePicture(const ImageProvider& source, QString file, QSize maxSize = {},
+                                                CancelToken cancel = {});
+inline constexpr qint64 kDecodedPictureBytes = 64LL * 1024 * 1024;
+// Drops every kept decode (the cache folder was emptied).
+void forgetDecodedPictures();
+
 // Decoding a picture takes its whole size in memory: a hostile list of thousands of covers,
 // each decoded at once, runs a process out of memory. Three keep a screen of covers coming.
 inline constexpr int kMaxPictureDecodes = 3;

@@ -15,6 +15,7 @@
 #include "app/core/log.h"
 #include "app/core/worker.h"
 #include "app/media/file_cache_manager.h"
+#include "app/media/image_provider.h"
 #include "app/media/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,7 @@ Task<QString> imageCacheSizeMb() {
 Task<bool> clearImageCache() {
   const QString dir = imageCacheDir();
   FileCacheManager::instance().forgetAll();
+  forgetDecodedPictures();
   auto clear = [dir] {
     std::error_code ec;
     const fs::path root = fsPath(dir);

@@ -37,29 +37,34 @@ QHash<QRgb, int> colourCounts(const QImage& img, const QRect& r) {
   return counts;
 }
 
+// The colour drawn most in `counts` of `area` pixels and its share of them.
+QRgb mostCounted(const QHash<QRgb, int>& counts, int area, double* share) {
+  QRgb bg = 0;
+  int most = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > most) most = it.value(), bg = it.key();
+  *share = double(most) / area;
+  return bg;
+}
+
 }  // namespace
 
 QRgb commonColour(const QImage& img, const QRect& area, double* share) {
   const QRect r = area.intersected(img.rect());
   *share = 0;
   if (r.width() < 2 || r.height() < 2) return 0;
-  const QHash<QRgb, int> counts = colourCounts(img, r);
-  QRgb bg = 0;
-  int most = 0;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    if (it.value() > most) most = it.value(), bg = it.key();
-  *share = double(most) / (r.width() * r.height());
-  return bg;
+  return mostCounted(colourCounts(img, r), r.width() * r.height(), share);
 }
 
 double inkContrast(const QImage& img, const QRect& area, QRgb* background, QRgb* ink) {
   const QRect r = area.intersected(img.rect());
+  if (r.width() < 2 || r.height() < 2) return 0;
+  const QHash<QRgb, int> counts = colourCounts(img, r);
   double share = 0;
-  const QRgb bg = commonColour(img, r, &share);
+  const QRgb bg = mostCounted(counts, r.width() * r.height(), &share);
   if (share < 0.4) return 0;
   // The ink: the colour farthest from the background among those drawn a few times (the core
   // of the strokes; single antialiased pixels are not the text's colour).
-  const QHash<QRgb, int> counts = colourCounts(img, r);
   double best = 1;
   QRgb inkColour = bg;
   for (auto it = counts.cbegin(); it != counts.cend(); ++it) {

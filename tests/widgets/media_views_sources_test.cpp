@@ -117,6 +117,46 @@ TEST(MediaViewsSources, DecodesRunAFewAtATimeAndViewsThatGoDropTheirs) {
   EXPECT_EQ(views[kViews - 2]->state(), PictureState::empty);
 }
 
+// A network or asset picture shown again takes its kept decode; a changed file, another bound
+// or a local file (which the user may change) is decoded afresh.
+TEST(MediaViewsSources, AssetAndNetworkPicturesAreKeptDecodedUntilTheirFileChanges) {
+  QTemporaryDir assets;
+  QDir(assets.path()).mkpath("images");
+  setAssetsDirForTests(assets.path());
+  const ImageProvider asset = imageProviderFor("assets/images/cover.png");
+  ASSERT_EQ(asset.kind(), ImageSourceKind::asset);
+  const QString file = asset.path();
+  ASSERT_TRUE(writePicture(file, QSize(40, 30), Qt::blue));
+  auto decode = [&](const ImageProvider& source, QSize bound = {}) {
+    std::optional<QImage> image = waitFor(decodeSourcePicture(source, file, bound));
+    return image ? *image : QImage();
+  };
+  const QImage first = decode(asset);
+  ASSERT_EQ(first.size(), QSize(40, 30));
+  EXPECT_EQ(decode(asset).cacheKey(), first.cacheKey()) << "shown again: the kept decode";
+  EXPECT_EQ(decode(asset, QSize(20, 20)).size(), QSize(20, 15)) << "another bound is its own decode";
+
+  const ImageProvider local = imageProviderForFile(LocalFile::own(file));
+  const QImage localFirst = decode(local);
+  EXPECT_EQ(localFirst.size(), QSize(40, 30));
+  EXPECT_NE(decode(local).cacheKey(), localFirst.cacheKey()) << "a local file is decoded each time";
+
+  // The same bytes with a later time, then another picture: each is decoded afresh.
+  const QImage beforeTouch = decode(asset);
+  QFile touched(file);
+  ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(touched.setFileTime(QFileInfo(file).lastModified().addSecs(5), QFileDevice::FileModificationTime));
+  touched.close();
+  EXPECT_NE(decode(asset).cacheKey(), beforeTouch.cacheKey()) << "a file of a new time is decoded afresh";
+  ASSERT_TRUE(writePicture(file, QSize(20, 10), Qt::red));
+  EXPECT_EQ(decode(asset).size(), QSize(20, 10)) << "a rewritten file is decoded afresh";
+
+  const QImage kept = decode(asset);
+  forgetDecodedPictures();
+  EXPECT_NE(decode(asset).cacheKey(), kept.cacheKey()) << "forgotten with the cache folder";
+  setAssetsDirForTests(QString());
+}
+
 // A decode is bounded on both sides: a very wide or very tall picture costs no more memory
 // than its box, keeping its shape.
 TEST(MediaViewsSources, DecodeIsBoundedOnBothSides) {

@@ -106,7 +106,7 @@ Task<> PictureView::load(ImageProvider source, quint64 generation, CancelToken c
   std::optional<QString> file = co_await source.fetchFile();
   if (!self || generation != generation_) co_return;
   std::optional<QImage> image;
-  if (file) image = co_await decodePictureFile(*file, options_.decodeMax, cancel);
+  if (file) image = co_await decodeSourcePicture(source, *file, options_.decodeMax, cancel);
   if (!self || generation != generation_) co_return;
   if (!image) {
     state_ = PictureState::failed;
