@@ -22,9 +22,14 @@ def main():
     shot = Shot(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]))
     want = tuple(int(sys.argv[4][i:i + 2], 16) for i in (0, 2, 4))
     x0, y0, x1, y1 = (int(v) for v in sys.argv[5:9])
+    r, g, b = want
+    px, row = shot.px, shot.w * 3
     for y in range(y0, y1 - 40, 2):
+        # The first test inline, on the bytes: a call per pixel of the box costs seconds.
+        start = (y + shot.oy) * row + shot.ox * 3
         for x in range(x0, x1 - 6, 2):
-            if not close(shot.at(x, y), want, 8):
+            i = start + x * 3
+            if abs(px[i] - r) > 8 or abs(px[i + 1] - g) > 8 or abs(px[i + 2] - b) > 8:
                 continue
             # A column of the colour, and the page left of it: the right end of a gradient
             # into this colour, or a colour inside one, does not count.
