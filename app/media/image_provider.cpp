@@ -275,13 +275,18 @@ Task<std::optional<QString>> fetchCachedPicture(QString url) {
 
 namespace {
 
+// The file is as it was: the same size and modification time.
+bool sameFile(const QFileInfo& a, const QFileInfo& b) {
+  return a.size() == b.size() && a.lastModified() == b.lastModified();
+}
+
 class DecodedPictures {
  public:
   DecodedPictures() : kept_(int(kDecodedPictureBytes / 1024)) {}
   std::optional<QImage> find(const QString& key, const QFileInfo& file) {
     const Entry* entry = kept_.object(key);
     if (!entry) return std::nullopt;
-    if (entry->size != file.size() || entry->modified != file.lastModified()) {
+    if (!sameFile(entry->file, file)) {
       kept_.remove(key);
       return std::nullopt;
     }
@@ -291,14 +296,13 @@ class DecodedPictures {
     const qint64 kib = std::max<qint64>(1, image.sizeInBytes() / 1024);
     // One picture never pushes out a screen of others.
     if (kib > kept_.maxCost() / 4) return;
-    kept_.insert(key, new Entry{file.size(), file.lastModified(), image}, kib);
+    kept_.insert(key, new Entry{file, image}, kib);
   }
   void clear() { kept_.clear(); }
 
  private:
   struct Entry {
-    qint64 size;
-    QDateTime modified;
+    QFileInfo file;  // as decoded
     QImage image;
   };
   QCache<QString, Entry> kept_;  // costs in KiB
@@ -327,7 +331,6 @@ Task<std::optional<QImage>> decodeSourcePicture(const ImageProvider& source, QSt
   std::optional<QImage> image = co_await decodePictureFile(file, maxSize, std::move(cancel));
   // Kept only when the file is still the one decoded.
   const QFileInfo after(file);
-  if (image && after.size() == before.size() && after.lastModified() == before.lastModified())
-    decodedPictures().keep(key, after, *image);
+  if (image && sameFile(before, after)) decodedPictures().keep(key, after, *image);
   co_return image;
 }
